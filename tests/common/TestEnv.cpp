@@ -1,0 +1,40 @@
+#include "TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace LumoTest {
+
+namespace {
+std::string gScratch;
+}
+
+const std::string& ScratchDir() { return gScratch; }
+
+void SetUpHeadlessEnvironment()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("cannot create the test scratch folder");
+    gScratch = tmpl;
+    for (const char* sub : {"config", "data", "runtime"})
+        std::filesystem::create_directories(gScratch + "/" + sub);
+    setenv("XDG_CONFIG_HOME", (gScratch + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (gScratch + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+void TearDownHeadlessEnvironment()
+{
+    if (gScratch.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(gScratch, ec);
+    gScratch.clear();
+}
+
+} // namespace LumoTest

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace LumoTest {
+
+// Per-process scratch folder; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point inside it.
+const std::string& ScratchDir();
+
+// Prepares the headless environment; called once by the test main before any test runs.
+void SetUpHeadlessEnvironment();
+
+// Removes the scratch folder; called once after the tests ran.
+void TearDownHeadlessEnvironment();
+
+} // namespace LumoTest

@@ -73,7 +73,10 @@ private:
 
 constexpr size_t MAX_PATH_TEXT = 32767; // bytes of a whole key path, components and separators
 
-bool IsKnownType(uint32_t type) { return type == REG_SZ || type == REG_BINARY || type == REG_DWORD; }
+bool IsKnownType(uint32_t type)
+{
+    return type == REG_SZ || type == REG_BINARY || type == REG_DWORD;
+}
 
 } // namespace
 
@@ -135,7 +138,8 @@ RegResult RegistryStore::CreateKey(std::string_view keyPath)
     return RegResult::Ok;
 }
 
-const RegistryStore::Value* RegistryStore::FindValue(std::string_view keyPath, std::string_view valueName) const
+const RegistryStore::Value* RegistryStore::FindValue(std::string_view keyPath,
+                                                     std::string_view valueName) const
 {
     std::vector<std::string_view> parts;
     if (!SplitPath(keyPath, parts))
@@ -147,8 +151,8 @@ const RegistryStore::Value* RegistryStore::FindValue(std::string_view keyPath, s
     return value == key->second.mValues.end() ? nullptr : &value->second;
 }
 
-RegResult RegistryStore::Read(std::string_view keyPath, std::string_view valueName, uint32_t* type, void* data,
-                              uint32_t* size) const
+RegResult RegistryStore::Read(std::string_view keyPath, std::string_view valueName, uint32_t* type,
+                              void* data, uint32_t* size) const
 {
     if (data != nullptr && size == nullptr)
         return RegResult::InvalidParameter;

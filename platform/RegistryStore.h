@@ -16,12 +16,12 @@ constexpr uint32_t REG_DWORD = 4;
 enum class RegResult : uint32_t
 {
     Ok = 0,
-    NotFound = 2,         // no such key or value
-    AccessDenied = 5,     // a write to a read-only root
-    InvalidHandle = 6,    // an unknown root
-    WriteFailed = 29,     // the store could not be saved; nothing changed
+    NotFound = 2,      // no such key or value
+    AccessDenied = 5,  // a write to a read-only root
+    InvalidHandle = 6, // an unknown root
+    WriteFailed = 29,  // the store could not be saved; nothing changed
     InvalidParameter = 87,
-    MoreData = 234,       // the caller's area is too small; the size says how much is needed
+    MoreData = 234, // the caller's area is too small; the size says how much is needed
 };
 
 // The keys and values of one registry root in memory, and the file format they are saved in. Key paths are
@@ -30,16 +30,16 @@ enum class RegResult : uint32_t
 class RegistryStore
 {
 public:
-    static constexpr size_t MAX_KEY_NAME = 255;      // bytes per path component
-    static constexpr size_t MAX_VALUE_NAME = 16383;  // bytes
+    static constexpr size_t MAX_KEY_NAME = 255;       // bytes per path component
+    static constexpr size_t MAX_VALUE_NAME = 16383;   // bytes
     static constexpr size_t MAX_VALUE_SIZE = 1 << 20; // bytes of data per value
 
     bool KeyExists(std::string_view keyPath) const;
     // Creates the key and every missing parent; an existing key is left as it is.
     RegResult CreateKey(std::string_view keyPath);
 
-    // Reads a value as RegQueryValueEx does: *size holds the capacity on entry and the stored length on return
-    // (also on MoreData); without data only the type and length are reported. type may be null.
+    // Reads a value as RegQueryValueEx does: *size holds the capacity on entry and the stored length on
+    // return (also on MoreData); without data only the type and length are reported. type may be null.
     RegResult Read(std::string_view keyPath, std::string_view valueName, uint32_t* type, void* data,
                    uint32_t* size) const;
     // Stores a value, creating the key path. REG_DWORD takes exactly 4 bytes; types other than REG_SZ,
@@ -67,7 +67,7 @@ private:
     };
     struct Key
     {
-        std::string mPath; // as first created, components joined by single backslashes
+        std::string mPath;                    // as first created, components joined by single backslashes
         std::map<std::string, Value> mValues; // by folded name
     };
 

@@ -21,7 +21,8 @@ const TypeCase TYPE_CASES[] = {
     {"dword", REG_DWORD, std::string("\x2a\x00\x00\x80", 4)},
     {"string with zero", REG_SZ, std::string("RunPath\\x\0", 10)},
     {"empty string", REG_SZ, std::string()},
-    {"binary guid", REG_BINARY, std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff", 16)},
+    {"binary guid", REG_BINARY,
+     std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff", 16)},
     {"empty binary", REG_BINARY, std::string()},
 };
 
@@ -86,7 +87,8 @@ TEST(RegistryStore, RefusesMalformedWrites)
     std::string big(RegistryStore::MAX_VALUE_SIZE + 1, 'x');
     for (const auto& c : cases) {
         RegistryStore store;
-        EXPECT_EQ(store.Write(KEY, "V", c.mType, big.data(), c.mSize), RegResult::InvalidParameter) << c.mName;
+        EXPECT_EQ(store.Write(KEY, "V", c.mType, big.data(), c.mSize), RegResult::InvalidParameter)
+            << c.mName;
         EXPECT_TRUE(store.IsEmpty()) << c.mName;
     }
     RegistryStore store;
@@ -112,7 +114,8 @@ TEST(RegistryStore, KeysAndNamesIgnoreCase)
     for (const auto& s : spellings) {
         int32_t out = 0;
         uint32_t size = 4;
-        EXPECT_EQ(store.Read(s.mKey, s.mName, nullptr, &out, &size), RegResult::Ok) << s.mKey << " " << s.mName;
+        EXPECT_EQ(store.Read(s.mKey, s.mName, nullptr, &out, &size), RegResult::Ok)
+            << s.mKey << " " << s.mName;
         EXPECT_EQ(out, 80);
     }
     // Parents exist; a sibling or a different value does not.
@@ -172,7 +175,10 @@ std::string U32(uint32_t v)
     return out;
 }
 
-std::string Text(const std::string& s) { return U32(static_cast<uint32_t>(s.size())) + s; }
+std::string Text(const std::string& s)
+{
+    return U32(static_cast<uint32_t>(s.size())) + s;
+}
 
 // A body in a correct frame (length and checksum right), so that the checks behind the frame are reached.
 std::string Framed(const std::string& body, uint32_t version = 1)

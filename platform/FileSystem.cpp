@@ -75,9 +75,17 @@ uint64_t ToFileTime(const struct statx_timestamp& t)
 
 bool StatTimes(const std::string& path, FileTimes& times, uint64_t* size, uint32_t* attributes)
 {
+    constexpr unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
     struct statx stx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &stx) != 0)
         return false;
+    // A link describes its target (a dangling one itself) and is marked, so tree walks can leave it alone.
+    bool link = S_ISLNK(stx.stx_mode);
+    if (link) {
+        struct statx target;
+        if (statx(AT_FDCWD, path.c_str(), 0, wanted, &target) == 0)
+            stx = target;
+    }
     times.mLastWrite = ToFileTime(stx.stx_mtime);
     times.mLastAccess = ToFileTime(stx.stx_atime);
     times.mCreation = (stx.stx_mask & STATX_BTIME) ? ToFileTime(stx.stx_btime) : times.mLastWrite;
@@ -86,8 +94,10 @@ bool StatTimes(const std::string& path, FileTimes& times, uint64_t* size, uint32
         *size = folder ? 0 : stx.stx_size;
     if (attributes != nullptr) {
         *attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-        if ((stx.stx_mode & S_IWUSR) == 0)
+        if ((stx.stx_mode & S_IWUSR) == 0 && !S_ISLNK(stx.stx_mode))
             *attributes |= FILE_ATTRIBUTE_READONLY;
+        if (link)
+            *attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     }
     return true;
 }

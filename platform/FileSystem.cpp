@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/AtomicSave.h"
+#include "platform/PosixFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -379,15 +380,10 @@ bool MoveFile(std::string_view from, std::string_view to)
 
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists)
 {
-    std::string source = ResolvePath(from);
-    int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = OpenRegularFile(ResolvePath(from), st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
     AtomicSaveStream out;
     bool ok = out.Open(to);
     char buffer[65536];

@@ -1,6 +1,7 @@
 #include "foundation/PakHandle.h"
 
 #include "foundation/PakFormat.h"
+#include "platform/FileSystem.h"
 
 #include <cstring>
 #include <string>
@@ -24,7 +25,7 @@ PakHandle* PakHandle::OpenRealFile(std::string_view name, const char* mode)
     for (const char* m = mode; *m; ++m)
         if (*m != 't')
             cleanMode += *m;
-    std::FILE* file = std::fopen(std::string(name).c_str(), cleanMode.c_str()); // FIXME platform
+    std::FILE* file = Platform::OpenFile(name, cleanMode.c_str());
     if (!file)
         return nullptr;
     PakHandle* handle = new PakHandle;

@@ -5,6 +5,7 @@
 #include "foundation/PakFormat.h"
 #include "foundation/PakHandle.h"
 #include "foundation/PakPath.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,7 @@ public:
     std::string mPattern;   // normalised
     std::string mCursor;    // key of the last entry delivered
     bool mStarted = false;  // mCursor is meaningful
-    bool mSystem = false;   // archive entries are done; the real folder is being listed
+    Platform::FileFind mSystem; // open once the archive entries are done
 };
 
 } // namespace Lumo
@@ -71,6 +72,17 @@ private:
     uint64_t mSize;
     uint64_t mPos = 0;
 };
+
+void FillFindData(const PakRecord& record, Platform::FindData* data)
+{
+    if (!data)
+        return;
+    data->mAttributes = 0;
+    data->mTimes.mCreation = data->mTimes.mLastAccess = data->mTimes.mLastWrite = record.mFileTime;
+    data->mSize = static_cast<uint32_t>(record.mSize);
+    size_t slash = record.mName.rfind('\\');
+    data->mName = slash == std::string::npos ? record.mName : record.mName.substr(slash + 1);
+}
 
 bool IsReadMode(const char* mode)
 {
@@ -292,7 +304,7 @@ bool PakInterface::MatchNextEntry(PakFindHandle* find, Platform::FindData* data)
     }
     for (; it != mDirectory.end(); ++it) {
         const std::string& key = it->first;
-        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size())
+        if (key.size() < prefix.size() || key.compare(0, prefix.size(), prefix) != 0)
             continue;
         bool tailMatches = tail.empty() || tail == ".*" ||
                            (key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0);
@@ -305,4 +317,36 @@ bool PakInterface::MatchNextEntry(PakFindHandle* find, Platform::FindData* data)
         return true;
     }
     return false;
+}
+
+PakFindHandle* PakInterface::FindFirstFile(std::string_view pattern, Platform::FindData* data)
+{
+    auto find = std::make_unique<PakFindHandle>();
+    find->mPattern = Lumo::NormalizePakPath(pattern);
+    if (MatchNextEntry(find.get(), data))
+        return find.release();
+    Platform::FindData scratch;
+    if (!find->mSystem.First(find->mPattern, data ? *data : scratch))
+        return nullptr;
+    return find.release();
+}
+
+int PakInterface::FindNextFile(PakFindHandle* find, Platform::FindData* data)
+{
+    if (!find)
+        return 0;
+    Platform::FindData scratch;
+    Platform::FindData& out = data ? *data : scratch;
+    if (find->mSystem.IsOpen())
+        return find->mSystem.Next(out) ? 1 : 0;
+    if (MatchNextEntry(find, data))
+        return 1;
+    // The archive entries are done: this call delivers the first real file.
+    return find->mSystem.First(find->mPattern, out) ? 1 : 0;
+}
+
+int PakInterface::FindClose(PakFindHandle* find)
+{
+    delete find;
+    return 1;
 }

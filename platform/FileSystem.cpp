@@ -450,7 +450,15 @@ bool CreateFolderPath(std::string_view path)
 
 std::FILE* OpenFile(std::string_view path, const char* mode)
 {
-    return std::fopen(ResolvePath(path).c_str(), mode);
+    std::FILE* file = std::fopen(ResolvePath(path).c_str(), mode);
+    // Linux opens a folder for reading; Windows refuses, and callers probe existence with an open.
+    struct stat st;
+    if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace Platform

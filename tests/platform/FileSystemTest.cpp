@@ -208,6 +208,16 @@ TEST_F(FileSystemTest, MovesCopiesAndDeletes)
     EXPECT_FALSE(Platform::CopyFile(mRoot + "/gone.txt", mRoot + "/copy2.txt", false));
     EXPECT_FALSE(fs::exists(mRoot + "/copy2.txt"));
 
+    fs::create_directories(mRoot + "/Dir/sub");
+    EXPECT_TRUE(Platform::MoveFile(mRoot + "/dir", mRoot + "/Moved")) << "folders move too";
+    EXPECT_TRUE(fs::is_directory(mRoot + "/Moved/sub"));
+
+    std::FILE* file = Platform::OpenFile(mRoot + "/THREE.TXT", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file), 't');
+    std::fclose(file);
+    EXPECT_EQ(Platform::OpenFile(mRoot + "/moved", "rb"), nullptr) << "a folder does not open";
+
     ASSERT_TRUE(Platform::CreateFolder(mRoot + "/Folder"));
     EXPECT_FALSE(Platform::CreateFolder(mRoot + "/folder")) << "exists in another case";
     WriteFile(mRoot + "/Folder/inside", "x");

@@ -3,6 +3,7 @@
 #include "foundation/AutoCrit.h"
 #include "foundation/DebugPrint.h"
 #include "foundation/FormatString.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ void LeakTracker::RemoveTrack(const void* address)
 bool LeakTracker::WriteReport(const std::string& path)
 {
     AutoCrit lock(mCritSect);
-    FILE* file = std::fopen(path.c_str(), "wt");
+    std::FILE* file = Platform::OpenFile(path, "wt");
     if (file == nullptr)
         return false;
 

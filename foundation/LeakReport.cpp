@@ -43,9 +43,9 @@ bool LeakTracker::WriteReport(const std::string& path)
 
     long long total = 0;
     for (const auto& [address, allocation] : mAllocations) {
-        const std::string line = FormatString("%s(%d) : Leak %d byte%s\n", allocation.mFile.c_str(),
-                                              allocation.mLine, allocation.mSize,
-                                              allocation.mSize > 1 ? "s" : "");
+        const std::string line =
+            FormatString("%s(%d) : Leak %d byte%s\n", allocation.mFile.c_str(), allocation.mLine,
+                         allocation.mSize, allocation.mSize > 1 ? "s" : "");
         DebugPrint("%s", line.c_str());
         std::fputs(line.c_str(), file);
         total += allocation.mSize;

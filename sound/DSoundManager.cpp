@@ -39,8 +39,9 @@ int DSoundManager::FindOrLoadSound(const std::string& fileName)
     int freeId = -1;
     {
         AutoCrit lock(mSlotLock);
+        // A name whose load failed stays recorded but names no sound: it must not be handed out as loaded.
         for (int i = 0; i < MAX_SOURCE_SOUNDS; ++i) {
-            if (mSourceFileNames[i] == fileName)
+            if (mSourceSounds[i] != nullptr && mSourceFileNames[i] == fileName)
                 return i;
         }
         for (int i = MAX_SOURCE_SOUNDS - 1; i >= 0; --i) {

@@ -1,8 +1,9 @@
 #include "SoundTestSupport.h"
-#include "TestEnv.h"
+#include "common/TestEnv.h"
 
 #include "foundation/SystemHelpers.h"
 #include "sound/SoundFileFormat.h"
+#include "sound/SoundInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "foundation/AutoCrit.h"
 #include "foundation/DebugPrint.h"
 #include "foundation/FormatString.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ void LeakTracker::RemoveTrack(const void* address)
 bool LeakTracker::WriteReport(const std::string& path)
 {
     AutoCrit lock(mCritSect);
-    FILE* file = std::fopen(path.c_str(), "wt");
+    std::FILE* file = Platform::OpenFile(path, "wt");
     if (file == nullptr)
         return false;
 
@@ -42,9 +43,9 @@ bool LeakTracker::WriteReport(const std::string& path)
 
     long long total = 0;
     for (const auto& [address, allocation] : mAllocations) {
-        const std::string line = FormatString("%s(%d) : Leak %d byte%s\n", allocation.mFile.c_str(),
-                                              allocation.mLine, allocation.mSize,
-                                              allocation.mSize > 1 ? "s" : "");
+        const std::string line =
+            FormatString("%s(%d) : Leak %d byte%s\n", allocation.mFile.c_str(), allocation.mLine,
+                         allocation.mSize, allocation.mSize > 1 ? "s" : "");
         DebugPrint("%s", line.c_str());
         std::fputs(line.c_str(), file);
         total += allocation.mSize;

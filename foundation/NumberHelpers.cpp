@@ -20,8 +20,7 @@ struct NumberPunctuation
 std::string gLocaleName = kDefaultLocaleName;
 NumberPunctuation gPunctuation;
 
-template <typename CharT>
-int HexValue(CharT c)
+template <typename CharT> int HexValue(CharT c)
 {
     if (c >= '0' && c <= '9')
         return static_cast<int>(c - '0');
@@ -32,8 +31,7 @@ int HexValue(CharT c)
     return -1;
 }
 
-template <typename String>
-bool ParseInt(const String& text, int& out)
+template <typename String> bool ParseInt(const String& text, int& out)
 {
     out = 0;
     if (text.empty())

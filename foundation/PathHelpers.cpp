@@ -93,7 +93,8 @@ std::string ResolvePath(const std::string& path, const std::string& baseFolder)
         rest.erase(0, pos + 1);
 
         if (segment == "..") {
-            const size_t found = base.size() >= 2 ? base.find_last_of("\\/", base.size() - 2) : std::string::npos;
+            const size_t found =
+                base.size() >= 2 ? base.find_last_of("\\/", base.size() - 2) : std::string::npos;
             const size_t componentStart = found == std::string::npos ? 0 : found + 1;
             const std::string component = base.substr(componentStart, base.size() - 1 - componentStart);
             if (component == "..") {

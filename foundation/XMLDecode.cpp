@@ -8,8 +8,7 @@ namespace Lumo {
 
 namespace {
 
-template <typename String>
-bool NameIs(const String& name, const char* literal)
+template <typename String> bool NameIs(const String& name, const char* literal)
 {
     size_t i = 0;
     for (; literal[i] != '\0'; ++i) {
@@ -19,15 +18,15 @@ bool NameIs(const String& name, const char* literal)
     return i == name.size();
 }
 
-template <typename String>
-String Decode(const String& text, uint32_t charMask)
+template <typename String> String Decode(const String& text, uint32_t charMask)
 {
     using CharT = typename String::value_type;
     static const struct
     {
         const char* mName;
         char mChar;
-    } kEntities[] = {{"lt", '<'}, {"amp", '&'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}, {"cr", '\n'}};
+    } kEntities[] = {{"lt", '<'},    {"amp", '&'},  {"gt", '>'}, {"quot", '"'},
+                     {"apos", '\''}, {"nbsp", ' '}, {"cr", '\n'}};
 
     String result;
     result.reserve(text.size());

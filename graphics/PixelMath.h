@@ -16,7 +16,7 @@ inline constexpr uint32_t MakePixel(uint32_t a, uint32_t r, uint32_t g, uint32_t
 }
 
 // Exact x / 255 for 0 <= x <= 65535 (checked exhaustively by the tests).
-inline constexpr uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+inline constexpr uint32_t Div255(uint32_t x) { return (x * 0x8081u) >> 23; }
 
 // Over-blend of colour (s) with alpha a (1..255) onto pixel d: the new alpha
 // and the weight of the source channels.

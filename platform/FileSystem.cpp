@@ -75,9 +75,17 @@ uint64_t ToFileTime(const struct statx_timestamp& t)
 
 bool StatTimes(const std::string& path, FileTimes& times, uint64_t* size, uint32_t* attributes)
 {
+    constexpr unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
     struct statx stx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &stx) != 0)
         return false;
+    // A link describes its target (a dangling one itself) and is marked, so tree walks can leave it alone.
+    bool link = S_ISLNK(stx.stx_mode);
+    if (link) {
+        struct statx target;
+        if (statx(AT_FDCWD, path.c_str(), 0, wanted, &target) == 0)
+            stx = target;
+    }
     times.mLastWrite = ToFileTime(stx.stx_mtime);
     times.mLastAccess = ToFileTime(stx.stx_atime);
     times.mCreation = (stx.stx_mask & STATX_BTIME) ? ToFileTime(stx.stx_btime) : times.mLastWrite;
@@ -86,8 +94,10 @@ bool StatTimes(const std::string& path, FileTimes& times, uint64_t* size, uint32
         *size = folder ? 0 : stx.stx_size;
     if (attributes != nullptr) {
         *attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-        if ((stx.stx_mode & S_IWUSR) == 0)
+        if ((stx.stx_mode & S_IWUSR) == 0 && !S_ISLNK(stx.stx_mode))
             *attributes |= FILE_ATTRIBUTE_READONLY;
+        if (link)
+            *attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     }
     return true;
 }
@@ -440,7 +450,15 @@ bool CreateFolderPath(std::string_view path)
 
 std::FILE* OpenFile(std::string_view path, const char* mode)
 {
-    return std::fopen(ResolvePath(path).c_str(), mode);
+    std::FILE* file = std::fopen(ResolvePath(path).c_str(), mode);
+    // Linux opens a folder for reading; Windows refuses, and callers probe existence with an open.
+    struct stat st;
+    if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace Platform

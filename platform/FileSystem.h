@@ -13,6 +13,7 @@ namespace Platform {
 constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400; // a symbolic link
 constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01 (both UTC).
@@ -81,9 +82,10 @@ private:
     bool mOpen = false;
 };
 
-// Attributes of a file or folder (symbolic links followed), or INVALID_FILE_ATTRIBUTES when missing.
-// Folders carry FILE_ATTRIBUTE_DIRECTORY, files FILE_ATTRIBUTE_ARCHIVE; FILE_ATTRIBUTE_READONLY when the
-// owner may not write.
+// Attributes of a file or folder, or INVALID_FILE_ATTRIBUTES when missing. Folders carry
+// FILE_ATTRIBUTE_DIRECTORY, files FILE_ATTRIBUTE_ARCHIVE; FILE_ATTRIBUTE_READONLY when the owner may not
+// write. A symbolic link has its target's attributes (a dangling one those of a file) plus
+// FILE_ATTRIBUTE_REPARSE_POINT, as Windows marks links; folder searches report the same.
 uint32_t GetFileAttributes(std::string_view path);
 // Only FILE_ATTRIBUTE_READONLY has a meaning here: set, every write permission goes; clear, the owner's
 // comes back. The other bits are accepted and ignored.
@@ -111,7 +113,7 @@ bool CreateFolder(std::string_view path);
 // Creates the folder and every missing parent (each mode 0700); true when the folder exists afterwards.
 bool CreateFolderPath(std::string_view path);
 
-// fopen on the resolved path. Writers of saved files should use AtomicSaveStream instead.
+// fopen on the resolved path; a folder does not open. Writers of saved files should use AtomicSaveStream.
 std::FILE* OpenFile(std::string_view path, const char* mode);
 
 } // namespace Platform

@@ -66,7 +66,8 @@ int ShowMessageBoxW(void* parent, std::wstring_view text, std::wstring_view capt
 
 // The window layer's real box, given UTF-8 texts. It returns 0 when it cannot show one (no display), and the
 // box is then answered headless. Pass null to remove it.
-using MessageBoxHandler = int (*)(void* parent, std::string_view text, std::string_view caption, uint32_t type);
+using MessageBoxHandler = int (*)(void* parent, std::string_view text, std::string_view caption,
+                                  uint32_t type);
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // One box as a script saw it; the texts exactly as passed (wide calls fill the wide fields instead).

@@ -52,11 +52,12 @@ TEST(LeakReport, ListsAllocationsInAddressOrder)
     const std::string path = LumoTest::ScratchDir() + "/leaks_two.txt";
     ASSERT_TRUE(tracker.WriteReport(path));
     std::string header;
-    EXPECT_EQ(AfterHeader(ReadAll(path), &header), "\n"
-                                                   "a.cpp(10) : Leak 1 byte\n"
-                                                   "b.cpp(20) : Leak 2048 bytes\n"
-                                                   "-----------------------------------------------------------\n"
-                                                   "Total Unfreed: 2049 bytes (2KB)\n\n");
+    EXPECT_EQ(AfterHeader(ReadAll(path), &header),
+              "\n"
+              "a.cpp(10) : Leak 1 byte\n"
+              "b.cpp(20) : Leak 2048 bytes\n"
+              "-----------------------------------------------------------\n"
+              "Total Unfreed: 2049 bytes (2KB)\n\n");
 }
 
 TEST(LeakReport, UnwritableFileFails)

@@ -32,11 +32,11 @@ TEST(NumberHelpers, StringToInt)
         {" 12", false, 0},
         {"+1", false, 0},
         {"2147483647", true, INT_MAX},
-        {"2147483648", true, INT_MIN},     // wraps modulo 2^32
+        {"2147483648", true, INT_MIN}, // wraps modulo 2^32
         {"-2147483648", true, INT_MIN},
         {"4294967295", true, -1},
         {"4294967296", true, 0},
-        {"0xFFFFFFFF", true, -1},          // a stored properties Integer
+        {"0xFFFFFFFF", true, -1}, // a stored properties Integer
         {"0x100000001", true, 1},
         {"99999999999", true, 1215752191}, // 99999999999 mod 2^32
     };
@@ -66,8 +66,8 @@ TEST(NumberHelpers, StringToDouble)
         double value;
     };
     const Case cases[] = {
-        {"", false, 0.0},   {"1.5", true, 1.5}, {"-.5", true, -0.5},  {"3.", true, 3.0},
-        {".", true, 0.0},   {"1e5", false, 0.0}, {"+1", false, 0.0},  {" 1", false, 0.0},
+        {"", false, 0.0},      {"1.5", true, 1.5},       {"-.5", true, -0.5}, {"3.", true, 3.0},
+        {".", true, 0.0},      {"1e5", false, 0.0},      {"+1", false, 0.0},  {" 1", false, 0.0},
         {"1.2.3", false, 0.0}, {"-12.25", true, -12.25}, {"007", true, 7.0},
     };
     for (const Case& c : cases) {
@@ -86,9 +86,15 @@ TEST(NumberHelpers, FormatThousands)
         const char* want;
     };
     const Case cases[] = {
-        {0, "0"},          {7, "7"},           {999, "999"},   {1000, "1,000"},
-        {-1000, "-1,000"}, {1234567, "1,234,567"}, {-999999, "-999,999"},
-        {INT_MAX, "2,147,483,647"}, {INT_MIN, "-2,147,483,648"},
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {-1000, "-1,000"},
+        {1234567, "1,234,567"},
+        {-999999, "-999,999"},
+        {INT_MAX, "2,147,483,647"},
+        {INT_MIN, "-2,147,483,648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatThousands(c.value), c.want) << c.value;

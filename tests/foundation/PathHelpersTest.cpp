@@ -50,7 +50,7 @@ TEST(PathHelpers, ResolvePath)
         {"d:/y", "C:\\anything", "d:/y"},
         {"./p/q", "/r/s", "/r/s/p/q"},
         {"x", "C:", "C:x"},
-        {"..\\..\\x", "C:\\a", "C:x"},  // climbs above the root
+        {"..\\..\\x", "C:\\a", "C:x"},   // climbs above the root
         {"p/q", "C:\\a", "C:\\a\\p\\q"}, // separators follow the base
         {"/abs/file", "/r/s", "/abs/file"},
         {"a/./b/../c", "/base/", "/base/a/c"},

@@ -1,6 +1,6 @@
+#include "foundation/PerfTimer.h"
 #include "foundation/CPUSpeed.h"
 #include "foundation/PerfCounter.h"
-#include "foundation/PerfTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ class FakeCounters : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetPerfCounterHooks({[this] { return mFrequency; }, [this] { return mCount; },
-                             [this] { return mStamp; }});
+        SetPerfCounterHooks(
+            {[this] { return mFrequency; }, [this] { return mCount; }, [this] { return mStamp; }});
         ResetCPUSpeedCache();
     }
     void TearDown() override

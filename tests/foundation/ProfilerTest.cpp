@@ -1,6 +1,6 @@
+#include "foundation/Profiler.h"
 #include "foundation/CPUSpeed.h"
 #include "foundation/PerfCounter.h"
-#include "foundation/Profiler.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ class ProfilerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetPerfCounterHooks({[] { return int64_t(0); }, [] { return int64_t(0); }, [this] { return mStamp; }});
+        SetPerfCounterHooks(
+            {[] { return int64_t(0); }, [] { return int64_t(0); }, [this] { return mStamp; }});
         ResetCPUSpeedCache();
     }
     void TearDown() override
@@ -53,9 +54,10 @@ TEST_F(ProfilerTest, NestedSectionCountsEveryCallTimesOuterSpan)
     mStamp = 100;
     Profiler::Stop();
     EXPECT_FALSE(Profiler::IsRunning());
-    EXPECT_EQ(Profiler::GetResults(), "Total Time: 100000.00\n"
-                                      "Draw (2 calls, 10.00% time): 10000.000 (5000.000 avg, 10000.000 longest)\n"
-                                      "Update (1 calls, 1.00% time): 1000.000 (1000.000 avg, 1000.000 longest)\n");
+    EXPECT_EQ(Profiler::GetResults(),
+              "Total Time: 100000.00\n"
+              "Draw (2 calls, 10.00% time): 10000.000 (5000.000 avg, 10000.000 longest)\n"
+              "Update (1 calls, 1.00% time): 1000.000 (1000.000 avg, 1000.000 longest)\n");
 }
 
 TEST_F(ProfilerTest, ExtraEndDoesNotBreakLaterTiming)
@@ -68,8 +70,9 @@ TEST_F(ProfilerTest, ExtraEndDoesNotBreakLaterTiming)
     At(8, "A", false);
     mStamp = 10;
     Profiler::Stop();
-    EXPECT_NE(Profiler::GetResults().find("A (2 calls, 50.00% time): 5000.000 (2500.000 avg, 4000.000 longest)"),
-              std::string::npos)
+    EXPECT_NE(
+        Profiler::GetResults().find("A (2 calls, 50.00% time): 5000.000 (2500.000 avg, 4000.000 longest)"),
+        std::string::npos)
         << Profiler::GetResults();
 }
 
@@ -89,7 +92,7 @@ TEST_F(ProfilerTest, SmallTotalsUseSixDecimals)
     At(50, "Tiny", false); // 0.005 ms
     At(100, "Big", true);
     At(100 + 1000000, "Big", false); // 0.1 ms
-    mStamp = 10000000000ULL; // one second
+    mStamp = 10000000000ULL;         // one second
     Profiler::Stop();
     const std::string results = Profiler::GetResults();
     EXPECT_NE(results.find("Tiny (1 calls, 0.00% time): 0.000005 (0.000005 avg, 0.000005 longest)"),

@@ -47,8 +47,14 @@ TEST(StringHelpers, FindAndPrefixNoCase)
         int want;
     };
     const Case finds[] = {
-        {"NVIDIA GeForce", "nvidia", 0}, {"NVIDIA GeForce", "FORCE", 9}, {"abc", "", 0}, {"", "", -1},
-        {"", "a", -1},  {"abc", "abcd", -1},  {"aab", "ab", 1},  {"xyz", "q", -1},
+        {"NVIDIA GeForce", "nvidia", 0},
+        {"NVIDIA GeForce", "FORCE", 9},
+        {"abc", "", 0},
+        {"", "", -1},
+        {"", "a", -1},
+        {"abc", "abcd", -1},
+        {"aab", "ab", 1},
+        {"xyz", "q", -1},
     };
     for (const Case& c : finds)
         EXPECT_EQ(StrFindNoCase(c.text, c.pattern), c.want) << c.text << " / " << c.pattern;

@@ -20,7 +20,8 @@ TEST(DebugOutput, SettingValues)
         EXPECT_EQ(Platform::IsDebugOutputOn(), c.mOn) << (c.mValue ? c.mValue : "unset");
         testing::internal::CaptureStderr();
         Platform::DebugOutput("probe\n");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.mOn ? "probe\n" : "") << (c.mValue ? c.mValue : "unset");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.mOn ? "probe\n" : "")
+            << (c.mValue ? c.mValue : "unset");
     }
     unsetenv("LUMO_DEBUG_OUTPUT");
 }

@@ -208,6 +208,16 @@ TEST_F(FileSystemTest, MovesCopiesAndDeletes)
     EXPECT_FALSE(Platform::CopyFile(mRoot + "/gone.txt", mRoot + "/copy2.txt", false));
     EXPECT_FALSE(fs::exists(mRoot + "/copy2.txt"));
 
+    fs::create_directories(mRoot + "/Dir/sub");
+    EXPECT_TRUE(Platform::MoveFile(mRoot + "/dir", mRoot + "/Moved")) << "folders move too";
+    EXPECT_TRUE(fs::is_directory(mRoot + "/Moved/sub"));
+
+    std::FILE* file = Platform::OpenFile(mRoot + "/THREE.TXT", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file), 't');
+    std::fclose(file);
+    EXPECT_EQ(Platform::OpenFile(mRoot + "/moved", "rb"), nullptr) << "a folder does not open";
+
     ASSERT_TRUE(Platform::CreateFolder(mRoot + "/Folder"));
     EXPECT_FALSE(Platform::CreateFolder(mRoot + "/folder")) << "exists in another case";
     WriteFile(mRoot + "/Folder/inside", "x");
@@ -237,7 +247,7 @@ TEST_F(FileSystemTest, CreatesFolderPathsPrivately)
     EXPECT_FALSE(Platform::FileExists(mRoot + "/UserData"));
 }
 
-TEST_F(FileSystemTest, ReadOnlyAttributeFollowsOwnerWritePermission)
+TEST_F(FileSystemTest, AttributesFollowPermissionsAndMarkLinks)
 {
     std::string path = mRoot + "/locked.dat";
     WriteFile(path, "x");
@@ -248,6 +258,25 @@ TEST_F(FileSystemTest, ReadOnlyAttributeFollowsOwnerWritePermission)
     ASSERT_TRUE(Platform::SetFileAttributes(path, Platform::FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_EQ(Platform::GetFileAttributes(path), Platform::FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(Platform::GetFileAttributes(mRoot), Platform::FILE_ATTRIBUTE_DIRECTORY);
+
+    fs::create_directories(mRoot + "/tree/inner");
+    fs::create_directory_symlink(mRoot + "/tree/inner", mRoot + "/tree/linked");
+    fs::create_symlink(mRoot + "/tree/nothing", mRoot + "/tree/dangling");
+    Platform::FileFind find;
+    Platform::FindData data;
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    for (bool more = find.First(mRoot + "/tree/*", data); more; more = find.Next(data))
+        entries.emplace_back(data.mName, data.mAttributes);
+    using Entries = std::vector<std::pair<std::string, uint32_t>>;
+    EXPECT_EQ(
+        entries,
+        (Entries{{".", Platform::FILE_ATTRIBUTE_DIRECTORY},
+                 {"..", Platform::FILE_ATTRIBUTE_DIRECTORY},
+                 {"dangling", Platform::FILE_ATTRIBUTE_ARCHIVE | Platform::FILE_ATTRIBUTE_REPARSE_POINT},
+                 {"inner", Platform::FILE_ATTRIBUTE_DIRECTORY},
+                 {"linked", Platform::FILE_ATTRIBUTE_DIRECTORY | Platform::FILE_ATTRIBUTE_REPARSE_POINT}}));
+    EXPECT_TRUE(Platform::DeleteFile(mRoot + "/tree/linked")) << "a link is deleted as a file";
+    EXPECT_TRUE(fs::is_directory(mRoot + "/tree/inner"));
 }
 
 } // namespace

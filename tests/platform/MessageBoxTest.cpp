@@ -87,7 +87,8 @@ TEST(MessageBox, NewestScriptWinsOverOlderScriptsAndTheWindowLayer)
 
 TEST(MessageBox, ButtonsAndLabels)
 {
-    EXPECT_EQ(GetMessageBoxButtons(MB_YESNOCANCEL | MB_ICONQUESTION), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
+    EXPECT_EQ(GetMessageBoxButtons(MB_YESNOCANCEL | MB_ICONQUESTION),
+              (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     EXPECT_EQ(GetMessageBoxButtons(MB_ABORTRETRYIGNORE), (std::vector<int>{IDABORT, IDRETRY, IDIGNORE}));
     EXPECT_TRUE(GetMessageBoxButtons(0xF).empty());
     EXPECT_STREQ(GetMessageBoxButtonLabel(IDNO), "No");

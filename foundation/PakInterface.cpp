@@ -94,29 +94,6 @@ bool IsReadMode(const char* mode)
     return lower == "r" || lower == "rb" || lower == "rt";
 }
 
-bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, std::string& error)
-{
-    PakHandle* file = PakHandle::OpenRealFile(path, "rb");
-    if (!file) {
-        error = "cannot open the file";
-        return false;
-    }
-    file->Seek(0, SEEK_END);
-    int64_t size = file->Tell();
-    file->Seek(0, SEEK_SET);
-    if (size < 0) {
-        error = "cannot read the file";
-    } else if (static_cast<uint64_t>(size) > Lumo::PAK_MAX_ARCHIVE_SIZE) {
-        error = "the archive is larger than 2 GiB";
-    } else {
-        bytes.resize(static_cast<size_t>(size));
-        if (file->Read(bytes.data(), 1, bytes.size()) != bytes.size())
-            error = "cannot read the file";
-    }
-    delete file;
-    return error.empty();
-}
-
 } // namespace
 
 PakInterface::PakInterface()
@@ -153,12 +130,13 @@ bool PakInterface::AddPakFile(std::string_view path)
     const std::string shown(path);
     auto collection = std::make_unique<PakCollection>();
     collection->mPath = shown;
-    std::string error;
-    // The program carries no embedded archives, so a file that cannot be read is simply missing.
-    if (!ReadWholeFile(path, collection->mBytes, error))
-        return Refuse("Pak archive '" + shown + "' not mounted: " + error);
-    collection->mData = collection->mBytes.data();
-    collection->mSize = collection->mBytes.size();
+    // The program carries no embedded archives, so a file that cannot be mapped is simply missing.
+    if (!collection->mMapping.Open(path))
+        return Refuse("Pak archive '" + shown + "' not mounted: cannot open or map the file");
+    if (collection->mMapping.GetSize() > Lumo::PAK_MAX_ARCHIVE_SIZE)
+        return Refuse("Pak archive '" + shown + "' not mounted: the archive is larger than 2 GiB");
+    collection->mData = collection->mMapping.GetData();
+    collection->mSize = collection->mMapping.GetSize();
     PakCollection* archive = collection.get();
     mCollections.push_back(std::move(collection));
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/PakInterfaceBase.h"
+#include "platform/FileMapping.h"
 
 #include <cstdint>
 #include <map>
@@ -10,11 +11,11 @@
 
 namespace Lumo {
 
-// One mounted archive: its bytes stay in place (mapped) for the interface's lifetime.
+// One mounted archive: its bytes stay mapped, read in place, for the interface's lifetime.
 struct PakCollection
 {
     std::string mPath;
-    std::vector<uint8_t> mBytes;
+    Platform::FileMapping mMapping;
     const uint8_t* mData = nullptr;
     uint64_t mSize = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,8 @@ namespace Lumo {
 class PakWriter
 {
 public:
-    // Stored names use `\` between folders, with no "." or ".." components and no doubled separators.
+    // Stored names use `\` between folders, with no "." or ".." components and no doubled separators; a name
+    // that differs from an earlier one only in letter case is refused, since the reader could see only one.
     bool AddEntry(std::string_view name, std::vector<uint8_t> data, uint64_t fileTime);
     // A file from disk, stored under the given name with its last-write time.
     bool AddFile(std::string_view storedName, std::string_view path);
@@ -40,6 +42,7 @@ private:
     bool AddFolderLevel(const std::string& folder, const std::string& prefix, int depth);
 
     std::vector<Entry> mEntries;
+    std::set<std::string> mKeys; // upper-cased, as the reader keys them
     std::string mLastError;
 };
 

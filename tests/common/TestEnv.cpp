@@ -1,7 +1,10 @@
 #include "TestEnv.h"
 
+#include "platform/MessageBox.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -9,7 +12,9 @@ namespace LumoTest {
 
 namespace {
 std::string gScratch;
-}
+// Answers every message box no test scripted itself, so that none ever waits for a person.
+std::unique_ptr<Platform::MessageBoxScript> gMessageBoxes;
+} // namespace
 
 const std::string& ScratchDir() { return gScratch; }
 
@@ -26,10 +31,12 @@ void SetUpHeadlessEnvironment()
     setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    gMessageBoxes = std::make_unique<Platform::MessageBoxScript>();
 }
 
 void TearDownHeadlessEnvironment()
 {
+    gMessageBoxes.reset();
     if (gScratch.empty())
         return;
     std::error_code ec;

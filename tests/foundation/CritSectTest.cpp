@@ -1,5 +1,5 @@
-#include "foundation/AutoCrit.h"
 #include "foundation/CritSect.h"
+#include "foundation/AutoCrit.h"
 
 #include <gtest/gtest.h>
 #include <thread>

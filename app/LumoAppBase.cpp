@@ -1,0 +1,149 @@
+#include "app/LumoAppBase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "display/DDImage.h"
+#include "foundation/AutoCrit.h"
+#include "graphics/MemoryImage.h"
+
+namespace Lumo {
+
+LumoAppBase* gLumoAppBase = nullptr;
+
+namespace {
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSharedImagesDirty(false)
+{
+    gLumoAppBase = this;
+    for (int i = 0; i < 512; ++i)
+        mSaturationTable[i] = static_cast<uint8_t>(std::min(i, 255));
+}
+
+LumoAppBase::~LumoAppBase()
+{
+    {
+        AutoCrit lock(mDisplayCritSect);
+        // Deleting an image unregisters it, so take the images out of the table first.
+        std::vector<DDImage*> images;
+        for (auto& entry : mSharedImages)
+            images.push_back(entry.second.mImage);
+        mSharedImages.clear();
+        for (DDImage* image : images)
+            delete image;
+        // Images that outlive the application must not reach back into it.
+        for (MemoryImage* image : mMemoryImages)
+            image->mApp = nullptr;
+        mMemoryImages.clear();
+    }
+    if (gLumoAppBase == this)
+        gLumoAppBase = nullptr;
+}
+
+DDImage* LumoAppBase::GetImage(const std::string&, bool)
+{
+    // Image files are decoded by the image readers, which this program does not have yet.
+    return nullptr;
+}
+
+std::map<std::pair<std::string, std::string>, SharedImage>::iterator
+LumoAppBase::FindOrInsertShared(const std::string& name, const std::string& variant, bool& inserted)
+{
+    auto key = std::make_pair(UpperCase(name), UpperCase(variant));
+    auto found = mSharedImages.find(key);
+    inserted = found == mSharedImages.end();
+    if (inserted)
+        found = mSharedImages.try_emplace(std::move(key)).first;
+    return found;
+}
+
+SharedImageRef LumoAppBase::SetSharedImage(const std::string& name, const std::string& variant, DDImage* image,
+                                           bool* isNew)
+{
+    SharedImageRef ref;
+    bool inserted;
+    {
+        AutoCrit lock(mDisplayCritSect);
+        auto entry = FindOrInsertShared(name, variant, inserted);
+        if (inserted)
+            entry->second.mImage = image;
+        ref = &entry->second;
+    }
+    if (isNew)
+        *isNew = inserted;
+    return ref;
+}
+
+SharedImageRef LumoAppBase::GetSharedImage(const std::string& name, const std::string& variant, bool* isNew)
+{
+    SharedImageRef ref;
+    bool inserted;
+    {
+        AutoCrit lock(mDisplayCritSect);
+        auto entry = FindOrInsertShared(name, variant, inserted);
+        if (inserted) {
+            if (!name.empty() && name[0] == '!')
+                entry->second.mImage = new DDImage(mDDInterface);
+            else
+                entry->second.mImage = GetImage(name, false);
+        }
+        ref = &entry->second;
+    }
+    if (isNew)
+        *isNew = inserted;
+    return ref;
+}
+
+void LumoAppBase::PurgeSharedImages()
+{
+    std::vector<DDImage*> doomed;
+    {
+        AutoCrit lock(mDisplayCritSect);
+        if (!mSharedImagesDirty)
+            return;
+        for (auto it = mSharedImages.begin(); it != mSharedImages.end();) {
+            if (it->second.mRefCount.load() == 0) {
+                doomed.push_back(it->second.mImage);
+                it = mSharedImages.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        mSharedImagesDirty = false;
+        // The lock is recursive, so the images may unregister while it is held.
+        for (DDImage* image : doomed)
+            delete image;
+    }
+}
+
+void LumoAppBase::AddMemoryImage(MemoryImage* image)
+{
+    AutoCrit lock(mDisplayCritSect);
+    mMemoryImages.insert(image);
+}
+
+void LumoAppBase::RemoveMemoryImage(MemoryImage* image)
+{
+    AutoCrit lock(mDisplayCritSect);
+    mMemoryImages.erase(image);
+    Remove3DData(image);
+}
+
+void LumoAppBase::Remove3DData(MemoryImage*)
+{
+    // Texture data exists only once a display draws through 3D.
+}
+
+bool LumoAppBase::Is3DAccelerated() const { return false; }
+
+} // namespace Lumo

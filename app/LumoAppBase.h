@@ -1,0 +1,66 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "foundation/CritSect.h"
+#include "graphics/SharedImage.h"
+#include "graphics/SharedImageRef.h"
+
+namespace Lumo {
+
+class DDImage;
+class DDInterface;
+class MemoryImage;
+class NativeDisplay;
+
+// The application object every program of the framework derives from. This
+// part holds what the images need: the memory-image set, the shared-image
+// table, the saturation table and the lock that guards them.
+class LumoAppBase {
+public:
+    LumoAppBase();
+    LumoAppBase(const LumoAppBase&) = delete;
+    LumoAppBase& operator=(const LumoAppBase&) = delete;
+    virtual ~LumoAppBase();
+
+    // Loads an image file into a new display image owned by the caller; null when it does not decode.
+    virtual DDImage* GetImage(const std::string& path, bool commitBits);
+    virtual SharedImageRef SetSharedImage(const std::string& name, const std::string& variant, DDImage* image,
+                                          bool* isNew);
+    virtual SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew);
+    void PurgeSharedImages();
+
+    void AddMemoryImage(MemoryImage* image);
+    void RemoveMemoryImage(MemoryImage* image);
+    void Remove3DData(MemoryImage* image);
+    bool Is3DAccelerated() const;
+
+    // The display's lock; the application owns it so that images can register before a display exists.
+    CritSect& GetDisplayCritSect() { return mDisplayCritSect; }
+
+    // Entry i = min(i, 255): every additive drawing path saturates through it.
+    uint8_t mSaturationTable[512];
+
+    DDInterface* mDDInterface;
+    // The display's pixel format (the display object itself once it exists).
+    NativeDisplay* mNativeDisplay;
+
+    std::set<MemoryImage*> mMemoryImages;
+    std::map<std::pair<std::string, std::string>, SharedImage> mSharedImages;
+    std::atomic<bool> mSharedImagesDirty;
+
+private:
+    std::map<std::pair<std::string, std::string>, SharedImage>::iterator
+    FindOrInsertShared(const std::string& name, const std::string& variant, bool& inserted);
+
+    CritSect mDisplayCritSect;
+};
+
+// The process-wide application object, set by its constructor.
+extern LumoAppBase* gLumoAppBase;
+
+} // namespace Lumo

@@ -1,0 +1,336 @@
+#pragma once
+#include "foundation/DataReader.h"
+#include "foundation/DataReaderException.h"
+#include "foundation/DataWriter.h"
+#include "foundation/RefPtr.h"
+
+#include <concepts>
+#include <cstdint>
+#include <iterator>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Lumo {
+
+class DataSync;
+
+// How a pointer sync makes the object that a stream announces as new. The default constructs T and
+// stores no type id; a factory maker (see SyncFactory) writes the object's type id and builds by it.
+template <class T> struct SyncConstruct
+{
+    static constexpr bool HAS_TYPE_ID = false;
+    static T* Create(int /*typeId*/) { return new T(); }
+};
+
+// A maker for class families: the type id (from T::GetType) precedes the object's state, and the factory
+// turns it back into an object of the right class.
+template <class T, T* (*Factory)(int)> struct SyncFactory
+{
+    static constexpr bool HAS_TYPE_ID = true;
+    static int GetTypeId(const T& object) { return object.GetType(); }
+    static T* Create(int typeId) { return Factory(typeId); }
+};
+
+template <class M, class T>
+concept SyncMaker = requires(int typeId) {
+    { M::Create(typeId) } -> std::convertible_to<T*>;
+    { M::HAS_TYPE_ID } -> std::convertible_to<bool>;
+};
+
+template <class T>
+concept SyncObject = std::derived_from<T, RefCount> && requires(T& object, DataSync& sync) {
+    object.SyncState(sync);
+};
+
+// The two-way serialiser: one sync routine per class reads when a reader is attached and writes otherwise.
+class DataSync
+{
+public:
+    // Vectors longer than this are refused on reading (all but the unlimited instance).
+    static constexpr int32_t MAX_VECTOR_COUNT = 100000;
+
+    DataSync();
+    explicit DataSync(DataReader& reader);
+    explicit DataSync(DataWriter& writer);
+    virtual ~DataSync();
+    DataSync(const DataSync&) = delete;
+    DataSync& operator=(const DataSync&) = delete;
+
+    void Reset();
+    void SetReader(DataReader* reader);
+    void SetWriter(DataWriter* writer);
+    DataReader* ReadFromMemory(const void* block, size_t size, bool owns);
+    DataWriter* WriteToMemory(size_t initialSize);
+    bool IsReading() const { return mReader != nullptr; }
+    DataReader* GetReader() const { return mReader; }
+    DataWriter* GetWriter() const { return mWriter; }
+    // Ends one complete load or save: the next sync numbers objects afresh.
+    void ResolveFixups();
+
+    // The stream version the owner read or wrote first; records consult it for their gates.
+    int GetVersion() const { return mVersion; }
+    void SetVersion(int version) { mVersion = version; }
+
+    void SyncBytes(void* bytes, size_t n);
+    void SyncLong(int& v);
+    void SyncShort(int& v);
+    void SyncShortSigned(int& v);
+    void SyncByte(int& v);
+    void SyncByteSigned(int& v);
+    void SyncIntAsByte(int& v) { SyncByte(v); }
+    void ResetBits();
+    void SyncBoolByte(bool& b);
+    void SyncBool(bool& b);
+    void SyncDouble(double& d);
+    void SyncFloat(float& f);
+    void SyncString(std::string& text);
+
+    // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
+    // otherwise the object's id (3 and up).
+    int GetIdForPointer(const RefCount* object);
+    // The object registered under the id, which must be a kind of T; anything else throws.
+    template <class T = RefCount> T* GetPointerById(int id);
+
+    template <class Maker = void, class T> T* SyncPointer(T* object);
+    template <class Maker = void, class T> void SyncRefPtr(RefPtr<T>& ref);
+
+    // Containers: a long count, then each element. Element syncs default to SyncValue.
+    template <class T, class F> void SyncList(std::list<T>& list, F&& syncElement);
+    template <class T> void SyncList(std::list<T>& list) { SyncList(list, DefaultSync()); }
+    template <class T, class F> void SyncVector(std::vector<T>& vec, F&& syncElement);
+    template <class T> void SyncVector(std::vector<T>& vec) { SyncVector(vec, DefaultSync()); }
+    // The one vector without a count limit (still bounded by the data that remains).
+    template <class T, class F> void SyncVectorUnlimited(std::vector<T>& vec, F&& syncElement);
+    template <class T> void SyncVectorUnlimited(std::vector<T>& vec) { SyncVectorUnlimited(vec, DefaultSync()); }
+    template <class T, class C, class F> void SyncSet(std::set<T, C>& set, F&& syncElement);
+    template <class T, class C> void SyncSet(std::set<T, C>& set) { SyncSet(set, DefaultSync()); }
+    // Maps and multimaps: key, then value, in ascending key order.
+    template <class M, class FK, class FV> void SyncMap(M& map, FK&& syncKey, FV&& syncValue);
+    template <class M, class FV> void SyncMap(M& map, FV&& syncValue) { SyncMap(map, DefaultSync(), syncValue); }
+    template <class M> void SyncMap(M& map) { SyncMap(map, DefaultSync(), DefaultSync()); }
+    // The level-object list: each element a counted pointer made by Maker.
+    template <class Maker = void, class T> void SyncRefPtrList(std::list<RefPtr<T>>& list);
+
+    // The default element syncs.
+    void SyncValue(int& v) { SyncLong(v); }
+    void SyncValue(float& v) { SyncFloat(v); }
+    void SyncValue(double& v) { SyncDouble(v); }
+    void SyncValue(std::string& v) { SyncString(v); }
+    template <class A, class B> void SyncValue(std::pair<A, B>& v)
+    {
+        SyncValue(v.first);
+        SyncValue(v.second);
+    }
+    template <class T> void SyncValue(RefPtr<T>& v) { SyncRefPtr(v); }
+    template <class T>
+        requires requires(T& record, DataSync& sync) { record.Sync(sync); }
+    void SyncValue(T& record)
+    {
+        record.Sync(*this);
+    }
+
+private:
+    struct DefaultSync
+    {
+        template <class T> void operator()(DataSync& sync, T& v) const { sync.SyncValue(v); }
+    };
+    template <class F, class T> void SyncElement(F& f, T& v)
+    {
+        if constexpr (std::is_invocable_v<F&, DataSync&, T&>)
+            f(*this, v);
+        else
+            f(v);
+    }
+
+    DataReader& Reader();
+    DataWriter& Writer();
+    void ClearPointers();
+    // Reads a container count; a count the remaining data cannot hold is refused before any allocation.
+    int32_t ReadCount();
+    template <class T, class F> void SyncVectorImpl(std::vector<T>& vec, F& syncElement, bool limited);
+
+    DataReader* mReader = nullptr;
+    DataWriter* mWriter = nullptr;
+    DataReader mOwnReader;
+    DataWriter mOwnWriter;
+    int mVersion = 0;
+
+    std::unordered_map<const RefCount*, int> mIdsByObject;
+    std::vector<RefCount*> mObjectsById; // id 3 is element 0
+    // Objects whose state failed to load: held here so they are freed with the sync, not leaked.
+    std::vector<RefPtr<RefCount>> mAbandoned;
+};
+
+template <class T> T* DataSync::GetPointerById(int id)
+{
+    if (id < 3 || static_cast<size_t>(id - 3) >= mObjectsById.size())
+        throw DataReaderException();
+    RefCount* object = mObjectsById[static_cast<size_t>(id - 3)];
+    // Related classes share one numbering; a back-reference must name an object of the wanted kind.
+    T* typed = dynamic_cast<T*>(object);
+    if (!typed)
+        throw DataReaderException();
+    return typed;
+}
+
+template <class Maker, class T> T* DataSync::SyncPointer(T* object)
+{
+    static_assert(SyncObject<T>, "pointer syncs need a counted class with SyncState(DataSync&)");
+    using M = std::conditional_t<std::is_void_v<Maker>, SyncConstruct<T>, Maker>;
+    static_assert(SyncMaker<M, T>, "a maker has HAS_TYPE_ID and a static Create(int)");
+
+    if (!IsReading()) {
+        int id = GetIdForPointer(object);
+        SyncLong(id);
+        if (id == 1) {
+            if constexpr (M::HAS_TYPE_ID) {
+                int typeId = M::GetTypeId(*object);
+                SyncLong(typeId);
+            }
+            object->SyncState(*this);
+        }
+        return object;
+    }
+
+    int id = 0;
+    SyncLong(id);
+    if (id == 0)
+        return nullptr;
+    if (id != 1)
+        return GetPointerById<T>(id);
+
+    int typeId = 0;
+    if constexpr (M::HAS_TYPE_ID)
+        SyncLong(typeId);
+    T* created = M::Create(typeId);
+    if (!created)
+        throw DataReaderException();
+    // Registered before its state, so references to it from inside that state resolve to its id.
+    GetIdForPointer(created);
+    try {
+        created->SyncState(*this);
+    } catch (...) {
+        mAbandoned.emplace_back(created);
+        throw;
+    }
+    return created;
+}
+
+template <class Maker, class T> void DataSync::SyncRefPtr(RefPtr<T>& ref)
+{
+    T* object = SyncPointer<Maker>(ref.Get());
+    if (IsReading())
+        ref = object;
+}
+
+template <class T, class F> void DataSync::SyncList(std::list<T>& list, F&& syncElement)
+{
+    if (!IsReading()) {
+        int count = static_cast<int>(list.size());
+        SyncLong(count);
+        for (T& element : list)
+            SyncElement(syncElement, element);
+        return;
+    }
+    list.clear();
+    int32_t count = ReadCount();
+    for (int32_t i = 0; i < count; i++) {
+        list.emplace_back();
+        SyncElement(syncElement, list.back());
+    }
+}
+
+template <class T, class F> void DataSync::SyncVectorImpl(std::vector<T>& vec, F& syncElement, bool limited)
+{
+    if (!IsReading()) {
+        int count = static_cast<int>(vec.size());
+        SyncLong(count);
+        for (T& element : vec)
+            SyncElement(syncElement, element);
+        return;
+    }
+    vec.clear();
+    int count = 0;
+    SyncLong(count);
+    if (limited && count > MAX_VECTOR_COUNT)
+        throw DataReaderException();
+    if (count < 1)
+        return;
+    if (static_cast<uint64_t>(count) > Reader().RemainingBits())
+        throw DataReaderException();
+    // Reserve no more than the bytes that remain could fill.
+    uint64_t remaining = Reader().RemainingBytes();
+    vec.reserve(static_cast<size_t>(static_cast<uint64_t>(count) < remaining ? count : remaining));
+    for (int i = 0; i < count; i++) {
+        vec.emplace_back();
+        SyncElement(syncElement, vec.back());
+    }
+}
+
+template <class T, class F> void DataSync::SyncVector(std::vector<T>& vec, F&& syncElement)
+{
+    SyncVectorImpl(vec, syncElement, true);
+}
+
+template <class T, class F> void DataSync::SyncVectorUnlimited(std::vector<T>& vec, F&& syncElement)
+{
+    SyncVectorImpl(vec, syncElement, false);
+}
+
+template <class T, class C, class F> void DataSync::SyncSet(std::set<T, C>& set, F&& syncElement)
+{
+    if (!IsReading()) {
+        int count = static_cast<int>(set.size());
+        SyncLong(count);
+        for (const T& element : set) {
+            T copy = element; // element syncs take a mutable value
+            SyncElement(syncElement, copy);
+        }
+        return;
+    }
+    set.clear();
+    int32_t count = ReadCount();
+    for (int32_t i = 0; i < count; i++) {
+        T value{};
+        SyncElement(syncElement, value);
+        set.insert(std::move(value));
+    }
+}
+
+template <class M, class FK, class FV> void DataSync::SyncMap(M& map, FK&& syncKey, FV&& syncValue)
+{
+    using Key = typename M::key_type;
+    if (!IsReading()) {
+        int count = static_cast<int>(map.size());
+        SyncLong(count);
+        for (auto& entry : map) {
+            Key key = entry.first;
+            SyncElement(syncKey, key);
+            SyncElement(syncValue, entry.second);
+        }
+        return;
+    }
+    map.clear();
+    int32_t count = ReadCount();
+    for (int32_t i = 0; i < count; i++) {
+        Key key{};
+        SyncElement(syncKey, key);
+        // Keys arrive in ascending order; a repeated key of a map syncs into the existing entry.
+        auto it = map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                                   std::forward_as_tuple());
+        SyncElement(syncValue, it->second);
+    }
+}
+
+template <class Maker, class T> void DataSync::SyncRefPtrList(std::list<RefPtr<T>>& list)
+{
+    SyncList(list, [](DataSync& sync, RefPtr<T>& ref) { sync.SyncRefPtr<Maker>(ref); });
+}
+
+} // namespace Lumo

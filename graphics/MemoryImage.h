@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "graphics/Image.h"
+
+namespace Lumo {
+
+class LumoAppBase;
+class NativeDisplay;
+class TexturePieces;
+
+// A picture held in main memory: ARGB pixels or a 256-colour palette form, with
+// caches derived from the pixels for the display, drawn into in software.
+class MemoryImage : public Image {
+public:
+    explicit MemoryImage(LumoAppBase* app);
+    MemoryImage(); // on the process-wide application object
+    MemoryImage(const MemoryImage& other);
+    MemoryImage& operator=(const MemoryImage&) = delete;
+    ~MemoryImage() override;
+
+    // Drawing (software versions).
+    void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void ClearRect(const Rect& rect) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
+                           const unsigned char* coverage, int coverageLeft, int coverageTop, int coveragePitch,
+                           int unused) override;
+    void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
+
+    // Pixels, caches and flags.
+    virtual uint32_t* GetNativeAlphaData(NativeDisplay* display);
+    virtual uint8_t* GetRLAlphaData();
+    virtual uint8_t* GetRLAdditiveData(NativeDisplay* display);
+    virtual void DropPixels();
+    virtual void FreeSoftwareCaches();
+    virtual void FreeTextureData();
+    virtual void FreeAllCaches();
+    virtual void ReapplyStorageHints();
+    virtual void OnPixelsChanged();
+    virtual void RefreshAlphaFlags();
+    virtual void FreeNativeData();
+    virtual void ClearPixels();
+    virtual void SetPixels(const uint32_t* bits, int width, int height, bool refreshAlpha);
+    virtual void Allocate(int width, int height);
+    virtual uint32_t* GetPixels();
+    virtual void ForceAlphaFlags(bool hasTrans, bool hasAlpha);
+    virtual void SetVolatile(bool isVolatile);
+    virtual bool ConvertToPalette();
+
+    // Number of pixels, computed without int overflow.
+    size_t PixelCount() const;
+
+    std::unique_ptr<uint32_t[]> mBits;
+    int mBitsChangedCount;
+    TexturePieces* mTexture;
+    int mTextureFlags;
+    std::unique_ptr<uint32_t[]> mColorTable;
+    std::unique_ptr<uint8_t[]> mColorIndices;
+    bool mForcedMode;
+    bool mHasTrans;
+    bool mHasAlpha;
+    bool mIsVolatile;
+    bool mDropBits;
+    bool mWantPalette;
+    std::unique_ptr<uint32_t[]> mNativeAlphaData;
+    std::unique_ptr<uint8_t[]> mRLAlphaData;
+    std::unique_ptr<uint8_t[]> mRLAdditiveData;
+    bool mAlphaFlagsStale;
+    LumoAppBase* mApp;
+
+private:
+    void Register();
+    void AllocateBits();
+    NativeDisplay* AppDisplay() const;
+    void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
+    void AdditiveBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
+    void DrawLineWalk(double x1, double y1, double x2, double y2, const Color& color, bool additive);
+};
+
+} // namespace Lumo

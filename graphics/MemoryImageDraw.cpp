@@ -1,0 +1,563 @@
+// Software fills, lines and blits of MemoryImage.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/LumoAppBase.h"
+#include "graphics/ImageConstants.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/PixelMath.h"
+
+namespace Lumo {
+
+namespace {
+
+// Saturation for images that live without an application object.
+struct FallbackSaturation {
+    uint8_t mTable[512];
+    FallbackSaturation()
+    {
+        for (int i = 0; i < 512; ++i)
+            mTable[i] = static_cast<uint8_t>(std::min(i, 255));
+    }
+};
+
+const uint8_t* SaturationFor(const LumoAppBase* app)
+{
+    if (app)
+        return app->mSaturationTable;
+    static const FallbackSaturation fallback;
+    return fallback.mTable;
+}
+
+uint32_t ColorWord(const Color& c)
+{
+    return MakePixel(static_cast<uint32_t>(c.GetAlpha()) & 0xFF, static_cast<uint32_t>(c.GetRed()) & 0xFF,
+                     static_cast<uint32_t>(c.GetGreen()) & 0xFF, static_cast<uint32_t>(c.GetBlue()) & 0xFF);
+}
+
+// The part of rect inside a width x height image; empty results have zero size.
+Rect ClipToBounds(const Rect& rect, int width, int height)
+{
+    int64_t left = std::max<int64_t>(rect.mX, 0);
+    int64_t top = std::max<int64_t>(rect.mY, 0);
+    int64_t right = std::min<int64_t>(int64_t(rect.mX) + rect.mWidth, width);
+    int64_t bottom = std::min<int64_t>(int64_t(rect.mY) + rect.mHeight, height);
+    if (right <= left || bottom <= top)
+        return Rect(0, 0, 0, 0);
+    return Rect(int(left), int(top), int(right - left), int(bottom - top));
+}
+
+// Source pixels read straight from ARGB words or through a palette.
+struct DirectSource {
+    const uint32_t* mBits;
+    uint32_t operator[](size_t i) const { return mBits[i]; }
+    static constexpr bool SPLIT_BLUE = true;
+};
+
+struct PaletteSource {
+    const uint32_t* mTable;
+    const uint8_t* mIndices;
+    uint32_t operator[](size_t i) const { return mTable[mIndices[i]]; }
+    static constexpr bool SPLIT_BLUE = false;
+};
+
+struct BlitArea {
+    uint32_t* mDest;
+    int mDestPitch;
+    size_t mSrcStart;
+    int mSrcPitch;
+    int mWidth;
+    int mHeight;
+    uint32_t* DestRow(int i) const { return mDest + static_cast<size_t>(i) * static_cast<size_t>(mDestPitch); }
+    size_t SrcRow(int i) const { return mSrcStart + static_cast<size_t>(i) * static_cast<size_t>(mSrcPitch); }
+};
+
+template <bool SplitBlue> inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t s, uint32_t a)
+{
+    uint32_t blue = SplitBlue ? BlendChannelSplit(PixelBlue(d), PixelBlue(s), a)
+                              : BlendChannel(PixelBlue(d), PixelBlue(s), a);
+    return MakePixel(255, BlendChannel(PixelRed(d), PixelRed(s), a), BlendChannel(PixelGreen(d), PixelGreen(s), a),
+                     blue);
+}
+
+template <typename Source> void BlitFast(const BlitArea& area, const Source& src, const uint8_t* runs)
+{
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        size_t base = area.SrcRow(i);
+        int j = 0;
+        while (j < area.mWidth) {
+            int run = std::clamp<int>(runs[base + size_t(j)], 1, area.mWidth - j);
+            uint32_t alpha = PixelAlpha(src[base + size_t(j)]);
+            if (alpha == 255) {
+                for (int k = 0; k < run; ++k)
+                    dest[j + k] = src[base + size_t(j + k)];
+            } else if (alpha != 0) {
+                for (int k = 0; k < run; ++k) {
+                    uint32_t s = src[base + size_t(j + k)];
+                    dest[j + k] = BlendOntoOpaque<Source::SPLIT_BLUE>(dest[j + k], s, PixelAlpha(s));
+                }
+            }
+            j += run;
+        }
+    }
+}
+
+template <> void BlitFast<DirectSource>(const BlitArea& area, const DirectSource& src, const uint8_t* runs)
+{
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        size_t base = area.SrcRow(i);
+        const uint32_t* s = src.mBits + base;
+        int j = 0;
+        while (j < area.mWidth) {
+            int run = std::clamp<int>(runs[base + size_t(j)], 1, area.mWidth - j);
+            uint32_t alpha = PixelAlpha(s[j]);
+            if (alpha == 255) {
+                std::memcpy(dest + j, s + j, size_t(run) * sizeof(uint32_t));
+            } else if (alpha != 0) {
+                for (int k = j; k < j + run; ++k)
+                    dest[k] = BlendOntoOpaque<true>(dest[k], s[k], PixelAlpha(s[k]));
+            }
+            j += run;
+        }
+    }
+}
+
+template <typename Source> void BlitOver(const BlitArea& area, const Source& src)
+{
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        size_t base = area.SrcRow(i);
+        for (int j = 0; j < area.mWidth; ++j) {
+            uint32_t s = src[base + size_t(j)];
+            uint32_t a = PixelAlpha(s);
+            if (a == 0)
+                continue;
+            dest[j] = Source::SPLIT_BLUE ? OverBlendSplitBlue(dest[j], s, a) : OverBlend(dest[j], s, a);
+        }
+    }
+}
+
+// Tinted blend: a = tint alpha x source alpha / 255; mix(s, d, w) gives the colour channels.
+template <typename Source, typename Mix>
+void BlitTinted(const BlitArea& area, const Source& src, uint32_t tintAlpha, Mix mix)
+{
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        size_t base = area.SrcRow(i);
+        for (int j = 0; j < area.mWidth; ++j) {
+            uint32_t s = src[base + size_t(j)];
+            uint32_t a = Div255(tintAlpha * PixelAlpha(s));
+            if (a == 0)
+                continue;
+            BlendWeight bw = OverWeight(PixelAlpha(dest[j]), a);
+            dest[j] = (bw.mAlpha << 24) | mix(s, dest[j], bw.mWeight);
+        }
+    }
+}
+
+// Tint whose three colour channels are equal (k).
+template <typename Source> void BlitTintGrey(const BlitArea& area, const Source& src, uint32_t k, uint32_t tintAlpha)
+{
+    BlitTinted(area, src, tintAlpha, [k](uint32_t s, uint32_t d, uint32_t w) {
+        uint32_t red = (w * ((k * PixelRed(s)) >> 8) + (256 - w) * PixelRed(d)) >> 8;
+        uint32_t green = (((PixelGreen(s) * w * k) >> 8) + (256 - w) * PixelGreen(d)) >> 8;
+        uint32_t blue = ((w * ((k * PixelBlue(s)) >> 8)) >> 8) + (((256 - w) * PixelBlue(d)) >> 8);
+        return MakePixel(0, red, green, blue);
+    });
+}
+
+template <typename Source>
+void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t tintAlpha)
+{
+    BlitTinted(area, src, tintAlpha, [=](uint32_t s, uint32_t d, uint32_t w) {
+        uint32_t red = (w * PixelRed(s) * tr + 256 * (256 - w) * PixelRed(d)) >> 16;
+        uint32_t green = (((w * PixelGreen(s) * tg) >> 8) + (256 - w) * PixelGreen(d)) >> 8;
+        uint32_t blue = ((w * PixelBlue(s) * tb) >> 16) + (((256 - w) * PixelBlue(d)) >> 8);
+        return MakePixel(0, red, green, blue);
+    });
+}
+
+// Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
+template <typename Source, typename Addend>
+void BlitAdd(const BlitArea& area, const Source& src, const uint8_t* sat, Addend addend)
+{
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        size_t base = area.SrcRow(i);
+        for (int j = 0; j < area.mWidth; ++j) {
+            uint32_t s = src[base + size_t(j)];
+            uint32_t ar, ag, ab;
+            addend(s, ar, ag, ab);
+            uint32_t d = dest[j];
+            dest[j] = (d & 0xFF000000) | (uint32_t(sat[PixelRed(d) + ar]) << 16) |
+                      (uint32_t(sat[PixelGreen(d) + ag]) << 8) | sat[PixelBlue(d) + ab];
+        }
+    }
+}
+
+template <typename Source>
+void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, bool srcHasAlpha, const uint8_t* sat)
+{
+    if (color.IsWhite()) {
+        if (srcHasAlpha) {
+            BlitAdd(area, src, sat, [](uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
+                uint32_t a = PixelAlpha(s);
+                r = (PixelRed(s) * a) >> 8;
+                g = (PixelGreen(s) * a) >> 8;
+                b = (PixelBlue(s) * a) >> 8;
+            });
+        } else {
+            BlitAdd(area, src, sat, [](uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
+                r = PixelRed(s);
+                g = PixelGreen(s);
+                b = PixelBlue(s);
+            });
+        }
+        return;
+    }
+    uint32_t ca = uint32_t(color.GetAlpha()) & 0xFF;
+    uint32_t kr = Div255(ca * (uint32_t(color.GetRed()) & 0xFF));
+    uint32_t kg = Div255(ca * (uint32_t(color.GetGreen()) & 0xFF));
+    uint32_t kb = Div255(ca * (uint32_t(color.GetBlue()) & 0xFF));
+    if (srcHasAlpha) {
+        BlitAdd(area, src, sat, [=](uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
+            uint32_t a = PixelAlpha(s);
+            r = (PixelRed(s) * kr * a) >> 16;
+            g = (PixelGreen(s) * kg * a) >> 16;
+            b = (((PixelBlue(s) * kb) >> 8) * a) >> 8;
+        });
+    } else {
+        BlitAdd(area, src, sat, [=](uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
+            r = (PixelRed(s) * kr) >> 8;
+            g = (PixelGreen(s) * kg) >> 8;
+            b = (PixelBlue(s) * kb) >> 8;
+        });
+    }
+}
+
+// Bresenham over doubles along the major axis (y when |dx| <= |dy|); plot(x, y)
+// is called for every pixel of the line.
+template <typename Plot> void WalkLine(double x1, double y1, double x2, double y2, bool additive, Plot plot)
+{
+    bool steep = std::fabs(x2 - x1) <= std::fabs(y2 - y1);
+    double a1 = steep ? y1 : x1, b1 = steep ? x1 : y1;
+    double a2 = steep ? y2 : x2, b2 = steep ? x2 : y2;
+    double minA = std::min(a1, a2), maxA = std::max(a1, a2);
+    double minB = std::min(b1, b2), maxB = std::max(b1, b2);
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    auto put = [&](int major, int minor) {
+        if (steep)
+            plot(minor, major);
+        else
+            plot(major, minor);
+    };
+    double da = a2 - a1;
+    double adb = std::fabs(b2 - b1);
+    int step = b2 - b1 < 0 ? -1 : 1;
+    int b = int(b1);
+    put(int(a1), b);
+    double inc = double(int(2 * adb));
+    double dec = double(int(2 * (adb - da)));
+    double error = additive ? double(int(2 * adb - da)) : (b1 - int(b1)) * inc + double(int(2 * adb - da));
+    for (int r = int(a1 + 1); a2 >= r; ++r) {
+        if (error < 1) {
+            error += inc;
+        } else {
+            b += step;
+            if (b < minB || b > maxB || r < minA || r > maxA)
+                break;
+            error += dec;
+        }
+        put(r, b);
+    }
+}
+
+// Horizontal and vertical lines are rectangles; false when the line is sloped.
+bool LineAsRect(double x1, double y1, double x2, double y2, Rect& rect)
+{
+    if (y1 == y2) {
+        int x = int(std::min(x1, x2));
+        rect = Rect(x, int(y1), int(std::max(x1, x2)) - x + 1, int(y2 - y1 + 1));
+        return true;
+    }
+    if (x1 == x2) {
+        int y = int(std::min(y1, y2));
+        rect = Rect(int(x1), y, int(x2 - x1 + 1), int(std::max(y1, y2)) - y + 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MemoryImage::FillRect(const Rect& rect, const Color& color, int)
+{
+    Rect r = ClipToBounds(rect, mWidth, mHeight);
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return;
+    uint32_t* bits = GetPixels();
+    uint32_t a = uint32_t(color.GetAlpha()) & 0xFF;
+    uint32_t word = ColorWord(color);
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
+        uint32_t* row = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
+        if (a == 255) {
+            std::fill(row, row + r.mWidth, word);
+        } else if (a != 0) {
+            // Neighbouring pixels mostly share their alpha: reuse the weight.
+            uint32_t lastAlpha = 256;
+            BlendWeight bw{0, 0};
+            for (int x = 0; x < r.mWidth; ++x) {
+                uint32_t d = row[x];
+                if (PixelAlpha(d) != lastAlpha) {
+                    lastAlpha = PixelAlpha(d);
+                    bw = OverWeight(lastAlpha, a);
+                }
+                row[x] = MakePixel(bw.mAlpha, BlendChannel(PixelRed(d), PixelRed(word), bw.mWeight),
+                                   BlendChannel(PixelGreen(d), PixelGreen(word), bw.mWeight),
+                                   BlendChannel(PixelBlue(d), PixelBlue(word), bw.mWeight));
+            }
+        }
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::ClearRect(const Rect& rect)
+{
+    Rect r = ClipToBounds(rect, mWidth, mHeight);
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return;
+    uint32_t* bits = GetPixels();
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
+        uint32_t* row = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
+        std::fill(row, row + r.mWidth, 0u);
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode)
+{
+    Rect rect;
+    if (LineAsRect(x1, y1, x2, y2, rect)) {
+        FillRect(rect, color, mode);
+        return;
+    }
+    if (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE)
+        return;
+    DrawLineWalk(x1, y1, x2, y2, color, mode == DRAWMODE_ADDITIVE);
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const Color& color, bool additive)
+{
+    uint32_t* bits = GetPixels();
+    int width = mWidth, height = mHeight;
+    uint32_t a = uint32_t(color.GetAlpha()) & 0xFF;
+    uint32_t cr = uint32_t(color.GetRed()) & 0xFF, cg = uint32_t(color.GetGreen()) & 0xFF,
+             cb = uint32_t(color.GetBlue()) & 0xFF;
+    auto at = [&](int x, int y) -> uint32_t* {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return nullptr;
+        return bits + size_t(y) * size_t(width) + size_t(x);
+    };
+    if (additive) {
+        const uint8_t* sat = SaturationFor(mApp);
+        uint32_t kr = Div255(a * cr), kg = Div255(a * cg), kb = Div255(a * cb);
+        WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
+            if (uint32_t* p = at(x, y))
+                *p = MakePixel(255, sat[PixelRed(*p) + kr], sat[PixelGreen(*p) + kg], sat[PixelBlue(*p) + kb]);
+        });
+        return;
+    }
+    if (a == 255) {
+        uint32_t word = MakePixel(255, (cr * 255 + 127) >> 8, (cg * 255 + 127) >> 8, (cb * 255 + 127) >> 8);
+        WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
+            if (uint32_t* p = at(x, y))
+                *p = word;
+        });
+        return;
+    }
+    auto premul = [a](uint32_t c) { return ((((c * a + 128) >> 8) * 255) + 127) >> 8; };
+    uint32_t pr = premul(cr), pg = premul(cg), pb = premul(cb);
+    auto mix = [a](uint32_t d, uint32_t c) { return std::min<uint32_t>(((d * (256 - a) + 127) >> 8) + c, 255); };
+    WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
+        if (uint32_t* p = at(x, y))
+            *p = MakePixel(255, mix(PixelRed(*p), pr), mix(PixelGreen(*p), pg), mix(PixelBlue(*p), pb));
+    });
+}
+
+void MemoryImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode)
+{
+    Rect rect;
+    if (LineAsRect(x1, y1, x2, y2, rect)) {
+        FillRect(rect, color, mode);
+        return;
+    }
+    if (mode != DRAWMODE_NORMAL)
+        return;
+    int ix1 = int(x1), iy1 = int(y1), ix2 = int(x2), iy2 = int(y2);
+    double fx = x1, fy = y1;
+    if (iy1 > iy2) {
+        std::swap(ix1, ix2);
+        std::swap(iy1, iy2);
+        fx = x2;
+        fy = y2;
+    }
+    int adx = std::abs(ix2 - ix1);
+    int ady = iy2 - iy1;
+    int xdir = ix2 >= ix1 ? 1 : -1;
+
+    uint32_t* bits = GetPixels();
+    uint32_t alpha = uint32_t(color.GetAlpha()) & 0xFF;
+    uint32_t word = ColorWord(color);
+    auto put = [&](int x, int y, uint32_t intensity) {
+        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+            return;
+        uint32_t a = alpha == 255 ? intensity : ((alpha + 1) * intensity) >> 8;
+        if (a == 0)
+            return;
+        uint32_t* p = bits + size_t(y) * size_t(mWidth) + size_t(x);
+        *p = OverBlend(*p, word, a);
+    };
+
+    uint32_t acc = uint32_t(std::fabs(fy - int(fy)) * std::fabs(fx - int(fx)) * 65536.0);
+    uint32_t e = (acc >> 8) & 255;
+    put(ix1, iy1, 255 - e);
+    int x = ix1, y = iy1;
+    if (adx < ady) {
+        uint32_t step = uint32_t(double(adx) / double(ady) * 65536.0);
+        for (int i = 0; i < ady - 1; ++i) {
+            acc += step;
+            if (acc >= 65536) {
+                x += xdir;
+                acc &= 0xFFFF;
+            }
+            ++y;
+            e = (acc >> 8) & 255;
+            put(x, y, 255 - e);
+            put(x + xdir, y, e);
+        }
+    } else {
+        uint32_t step = adx > 0 ? uint32_t(double(ady) / double(adx) * 65536.0) : 0;
+        for (int i = 0; i < adx - 1; ++i) {
+            acc += step;
+            if (acc >= 65536) {
+                ++y;
+                acc &= 0xFFFF;
+            }
+            x += xdir;
+            e = (acc >> 8) & 255;
+            put(x, y, 255 - e);
+            put(x, y + 1, e);
+        }
+    }
+    put(ix2, iy2, 255 - e);
+    OnPixelsChanged();
+}
+
+void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int,
+                                    const unsigned char* coverage, int coverageLeft, int coverageTop,
+                                    int coveragePitch, int)
+{
+    if (!spans || !coverage || count <= 0)
+        return;
+    uint32_t* bits = GetPixels();
+    uint32_t alpha = uint32_t(color.GetAlpha()) & 0xFF;
+    uint32_t word = ColorWord(color);
+    for (int n = 0; n < count; ++n) {
+        const SpanRecord& span = spans[n];
+        if (span.mY < 0 || span.mY >= mHeight)
+            continue;
+        int from = std::max(span.mX, 0);
+        int to = int(std::min<int64_t>(int64_t(span.mX) + span.mWidth, mWidth));
+        uint32_t* row = bits + size_t(span.mY) * size_t(mWidth);
+        int64_t covRow = int64_t(span.mY - coverageTop) * coveragePitch - coverageLeft;
+        for (int x = from; x < to; ++x) {
+            uint32_t k = (alpha * (uint32_t(coverage[covRow + x]) + 1)) >> 8;
+            if (k != 0)
+                row[x] = OverBlend(row[x], word, k);
+        }
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color, int mode)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src || (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE))
+        return;
+
+    // Only what exists in both images is drawn.
+    Rect s = ClipToBounds(srcRect, src->mWidth, src->mHeight);
+    int64_t destX = int64_t(x) + (s.mX - srcRect.mX);
+    int64_t destY = int64_t(y) + (s.mY - srcRect.mY);
+    Rect d = ClipToBounds(Rect(int(std::clamp<int64_t>(destX, INT32_MIN, INT32_MAX)),
+                               int(std::clamp<int64_t>(destY, INT32_MIN, INT32_MAX)), s.mWidth, s.mHeight),
+                          mWidth, mHeight);
+    if (d.mWidth <= 0 || d.mHeight <= 0 || s.mWidth <= 0 || s.mHeight <= 0)
+        return;
+    s.mX += int(d.mX - destX);
+    s.mY += int(d.mY - destY);
+    s.mWidth = d.mWidth;
+    s.mHeight = d.mHeight;
+
+    if (mode == DRAWMODE_NORMAL)
+        NormalBlit(src, d, s, color);
+    else
+        AdditiveBlit(src, d, s, color);
+    OnPixelsChanged();
+}
+
+void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
+{
+    uint32_t* dest = GetPixels();
+    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
+                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    bool white = color.IsWhite();
+    auto run = [&](const auto& source) {
+        if (white && !mHasTrans && !mHasAlpha) {
+            BlitFast(area, source, src->GetRLAlphaData());
+        } else if (white) {
+            BlitOver(area, source);
+        } else {
+            uint32_t tr = uint32_t(color.GetRed()) & 0xFF, tg = uint32_t(color.GetGreen()) & 0xFF,
+                     tb = uint32_t(color.GetBlue()) & 0xFF, ta = uint32_t(color.GetAlpha()) & 0xFF;
+            if (tr == tg && tg == tb)
+                BlitTintGrey(area, source, tr, ta);
+            else
+                BlitTintColor(area, source, tr, tg, tb, ta);
+        }
+    };
+    if (src->mColorTable && src->mColorIndices) {
+        // The run-length table must be built before the palette is read.
+        if (white && !mHasTrans && !mHasAlpha)
+            src->GetRLAlphaData();
+        run(PaletteSource{src->mColorTable.get(), src->mColorIndices.get()});
+    } else {
+        run(DirectSource{src->GetPixels()});
+    }
+}
+
+void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
+{
+    uint32_t* dest = GetPixels();
+    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
+                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    src->RefreshAlphaFlags();
+    const uint8_t* sat = SaturationFor(mApp);
+    if (src->mColorTable && src->mColorIndices)
+        BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color, src->mHasAlpha,
+                     sat);
+    else
+        BlitAdditive(area, DirectSource{src->GetPixels()}, color, src->mHasAlpha, sat);
+}
+
+} // namespace Lumo

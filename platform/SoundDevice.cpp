@@ -1,0 +1,297 @@
+#include "platform/SoundDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace Platform {
+
+bool PcmFormat::IsValid() const
+{
+    return (mChannels == 1 || mChannels == 2) && (mBits == 8 || mBits == 16) && mRate >= SOUND_FREQUENCY_MIN &&
+           mRate <= SOUND_FREQUENCY_MAX;
+}
+
+struct SoundBuffer::Data
+{
+    std::vector<uint8_t> mBytes;
+};
+
+// Shared by the device and its buffers so that a buffer outliving its device stays harmless.
+class SoundMixer
+{
+public:
+    std::mutex mLock;
+    std::vector<SoundBuffer*> mPlaying;
+    float mOutputGain = 1.0f;
+
+    void Start(SoundBuffer* buffer)
+    {
+        if (std::find(mPlaying.begin(), mPlaying.end(), buffer) == mPlaying.end())
+            mPlaying.push_back(buffer);
+    }
+    void Remove(SoundBuffer* buffer) { std::erase(mPlaying, buffer); }
+    void Mix(int16_t* out, uint32_t frames);
+};
+
+namespace {
+
+// Attenuation in hundredths of a decibel to a linear factor; the minimum is true silence.
+float DbToGain(int32_t hundredths)
+{
+    if (hundredths <= SOUND_VOLUME_MIN)
+        return 0.0f;
+    return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+}
+
+int32_t SampleAt(const uint8_t* bytes, const PcmFormat& format, uint64_t frame, int channel)
+{
+    int ch = format.mChannels == 2 ? channel : 0;
+    if (format.mBits == 8)
+        return (static_cast<int32_t>(bytes[frame * format.mChannels + ch]) - 128) * 256;
+    const uint8_t* p = bytes + (frame * format.mChannels + ch) * 2;
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+} // namespace
+
+void SoundMixer::Mix(int16_t* out, uint32_t frames)
+{
+    std::vector<int32_t> acc(static_cast<size_t>(frames) * 2, 0);
+    std::lock_guard<std::mutex> lock(mLock);
+    for (size_t i = 0; i < mPlaying.size();) {
+        SoundBuffer* b = mPlaying[i];
+        const PcmFormat& f = b->mFormat;
+        uint64_t total = b->mSize / f.BlockAlign();
+        const uint8_t* bytes = b->mData->mBytes.data();
+        // 32.32 step so that pitch changes resample exactly and repeatably.
+        uint64_t step = (static_cast<uint64_t>(b->mFrequency) << 32) / SOUND_MIX_RATE;
+        bool finished = total == 0;
+        for (uint32_t n = 0; n < frames && !finished; ++n) {
+            uint64_t frame = b->mPosition >> 32;
+            if (frame >= total) {
+                if (!b->mLooping) {
+                    finished = true;
+                    break;
+                }
+                b->mPosition -= total << 32;
+                frame = b->mPosition >> 32;
+            }
+            uint64_t next = frame + 1 < total ? frame + 1 : (b->mLooping ? 0 : frame);
+            int64_t frac = static_cast<int64_t>((b->mPosition >> 16) & 0xFFFF);
+            for (int ch = 0; ch < 2; ++ch) {
+                int64_t s0 = SampleAt(bytes, f, frame, ch);
+                int64_t s1 = SampleAt(bytes, f, next, ch);
+                int32_t s = static_cast<int32_t>(s0 + (((s1 - s0) * frac) >> 16));
+                float gain = ch == 0 ? b->mGainLeft : b->mGainRight;
+                acc[n * 2 + ch] += static_cast<int32_t>(static_cast<float>(s) * gain);
+            }
+            b->mPosition += step;
+        }
+        if (finished) {
+            b->mPlaying = false;
+            b->mPosition = 0;
+            mPlaying.erase(mPlaying.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (size_t i = 0; i < acc.size(); ++i) {
+        float v = static_cast<float>(acc[i]) * mOutputGain;
+        out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    }
+}
+
+SoundBuffer::SoundBuffer(std::shared_ptr<SoundMixer> mixer, std::shared_ptr<Data> data, const PcmFormat& format,
+                         uint32_t size)
+    : mMixer(std::move(mixer)), mData(std::move(data)), mFormat(format), mSize(size), mFrequency(format.mRate)
+{
+}
+
+SoundBuffer::~SoundBuffer()
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mMixer->Remove(this);
+}
+
+uint8_t* SoundBuffer::Lock() { return mData->mBytes.data(); }
+
+bool SoundBuffer::Unlock() { return true; }
+
+bool SoundBuffer::SetVolume(int32_t hundredthsDb)
+{
+    if (hundredthsDb < SOUND_VOLUME_MIN || hundredthsDb > SOUND_VOLUME_MAX)
+        return false;
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mVolume = hundredthsDb;
+    float base = DbToGain(mVolume);
+    mGainLeft = base * (mPan > 0 ? DbToGain(-mPan) : 1.0f);
+    mGainRight = base * (mPan < 0 ? DbToGain(mPan) : 1.0f);
+    return true;
+}
+
+int32_t SoundBuffer::GetVolume() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mVolume;
+}
+
+bool SoundBuffer::SetPan(int32_t pan)
+{
+    if (pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mMixer->mLock);
+        mPan = pan;
+    }
+    return SetVolume(GetVolume());
+}
+
+int32_t SoundBuffer::GetPan() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mPan;
+}
+
+bool SoundBuffer::SetFrequency(uint32_t hz)
+{
+    if (hz == SOUND_FREQUENCY_ORIGINAL)
+        hz = mFormat.mRate;
+    if (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX)
+        return false;
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mFrequency = hz;
+    return true;
+}
+
+uint32_t SoundBuffer::GetFrequency() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mFrequency;
+}
+
+bool SoundBuffer::Play(bool looping)
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mLooping = looping;
+    mPlaying = true;
+    mMixer->Start(this);
+    return true;
+}
+
+void SoundBuffer::Stop()
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mPlaying = false;
+    mMixer->Remove(this);
+}
+
+bool SoundBuffer::SetCurrentPosition(uint32_t byteOffset)
+{
+    if (byteOffset > mSize)
+        return false;
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mPosition = static_cast<uint64_t>(byteOffset / mFormat.BlockAlign()) << 32;
+    return true;
+}
+
+uint32_t SoundBuffer::GetCurrentPosition() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return static_cast<uint32_t>((mPosition >> 32) * mFormat.BlockAlign());
+}
+
+bool SoundBuffer::IsPlaying() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mPlaying;
+}
+
+bool SoundBuffer::IsLooping() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mPlaying && mLooping;
+}
+
+SoundDevice::SoundDevice() : mMixer(std::make_shared<SoundMixer>()) {}
+
+namespace {
+void SDLCALL AudioCallback(void* user, Uint8* stream, int len)
+{
+    static_cast<SoundMixer*>(user)->Mix(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
+}
+} // namespace
+
+std::unique_ptr<SoundDevice> SoundDevice::Create(bool withOutput)
+{
+    std::unique_ptr<SoundDevice> device(new SoundDevice());
+    if (!withOutput)
+        return device;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = SOUND_MIX_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    want.userdata = device->mMixer.get();
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    device->mOutputId = id;
+    SDL_PauseAudioDevice(id, 0);
+    return device;
+}
+
+SoundDevice::~SoundDevice()
+{
+    if (mOutputId != 0) {
+        SDL_CloseAudioDevice(mOutputId);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool SoundDevice::SetCooperativeLevel(void*, int) { return true; }
+
+std::unique_ptr<SoundBuffer> SoundDevice::CreateBuffer(const PcmFormat& format, uint32_t bytes)
+{
+    if (!format.IsValid() || bytes == 0 || bytes > SOUND_BUFFER_MAX_BYTES)
+        return nullptr;
+    auto data = std::make_shared<SoundBuffer::Data>();
+    data->mBytes.assign(bytes, format.mBits == 8 ? 0x80 : 0);
+    return std::unique_ptr<SoundBuffer>(new SoundBuffer(mMixer, std::move(data), format, bytes));
+}
+
+std::unique_ptr<SoundBuffer> SoundDevice::Duplicate(const SoundBuffer& source)
+{
+    std::unique_ptr<SoundBuffer> copy(new SoundBuffer(mMixer, source.mData, source.mFormat, source.mSize));
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    copy->mVolume = source.mVolume;
+    copy->mPan = source.mPan;
+    copy->mFrequency = source.mFrequency;
+    copy->mGainLeft = source.mGainLeft;
+    copy->mGainRight = source.mGainRight;
+    return copy;
+}
+
+void SoundDevice::Render(int16_t* out, uint32_t frames) { mMixer->Mix(out, frames); }
+
+void SoundDevice::SetOutputGain(double gain)
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    mMixer->mOutputGain = static_cast<float>(std::clamp(gain, 0.0, 1.0));
+}
+
+double SoundDevice::GetOutputGain() const
+{
+    std::lock_guard<std::mutex> lock(mMixer->mLock);
+    return mMixer->mOutputGain;
+}
+
+} // namespace Platform

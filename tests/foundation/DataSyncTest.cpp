@@ -1,0 +1,649 @@
+#include "foundation/DataSync.h"
+
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using namespace Lumo;
+using Bytes = std::vector<uint8_t>;
+
+Bytes MemoryBytes(const DataWriter& w)
+{
+    return Bytes(w.GetDataPtr(), w.GetDataPtr() + w.GetDataLen());
+}
+
+Bytes FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ScratchFile(const std::string& name)
+{
+    return LumoTest::ScratchDir() + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One stream recipe: the same routine writes and reads, and checks what it read.
+struct StreamCase
+{
+    const char* name;
+    std::function<void(DataSync&)> sync;
+    Bytes bytes;
+};
+
+void CheckBool(DataSync& s, bool value)
+{
+    bool b = value;
+    s.SyncBool(b);
+    EXPECT_EQ(b, value);
+}
+
+void CheckLong(DataSync& s, int value)
+{
+    int v = value;
+    s.SyncLong(v);
+    EXPECT_EQ(v, value);
+}
+
+const StreamCase STREAM_CASES[] = {
+    {"bools around a long",
+     [](DataSync& s) {
+         CheckBool(s, true);
+         CheckBool(s, false);
+         CheckBool(s, true);
+         CheckLong(s, 5);
+         CheckBool(s, true);
+     },
+     {0x05, 0x05, 0x00, 0x00, 0x00, 0x01}},
+    {"nine bools take two bytes",
+     [](DataSync& s) {
+         for (int i = 0; i < 8; i++)
+             CheckBool(s, i % 2 == 0);
+         CheckBool(s, true);
+     },
+     {0x55, 0x01}},
+    {"eight bools then a long then a bool",
+     [](DataSync& s) {
+         for (int i = 0; i < 8; i++)
+             CheckBool(s, true);
+         CheckLong(s, -2);
+         CheckBool(s, false);
+         CheckBool(s, true);
+     },
+     {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x02}},
+    {"reset between bools",
+     [](DataSync& s) {
+         CheckBool(s, true);
+         s.ResetBits();
+         CheckBool(s, true);
+         s.ResetBits();
+         s.ResetBits();
+         CheckBool(s, false);
+     },
+     {0x01, 0x01, 0x00}},
+    {"empty and short strings",
+     [](DataSync& s) {
+         std::string e, ab = "ab";
+         s.SyncString(e);
+         s.SyncString(ab);
+         EXPECT_EQ(e, "");
+         EXPECT_EQ(ab, "ab");
+     },
+     {0x00, 0x00, 0x02, 0x00, 'a', 'b'}},
+    {"numbers",
+     [](DataSync& s) {
+         double d = 1.0;
+         float f = -2.0f;
+         int sh = 0xFFFF, shs = -2, by = 200, bys = -1;
+         bool bb = true;
+         s.SyncDouble(d);
+         s.SyncFloat(f);
+         s.SyncShort(sh);
+         s.SyncShortSigned(shs);
+         s.SyncByte(by);
+         s.SyncByteSigned(bys);
+         s.SyncBoolByte(bb);
+         EXPECT_EQ(d, 1.0);
+         EXPECT_EQ(f, -2.0f);
+         EXPECT_EQ(sh, 0xFFFF);
+         EXPECT_EQ(shs, -2);
+         EXPECT_EQ(by, 200);
+         EXPECT_EQ(bys, -1);
+         EXPECT_TRUE(bb);
+     },
+     {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFE, 0xFF, 200, 0xFF, 0x01}},
+    {"raw bytes end a bool run",
+     [](DataSync& s) {
+         CheckBool(s, true);
+         uint8_t raw[2] = {0xAA, 0xBB};
+         s.SyncBytes(raw, 2);
+         EXPECT_EQ(raw[1], 0xBB);
+         CheckBool(s, true);
+         CheckBool(s, true);
+     },
+     {0x01, 0xAA, 0xBB, 0x03}},
+};
+
+TEST(DataSync, GoldenBytesInMemoryAndFileMode)
+{
+    for (const StreamCase& c : STREAM_CASES) {
+        SCOPED_TRACE(c.name);
+        DataSync mem;
+        mem.WriteToMemory(0);
+        c.sync(mem);
+        EXPECT_EQ(MemoryBytes(*mem.GetWriter()), c.bytes);
+
+        std::string path = ScratchFile("golden.dat");
+        {
+            DataWriter fileWriter;
+            ASSERT_TRUE(fileWriter.OpenFile(path));
+            DataSync file(fileWriter);
+            c.sync(file);
+            EXPECT_TRUE(fileWriter.Close());
+        }
+        EXPECT_EQ(FileBytes(path), c.bytes);
+
+        DataSync fromMemory;
+        fromMemory.ReadFromMemory(c.bytes.data(), c.bytes.size(), false);
+        c.sync(fromMemory);
+        EXPECT_FALSE(fromMemory.GetReader()->HasBytes(1));
+
+        DataReader fileReader;
+        ASSERT_TRUE(fileReader.OpenFile(path));
+        DataSync fromFile(fileReader);
+        c.sync(fromFile);
+        EXPECT_THROW(fileReader.ReadByte(), DataReaderException);
+    }
+}
+
+TEST(DataReader, ShortReadsThrow)
+{
+    const uint8_t three[] = {1, 2, 3};
+    DataReader r;
+    r.OpenMemory(three, 3, false);
+    EXPECT_TRUE(r.HasBytes(3));
+    EXPECT_TRUE(r.HasBytes(0));
+    EXPECT_THROW(r.ReadLong(), DataReaderException);
+
+    r.OpenMemory(three, 3, false);
+    EXPECT_EQ(r.ReadShort(), 0x0201);
+    EXPECT_EQ(r.SkipBytes(1), three + 2);
+    EXPECT_FALSE(r.HasBytes(1));
+    EXPECT_TRUE(r.HasBytes(0));
+    EXPECT_THROW(r.ReadByte(), DataReaderException);
+    EXPECT_THROW(r.SkipBytes(1), DataReaderException);
+
+    // A string claiming more bytes than remain is refused before it is sized.
+    const uint8_t longString[] = {0xFF, 0xFF, 'x'};
+    r.OpenMemory(longString, 3, false);
+    std::string s;
+    EXPECT_THROW(r.ReadString(s), DataReaderException);
+
+    DataReader closed;
+    EXPECT_THROW(closed.ReadByte(), DataReaderException);
+    EXPECT_FALSE(closed.OpenFile(ScratchFile("missing.dat")));
+    EXPECT_FALSE(closed.OpenFile(LumoTest::ScratchDir()));
+
+    // An owned block is freed by the reader (the sanitizer reports it otherwise).
+    uint8_t* owned = new uint8_t[4]{0, 0, 0, 0};
+    DataSync sync;
+    sync.ReadFromMemory(owned, 4, true);
+    int v = 1;
+    sync.SyncLong(v);
+    EXPECT_EQ(v, 0);
+}
+
+TEST(DataReader, FileReadsEndMidValue)
+{
+    std::string path = ScratchFile("short.dat");
+    WriteFile(path, "\x01\x02\x03");
+    DataReader r;
+    ASSERT_TRUE(r.OpenFile(path));
+    EXPECT_EQ(r.RemainingBytes(), 3u);
+    EXPECT_THROW(r.ReadLong(), DataReaderException);
+    EXPECT_THROW(r.SkipBytes(1), DataReaderException);
+}
+
+template <class A, class B>
+concept CanPatch = requires(DataWriter& w, A a, B b) { (void)w.PatchLong(a, b); };
+
+TEST(DataWriter, MemoryGrowthAndPatching)
+{
+    DataWriter w;
+    w.OpenMemory(0);
+    EXPECT_EQ(w.GetCapacity(), 32u);
+    uint8_t hundred[100] = {};
+    w.WriteBytes(hundred, 100);
+    EXPECT_EQ(w.GetCapacity(), 128u);
+    EXPECT_EQ(w.GetDataLen(), 100u);
+
+    w.OpenMemory(0);
+    DataOffset countAt = w.GetOffset();
+    w.WriteLong(0);
+    w.WriteLong(7);
+    EXPECT_TRUE(w.PatchLong(0x01020304, countAt));
+    EXPECT_TRUE(w.PatchLong(9, DataOffset(4)));
+    EXPECT_EQ(MemoryBytes(w), (Bytes{4, 3, 2, 1, 9, 0, 0, 0}));
+    // Bytes within the capacity but not yet written cannot be patched.
+    EXPECT_FALSE(w.PatchLong(1, DataOffset(5)));
+    EXPECT_FALSE(w.PatchLong(1, DataOffset(8)));
+    EXPECT_FALSE(w.PatchLong(1, DataOffset(0xFFFFFFFF)));
+    EXPECT_EQ(MemoryBytes(w), (Bytes{4, 3, 2, 1, 9, 0, 0, 0}));
+
+    // Swapped arguments do not compile.
+    static_assert(!CanPatch<DataOffset, int>);
+    static_assert(!CanPatch<int, int>);
+    static_assert(!CanPatch<int, uint32_t>);
+    static_assert(CanPatch<int, DataOffset>);
+
+    w.Close();
+    EXPECT_EQ(w.GetDataLen(), 0u);
+    EXPECT_EQ(w.GetDataPtr(), nullptr);
+}
+
+TEST(DataWriter, FileSaveReplacesTheOldFileOnlyOnClose)
+{
+    std::string path = ScratchFile("save.dat");
+    WriteFile(path, "old");
+    DataWriter w;
+    ASSERT_TRUE(w.OpenFile(path));
+    w.WriteLong(0x44434241);
+    w.WriteBit(true);
+    // Until the save commits, the old file is what a crash would leave.
+    EXPECT_EQ(FileBytes(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(w.PatchLong(0, DataOffset(0)));
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(FileBytes(path), (Bytes{'A', 'B', 'C', 'D', 0x01}));
+
+    DataWriter bad;
+    EXPECT_FALSE(bad.OpenFile(ScratchFile("no/such/folder/x.dat")));
+}
+
+// Fake level objects: a family made by type id, and an unrelated counted class.
+int gLive = 0;
+
+class FakeObj : public RefCount
+{
+public:
+    FakeObj() { gLive++; }
+    ~FakeObj() override { gLive--; }
+    virtual int GetType() const { return 1; }
+    virtual void SyncState(DataSync& s)
+    {
+        s.SyncLong(mValue);
+        s.SyncRefPtr<Maker>(mNext);
+    }
+    int mValue = 0;
+    RefPtr<FakeObj> mNext;
+
+    static FakeObj* Create(int type);
+    using Maker = SyncFactory<FakeObj, &FakeObj::Create>;
+};
+
+class FakeBall : public FakeObj
+{
+public:
+    int GetType() const override { return 4; }
+    void SyncState(DataSync& s) override
+    {
+        FakeObj::SyncState(s);
+        s.SyncFloat(mSpeed);
+    }
+    float mSpeed = 0;
+};
+
+FakeObj* FakeObj::Create(int type)
+{
+    return type == 4 ? new FakeBall() : new FakeObj();
+}
+
+class FakeMover : public RefCount
+{
+public:
+    FakeMover() { gLive++; }
+    ~FakeMover() override { gLive--; }
+    void SyncState(DataSync& s) { s.SyncVector(mPoints); }
+    std::vector<int> mPoints;
+};
+
+using ObjList = std::list<RefPtr<FakeObj>>;
+
+TEST(DataSyncPointers, SharedObjectIsStoredOnce)
+{
+    {
+        RefPtr<FakeObj> shared = new FakeBall();
+        shared->mValue = 7;
+        ObjList list = {shared, shared, nullptr};
+        DataSync w;
+        w.WriteToMemory(32);
+        w.SyncRefPtrList<FakeObj::Maker>(list);
+        w.ResolveFixups();
+        Bytes expect = {3, 0, 0, 0,                                   // count
+                        1, 0, 0, 0, 4, 0, 0, 0,                       // new, type id
+                        7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // value, no next, speed
+                        3, 0, 0, 0,                                   // the same object again
+                        0, 0, 0, 0};                                  // null
+        EXPECT_EQ(MemoryBytes(*w.GetWriter()), expect);
+
+        DataSync r;
+        r.ReadFromMemory(expect.data(), expect.size(), false);
+        ObjList back;
+        r.SyncRefPtrList<FakeObj::Maker>(back);
+        r.ResolveFixups();
+        ASSERT_EQ(back.size(), 3u);
+        FakeObj* first = back.front().Get();
+        ASSERT_NE(dynamic_cast<FakeBall*>(first), nullptr);
+        EXPECT_EQ(first->mValue, 7);
+        EXPECT_EQ(std::next(back.begin())->Get(), first);
+        EXPECT_EQ(first->GetRefCount(), 2);
+        EXPECT_EQ(back.back().Get(), nullptr);
+    }
+    EXPECT_EQ(gLive, 0);
+}
+
+TEST(DataSyncPointers, SelfReferenceAndChains)
+{
+    {
+        RefPtr<FakeObj> a = new FakeObj();
+        RefPtr<FakeObj> b = new FakeObj();
+        a->mValue = 1;
+        b->mValue = 2;
+        a->mNext = b;
+        b->mNext = b; // refers to itself inside its own state
+        DataSync w;
+        w.WriteToMemory(0);
+        w.SyncRefPtr<FakeObj::Maker>(a);
+        Bytes written = MemoryBytes(*w.GetWriter());
+        Bytes expect = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // a: new, type 1, value 1
+                        1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,  // b: new, type 1, value 2
+                        4, 0, 0, 0};                         // b's next: b itself, id 4
+        EXPECT_EQ(written, expect);
+
+        DataSync r;
+        r.ReadFromMemory(written.data(), written.size(), false);
+        RefPtr<FakeObj> back;
+        r.SyncRefPtr<FakeObj::Maker>(back);
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(back->mNext);
+        EXPECT_EQ(back->mNext->mValue, 2);
+        EXPECT_EQ(back->mNext->mNext.Get(), back->mNext.Get());
+        // Break the cycles so the objects go.
+        b->mNext = nullptr;
+        back->mNext->mNext = nullptr;
+    }
+    EXPECT_EQ(gLive, 0);
+}
+
+TEST(DataSyncPointers, IdsStartAtThreeAfterEveryFixup)
+{
+    RefPtr<FakeObj> a = new FakeObj(), b = new FakeObj();
+    DataSync s;
+    s.WriteToMemory(0);
+    EXPECT_EQ(s.GetIdForPointer(nullptr), 0);
+    EXPECT_EQ(s.GetIdForPointer(a.Get()), 1);
+    EXPECT_EQ(s.GetIdForPointer(a.Get()), 3);
+    EXPECT_EQ(s.GetIdForPointer(b.Get()), 1);
+    EXPECT_EQ(s.GetIdForPointer(b.Get()), 4);
+    s.ResolveFixups();
+    EXPECT_EQ(s.GetIdForPointer(b.Get()), 1);
+    EXPECT_EQ(s.GetIdForPointer(b.Get()), 3);
+    EXPECT_EQ(s.GetPointerById<FakeObj>(3), b.Get());
+}
+
+struct BadPointerCase
+{
+    const char* name;
+    Bytes bytes;
+};
+
+TEST(DataSyncPointers, BadIdsThrowAndLeakNothing)
+{
+    const BadPointerCase cases[] = {
+        {"unregistered id 7", {1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0}},
+        {"id 2 never occurs", {2, 0, 0, 0}},
+        {"negative id", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"state cut short", {1, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"child cut short", {1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 8}},
+    };
+    for (const BadPointerCase& c : cases) {
+        {
+            DataSync r;
+            r.ReadFromMemory(c.bytes.data(), c.bytes.size(), false);
+            RefPtr<FakeObj> obj;
+            EXPECT_THROW(r.SyncRefPtr<FakeObj::Maker>(obj), DataReaderException) << c.name;
+            EXPECT_FALSE(obj) << c.name;
+        }
+        EXPECT_EQ(gLive, 0) << c.name;
+    }
+}
+
+// A back-reference must name an object of the class being read.
+struct Holder : RefCount
+{
+    void SyncState(DataSync& s)
+    {
+        s.SyncRefPtr(mMover);
+        s.SyncRefPtr<FakeObj::Maker>(mObj);
+        s.SyncRefPtr<SyncConstruct<FakeBall>>(mBall);
+    }
+    RefPtr<FakeMover> mMover;
+    RefPtr<FakeObj> mObj;
+    RefPtr<FakeBall> mBall;
+};
+
+TEST(DataSyncPointers, BackReferenceMustBeOfTheReadClass)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"mover where a ball is read", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, false},
+        {"plain object where a ball is read",
+         {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0},
+         false},
+        {"mover where an object is read", {1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"ball made by the factory read back as a ball",
+         {0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 3, 0, 0, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        {
+            DataSync r;
+            r.ReadFromMemory(c.bytes.data(), c.bytes.size(), false);
+            Holder h;
+            h.AddRef();
+            if (c.ok) {
+                EXPECT_NO_THROW(h.SyncState(r)) << c.name;
+                EXPECT_EQ(h.mBall.Get(), h.mObj.Get()) << c.name;
+                EXPECT_EQ(h.mBall->mSpeed, 1.0f) << c.name;
+            } else {
+                EXPECT_THROW(h.SyncState(r), DataReaderException) << c.name;
+            }
+            h.mMover = nullptr;
+            h.mObj = nullptr;
+            h.mBall = nullptr;
+        }
+        EXPECT_EQ(gLive, 0) << c.name;
+    }
+}
+
+Bytes CountThenLongs(int count, int longs)
+{
+    Bytes b;
+    for (int v : {count})
+        for (int i = 0; i < 4; i++)
+            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int k = 0; k < longs; k++)
+        for (int i = 0; i < 4; i++)
+            b.push_back(static_cast<uint8_t>(k >> (8 * i)));
+    return b;
+}
+
+TEST(DataSyncContainers, VectorCounts)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        int longs;
+        bool throws;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"zero", 0, 0, false, 0},
+        {"negative", -5, 0, false, 0},
+        {"the limit", DataSync::MAX_VECTOR_COUNT, DataSync::MAX_VECTOR_COUNT, false, 100000},
+        {"past the limit", DataSync::MAX_VECTOR_COUNT + 1, DataSync::MAX_VECTOR_COUNT + 1, true, 0},
+        {"huge count, little data", 0x7FFFFFFF, 2, true, 0},
+        {"count runs past the data", 3, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = CountThenLongs(c.count, c.longs);
+        DataSync r;
+        r.ReadFromMemory(bytes.data(), bytes.size(), false);
+        std::vector<int> v = {99};
+        int elementsRead = 0;
+        auto sync = [&](DataSync& s, int& e) {
+            elementsRead++;
+            s.SyncLong(e);
+        };
+        if (c.throws) {
+            EXPECT_THROW(r.SyncVector(v, sync), DataReaderException) << c.name;
+            if (c.count > DataSync::MAX_VECTOR_COUNT) {
+                EXPECT_EQ(elementsRead, 0) << c.name;
+            }
+        } else {
+            EXPECT_NO_THROW(r.SyncVector(v, sync)) << c.name;
+            EXPECT_EQ(v.size(), c.size) << c.name;
+        }
+    }
+
+    // The unlimited instance takes more than the limit when the data is there.
+    Bytes bytes;
+    {
+        DataSync w;
+        w.WriteToMemory(0);
+        std::vector<std::string> many(DataSync::MAX_VECTOR_COUNT + 1, "s");
+        w.SyncVectorUnlimited(many);
+        bytes = MemoryBytes(*w.GetWriter());
+    }
+    DataSync r;
+    r.ReadFromMemory(bytes.data(), bytes.size(), false);
+    std::vector<std::string> back;
+    r.SyncVectorUnlimited(back);
+    EXPECT_EQ(back.size(), static_cast<size_t>(DataSync::MAX_VECTOR_COUNT + 1));
+    EXPECT_EQ(back.back(), "s");
+}
+
+TEST(DataSyncContainers, HugeCountsWithLittleDataAreRefused)
+{
+    Bytes bytes = CountThenLongs(0x7FFFFFFF, 1);
+    DataSync r;
+    std::list<int> list;
+    r.ReadFromMemory(bytes.data(), bytes.size(), false);
+    EXPECT_THROW(r.SyncList(list), DataReaderException);
+    std::set<int> set;
+    r.ReadFromMemory(bytes.data(), bytes.size(), false);
+    EXPECT_THROW(r.SyncSet(set), DataReaderException);
+    std::map<int, int> map;
+    r.ReadFromMemory(bytes.data(), bytes.size(), false);
+    EXPECT_THROW(r.SyncMap(map), DataReaderException);
+    ObjList objs;
+    r.ReadFromMemory(bytes.data(), bytes.size(), false);
+    EXPECT_THROW(r.SyncRefPtrList<FakeObj::Maker>(objs), DataReaderException);
+}
+
+struct Entry
+{
+    std::string mName;
+    int mScore = 0;
+    void Sync(DataSync& s)
+    {
+        s.SyncString(mName);
+        s.SyncLong(mScore);
+    }
+    bool operator==(const Entry&) const = default;
+};
+
+TEST(DataSyncContainers, SetsMapsAndListsRoundTrip)
+{
+    // A set stream holding 2, 1, 2 reads as {1, 2}.
+    Bytes setBytes = {3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    DataSync r;
+    r.ReadFromMemory(setBytes.data(), setBytes.size(), false);
+    std::set<int> set = {9};
+    r.SyncSet(set);
+    EXPECT_EQ(set, (std::set<int>{1, 2}));
+
+    std::map<int, int> ints = {{5, 50}, {-1, 10}};
+    std::set<std::string> names = {"b", "a"};
+    std::map<std::string, std::list<Entry>> scores = {{"lvl2", {{"x", 1}, {"y", 2}}}, {"lvl1", {}}};
+    std::vector<std::pair<float, float>> points = {{1.5f, -2.0f}};
+    std::multimap<int, int> multi = {{1, 1}, {1, 2}};
+
+    DataSync w;
+    w.WriteToMemory(0);
+    w.SyncMap(ints);
+    w.SyncSet(names);
+    w.SyncMap(scores, [](DataSync& s, std::list<Entry>& l) { s.SyncList(l); });
+    w.SyncVector(points);
+    w.SyncMap(multi);
+    Bytes bytes = MemoryBytes(*w.GetWriter());
+    // Maps go in ascending key order.
+    Bytes head = {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0,
+                  2, 0, 0, 0, 1, 0, 'a', 1, 0, 'b'};
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
+
+    DataSync rr;
+    rr.ReadFromMemory(bytes.data(), bytes.size(), false);
+    std::map<int, int> ints2 = {{7, 7}};
+    std::set<std::string> names2;
+    std::map<std::string, std::list<Entry>> scores2;
+    std::vector<std::pair<float, float>> points2;
+    std::multimap<int, int> multi2;
+    rr.SyncMap(ints2);
+    rr.SyncSet(names2);
+    rr.SyncMap(scores2, [](DataSync& s, std::list<Entry>& l) { s.SyncList(l); });
+    rr.SyncVector(points2);
+    rr.SyncMap(multi2);
+    EXPECT_EQ(ints2, ints);
+    EXPECT_EQ(names2, names);
+    EXPECT_EQ(scores2, scores);
+    EXPECT_EQ(points2, points);
+    EXPECT_EQ(multi2, multi);
+    EXPECT_FALSE(rr.GetReader()->HasBytes(1));
+
+    // A repeated map key syncs into the entry already there.
+    Bytes repeated = {2, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0};
+    DataSync rep;
+    rep.ReadFromMemory(repeated.data(), repeated.size(), false);
+    std::map<int, int> one;
+    rep.SyncMap(one);
+    EXPECT_EQ(one, (std::map<int, int>{{1, 20}}));
+}
+
+TEST(DataSyncContainers, NothingAttachedFailsCleanly)
+{
+    DataSync s;
+    int v = 0;
+    EXPECT_THROW(s.SyncLong(v), DataReaderException);
+    EXPECT_FALSE(s.IsReading());
+}
+
+} // namespace

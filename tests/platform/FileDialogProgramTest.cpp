@@ -1,0 +1,107 @@
+#include "platform/FileDialogProgram.h"
+
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Platform::FileDialogRequest;
+
+// A stand-in for the dialog program: records its arguments, prints a reply and exits with a code.
+std::string MakeFakeProgram(const std::string& name, const std::string& reply, int exitCode)
+{
+    std::string dir = LumoTest::ScratchDir();
+    std::string path = dir + "/" + name;
+    std::ofstream script(path);
+    script << "#!/bin/sh\n"
+           << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << path << ".args'\n"
+           << "printf '%s' '" << reply << "'\n"
+           << "exit " << exitCode << "\n";
+    script.close();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct ProgramReset
+{
+    ~ProgramReset() { Platform::SetFileDialogProgram(""); }
+};
+
+TEST(FileDialogProgram, ArgumentList)
+{
+    struct Case
+    {
+        const char* name;
+        FileDialogRequest request;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"bare open", {}, {"zenity", "--file-selection"}},
+        {"save with prompt, folder and file",
+         {true, true, "Save Level", {{"*.dat", "Level files"}}, "one.dat", "levels\\packs"},
+         {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save Level",
+          "--filename=levels/packs/one.dat", "--file-filter=Level files | *.dat"}},
+        {"prompt ignored for open, several globs, bar in the description",
+         {false, true, "", {{"*.dat;*.txt", "a|b"}, {"*.*", ""}}, "", "/tmp/"},
+         {"zenity", "--file-selection", "--filename=/tmp/", "--file-filter=a/b | *.dat *.txt",
+          "--file-filter=*.* | *.*"}},
+        {"absolute file name wins over the folder",
+         {false, false, "", {}, "/home/x/a.dat", "/tmp"},
+         {"zenity", "--file-selection", "--filename=/home/x/a.dat"}},
+        {"shell characters stay plain arguments",
+         {false, false, "$(rm -rf ~); `x`", {}, "", ""},
+         {"zenity", "--file-selection", "--title=$(rm -rf ~); `x`"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::BuildFileDialogArguments(c.request), c.args) << c.name;
+}
+
+TEST(FileDialogProgram, RunsTheProgramAndReadsTheChoice)
+{
+    ProgramReset reset;
+    std::string program = MakeFakeProgram("chooser-ok", "/data/levels/my level.dat\n", 0);
+    Platform::SetFileDialogProgram(program);
+    FileDialogRequest request;
+    request.mTitle = "Load 'Level' \"x\"";
+    std::string chosen;
+    ASSERT_TRUE(Platform::RunFileDialog(request, chosen));
+    EXPECT_EQ(chosen, "/data/levels/my level.dat");
+    EXPECT_EQ(ReadAll(program + ".args"), "--file-selection\n--title=Load 'Level' \"x\"\n");
+}
+
+TEST(FileDialogProgram, CancelAndFailuresGiveFalse)
+{
+    ProgramReset reset;
+    struct Case
+    {
+        const char* name;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"cancelled", MakeFakeProgram("chooser-cancel", "", 1)},
+        {"empty answer", MakeFakeProgram("chooser-empty", "", 0)},
+        {"path too long", MakeFakeProgram("chooser-long", std::string(9000, 'a'), 0)},
+        {"not installed", LumoTest::ScratchDir() + "/no-such-chooser"},
+    };
+    for (const Case& c : cases) {
+        Platform::SetFileDialogProgram(c.program);
+        std::string chosen = "unchanged";
+        EXPECT_FALSE(Platform::RunFileDialog({}, chosen)) << c.name;
+        EXPECT_EQ(chosen, "unchanged") << c.name;
+    }
+}
+
+} // namespace

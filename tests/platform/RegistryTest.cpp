@@ -1,0 +1,254 @@
+#include "platform/Registry.h"
+
+#include "ScratchFolderTest.h"
+#include "platform/DebugOutput.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Platform;
+
+const char* KEY = "SOFTWARE\\Halvane Games\\Vexilorb";
+
+class Registry : public LumoTest::ScratchFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        mUserFile = mRoot + "/config/registry.dat";
+        mMachineFile = mRoot + "/program/machine-registry.dat";
+        SetRegistryFile(HKEY_CURRENT_USER, mUserFile);
+        SetRegistryFile(HKEY_LOCAL_MACHINE, mMachineFile);
+        SetDebugOutputSink([this](std::string_view text) { mReports += text; });
+    }
+    void TearDown() override
+    {
+        SetDebugOutputSink({});
+        SetRegistryFile(HKEY_CURRENT_USER, "");
+        SetRegistryFile(HKEY_LOCAL_MACHINE, "");
+        ScratchFolderTest::TearDown();
+    }
+
+    // A fresh look at the files, as a restarted program would have.
+    void Reopen()
+    {
+        SetRegistryFile(HKEY_CURRENT_USER, mUserFile);
+        SetRegistryFile(HKEY_LOCAL_MACHINE, mMachineFile);
+    }
+
+    static int32_t ReadInt(RegRoot root, const char* name, RegResult expect = RegResult::Ok)
+    {
+        int32_t value = -1;
+        uint32_t type = 0, size = 4;
+        EXPECT_EQ(RegReadValue(root, KEY, name, &type, &value, &size), expect) << name;
+        if (expect == RegResult::Ok) {
+            EXPECT_EQ(type, REG_DWORD) << name;
+        }
+        return value;
+    }
+    static RegResult WriteInt(RegRoot root, const char* name, int32_t value)
+    {
+        return RegWriteValue(root, KEY, name, REG_DWORD, &value, 4);
+    }
+
+    std::string mUserFile;
+    std::string mMachineFile;
+    std::string mReports;
+};
+
+TEST_F(Registry, DefaultFilesAreInTheConfigFolderAndBesideTheProgram)
+{
+    SetRegistryFile(HKEY_CURRENT_USER, "");
+    SetRegistryFile(HKEY_LOCAL_MACHINE, "");
+    EXPECT_EQ(GetRegistryFile(HKEY_CURRENT_USER), LumoTest::ScratchDir() + "/config/vexilorb/registry.dat");
+    EXPECT_EQ(GetRegistryFile(HKEY_LOCAL_MACHINE), std::string(LUMO_TEST_BIN_DIR) + "/machine-registry.dat");
+    EXPECT_EQ(GetRegistryFile(0x80000003u), "");
+}
+
+TEST_F(Registry, EveryChangePersistsAtOnce)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MusicVolume", 75), RegResult::Ok);
+    ASSERT_EQ(RegWriteValue(HKEY_CURRENT_USER, KEY, "CurUser", REG_SZ, "Ann", 4), RegResult::Ok);
+    ASSERT_EQ(RegWriteValue(HKEY_CURRENT_USER, std::string(KEY) + "\\Test3D", "DisplayGUID", REG_BINARY,
+                            "0123456789abcdef", 16),
+              RegResult::Ok);
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Empty"), RegResult::Ok);
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "Muted", 1), RegResult::Ok);
+    ASSERT_EQ(RegDeleteValue(HKEY_CURRENT_USER, KEY, "muted"), RegResult::Ok);
+
+    Reopen();
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "musicvolume"), 75);
+    ReadInt(HKEY_CURRENT_USER, "Muted", RegResult::NotFound);
+    char text[8] = {};
+    uint32_t size = sizeof text;
+    EXPECT_EQ(RegReadValue(HKEY_CURRENT_USER, KEY, "CurUser", nullptr, text, &size), RegResult::Ok);
+    EXPECT_EQ(std::string(text, size), std::string("Ann", 4));
+    char guid[16];
+    size = 15;
+    EXPECT_EQ(
+        RegReadValue(HKEY_CURRENT_USER, std::string(KEY) + "\\test3d", "DisplayGUID", nullptr, guid, &size),
+        RegResult::MoreData);
+    EXPECT_EQ(size, 16u);
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, "SOFTWARE\\EMPTY"));
+    EXPECT_EQ(mReports, "");
+}
+
+TEST_F(Registry, AnotherProcessesWriteIsSeen)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 3);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WriteInt(HKEY_CURRENT_USER, "MaxStage", 4) == RegResult::Ok ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 4);
+    // And our next write keeps it rather than saving a stale copy over it.
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxLevel", 9), RegResult::Ok);
+    Reopen();
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 4);
+}
+
+TEST_F(Registry, DamagedStoreReadsEmptyAndStaysUntilTheNextWrite)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    std::string good = ReadFile(mUserFile);
+    std::string pastTheEnd = good;
+    pastTheEnd[20] = '\x7f'; // the first key path's length, far past the end (checksum left wrong too)
+    const struct
+    {
+        const char* mName;
+        std::string mBytes;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() - 5)},
+        {"bad magic", "XREG" + good.substr(4)},
+        {"length past the end", pastTheEnd},
+        {"garbage", std::string(3, '\xff')},
+    };
+    for (const auto& c : cases) {
+        WriteFile(mUserFile, c.mBytes);
+        Reopen();
+        mReports.clear();
+        ReadInt(HKEY_CURRENT_USER, "MaxStage", RegResult::NotFound);
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, KEY)) << c.mName;
+        EXPECT_NE(mReports.find("damaged"), std::string::npos) << c.mName << ": " << mReports;
+        EXPECT_NE(mReports.find(mUserFile), std::string::npos) << c.mName;
+        // Reported once, not at every read.
+        std::string once = mReports;
+        ReadInt(HKEY_CURRENT_USER, "MaxStage", RegResult::NotFound);
+        EXPECT_EQ(mReports, once) << c.mName;
+        // Neither reads nor a refused write touch the file.
+        EXPECT_EQ(RegWriteValue(HKEY_CURRENT_USER, KEY, "Bad", REG_DWORD, "ab", 2),
+                  RegResult::InvalidParameter);
+        EXPECT_EQ(RegDeleteValue(HKEY_CURRENT_USER, KEY, "MaxStage"), RegResult::NotFound);
+        EXPECT_EQ(ReadFile(mUserFile), c.mBytes) << c.mName;
+        // The next successful write replaces it with a sound store.
+        ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxLevel", 2), RegResult::Ok) << c.mName;
+        Reopen();
+        mReports.clear();
+        EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxLevel"), 2) << c.mName;
+        EXPECT_EQ(mReports, "") << c.mName;
+    }
+}
+
+TEST_F(Registry, MachineRootIsReadOnlyAndMayBeAbsent)
+{
+    ReadInt(HKEY_LOCAL_MACHINE, "DontUpdate", RegResult::NotFound);
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, KEY));
+    EXPECT_EQ(WriteInt(HKEY_LOCAL_MACHINE, "DontUpdate", 1), RegResult::AccessDenied);
+    EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, KEY), RegResult::AccessDenied);
+    EXPECT_FALSE(std::filesystem::exists(mMachineFile));
+    EXPECT_EQ(mReports, "");
+
+    // An installer's file is read.
+    RegistryStore machine;
+    int32_t one = 1;
+    machine.Write(KEY, "DontUpdate", REG_DWORD, &one, 4);
+    WriteFile(mMachineFile, machine.Serialize());
+    Reopen();
+    EXPECT_EQ(ReadInt(HKEY_LOCAL_MACHINE, "dontupdate"), 1);
+    EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, KEY), RegResult::Ok); // opening an existing key
+    EXPECT_EQ(RegDeleteValue(HKEY_LOCAL_MACHINE, KEY, "DontUpdate"), RegResult::AccessDenied);
+    EXPECT_EQ(ReadFile(mMachineFile), machine.Serialize());
+    // The roots are separate.
+    ReadInt(HKEY_CURRENT_USER, "DontUpdate", RegResult::NotFound);
+    EXPECT_EQ(WriteInt(0x80000003u, "X", 1), RegResult::InvalidHandle);
+}
+
+TEST_F(Registry, FailedSaveChangesNothing)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    // A file where the store's folder would have to be.
+    WriteFile(mRoot + "/blocked", "x");
+    std::string blocked = mRoot + "/blocked/registry.dat";
+    SetRegistryFile(HKEY_CURRENT_USER, blocked);
+    EXPECT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 4), RegResult::WriteFailed);
+    ReadInt(HKEY_CURRENT_USER, "MaxStage", RegResult::NotFound);
+    EXPECT_NE(mReports.find("cannot be saved"), std::string::npos);
+    SetRegistryFile(HKEY_CURRENT_USER, mUserFile);
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 3);
+}
+
+// Writes ever larger generations of one value, reporting each finished write on the pipe, until killed.
+[[noreturn]] void WriteGenerations(int reportFd)
+{
+    std::string blob(256 * 1024, '\0');
+    for (uint32_t generation = 1;; ++generation) {
+        std::memcpy(blob.data(), &generation, 4);
+        std::memset(blob.data() + 4, static_cast<int>(generation & 0xFF), blob.size() - 4);
+        if (RegWriteValue(HKEY_CURRENT_USER, KEY, "Blob", REG_BINARY, blob.data(),
+                          static_cast<uint32_t>(blob.size())) != RegResult::Ok)
+            _exit(1);
+        char done = 1;
+        if (write(reportFd, &done, 1) != 1)
+            _exit(1);
+    }
+}
+
+TEST_F(Registry, KilledWriterLeavesTheOldOrTheNewStore)
+{
+    for (int round = 0; round < 6; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            WriteGenerations(fds[1]);
+        }
+        close(fds[1]);
+        // Let it finish a few saves, then kill it in the middle of the next.
+        for (int i = 0; i < 2 + round; ++i) {
+            char done = 0;
+            ASSERT_EQ(read(fds[0], &done, 1), 1) << "the writer stopped in round " << round;
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << round;
+
+        mReports.clear();
+        std::string blob(256 * 1024, '\0');
+        uint32_t size = static_cast<uint32_t>(blob.size());
+        ASSERT_EQ(RegReadValue(HKEY_CURRENT_USER, KEY, "Blob", nullptr, blob.data(), &size), RegResult::Ok)
+            << round;
+        EXPECT_EQ(mReports, "") << round;
+        uint32_t generation = 0;
+        std::memcpy(&generation, blob.data(), 4);
+        // Each child starts from the value the last one left, so the generations only grow per round.
+        EXPECT_GE(generation, static_cast<uint32_t>(2 + round)) << round;
+        EXPECT_EQ(blob.find_first_not_of(static_cast<char>(generation & 0xFF), 4), std::string::npos)
+            << round;
+    }
+}
+
+} // namespace

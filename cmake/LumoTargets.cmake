@@ -19,3 +19,12 @@ function(lumo_add_subdirectories dir)
     endif()
   endforeach()
 endfunction()
+
+# A shared module loaded at run time by name from the program folder ("name.dll" -> bin/name.so). It is
+# loaded RTLD_LOCAL without RTLD_DEEPBIND (the sanitizers refuse it), so it binds its own symbols itself.
+function(lumo_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" C_VISIBILITY_PRESET hidden
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+endfunction()

@@ -1,5 +1,7 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/TextEncoding.h"
+
 #include <cstring>
 #include <set>
 #include <zlib.h>
@@ -11,15 +13,6 @@ namespace {
 constexpr char MAGIC[4] = {'L', 'R', 'E', 'G'};
 constexpr uint32_t FORMAT_VERSION = 1;
 constexpr size_t HEADER_SIZE = 16;
-
-std::string Fold(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 uint32_t Crc32(std::string_view bytes)
 {
@@ -121,7 +114,7 @@ bool RegistryStore::KeyExists(std::string_view keyPath) const
     std::vector<std::string_view> parts;
     if (!SplitPath(keyPath, parts))
         return false;
-    return parts.empty() || mKeys.count(Fold(Join(parts, parts.size()))) != 0;
+    return parts.empty() || mKeys.count(AsciiLower(Join(parts, parts.size()))) != 0;
 }
 
 RegResult RegistryStore::CreateKey(std::string_view keyPath)
@@ -131,7 +124,7 @@ RegResult RegistryStore::CreateKey(std::string_view keyPath)
         return RegResult::InvalidParameter;
     for (size_t count = 1; count <= parts.size(); ++count) {
         std::string path = Join(parts, count);
-        std::string folded = Fold(path);
+        std::string folded = AsciiLower(path);
         if (mKeys.count(folded) == 0)
             mKeys[folded].mPath = std::move(path);
     }
@@ -144,10 +137,10 @@ const RegistryStore::Value* RegistryStore::FindValue(std::string_view keyPath,
     std::vector<std::string_view> parts;
     if (!SplitPath(keyPath, parts))
         return nullptr;
-    auto key = mKeys.find(Fold(Join(parts, parts.size())));
+    auto key = mKeys.find(AsciiLower(Join(parts, parts.size())));
     if (key == mKeys.end())
         return nullptr;
-    auto value = key->second.mValues.find(Fold(valueName));
+    auto value = key->second.mValues.find(AsciiLower(valueName));
     return value == key->second.mValues.end() ? nullptr : &value->second;
 }
 
@@ -185,8 +178,8 @@ RegResult RegistryStore::Write(std::string_view keyPath, std::string_view valueN
         return RegResult::InvalidParameter;
     CreateKey(keyPath);
     std::string path = Join(parts, parts.size());
-    Key& key = mKeys[Fold(path)];
-    Value& value = key.mValues[Fold(valueName)];
+    Key& key = mKeys[AsciiLower(path)];
+    Value& value = key.mValues[AsciiLower(valueName)];
     // A rewrite keeps the name's first spelling, as Windows does.
     if (value.mName.empty())
         value.mName = valueName;
@@ -200,8 +193,8 @@ RegResult RegistryStore::DeleteValue(std::string_view keyPath, std::string_view 
     std::vector<std::string_view> parts;
     if (!SplitPath(keyPath, parts))
         return RegResult::NotFound;
-    auto key = mKeys.find(Fold(Join(parts, parts.size())));
-    if (key == mKeys.end() || key->second.mValues.erase(Fold(valueName)) == 0)
+    auto key = mKeys.find(AsciiLower(Join(parts, parts.size())));
+    if (key == mKeys.end() || key->second.mValues.erase(AsciiLower(valueName)) == 0)
         return RegResult::NotFound;
     // The root has no key of its own to keep.
     if (parts.empty() && key->second.mValues.empty())
@@ -268,7 +261,7 @@ bool RegistryStore::Parse(std::string_view bytes, std::string* error)
             return fail("key record runs past the end");
         if (!SplitPath(path, parts) || Join(parts, parts.size()) != path)
             return fail("malformed key path");
-        std::string folded = Fold(path);
+        std::string folded = AsciiLower(path);
         if (!seen.insert(folded).second)
             return fail("key stored twice");
         CreateKey(path);
@@ -281,7 +274,7 @@ bool RegistryStore::Parse(std::string_view bytes, std::string* error)
                 return fail("value record runs past the end");
             if (!IsKnownType(value.mType) || (value.mType == REG_DWORD && value.mData.size() != 4))
                 return fail("value of an unknown type or size");
-            if (!key.mValues.emplace(Fold(value.mName), std::move(value)).second)
+            if (!key.mValues.emplace(AsciiLower(value.mName), std::move(value)).second)
                 return fail("value stored twice");
         }
     }

@@ -12,4 +12,8 @@ std::string Cp1252ToUtf8(std::string_view text);
 // Wide text (UTF-16 code units, surrogate pairs joined) to UTF-8; unpaired halves become U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
 
+// Lower-cases A-Z only: names that compare without regard to case (registry keys, module names) do so in
+// ASCII.
+std::string AsciiLower(std::string_view text);
+
 } // namespace Platform

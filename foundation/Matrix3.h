@@ -12,6 +12,8 @@ public:
     void LoadIdentity();
     // result = left x right; result may be one of the operands.
     static void Multiply(Matrix3& result, const Matrix3& left, const Matrix3& right);
+    // this = left x right.
+    void Multiply(const Matrix3& left, const Matrix3& right) { Multiply(*this, left, right); }
     void TransformPoint(float& x, float& y) const;
     void TransformVector3(const float in[3], float out[3]) const;
     void CopyFrom(const Matrix3& other);

@@ -1,6 +1,7 @@
 #include "foundation/RefPtr.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using Lumo::RefCount;
@@ -76,6 +77,24 @@ TEST(RefCount, CopyStartsUncounted)
     RefPtr<Tracked> a(new Tracked(&deleted, 1));
     RefPtr<Tracked> copy(new Tracked(*a));
     EXPECT_EQ(copy->GetRefCount(), 1);
+}
+
+TEST(RefPtr, CountSurvivesConcurrentCopies)
+{
+    std::vector<int> deleted;
+    RefPtr<Tracked> shared(new Tracked(&deleted, 1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                RefPtr<Tracked> copy = shared;
+                RefPtr<Tracked> another = copy;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    EXPECT_TRUE(deleted.empty());
 }
 
 } // namespace

@@ -48,6 +48,9 @@ TEST(Matrix3, OperationsApplyAfterwards)
     Matrix3 b;
     Matrix3::Multiply(b, s, deg);
     EXPECT_TRUE(a == b);
+    Matrix3 c;
+    c.Multiply(s, deg);
+    EXPECT_TRUE(c == b);
 }
 
 TEST(Transform2D, KeepsSimpleFormsSimple)

@@ -13,7 +13,7 @@ pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 pkg_check_modules(MPG123 IMPORTED_TARGET libmpg123)
 pkg_check_modules(OPENJP2 IMPORTED_TARGET libopenjp2)
-pkg_check_modules(VORBISFILE IMPORTED_TARGET vorbisfile vorbisenc)
+pkg_check_modules(VORBISFILE IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 
 add_library(lumo_deps INTERFACE)
 target_link_libraries(lumo_deps INTERFACE

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -26,7 +27,6 @@ class SoundMixer
 public:
     std::mutex mLock;
     std::vector<SoundBuffer*> mPlaying;
-    float mOutputGain = 1.0f;
 
     void Start(SoundBuffer* buffer)
     {
@@ -38,6 +38,9 @@ public:
 };
 
 namespace {
+
+std::atomic<double> gWaveOutVolume{1.0};
+std::atomic<SoundOutputMode> gOutputMode{SoundOutputMode::Output};
 
 // Attenuation in hundredths of a decibel to a linear factor; the minimum is true silence.
 float DbToGain(int32_t hundredths)
@@ -99,8 +102,9 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
             ++i;
         }
     }
+    float outputGain = static_cast<float>(gWaveOutVolume.load());
     for (size_t i = 0; i < acc.size(); ++i) {
-        float v = static_cast<float>(acc[i]) * mOutputGain;
+        float v = static_cast<float>(acc[i]) * outputGain;
         out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
     }
 }
@@ -282,16 +286,23 @@ std::unique_ptr<SoundBuffer> SoundDevice::Duplicate(const SoundBuffer& source)
 
 void SoundDevice::Render(int16_t* out, uint32_t frames) { mMixer->Mix(out, frames); }
 
-void SoundDevice::SetOutputGain(double gain)
-{
-    std::lock_guard<std::mutex> lock(mMixer->mLock);
-    mMixer->mOutputGain = static_cast<float>(std::clamp(gain, 0.0, 1.0));
-}
+void SetWaveOutVolume(double gain) { gWaveOutVolume = std::clamp(gain, 0.0, 1.0); }
 
-double SoundDevice::GetOutputGain() const
+double GetWaveOutVolume() { return gWaveOutVolume; }
+
+void SetSoundOutputMode(SoundOutputMode mode) { gOutputMode = mode; }
+
+std::unique_ptr<SoundDevice> CreateDefaultSoundDevice()
 {
-    std::lock_guard<std::mutex> lock(mMixer->mLock);
-    return mMixer->mOutputGain;
+    switch (gOutputMode.load()) {
+    case SoundOutputMode::Output:
+        return SoundDevice::Create(true);
+    case SoundOutputMode::RenderOnly:
+        return SoundDevice::Create(false);
+    case SoundOutputMode::Refuse:
+        break;
+    }
+    return nullptr;
 }
 
 } // namespace Platform

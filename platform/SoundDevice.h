@@ -84,6 +84,21 @@ private:
     bool mLooping = false;
 };
 
+// The process's own output gain (0..1), the stand-in for the wave-out master volume: every output of the
+// program applies it, and the desktop's mixer is never touched.
+void SetWaveOutVolume(double gain);
+double GetWaveOutVolume();
+
+// How CreateDefaultSoundDevice opens devices: with the audio output, render-only (tests render by hand), or
+// refusing (a machine without sound).
+enum class SoundOutputMode
+{
+    Output,
+    RenderOnly,
+    Refuse,
+};
+void SetSoundOutputMode(SoundOutputMode mode);
+
 // The sound card: creates buffers and mixes every playing one into one 44100 Hz stereo stream.
 class SoundDevice
 {
@@ -105,16 +120,16 @@ public:
     // Mixes the next frames of every playing buffer into interleaved 16-bit stereo.
     void Render(int16_t* out, uint32_t frames);
 
-    // The program's own output gain (0..1); the desktop's mixer is never touched.
-    void SetOutputGain(double gain);
-    double GetOutputGain() const;
-
     bool HasOutput() const { return mOutputId != 0; }
 
 private:
     SoundDevice();
+    friend std::unique_ptr<SoundDevice> CreateDefaultSoundDevice();
     std::shared_ptr<SoundMixer> mMixer;
     uint32_t mOutputId = 0;
 };
+
+// The default output device as the current mode opens it; null when there is none.
+std::unique_ptr<SoundDevice> CreateDefaultSoundDevice();
 
 } // namespace Platform

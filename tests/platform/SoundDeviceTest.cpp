@@ -130,10 +130,10 @@ TEST(SoundDevice, OutputGainScalesAndMixClips)
     a->Play(false);
     b->Play(false);
     EXPECT_EQ(Render(*device, 1)[0], 32767);
-    device->SetOutputGain(0.5);
+    Platform::SetWaveOutVolume(0.5);
     EXPECT_EQ(Render(*device, 1)[0], 30000);
-    device->SetOutputGain(7);
-    EXPECT_EQ(device->GetOutputGain(), 1.0);
+    Platform::SetWaveOutVolume(7);
+    EXPECT_EQ(Platform::GetWaveOutVolume(), 1.0);
 }
 
 TEST(SoundDevice, EightBitIsUnsignedAroundMidpoint)
@@ -148,11 +148,19 @@ TEST(SoundDevice, EightBitIsUnsignedAroundMidpoint)
     EXPECT_EQ(out[2], -2560);
 }
 
-TEST(SoundDevice, OpensDummyOutput)
+TEST(SoundDevice, DefaultDeviceFollowsOutputMode)
 {
-    auto device = SoundDevice::Create(true);
+    auto device = Platform::CreateDefaultSoundDevice(); // the dummy driver in tests
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->HasOutput());
+    device.reset();
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::RenderOnly);
+    device = Platform::CreateDefaultSoundDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->HasOutput());
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Refuse);
+    EXPECT_EQ(Platform::CreateDefaultSoundDevice(), nullptr);
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Output);
 }
 
 } // namespace

@@ -1,0 +1,303 @@
+// Sound files into buffers: plain and cached WAV, Ogg Vorbis, Sun audio, and the decoded-sound cache.
+#include "sound/DSoundManager.h"
+
+#include "foundation/AutoCrit.h"
+#include "foundation/PakFile.h"
+#include "foundation/PathHelpers.h"
+#include "foundation/SystemHelpers.h"
+#include "platform/AtomicSave.h"
+#include "platform/FileSystem.h"
+#include "platform/SoundDevice.h"
+#include "sound/SoundFileFormat.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Lumo {
+
+namespace {
+
+// Closes a pak file on every path out of a loader.
+struct PakFileCloser
+{
+    PakHandle* mFile;
+    ~PakFileCloser()
+    {
+        if (mFile != nullptr)
+            PakClose(mFile);
+    }
+};
+
+bool ReadExact(PakHandle* file, void* buffer, size_t size) { return PakRead(buffer, 1, size, file) == size; }
+
+bool ReadU16(PakHandle* file, uint16_t& value)
+{
+    uint8_t b[2];
+    if (!ReadExact(file, b, 2))
+        return false;
+    value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+}
+
+bool ReadU32(PakHandle* file, uint32_t& value)
+{
+    uint8_t b[4];
+    if (!ReadExact(file, b, 4))
+        return false;
+    value = ReadLE32(b);
+    return true;
+}
+
+// Bytes from the current position to the end of the file; sizes in headers are checked against it.
+uint64_t BytesLeft(PakHandle* file)
+{
+    int64_t here = PakTell(file);
+    if (here < 0 || PakSeek(file, 0, SEEK_END) != 0)
+        return 0;
+    int64_t end = PakTell(file);
+    PakSeek(file, here, SEEK_SET);
+    return end > here ? static_cast<uint64_t>(end - here) : 0;
+}
+
+// Tremor reads through the pak functions; its callbacks use `long` and `size_t`, ours fixed widths.
+size_t OggRead(void* ptr, size_t size, size_t count, void* source)
+{
+    return PakRead(ptr, size, count, static_cast<PakHandle*>(source));
+}
+
+int OggSeek(void* source, ogg_int64_t offset, int whence)
+{
+    if (source == nullptr)
+        return -1;
+    return PakSeek(static_cast<PakHandle*>(source), offset, whence);
+}
+
+int OggClose(void* source) { return PakClose(static_cast<PakHandle*>(source)); }
+
+long OggTell(void* source) { return static_cast<long>(PakTell(static_cast<PakHandle*>(source))); }
+
+// The cache keeps decoded sounds under the data folder; only plain relative names may be mapped there.
+std::string CachePathFor(const std::string& name)
+{
+    if (name.size() <= 2 || name[0] == '\\' || name[0] == '/' || name[1] == ':')
+        return "";
+    if (name.find("..") != std::string::npos)
+        return "";
+    return GetAppDataFolder() + "cached\\" + name + ".wav";
+}
+
+} // namespace
+
+bool DSoundManager::LoadSound(unsigned int id, const std::string& fileName)
+{
+    if (id >= MAX_SOURCE_SOUNDS)
+        return false;
+    ReleaseSound(static_cast<int>(id));
+    if (mDevice == nullptr)
+        return true;
+    {
+        AutoCrit lock(mSlotLock);
+        mSourceFileNames[id] = fileName;
+    }
+
+    std::string cachePath = CachePathFor(fileName);
+    if (!cachePath.empty()) {
+        if (LoadWAV(id, cachePath))
+            return true;
+        Platform::CreateFolderPath(GetFileDir(cachePath));
+    }
+    if (LoadWAV(id, fileName + ".wav"))
+        return true;
+    if (mUseFmodForMp3 && LoadMP3(id, fileName + ".mp3")) {
+        WriteCachedWAV(cachePath, fileName + ".mp3", id);
+        return true;
+    }
+    if (LoadOGG(id, fileName + ".ogg")) {
+        WriteCachedWAV(cachePath, fileName + ".ogg", id);
+        return true;
+    }
+    if (LoadAU(id, fileName + ".au")) {
+        WriteCachedWAV(cachePath, fileName + ".au", id);
+        return true;
+    }
+    // A source that failed half-way leaves no buffer behind; the name stays recorded.
+    AutoCrit lock(mSlotLock);
+    mSourceSounds[id].reset();
+    return false;
+}
+
+bool DSoundManager::LoadWAV(unsigned int id, const std::string& path)
+{
+    PakHandle* file = PakOpen(path, "rb");
+    if (file == nullptr)
+        return false;
+    PakFileCloser closer{file};
+
+    char tag[4];
+    uint32_t riffLength;
+    if (!ReadExact(file, tag, 4) || std::memcmp(tag, "RIFF", 4) != 0 || !ReadU32(file, riffLength) ||
+        !ReadExact(file, tag, 4) || std::memcmp(tag, "WAVE", 4) != 0)
+        return false;
+
+    Platform::PcmFormat format{1, 22050, 16};
+    uint8_t key = 0;
+    while (!PakAtEnd(file)) {
+        uint32_t chunkSize;
+        if (!ReadExact(file, tag, 4) || !ReadU32(file, chunkSize))
+            return false;
+        int64_t chunkStart = PakTell(file);
+        uint64_t left = BytesLeft(file);
+        if (std::memcmp(tag, "fmt ", 4) == 0) {
+            uint16_t formatTag, channels, blockAlign, bits;
+            uint32_t rate, bytesPerSecond;
+            if (chunkSize < 16 || !ReadU16(file, formatTag) || !ReadU16(file, channels) || !ReadU32(file, rate) ||
+                !ReadU32(file, bytesPerSecond) || !ReadU16(file, blockAlign) || !ReadU16(file, bits))
+                return false;
+            if (formatTag != 1)
+                return false;
+            format = Platform::PcmFormat{channels, rate, bits};
+            if (!format.IsValid())
+                return false;
+        } else if (std::memcmp(tag, "dep ", 4) == 0) {
+            uint16_t nameLength;
+            if (!ReadU16(file, nameLength))
+                return false;
+            // Longer paths are compared by their first 255 characters; the rest of the chunk is skipped.
+            uint16_t kept = nameLength > 255 ? 255 : nameLength;
+            std::string source(kept, '\0');
+            uint32_t timeLow, timeHigh;
+            if (!ReadExact(file, source.data(), kept) || !ReadU32(file, timeLow) || !ReadU32(file, timeHigh))
+                return false;
+            if (nameLength > 255)
+                return false; // a cut path never names the recorded source: treat the entry as stale
+            uint64_t current = 0;
+            GetFileWriteTime(source, current);
+            if (current != ((static_cast<uint64_t>(timeHigh) << 32) | timeLow))
+                return false;
+        } else if (std::memcmp(tag, "xor ", 4) == 0) {
+            if (!ReadExact(file, &key, 1))
+                return false;
+        } else if (std::memcmp(tag, "data", 4) == 0) {
+            if (chunkSize == 0 || chunkSize > left || chunkSize % format.BlockAlign() != 0)
+                return false;
+            Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, chunkSize);
+            if (buffer == nullptr)
+                return false;
+            uint8_t* bytes = buffer->Lock();
+            bool complete = ReadExact(file, bytes, chunkSize);
+            for (uint32_t i = 0; i < chunkSize; ++i)
+                bytes[i] ^= key;
+            return buffer->Unlock() && complete;
+        }
+        if (chunkSize > left || PakSeek(file, chunkStart + chunkSize, SEEK_SET) != 0)
+            return false;
+    }
+    return false;
+}
+
+bool DSoundManager::WriteCachedWAV(const std::string& cachePath, const std::string& sourcePath, unsigned int id)
+{
+    if (cachePath.empty() || id >= MAX_SOURCE_SOUNDS)
+        return false;
+    Platform::SoundBuffer* buffer;
+    uint32_t length;
+    {
+        AutoCrit lock(mSlotLock);
+        buffer = mSourceSounds[id].get();
+        length = mSourceDataSizes[id];
+    }
+    if (buffer == nullptr)
+        return false;
+    uint64_t sourceTime = 0;
+    GetFileWriteTime(sourcePath, sourceTime);
+    std::vector<uint8_t> bytes =
+        BuildCachedWav(buffer->Format(), sourcePath, sourceTime, buffer->Lock(), length, SOUND_CACHE_KEY);
+    bool unlocked = buffer->Unlock();
+    if (!Platform::SaveFileAtomically(Platform::ToNativeSeparators(cachePath), bytes.data(), bytes.size()))
+        return false;
+    return unlocked;
+}
+
+bool DSoundManager::LoadMP3(unsigned int, const std::string&)
+{
+    // MP3 sounds decode through the FMOD player's library, which this build does not load for effects.
+    return false;
+}
+
+bool DSoundManager::LoadOGG(unsigned int id, const std::string& path)
+{
+    PakHandle* file = PakOpen(path, "rb");
+    if (file == nullptr)
+        return false;
+    OggVorbis_File vorbis;
+    ov_callbacks callbacks{OggRead, OggSeek, OggClose, OggTell};
+    if (ov_open_callbacks(file, &vorbis, nullptr, 0, callbacks) < 0) {
+        PakClose(file);
+        return false;
+    }
+    vorbis_info* info = ov_info(&vorbis, -1);
+    ogg_int64_t samples = ov_pcm_total(&vorbis, -1);
+    bool ok = false;
+    if (info != nullptr && info->channels >= 1 && info->channels <= 2 && samples > 0) {
+        Platform::PcmFormat format{static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16};
+        uint64_t length = static_cast<uint64_t>(samples) * format.BlockAlign();
+        Platform::SoundBuffer* buffer = length <= Platform::SOUND_BUFFER_MAX_BYTES
+                                            ? CreateSoundBuffer(id, format, static_cast<uint32_t>(length))
+                                            : nullptr;
+        if (buffer != nullptr) {
+            uint8_t* bytes = buffer->Lock();
+            uint64_t filled = 0;
+            int section = 0;
+            while (filled < length) {
+                uint64_t room = length - filled;
+                long got = ov_read(&vorbis, reinterpret_cast<char*>(bytes + filled),
+                                   static_cast<int>(room > 4096 ? 4096 : room), &section);
+                if (got <= 0)
+                    break;
+                filled += static_cast<uint64_t>(got);
+            }
+            ok = buffer->Unlock() && filled == length;
+        }
+    }
+    ov_clear(&vorbis); // closes the file
+    return ok;
+}
+
+bool DSoundManager::LoadAU(unsigned int id, const std::string& path)
+{
+    PakHandle* file = PakOpen(path, "rb");
+    if (file == nullptr)
+        return false;
+    PakFileCloser closer{file};
+
+    uint8_t header[24];
+    if (!ReadExact(file, header, sizeof(header)) || std::memcmp(header, ".snd", 4) != 0)
+        return false;
+    AuHeader au = ParseAuHeader(header);
+    if (au.mEncoding != AU_ENCODING_MULAW && au.mEncoding != AU_ENCODING_LINEAR8)
+        return false;
+    if (au.mChannels < 1 || au.mChannels > 2 || PakSeek(file, au.mDataOffset, SEEK_SET) != 0)
+        return false;
+    uint64_t left = BytesLeft(file);
+    if (au.mDataSize == 0 || au.mDataSize > left || au.mDataSize % au.mChannels != 0)
+        return false;
+
+    uint16_t bits = au.mEncoding == AU_ENCODING_MULAW ? 16 : 8;
+    Platform::PcmFormat format{static_cast<uint16_t>(au.mChannels), au.mRate, bits};
+    if (!format.IsValid())
+        return false;
+    uint64_t length = static_cast<uint64_t>(au.mDataSize) * bits / 8;
+    if (length > Platform::SOUND_BUFFER_MAX_BYTES)
+        return false;
+    std::vector<uint8_t> data(au.mDataSize);
+    bool complete = ReadExact(file, data.data(), data.size());
+    Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, static_cast<uint32_t>(length));
+    if (buffer == nullptr)
+        return false;
+    DecodeAuSamples(au.mEncoding, data.data(), data.size(), buffer->Lock());
+    return buffer->Unlock() && complete;
+}
+
+} // namespace Lumo

@@ -115,7 +115,17 @@ template <> void BlitFast<DirectSource>(const BlitArea& area, const DirectSource
             int run = std::clamp<int>(runs[base + size_t(j)], 1, area.mWidth - j);
             uint32_t alpha = PixelAlpha(s[j]);
             if (alpha == 255) {
-                std::memcpy(dest + j, s + j, size_t(run) * sizeof(uint32_t));
+                // Runs are capped at 255: join the opaque runs that follow into one copy.
+                int end = j + run;
+                while (end < area.mWidth && PixelAlpha(s[end]) == 255)
+                    end += std::clamp<int>(runs[base + size_t(end)], 1, area.mWidth - end);
+                run = end - j;
+                if (run < 8) {
+                    for (int k = j; k < end; ++k)
+                        dest[k] = s[k];
+                } else {
+                    std::memcpy(dest + j, s + j, size_t(run) * sizeof(uint32_t));
+                }
             } else if (alpha != 0) {
                 for (int k = j; k < j + run; ++k)
                     dest[k] = BlendOntoOpaque<true>(dest[k], s[k], PixelAlpha(s[k]));

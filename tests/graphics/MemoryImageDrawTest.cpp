@@ -37,10 +37,21 @@ TEST(PixelMathTest, DivideBy255IsExactOverItsWholeRange)
         ASSERT_EQ(Div255(x), x / 255) << x;
 }
 
+TEST(PixelMathTest, BlendWeightsMatchTheFormulaForEveryAlphaPair)
+{
+    for (uint32_t destAlpha = 0; destAlpha < 256; ++destAlpha)
+        for (uint32_t a = 1; a < 256; ++a) {
+            uint32_t outA = destAlpha + (255 - destAlpha) * a / 255;
+            BlendWeight bw = OverWeight(destAlpha, a);
+            ASSERT_EQ(bw.mAlpha, outA);
+            ASSERT_EQ(bw.mWeight, a * 255 / outA) << destAlpha << " " << a;
+        }
+}
+
 TEST(PixelMathTest, OverBlendMatchesTheFormulaForAllAlphas)
 {
-    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF, 0xFE123456};
-    const uint32_t src = 0x00C86432;
+    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF, 0xFE123456, 0xFFFFFFFF, 0x7F00FF00};
+    for (uint32_t src : {0x00C86432u, 0xFFFFFFFFu, 0x00000000u, 0x7F01FE80u})
     for (uint32_t d : dests)
         for (uint32_t a = 1; a <= 255; ++a) {
             ASSERT_EQ(OverBlend(d, src, a), RefOver(d, src, a, false)) << std::hex << d << " a=" << a;

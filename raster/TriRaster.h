@@ -4,6 +4,7 @@
 #include "raster/SpanTypes.h"
 #include "raster/TriVertex.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Lumo {
@@ -42,6 +43,19 @@ public:
     static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
                           const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
                           bool vertexColors);
+
+    // The same with a memory image as the texture (or none): its alpha flags are refreshed and its
+    // 32-bit pixels rebuilt when needed; a palette image is drawn from its 32-bit form.
+    static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          MemoryImage* texture, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors);
+    static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          std::nullptr_t, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors)
+    {
+        DrawStrip(clip, color, verts, count, static_cast<const TriTexture*>(nullptr), dest, pitch, format,
+                  smooth, vertexColors);
+    }
 
     // The vertex indices of the strip's triangle k.
     static void StripTriangle(int k, int indices[3]);

@@ -56,8 +56,8 @@ LumoAppBase::FindOrInsertShared(const std::string& name, const std::string& vari
     return found;
 }
 
-SharedImageRef LumoAppBase::SetSharedImage(const std::string& name, const std::string& variant, DDImage* image,
-                                           bool* isNew)
+SharedImageRef LumoAppBase::SetSharedImage(const std::string& name, const std::string& variant,
+                                           DDImage* image, bool* isNew)
 {
     SharedImageRef ref;
     bool inserted;
@@ -133,6 +133,9 @@ void LumoAppBase::Remove3DData(MemoryImage*)
     // Texture data exists only once a display draws through 3D.
 }
 
-bool LumoAppBase::Is3DAccelerated() const { return false; }
+bool LumoAppBase::Is3DAccelerated() const
+{
+    return false;
+}
 
 } // namespace Lumo

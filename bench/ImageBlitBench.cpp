@@ -15,7 +15,8 @@ using namespace Lumo;
 
 namespace {
 
-struct BenchApp {
+struct BenchApp
+{
     BenchApp()
     {
         mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
@@ -31,14 +32,20 @@ BenchApp& App()
     return app;
 }
 
-enum SourceKind { OPAQUE, GRADIENT_ALPHA, KEYED };
+enum SourceKind
+{
+    OPAQUE,
+    GRADIENT_ALPHA,
+    KEYED
+};
 
 std::vector<uint32_t> SourcePixels(int w, int h, SourceKind kind)
 {
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint32_t rgb = uint32_t((x * 7 + y * 13) & 0xFF) << 16 | uint32_t((x * 3) & 0xFF) << 8 | uint32_t(y & 0xFF);
+            uint32_t rgb =
+                uint32_t((x * 7 + y * 13) & 0xFF) << 16 | uint32_t((x * 3) & 0xFF) << 8 | uint32_t(y & 0xFF);
             uint32_t a = 255;
             if (kind == GRADIENT_ALPHA)
                 a = uint32_t((x * 255) / (w > 1 ? w - 1 : 1));
@@ -97,16 +104,46 @@ void BM_Memcpy(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
 }
 
-void BM_OpaqueFastCopy(benchmark::State& s) { RunBlit(s, OPAQUE, false, WHITE, 0); }
-void BM_KeyedFastCopy(benchmark::State& s) { RunBlit(s, KEYED, false, WHITE, 0); }
-void BM_BlendOntoOpaque(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0); }
-void BM_BlendOntoTransparent(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, true, WHITE, 0); }
-void BM_TintGrey(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, Color(128, 128, 128, 200), 0); }
-void BM_TintColour(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 0); }
-void BM_AdditiveWithAlpha(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, WHITE, 1); }
-void BM_AdditiveOpaque(benchmark::State& s) { RunBlit(s, OPAQUE, false, WHITE, 1); }
-void BM_AdditiveTinted(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 1); }
-void BM_PaletteSource(benchmark::State& s) { RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0, true); }
+void BM_OpaqueFastCopy(benchmark::State& s)
+{
+    RunBlit(s, OPAQUE, false, WHITE, 0);
+}
+void BM_KeyedFastCopy(benchmark::State& s)
+{
+    RunBlit(s, KEYED, false, WHITE, 0);
+}
+void BM_BlendOntoOpaque(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0);
+}
+void BM_BlendOntoTransparent(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, true, WHITE, 0);
+}
+void BM_TintGrey(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(128, 128, 128, 200), 0);
+}
+void BM_TintColour(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 0);
+}
+void BM_AdditiveWithAlpha(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 1);
+}
+void BM_AdditiveOpaque(benchmark::State& s)
+{
+    RunBlit(s, OPAQUE, false, WHITE, 1);
+}
+void BM_AdditiveTinted(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 1);
+}
+void BM_PaletteSource(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0, true);
+}
 
 void BM_FillRectAlpha(benchmark::State& state)
 {
@@ -125,7 +162,8 @@ void RunSDL(benchmark::State& state, SDL_BlendMode mode, SourceKind kind)
     int w = int(state.range(0)), h = int(state.range(1));
     std::vector<uint32_t> srcPixels = SourcePixels(w, h, kind);
     std::vector<uint32_t> destPixels = SourcePixels(w, h, OPAQUE);
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(srcPixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* src =
+        SDL_CreateRGBSurfaceWithFormatFrom(srcPixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* dest =
         SDL_CreateRGBSurfaceWithFormatFrom(destPixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(src, mode);
@@ -138,9 +176,18 @@ void RunSDL(benchmark::State& state, SDL_BlendMode mode, SourceKind kind)
     SDL_FreeSurface(dest);
 }
 
-void BM_SDL_Copy(benchmark::State& s) { RunSDL(s, SDL_BLENDMODE_NONE, OPAQUE); }
-void BM_SDL_Blend(benchmark::State& s) { RunSDL(s, SDL_BLENDMODE_BLEND, GRADIENT_ALPHA); }
-void BM_SDL_Add(benchmark::State& s) { RunSDL(s, SDL_BLENDMODE_ADD, GRADIENT_ALPHA); }
+void BM_SDL_Copy(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_NONE, OPAQUE);
+}
+void BM_SDL_Blend(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_BLEND, GRADIENT_ALPHA);
+}
+void BM_SDL_Add(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_ADD, GRADIENT_ALPHA);
+}
 
 void Sizes(benchmark::internal::Benchmark* b)
 {

@@ -13,7 +13,8 @@ namespace Lumo {
 namespace {
 
 // Saturation for images that live without an application object.
-struct FallbackSaturation {
+struct FallbackSaturation
+{
     uint8_t mTable[512];
     FallbackSaturation()
     {
@@ -49,36 +50,52 @@ Rect ClipToBounds(const Rect& rect, int width, int height)
 }
 
 // Source pixels read straight from ARGB words or through a palette.
-struct DirectSource {
+struct DirectSource
+{
     const uint32_t* mBits;
     uint32_t operator[](size_t i) const { return mBits[i]; }
     static constexpr bool SPLIT_BLUE = true;
 };
 
-struct PaletteSource {
+struct PaletteSource
+{
     const uint32_t* mTable;
     const uint8_t* mIndices;
     uint32_t operator[](size_t i) const { return mTable[mIndices[i]]; }
     static constexpr bool SPLIT_BLUE = false;
 };
 
-struct BlitArea {
+struct BlitArea
+{
     uint32_t* mDest;
     int mDestPitch;
     size_t mSrcStart;
     int mSrcPitch;
     int mWidth;
     int mHeight;
-    uint32_t* DestRow(int i) const { return mDest + static_cast<size_t>(i) * static_cast<size_t>(mDestPitch); }
+    uint32_t* DestRow(int i) const
+    {
+        return mDest + static_cast<size_t>(i) * static_cast<size_t>(mDestPitch);
+    }
     size_t SrcRow(int i) const { return mSrcStart + static_cast<size_t>(i) * static_cast<size_t>(mSrcPitch); }
 };
+
+BlitArea MakeArea(uint32_t* dest, int destWidth, const Rect& d, const Rect& s, int srcWidth)
+{
+    return {dest + size_t(d.mY) * size_t(destWidth) + size_t(d.mX),
+            destWidth,
+            size_t(s.mY) * size_t(srcWidth) + size_t(s.mX),
+            srcWidth,
+            d.mWidth,
+            d.mHeight};
+}
 
 template <bool SplitBlue> inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t s, uint32_t a)
 {
     uint32_t blue = SplitBlue ? BlendChannelSplit(PixelBlue(d), PixelBlue(s), a)
                               : BlendChannel(PixelBlue(d), PixelBlue(s), a);
-    return MakePixel(255, BlendChannel(PixelRed(d), PixelRed(s), a), BlendChannel(PixelGreen(d), PixelGreen(s), a),
-                     blue);
+    return MakePixel(255, BlendChannel(PixelRed(d), PixelRed(s), a),
+                     BlendChannel(PixelGreen(d), PixelGreen(s), a), blue);
 }
 
 template <typename Source> void BlitFast(const BlitArea& area, const Source& src, const uint8_t* runs)
@@ -169,7 +186,8 @@ void BlitTinted(const BlitArea& area, const Source& src, uint32_t tintAlpha, Mix
 }
 
 // Tint whose three colour channels are equal (k).
-template <typename Source> void BlitTintGrey(const BlitArea& area, const Source& src, uint32_t k, uint32_t tintAlpha)
+template <typename Source>
+void BlitTintGrey(const BlitArea& area, const Source& src, uint32_t k, uint32_t tintAlpha)
 {
     BlitTinted(area, src, tintAlpha, [k](uint32_t s, uint32_t d, uint32_t w) {
         uint32_t red = (w * ((k * PixelRed(s)) >> 8) + (256 - w) * PixelRed(d)) >> 8;
@@ -180,7 +198,8 @@ template <typename Source> void BlitTintGrey(const BlitArea& area, const Source&
 }
 
 template <typename Source>
-void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t tintAlpha)
+void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_t tg, uint32_t tb,
+                   uint32_t tintAlpha)
 {
     BlitTinted(area, src, tintAlpha, [=](uint32_t s, uint32_t d, uint32_t w) {
         uint32_t red = (w * PixelRed(s) * tr + 256 * (256 - w) * PixelRed(d)) >> 16;
@@ -209,7 +228,8 @@ void BlitAdd(const BlitArea& area, const Source& src, const uint8_t* sat, Addend
 }
 
 template <typename Source>
-void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, bool srcHasAlpha, const uint8_t* sat)
+void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, bool srcHasAlpha,
+                  const uint8_t* sat)
 {
     if (color.IsWhite()) {
         if (srcHasAlpha) {
@@ -380,7 +400,8 @@ void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const
         uint32_t kr = Div255(a * cr), kg = Div255(a * cg), kb = Div255(a * cb);
         WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
             if (uint32_t* p = at(x, y))
-                *p = MakePixel(255, sat[PixelRed(*p) + kr], sat[PixelGreen(*p) + kg], sat[PixelBlue(*p) + kb]);
+                *p =
+                    MakePixel(255, sat[PixelRed(*p) + kr], sat[PixelGreen(*p) + kg], sat[PixelBlue(*p) + kb]);
         });
         return;
     }
@@ -394,7 +415,9 @@ void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const
     }
     auto premul = [a](uint32_t c) { return ((((c * a + 128) >> 8) * 255) + 127) >> 8; };
     uint32_t pr = premul(cr), pg = premul(cg), pb = premul(cb);
-    auto mix = [a](uint32_t d, uint32_t c) { return std::min<uint32_t>(((d * (256 - a) + 127) >> 8) + c, 255); };
+    auto mix = [a](uint32_t d, uint32_t c) {
+        return std::min<uint32_t>(((d * (256 - a) + 127) >> 8) + c, 255);
+    };
     WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
         if (uint32_t* p = at(x, y))
             *p = MakePixel(255, mix(PixelRed(*p), pr), mix(PixelGreen(*p), pg), mix(PixelBlue(*p), pb));
@@ -528,9 +551,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
 
 void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
 {
-    uint32_t* dest = GetPixels();
-    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
-                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     bool white = color.IsWhite();
     auto run = [&](const auto& source) {
         if (white && !mHasTrans && !mHasAlpha) {
@@ -546,26 +567,21 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
                 BlitTintColor(area, source, tr, tg, tb, ta);
         }
     };
-    if (src->mColorTable && src->mColorIndices) {
-        // The run-length table must be built before the palette is read.
-        if (white && !mHasTrans && !mHasAlpha)
-            src->GetRLAlphaData();
+    // A palette source is read through its table, without converting it.
+    if (src->mColorTable && src->mColorIndices)
         run(PaletteSource{src->mColorTable.get(), src->mColorIndices.get()});
-    } else {
+    else
         run(DirectSource{src->GetPixels()});
-    }
 }
 
 void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
 {
-    uint32_t* dest = GetPixels();
-    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
-                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     src->RefreshAlphaFlags();
     const uint8_t* sat = SaturationFor(mApp);
     if (src->mColorTable && src->mColorIndices)
-        BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color, src->mHasAlpha,
-                     sat);
+        BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color,
+                     src->mHasAlpha, sat);
     else
         BlitAdditive(area, DirectSource{src->GetPixels()}, color, src->mHasAlpha, sat);
 }

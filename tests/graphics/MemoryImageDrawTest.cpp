@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "ImageFixture.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
-#include "ImageFixture.h"
 
 using namespace Lumo;
 
@@ -15,11 +15,26 @@ using DrawTest = LumoTest::ImageFixture;
 
 const Color WHITE(255, 255, 255, 255);
 
-uint32_t A(uint32_t p) { return p >> 24; }
-uint32_t R(uint32_t p) { return (p >> 16) & 255; }
-uint32_t G(uint32_t p) { return (p >> 8) & 255; }
-uint32_t B(uint32_t p) { return p & 255; }
-uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t A(uint32_t p)
+{
+    return p >> 24;
+}
+uint32_t R(uint32_t p)
+{
+    return (p >> 16) & 255;
+}
+uint32_t G(uint32_t p)
+{
+    return (p >> 8) & 255;
+}
+uint32_t B(uint32_t p)
+{
+    return p & 255;
+}
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 // The over-blend written with plain divisions; splitBlue selects the untinted 32-bit blue.
 uint32_t RefOver(uint32_t d, uint32_t s, uint32_t a, bool splitBlue)
@@ -50,16 +65,19 @@ TEST(PixelMathTest, BlendWeightsMatchTheFormulaForEveryAlphaPair)
 
 TEST(PixelMathTest, OverBlendMatchesTheFormulaForAllAlphas)
 {
-    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF, 0xFE123456, 0xFFFFFFFF, 0x7F00FF00};
+    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF,
+                              0xFE123456, 0xFFFFFFFF, 0x7F00FF00};
     for (uint32_t src : {0x00C86432u, 0xFFFFFFFFu, 0x00000000u, 0x7F01FE80u})
-    for (uint32_t d : dests)
-        for (uint32_t a = 1; a <= 255; ++a) {
-            ASSERT_EQ(OverBlend(d, src, a), RefOver(d, src, a, false)) << std::hex << d << " a=" << a;
-            ASSERT_EQ(OverBlendSplitBlue(d, src, a), RefOver(d, src, a, true)) << std::hex << d << " a=" << a;
-        }
+        for (uint32_t d : dests)
+            for (uint32_t a = 1; a <= 255; ++a) {
+                ASSERT_EQ(OverBlend(d, src, a), RefOver(d, src, a, false)) << std::hex << d << " a=" << a;
+                ASSERT_EQ(OverBlendSplitBlue(d, src, a), RefOver(d, src, a, true))
+                    << std::hex << d << " a=" << a;
+            }
 }
 
-struct PixelCase {
+struct PixelCase
+{
     const char* name;
     uint32_t dest;
     bool destHasTrans; // flag as it stands on the destination
@@ -79,7 +97,8 @@ TEST_F(DrawTest, BlitPixelExamples)
         {"half over opaque (fast path)", 0xFF000000, false, 0x80FFFFFF, WHITE, 0,
          RefOver(0xFF000000, 0x80FFFFFF, 128, true)},
         {"half over transparent", 0x00000000, true, 0x80FFFFFF, WHITE, 0, 0x80FEFEFE},
-        {"half over half", 0x80FF0000, true, 0x800000FF, WHITE, 0, RefOver(0x80FF0000, 0x800000FF, 128, true)},
+        {"half over half", 0x80FF0000, true, 0x800000FF, WHITE, 0,
+         RefOver(0x80FF0000, 0x800000FF, 128, true)},
         {"tint alpha 0 draws nothing", 0xFF102030, false, 0xFFFFFFFF, Color(255, 0, 0, 0), 0, 0xFF102030},
         {"additive adds", 0xFF101010, false, 0xFF102030, WHITE, 1, 0xFF203040},
         {"additive saturates", 0xFFF0F0F0, false, 0xFF202020, WHITE, 1, 0xFFFFFFFF},
@@ -104,7 +123,8 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
 {
     std::vector<uint32_t> dests = {0xFF000000, 0xFF808080, 0x00000000, 0x80FF4020, 0xFFFFFFFF, 0x10C0C0C0};
     std::vector<uint32_t> srcs = {0xFFFFFFFF, 0x80FF8040, 0x01FFFFFF, 0xFF102030, 0xC0ABCDEF, 0x00FFFFFF};
-    struct Tint {
+    struct Tint
+    {
         const char* name;
         Color color;
     } tints[] = {{"grey", Color(128, 128, 128, 255)},
@@ -114,7 +134,8 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
                  {"white, faded", Color(255, 255, 255, 128)}};
     for (const Tint& t : tints) {
         SCOPED_TRACE(t.name);
-        uint32_t tr = t.color.GetRed(), tg = t.color.GetGreen(), tb = t.color.GetBlue(), ta = t.color.GetAlpha();
+        uint32_t tr = t.color.GetRed(), tg = t.color.GetGreen(), tb = t.color.GetBlue(),
+                 ta = t.color.GetAlpha();
         bool grey = tr == tg && tg == tb;
         MemoryImage dest(&mApp), src(&mApp);
         Fill(dest, 6, 1, dests);
@@ -152,9 +173,10 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
         for (size_t i = 0; i < dests.size(); ++i) {
             uint32_t d = dests[i], s = srcs[i];
             uint32_t kr = ta * tr / 255, kg = ta * tg / 255, kb = ta * tb / 255;
-            uint32_t ar = R(s) * kr * A(s) / 65536, ag = G(s) * kg * A(s) / 65536, ab = (B(s) * kb / 256) * A(s) / 256;
-            uint32_t expected = Pack(A(d), std::min(R(d) + ar, 255u), std::min(G(d) + ag, 255u),
-                                     std::min(B(d) + ab, 255u));
+            uint32_t ar = R(s) * kr * A(s) / 65536, ag = G(s) * kg * A(s) / 65536,
+                     ab = (B(s) * kb / 256) * A(s) / 256;
+            uint32_t expected =
+                Pack(A(d), std::min(R(d) + ar, 255u), std::min(G(d) + ag, 255u), std::min(B(d) + ab, 255u));
             EXPECT_EQ(got[i], expected) << "additive pixel " << i;
         }
     }
@@ -168,8 +190,9 @@ TEST_F(DrawTest, AdditiveTintWithoutPartialAlpha)
     dest.Blit(&src, 0, 0, Rect(0, 0, 2, 1), Color(255, 128, 0, 128), 1);
     // kc = 128 x channel / 255; addend s x kc / 256.
     uint32_t kr = 128 * 255 / 255, kg = 128 * 128 / 255;
-    EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{Pack(255, 255 * kr / 256, 255 * kg / 256, 0),
-                                                   Pack(255, 0x10 + 128 * kr / 256, 0x20 + 128 * kg / 256, 0x30)}));
+    EXPECT_EQ(Pixels(dest),
+              (std::vector<uint32_t>{Pack(255, 255 * kr / 256, 255 * kg / 256, 0),
+                                     Pack(255, 0x10 + 128 * kr / 256, 0x20 + 128 * kg / 256, 0x30)}));
 }
 
 TEST_F(DrawTest, FastBlitStartsInsideARun)
@@ -251,7 +274,8 @@ TEST_F(DrawTest, FastPathAndBlendPathAgreeOnAnOpaqueDestination)
 
 TEST_F(DrawTest, BlitClipsToBothImages)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int x, y;
         Rect srcRect;
@@ -299,17 +323,19 @@ TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)
 
 TEST_F(DrawTest, FillExamples)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t dest;
         Color color;
         uint32_t expected;
-    } cases[] = {{"opaque red", 0x00000000, Color(255, 0, 0, 255), 0xFFFF0000},
-                 {"half red over transparent black", 0x00000000, Color(255, 0, 0, 128), 0x80FE0000},
-                 {"alpha 0 leaves the pixel", 0x12345678, Color(255, 0, 0, 0), 0x12345678},
-                 {"over an opaque pixel", 0xFF0000FF, Color(255, 0, 0, 64),
-                  RefOver(0xFF0000FF, 0x00FF0000, 64, false)},
-                 {"over a partial pixel", 0x80FFFFFF, Color(0, 0, 0, 200), RefOver(0x80FFFFFF, 0, 200, false)}};
+    } cases[] = {
+        {"opaque red", 0x00000000, Color(255, 0, 0, 255), 0xFFFF0000},
+        {"half red over transparent black", 0x00000000, Color(255, 0, 0, 128), 0x80FE0000},
+        {"alpha 0 leaves the pixel", 0x12345678, Color(255, 0, 0, 0), 0x12345678},
+        {"over an opaque pixel", 0xFF0000FF, Color(255, 0, 0, 64),
+         RefOver(0xFF0000FF, 0x00FF0000, 64, false)},
+        {"over a partial pixel", 0x80FFFFFF, Color(0, 0, 0, 200), RefOver(0x80FFFFFF, 0, 200, false)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int mode : {0, 1}) {
@@ -356,20 +382,23 @@ TEST_F(DrawTest, SpansAndCoverage)
     Fill(image, 4, 2, std::vector<uint32_t>(8, 0xFF000000));
     SpanRecord spans[] = {{0, 1, 2}, {1, 0, 4}};
     image.FillSpans(spans, 2, Color(0, 255, 0, 255), 0);
-    EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00, 0xFF000000, 0xFF00FF00,
-                                                    0xFF00FF00, 0xFF00FF00, 0xFF00FF00}));
+    EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00, 0xFF000000,
+                                                    0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00}));
 
     // Coverage map of 4 x 1 placed at (0, 0).
     const unsigned char coverage[] = {0, 1, 255, 128};
     SpanRecord row[] = {{0, 0, 4}};
-    struct Case {
+    struct Case
+    {
         const char* name;
         int alpha;
         uint32_t expected[4];
-    } cases[] = {{"opaque colour", 255,
+    } cases[] = {{"opaque colour",
+                  255,
                   {0xFF000000, RefOver(0xFF000000, 0xFFFFFF, 1, false), 0xFFFEFEFE,
                    RefOver(0xFF000000, 0xFFFFFF, 128, false)}},
-                 {"faint colour", 100,
+                 {"faint colour",
+                  100,
                   {0xFF000000, 0xFF000000, RefOver(0xFF000000, 0xFFFFFF, 100, false),
                    RefOver(0xFF000000, 0xFFFFFF, 50, false)}}};
     for (const Case& c : cases) {
@@ -383,7 +412,8 @@ TEST_F(DrawTest, SpansAndCoverage)
 
 TEST_F(DrawTest, LinePixels)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Color color;
         int mode;
@@ -422,7 +452,8 @@ std::vector<std::pair<int, int>> LitPixels(MemoryImage& image, uint32_t backgrou
 TEST_F(DrawTest, LineWalk)
 {
     using Pixels2 = std::vector<std::pair<int, int>>;
-    struct Case {
+    struct Case
+    {
         const char* name;
         double x1, y1, x2, y2;
         int mode;
@@ -443,8 +474,12 @@ TEST_F(DrawTest, LineWalk)
         image.DrawLine(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255, 255), c.mode);
         Pixels2 lit = LitPixels(image, 0xFF000000);
         Pixels2 expected = c.expected;
-        std::sort(lit.begin(), lit.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+        std::sort(lit.begin(), lit.end(), [](auto a, auto b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
+        std::sort(expected.begin(), expected.end(), [](auto a, auto b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
         if (std::string(c.name) == "off the image") {
             EXPECT_FALSE(lit.empty()) << "the part inside the image is drawn";
         } else {

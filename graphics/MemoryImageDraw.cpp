@@ -509,7 +509,7 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
         int from = std::max(span.mX, 0);
         int to = int(std::min<int64_t>(int64_t(span.mX) + span.mWidth, mWidth));
         uint32_t* row = bits + size_t(span.mY) * size_t(mWidth);
-        int64_t covRow = int64_t(span.mY - coverageTop) * coveragePitch - coverageLeft;
+        int64_t covRow = (int64_t(span.mY) - coverageTop) * coveragePitch - coverageLeft;
         for (int x = from; x < to; ++x) {
             uint32_t k = (alpha * (uint32_t(coverage[covRow + x]) + 1)) >> 8;
             if (k != 0)
@@ -530,8 +530,8 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
 
     // Only what exists in both images is drawn.
     Rect s = ClipToBounds(srcRect, src->mWidth, src->mHeight);
-    int64_t destX = int64_t(x) + (s.mX - srcRect.mX);
-    int64_t destY = int64_t(y) + (s.mY - srcRect.mY);
+    int64_t destX = int64_t(x) + (int64_t(s.mX) - srcRect.mX);
+    int64_t destY = int64_t(y) + (int64_t(s.mY) - srcRect.mY);
     Rect d = ClipToBounds(Rect(int(std::clamp<int64_t>(destX, INT32_MIN, INT32_MAX)),
                                int(std::clamp<int64_t>(destY, INT32_MIN, INT32_MAX)), s.mWidth, s.mHeight),
                           mWidth, mHeight);

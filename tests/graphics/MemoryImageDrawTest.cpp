@@ -287,6 +287,7 @@ TEST_F(DrawTest, BlitClipsToBothImages)
                  {"destination off the bottom right", 3, 3, Rect(0, 0, 4, 4), 1},
                  {"far away", 1000000, 0, Rect(0, 0, 4, 4), 0},
                  {"huge rect", 0, 0, Rect(-2147483647, -2147483647, 2147483647, 2147483647), 0},
+                 {"most negative corner", INT32_MAX, INT32_MAX, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 0},
                  {"source outside", 0, 0, Rect(10, 10, 4, 4), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

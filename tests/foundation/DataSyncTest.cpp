@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -273,6 +274,22 @@ TEST(DataWriter, FileSaveReplacesTheOldFileOnlyOnClose)
 
     DataWriter bad;
     EXPECT_FALSE(bad.OpenFile(ScratchFile("no/such/folder/x.dat")));
+}
+
+TEST(DataWriter, FilesAreFoundThroughThePathMapping)
+{
+    std::string folder = ScratchFile("UserData");
+    std::filesystem::create_directories(folder);
+    std::string spelt = ScratchFile("userdata\\Scores.DAT");
+    DataWriter w;
+    ASSERT_TRUE(w.OpenFile(spelt));
+    w.WriteLong(42);
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(FileBytes(folder + "/Scores.DAT"), (Bytes{42, 0, 0, 0}));
+
+    DataReader r;
+    ASSERT_TRUE(r.OpenFile(ScratchFile("USERDATA\\scores.dat")));
+    EXPECT_EQ(r.ReadLong(), 42);
 }
 
 TEST(DataWriter, SaveCutShortByAnExceptionKeepsTheOldFile)

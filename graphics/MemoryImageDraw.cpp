@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/LumoAppBase.h"
 #include "graphics/ImageConstants.h"
@@ -166,6 +169,45 @@ template <typename Source> void BlitOver(const BlitArea& area, const Source& src
         }
     }
 }
+
+#if defined(__SSE2__)
+// Two pixels per step in 16-bit lanes: every product and sum of the blend stays below
+// 65536. An alpha of 0 gives w = 0 and A' = dA, which leaves the pixel as it was.
+template <> void BlitOver<DirectSource>(const BlitArea& area, const DirectSource& src)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes256 = _mm_set1_epi16(256);
+    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        const uint32_t* s = src.mBits + area.SrcRow(i);
+        int j = 0;
+        for (; j + 2 <= area.mWidth; j += 2) {
+            uint32_t a0 = PixelAlpha(s[j]), a1 = PixelAlpha(s[j + 1]);
+            if ((a0 | a1) == 0)
+                continue;
+            BlendWeight w0 = OverWeight(PixelAlpha(dest[j]), a0);
+            BlendWeight w1 = OverWeight(PixelAlpha(dest[j + 1]), a1);
+            __m128i d16 =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest + j)), zero);
+            __m128i s16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j)), zero);
+            __m128i w = _mm_set_epi16(0, short(w1.mWeight), short(w1.mWeight), short(w1.mWeight), 0,
+                                      short(w0.mWeight), short(w0.mWeight), short(w0.mWeight));
+            __m128i dPart = _mm_mullo_epi16(d16, _mm_sub_epi16(lanes256, w));
+            __m128i sPart = _mm_mullo_epi16(s16, w);
+            __m128i joined = _mm_srli_epi16(_mm_add_epi16(dPart, sPart), 8);
+            __m128i split = _mm_add_epi16(_mm_srli_epi16(dPart, 8), _mm_srli_epi16(sPart, 8));
+            __m128i mixed =
+                _mm_or_si128(_mm_and_si128(blueLanes, split), _mm_andnot_si128(blueLanes, joined));
+            uint64_t out = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(mixed, zero)));
+            dest[j] = (uint32_t(out) & 0xFFFFFF) | (w0.mAlpha << 24);
+            dest[j + 1] = (uint32_t(out >> 32) & 0xFFFFFF) | (w1.mAlpha << 24);
+        }
+        if (j < area.mWidth && PixelAlpha(s[j]) != 0)
+            dest[j] = OverBlendSplitBlue(dest[j], s[j], PixelAlpha(s[j]));
+    }
+}
+#endif
 
 // Tinted blend: a = tint alpha x source alpha / 255; mix(s, d, w) gives the colour channels.
 template <typename Source, typename Mix>

@@ -252,6 +252,45 @@ TEST_F(DrawTest, FastBlitStartsInsideARun)
     }
 }
 
+// Every untinted path against the over-blend formula on pseudo-random pixels; the odd
+// width leaves a tail after any grouping of pixels.
+TEST_F(DrawTest, UntintedBlitsMatchTheFormulaOnRandomPixels)
+{
+    const int w = 37, h = 23;
+    std::vector<uint32_t> srcPixels(size_t(w * h)), destPixels(size_t(w * h));
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < srcPixels.size(); ++i) {
+        srcPixels[i] = next();
+        destPixels[i] = next();
+        if (i % 7 == 0)
+            srcPixels[i] |= 0xFF000000;
+        if (i % 11 == 0)
+            srcPixels[i] &= 0x00FFFFFF;
+    }
+    for (bool opaqueDest : {false, true}) {
+        SCOPED_TRACE(opaqueDest ? "opaque destination" : "mixed destination");
+        MemoryImage src(&mApp), dest(&mApp);
+        Fill(src, w, h, srcPixels);
+        std::vector<uint32_t> start = destPixels;
+        if (opaqueDest)
+            for (uint32_t& p : start)
+                p |= 0xFF000000;
+        Fill(dest, w, h, start);
+        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), WHITE, 0);
+        std::vector<uint32_t> got = Pixels(dest);
+        for (size_t i = 0; i < got.size(); ++i) {
+            uint32_t s = srcPixels[i], d = start[i];
+            uint32_t expected = d;
+            if (opaqueDest && A(s) == 255)
+                expected = s;
+            else if (A(s) != 0)
+                expected = RefOver(d, s, A(s), true);
+            ASSERT_EQ(got[i], expected) << "pixel " << i;
+        }
+    }
+}
+
 TEST_F(DrawTest, FastPathAndBlendPathAgreeOnAnOpaqueDestination)
 {
     std::vector<uint32_t> srcPixels;
@@ -280,15 +319,16 @@ TEST_F(DrawTest, BlitClipsToBothImages)
         int x, y;
         Rect srcRect;
         int expectedCount; // destination pixels changed
-    } cases[] = {{"whole", 0, 0, Rect(0, 0, 4, 4), 16},
-                 {"negative source", 0, 0, Rect(-2, -2, 4, 4), 4},
-                 {"oversized source", 0, 0, Rect(0, 0, 100, 100), 16},
-                 {"destination off the left", -3, 0, Rect(0, 0, 4, 4), 4},
-                 {"destination off the bottom right", 3, 3, Rect(0, 0, 4, 4), 1},
-                 {"far away", 1000000, 0, Rect(0, 0, 4, 4), 0},
-                 {"huge rect", 0, 0, Rect(-2147483647, -2147483647, 2147483647, 2147483647), 0},
-                 {"most negative corner", INT32_MAX, INT32_MAX, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 0},
-                 {"source outside", 0, 0, Rect(10, 10, 4, 4), 0}};
+    } cases[] = {
+        {"whole", 0, 0, Rect(0, 0, 4, 4), 16},
+        {"negative source", 0, 0, Rect(-2, -2, 4, 4), 4},
+        {"oversized source", 0, 0, Rect(0, 0, 100, 100), 16},
+        {"destination off the left", -3, 0, Rect(0, 0, 4, 4), 4},
+        {"destination off the bottom right", 3, 3, Rect(0, 0, 4, 4), 1},
+        {"far away", 1000000, 0, Rect(0, 0, 4, 4), 0},
+        {"huge rect", 0, 0, Rect(-2147483647, -2147483647, 2147483647, 2147483647), 0},
+        {"most negative corner", INT32_MAX, INT32_MAX, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 0},
+        {"source outside", 0, 0, Rect(10, 10, 4, 4), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryImage src(&mApp), dest(&mApp);

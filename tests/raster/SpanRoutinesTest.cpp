@@ -267,6 +267,55 @@ TEST_F(SpanRoutines, VertexColourThresholds)
             << c.name;
 }
 
+// Clamping a span or row to the clip advances every value as the walk would have: the pixels
+// inside the clip come out bit for bit as without it.
+TEST_F(SpanRoutines, ClampedSpansKeepTheirValues)
+{
+    Texture tex(0, 16, 16);
+    std::mt19937 rng(5);
+    for (uint32_t& t : tex.mTexels)
+        t = rng();
+    const SpanVertex tri[3] = {Vtx(-3.3, 1.2, 0xFF10E020, 1.1, 2.3), Vtx(21.7, -2.6, 0x80FF0080, 14.2, 1.7),
+                               Vtx(4.1, 19.9, 0xC0204060, 6.6, 15.1)};
+    const SpanClip clip{3, 2, 12, 9};
+    for (int format : ALL_FORMATS) {
+        for (int bits : {VC, VC | TI, T | TI, T | B | VC, T | B | VC | TI | SM, T | SM}) {
+            const SpanColor color{200, 180, 255, 90};
+            Surface whole(format, 24, 24, 0x55555555), part(format, 24, 24, 0x55555555);
+            DrawEntry(whole, bits, tri, tex.Block(), color);
+            TriRaster::DrawTriangle(tri, part.Data(), part.mPitch, tex.Block(), color, format,
+                                    (bits & T) != 0, (bits & B) != 0, (bits & VC) != 0, (bits & TI) != 0,
+                                    (bits & SM) != 0, clip);
+            const uint32_t untouched = Surface(format, 1, 1, 0x55555555).Get(0, 0);
+            int drawn = 0;
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 24; ++x) {
+                    const bool inside =
+                        x >= clip.mLeft && x <= clip.mRight && y >= clip.mTop && y <= clip.mBottom;
+                    ASSERT_EQ(part.Get(x, y), inside ? whole.Get(x, y) : untouched)
+                        << format << " entry " << bits << " at " << x << "," << y;
+                    drawn += part.Get(x, y) != untouched;
+                }
+            }
+            EXPECT_GT(drawn, 40) << format << " entry " << bits;
+        }
+    }
+}
+
+// Rounding can carry an interpolated channel a little past 0 or 255; it must not spill into the
+// next channel, and an alpha just below zero is transparent.
+TEST_F(SpanRoutines, InterpolatedChannelsStayInRange)
+{
+    const Raster::VertexColorKernel<Raster::StoreRgb888> kernel;
+    uint32_t pixel = 0x12345678;
+    const uint32_t belowZero[4] = {0xFFFFFFFEu, 0xFF0000, 0xFF0000, 0xFF0000};
+    kernel(&pixel, belowZero);
+    EXPECT_EQ(pixel, 0x12345678u);
+    const uint32_t spill[4] = {0xFF0000, 0xFFFFFFFBu, 0x1000000, 0};
+    kernel(&pixel, spill);
+    EXPECT_EQ(pixel, 0xFF00FF00u);
+}
+
 // Same triangles, same features: every format must touch exactly the pixels the walk covers.
 TEST_F(SpanRoutines, EveryEntryTouchesTheSamePixelsInAllFormats)
 {

@@ -1,27 +1,16 @@
 #include "app/LumoAppBase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "display/DDImage.h"
 #include "foundation/AutoCrit.h"
+#include "foundation/StringHelpers.h"
 #include "graphics/MemoryImage.h"
 
 namespace Lumo {
 
 LumoAppBase* gLumoAppBase = nullptr;
-
-namespace {
-
-std::string UpperCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-} // namespace
 
 LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSharedImagesDirty(false)
 {
@@ -59,7 +48,7 @@ DDImage* LumoAppBase::GetImage(const std::string&, bool)
 std::map<std::pair<std::string, std::string>, SharedImage>::iterator
 LumoAppBase::FindOrInsertShared(const std::string& name, const std::string& variant, bool& inserted)
 {
-    auto key = std::make_pair(UpperCase(name), UpperCase(variant));
+    auto key = std::make_pair(StringToUpper(name), StringToUpper(variant));
     auto found = mSharedImages.find(key);
     inserted = found == mSharedImages.end();
     if (inserted)
@@ -67,8 +56,8 @@ LumoAppBase::FindOrInsertShared(const std::string& name, const std::string& vari
     return found;
 }
 
-SharedImageRef LumoAppBase::SetSharedImage(const std::string& name, const std::string& variant, DDImage* image,
-                                           bool* isNew)
+SharedImageRef LumoAppBase::SetSharedImage(const std::string& name, const std::string& variant,
+                                           DDImage* image, bool* isNew)
 {
     SharedImageRef ref;
     bool inserted;
@@ -144,6 +133,9 @@ void LumoAppBase::Remove3DData(MemoryImage*)
     // Texture data exists only once a display draws through 3D.
 }
 
-bool LumoAppBase::Is3DAccelerated() const { return false; }
+bool LumoAppBase::Is3DAccelerated() const
+{
+    return false;
+}
 
 } // namespace Lumo

@@ -20,7 +20,8 @@ class NativeDisplay;
 // The application object every program of the framework derives from. This
 // part holds what the images need: the memory-image set, the shared-image
 // table, the saturation table and the lock that guards them.
-class LumoAppBase {
+class LumoAppBase
+{
 public:
     LumoAppBase();
     LumoAppBase(const LumoAppBase&) = delete;

@@ -10,8 +10,7 @@ DDImage::DDImage() : DDImage(gLumoAppBase ? gLumoAppBase->mDDInterface : nullptr
 DDImage::DDImage(DDInterface* display)
     : MemoryImage(gLumoAppBase), mDDInterface(display), mAdopted(false), mVideoOnly(false),
       mWantVideoMemory(false), mWantSurface(false), mLockCount(0)
-{
-}
+{}
 
 DDImage::~DDImage() = default;
 
@@ -33,6 +32,30 @@ void DDImage::DropPixels()
     RefreshAlphaFlags();
     // Without a surface the memory copy is the only one: drop it the memory image's way.
     MemoryImage::DropPixels();
+}
+
+// An adopted surface belongs to the display: the image keeps everything it has.
+void DDImage::FreeNativeData()
+{
+    if (!mAdopted)
+        MemoryImage::FreeNativeData();
+}
+
+void DDImage::FreeAllCaches()
+{
+    if (!mAdopted)
+        MemoryImage::FreeAllCaches();
+}
+
+bool DDImage::IsScreen3D() const
+{
+    return false;
+}
+
+bool IsScreenImage3D(const Image* image)
+{
+    const DDImage* ddImage = dynamic_cast<const DDImage*>(image);
+    return ddImage && ddImage->IsScreen3D();
 }
 
 } // namespace Lumo

@@ -9,7 +9,8 @@ class DDInterface;
 
 // The image class through which pictures reach the display. Until a display
 // surface is attached it keeps its picture in memory and draws as a MemoryImage.
-class DDImage : public MemoryImage {
+class DDImage : public MemoryImage
+{
 public:
     DDImage(); // on the process-wide application object and its display
     explicit DDImage(DDInterface* display);
@@ -19,6 +20,11 @@ public:
 
     void Allocate(int width, int height) override;
     void DropPixels() override;
+    void FreeNativeData() override;
+    void FreeAllCaches() override;
+
+    // True for the screen's surface while the display draws through 3D; an image without a surface never is.
+    bool IsScreen3D() const;
 
     DDInterface* mDDInterface;
     bool mAdopted;
@@ -27,5 +33,8 @@ public:
     bool mWantSurface;
     int32_t mLockCount;
 };
+
+// True when the image is a DDImage standing for the 3D screen surface.
+bool IsScreenImage3D(const Image* image);
 
 } // namespace Lumo

@@ -200,10 +200,18 @@ ConfigValueParser::QuoteEnd ConfigValueParser::ReadQuoted(std::string& out)
             if (InText())
                 ++mPos;
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
             default:
                 SetError(InvalidEscapeText(e), true);
                 return QuoteEnd::Failed;

@@ -3,7 +3,8 @@
 
 namespace Lumo {
 
-// Removes blanks, tabs, carriage returns and line feeds from both ends (the set a ".cfg" value is trimmed of).
+// Removes blanks, tabs, carriage returns and line feeds from both ends (the set a ".cfg" value is trimmed
+// of).
 std::string TrimValueBlanks(const std::string& text);
 
 // Reads the pieces of one ".cfg" value: integers, numbers, booleans, strings and running text.
@@ -46,7 +47,12 @@ public:
     const std::string& GetValueText() const { return mText; }
 
 private:
-    enum class QuoteEnd { Closed, TextEnded, Failed };
+    enum class QuoteEnd
+    {
+        Closed,
+        TextEnded,
+        Failed
+    };
     bool ParseInt(int& out);
     QuoteEnd ReadQuoted(std::string& out);
 

@@ -38,13 +38,19 @@ template <class T, T* (*Factory)(int)> struct SyncFactory
 };
 
 template <class M, class T>
-concept SyncMaker = requires(int typeId) {
-    { M::Create(typeId) } -> std::convertible_to<T*>;
-    { M::HAS_TYPE_ID } -> std::convertible_to<bool>;
+concept SyncMaker = requires(int typeId)
+{
+    {
+        M::Create(typeId)
+        } -> std::convertible_to<T*>;
+    {
+        M::HAS_TYPE_ID
+        } -> std::convertible_to<bool>;
 };
 
 template <class T>
-concept SyncObject = std::derived_from<T, RefCount> && requires(T& object, DataSync& sync) {
+concept SyncObject = std::derived_from<T, RefCount> && requires(T& object, DataSync& sync)
+{
     object.SyncState(sync);
 };
 
@@ -107,12 +113,18 @@ public:
     template <class T> void SyncVector(std::vector<T>& vec) { SyncVector(vec, DefaultSync()); }
     // The one vector without a count limit (still bounded by the data that remains).
     template <class T, class F> void SyncVectorUnlimited(std::vector<T>& vec, F&& syncElement);
-    template <class T> void SyncVectorUnlimited(std::vector<T>& vec) { SyncVectorUnlimited(vec, DefaultSync()); }
+    template <class T> void SyncVectorUnlimited(std::vector<T>& vec)
+    {
+        SyncVectorUnlimited(vec, DefaultSync());
+    }
     template <class T, class C, class F> void SyncSet(std::set<T, C>& set, F&& syncElement);
     template <class T, class C> void SyncSet(std::set<T, C>& set) { SyncSet(set, DefaultSync()); }
     // Maps and multimaps: key, then value, in ascending key order.
     template <class M, class FK, class FV> void SyncMap(M& map, FK&& syncKey, FV&& syncValue);
-    template <class M, class FV> void SyncMap(M& map, FV&& syncValue) { SyncMap(map, DefaultSync(), syncValue); }
+    template <class M, class FV> void SyncMap(M& map, FV&& syncValue)
+    {
+        SyncMap(map, DefaultSync(), syncValue);
+    }
     template <class M> void SyncMap(M& map) { SyncMap(map, DefaultSync(), DefaultSync()); }
     // The level-object list: each element a counted pointer made by Maker.
     template <class Maker = void, class T> void SyncRefPtrList(std::list<RefPtr<T>>& list);
@@ -129,11 +141,8 @@ public:
     }
     template <class T> void SyncValue(RefPtr<T>& v) { SyncRefPtr(v); }
     template <class T>
-        requires requires(T& record, DataSync& sync) { record.Sync(sync); }
-    void SyncValue(T& record)
-    {
-        record.Sync(*this);
-    }
+    requires requires(T& record, DataSync& sync) { record.Sync(sync); }
+    void SyncValue(T& record) { record.Sync(*this); }
 
 private:
     struct DefaultSync

@@ -3,6 +3,7 @@
 #include "platform/AtomicSave.h"
 
 #include <cstring>
+#include <exception>
 
 namespace Lumo {
 
@@ -10,6 +11,9 @@ DataWriter::DataWriter() = default;
 
 DataWriter::~DataWriter()
 {
+    // A save cut short by an exception would otherwise replace a good file with a partial one.
+    if (mFile && std::uncaught_exceptions() > mUncaughtAtOpen)
+        mFile->Discard();
     Close();
 }
 
@@ -20,6 +24,7 @@ bool DataWriter::OpenFile(const std::string& path)
     if (!stream->Open(path))
         return false;
     mFile = std::move(stream);
+    mUncaughtAtOpen = std::uncaught_exceptions();
     return true;
 }
 
@@ -35,8 +40,10 @@ bool DataWriter::Close()
 {
     bool ok = true;
     if (mFile) {
-        FlushBits();
-        ok = mFile->Commit();
+        if (mFile->IsOpen()) {
+            FlushBits();
+            ok = mFile->Commit();
+        }
         mFile.reset();
     }
     mData.reset();
@@ -168,4 +175,3 @@ bool DataWriter::PatchLong(int32_t value, DataOffset offset)
 }
 
 } // namespace Lumo
-

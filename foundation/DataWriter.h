@@ -37,7 +37,8 @@ public:
     virtual void WriteFloat(float v);
     virtual void WriteString(const std::string& text);
 
-    // Creates or replaces a real file; the old content stays until Close commits the new one.
+    // Creates or replaces a real file; the old content stays until Close commits the new one. A writer
+    // destroyed by an exception that began after OpenFile discards the save instead.
     bool OpenFile(const std::string& path);
     void OpenMemory(size_t initialSize);
     // File mode: writes a pending bit byte and commits the file; false when the save failed.
@@ -64,6 +65,7 @@ private:
 
     uint8_t mBitByte = 0;
     int mBitCounter = 0;
+    int mUncaughtAtOpen = 0;
 };
 
 } // namespace Lumo

@@ -85,8 +85,8 @@ void FileDialog::StoreValue(const std::string& suffix, const std::string& text) 
 {
     if (mRegistryKey.empty())
         return;
-    Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, mRegistryKey, mValuePrefix + suffix, Platform::REG_SZ,
-                            text.c_str(), static_cast<uint32_t>(text.size() + 1));
+    Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, mRegistryKey, mValuePrefix + suffix,
+                            Platform::REG_SZ, text.c_str(), static_cast<uint32_t>(text.size() + 1));
 }
 
 bool FileDialog::DoDialog(void* owner)

@@ -52,7 +52,8 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64])
     uint32_t x[16];
     for (int i = 0; i < 16; i++)
         x[i] = static_cast<uint32_t>(block[i * 4]) | (static_cast<uint32_t>(block[i * 4 + 1]) << 8) |
-               (static_cast<uint32_t>(block[i * 4 + 2]) << 16) | (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
+               (static_cast<uint32_t>(block[i * 4 + 2]) << 16) |
+               (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; i++) {
@@ -91,6 +92,8 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64])
 
 void MD5Update(MD5Context& context, const void* bytes, size_t length)
 {
+    if (length == 0)
+        return;
     const uint8_t* input = static_cast<const uint8_t*>(bytes);
     size_t index = (context.mCount[0] >> 3) & 0x3F;
     uint64_t bits = (static_cast<uint64_t>(context.mCount[1]) << 32) | context.mCount[0];

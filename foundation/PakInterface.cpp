@@ -88,10 +88,8 @@ bool IsReadMode(const char* mode)
 {
     if (!mode)
         return false;
-    std::string lower;
-    for (const char* m = mode; *m; ++m)
-        lower += static_cast<char>(*m >= 'A' && *m <= 'Z' ? *m - 'A' + 'a' : *m);
-    return lower == "r" || lower == "rb" || lower == "rt";
+    std::string upper = Lumo::PakKeyOfStoredName(mode);
+    return upper == "R" || upper == "RB" || upper == "RT";
 }
 
 } // namespace
@@ -112,29 +110,27 @@ PakInterface::~PakInterface()
         *slot = nullptr;
 }
 
-bool PakInterface::Refuse(std::string message)
+void PakInterface::Report(std::string message)
 {
     mLastError = std::move(message);
     Lumo::DebugPrint("%s\n", mLastError.c_str());
-    return false;
-}
-
-void PakInterface::Register(const std::string& key, const PakRecord& record)
-{
-    mDirectory[key] = record;
 }
 
 bool PakInterface::AddPakFile(std::string_view path)
 {
     mLastError.clear();
     const std::string shown(path);
+    auto refuse = [&](const std::string& reason) {
+        Report("Pak archive '" + shown + "' not mounted: " + reason);
+        return false;
+    };
     auto collection = std::make_unique<PakCollection>();
     collection->mPath = shown;
     // The program carries no embedded archives, so a file that cannot be mapped is simply missing.
     if (!collection->mMapping.Open(path))
-        return Refuse("Pak archive '" + shown + "' not mounted: cannot open or map the file");
+        return refuse("cannot open or map the file");
     if (collection->mMapping.GetSize() > Lumo::PAK_MAX_ARCHIVE_SIZE)
-        return Refuse("Pak archive '" + shown + "' not mounted: the archive is larger than 2 GiB");
+        return refuse("the archive is larger than 2 GiB");
     collection->mData = collection->mMapping.GetData();
     collection->mSize = collection->mMapping.GetSize();
     PakCollection* archive = collection.get();
@@ -145,16 +141,16 @@ bool PakInterface::AddPakFile(std::string_view path)
     own.mCollection = archive;
     own.mName = shown;
     own.mSize = static_cast<int32_t>(archive->mSize);
-    Register(Lumo::NormalizePakPath(path), own);
+    mDirectory[Lumo::NormalizePakPath(path)] = own;
 
     MaskedCursor cursor(archive->mData, archive->mSize);
     uint32_t magic = 0, version = 0;
     if (!cursor.ReadU32(magic) || !cursor.ReadU32(version))
-        return Refuse("Pak archive '" + shown + "' not mounted: the header is cut short");
+        return refuse("the header is cut short");
     if (magic != Lumo::PAK_MAGIC)
-        return Refuse("Pak archive '" + shown + "' not mounted: not a pak archive (wrong magic number)");
+        return refuse("not a pak archive (wrong magic number)");
     if (version != Lumo::PAK_VERSION)
-        return Refuse("Pak archive '" + shown + "' not mounted: unsupported version " + std::to_string(version));
+        return refuse("unsupported version " + std::to_string(version));
 
     // A directory cut short by the end of the archive ends there; the records read in full still count.
     struct Pending
@@ -191,20 +187,16 @@ bool PakInterface::AddPakFile(std::string_view path)
             refused += entry.mName + "'";
             continue;
         }
-        std::string key;
-        key.reserve(entry.mName.size());
-        for (char c : entry.mName)
-            key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         PakRecord record;
         record.mCollection = archive;
         record.mName = entry.mName;
         record.mFileTime = entry.mFileTime;
         record.mStart = static_cast<int32_t>(start);
         record.mSize = static_cast<int32_t>(entry.mSize);
-        Register(key, record);
+        mDirectory[Lumo::PakKeyOfStoredName(entry.mName)] = record; // the archive mounted last wins
     }
     if (!refused.empty())
-        Refuse("Pak archive '" + shown + "': entries whose data runs past the end of the archive were left out: " +
+        Report("Pak archive '" + shown + "': entries whose data runs past the end of the archive were left out: " +
                refused);
     return true;
 }

@@ -64,8 +64,8 @@ public:
     int FindClose(Lumo::PakFindHandle* find) override;
 
 private:
-    void Register(const std::string& key, const Lumo::PakRecord& record);
-    bool Refuse(std::string message);
+    // Keeps the reason and writes it to the debug output.
+    void Report(std::string message);
     bool MatchNextEntry(Lumo::PakFindHandle* find, Platform::FindData* data);
 
     std::vector<std::unique_ptr<Lumo::PakCollection>> mCollections;

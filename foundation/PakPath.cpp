@@ -45,6 +45,14 @@ std::string_view StripCurrentFolder(std::string_view path)
 
 } // namespace
 
+std::string PakKeyOfStoredName(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = ToUpperAscii(c);
+    return key;
+}
+
 std::string NormalizePakPath(std::string_view path)
 {
     path = StripCurrentFolder(path);

@@ -8,4 +8,7 @@ namespace Lumo {
 // A drive path or an absolute POSIX path under the current folder is first made relative to it.
 std::string NormalizePakPath(std::string_view path);
 
+// The directory key of a name as stored in an archive: upper-cased letter by letter (ASCII), nothing else.
+std::string PakKeyOfStoredName(std::string_view name);
+
 } // namespace Lumo

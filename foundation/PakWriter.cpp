@@ -1,6 +1,7 @@
 #include "foundation/PakWriter.h"
 
 #include "foundation/PakFormat.h"
+#include "foundation/PakPath.h"
 #include "platform/AtomicSave.h"
 #include "platform/FileSystem.h"
 
@@ -81,10 +82,7 @@ bool PakWriter::AddEntry(std::string_view name, std::vector<uint8_t> data, uint6
         return Fail("'" + std::string(name) + "' cannot be stored: names use \\ between folders, at most 255 bytes");
     if (data.size() > PAK_MAX_ARCHIVE_SIZE)
         return Fail("'" + std::string(name) + "' is too large for a pak archive");
-    std::string key(name);
-    for (char& c : key)
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (!mKeys.insert(key).second)
+    if (!mKeys.insert(PakKeyOfStoredName(name)).second)
         return Fail("'" + std::string(name) + "' is already in the archive");
     mEntries.push_back(Entry{std::string(name), std::move(data), fileTime});
     return true;

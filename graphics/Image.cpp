@@ -16,7 +16,10 @@ Image::Image(const Image& other)
 
 Image::~Image() = default;
 
-bool Image::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, int, int, bool) { return false; }
+bool Image::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, int, int, bool)
+{
+    return false;
+}
 
 void Image::FillRect(const Rect&, const Color&, int) {}
 
@@ -40,27 +43,40 @@ void Image::FillSpans(const SpanRecord* spans, int count, const Color& color, in
         FillRect(Rect(spans[i].mX, spans[i].mY, spans[i].mWidth, 1), color, mode);
 }
 
-void Image::FillSpansCoverage(const SpanRecord*, int, const Color&, int, const unsigned char*, int, int, int, int) {}
+void Image::FillSpansCoverage(const SpanRecord*, int, const Color&, int, const unsigned char*, int, int, int,
+                              int)
+{}
 
 void Image::Blit(Image*, int, int, const Rect&, const Color&, int) {}
 
 void Image::BlitF(Image*, float, float, const Rect&, const Rect&, const Color&, int) {}
 
-void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int, double, float, float) {}
+void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int, double, float,
+                        float)
+{}
 
 void Image::BlitStretched(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 
-void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&, bool) {}
+void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
+                       bool)
+{}
 
-void Image::BlitTriangles(Image*, const TriVertex*, int, const Rect&, const Color&, int, float, float, bool) {}
+void Image::BlitTriangles(Image*, const TriVertex*, int, const Rect&, const Color&, int, float, float, bool)
+{}
 
 void Image::BlitMirrored(Image*, int, int, const Rect&, const Color&, int) {}
 
 void Image::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 
-int Image::GetCellWidth() const { return mNumCols > 0 ? mWidth / mNumCols : mWidth; }
+int Image::GetCellWidth() const
+{
+    return mNumCols > 0 ? mWidth / mNumCols : mWidth;
+}
 
-int Image::GetCellHeight() const { return mNumRows > 0 ? mHeight / mNumRows : mHeight; }
+int Image::GetCellHeight() const
+{
+    return mNumRows > 0 ? mHeight / mNumRows : mHeight;
+}
 
 Rect Image::GetCellRect(int cell) const
 {
@@ -75,7 +91,10 @@ Rect Image::GetCellRect(int column, int row) const
     return Rect(column * w, row * h, w, h);
 }
 
-int Image::GetAnimCell(int time) const { return mAnimation ? mAnimation->GetCell(time) : 0; }
+int Image::GetAnimCell(int time) const
+{
+    return mAnimation ? mAnimation->GetCell(time) : 0;
+}
 
 void Image::CopyGridAndAnimation(const Image* from, Image* to)
 {

@@ -12,29 +12,32 @@ class Matrix3;
 struct TriVertex;
 
 // One horizontal run of pixels to fill: row y, from column x, width pixels.
-struct SpanRecord {
+struct SpanRecord
+{
     int mY;
     int mX;
     int mWidth;
 };
 
 // A polygon corner in whole pixels.
-struct IntPoint {
+struct IntPoint
+{
     int mX;
     int mY;
 };
 
 // Base of every drawable picture: size, source file, cell grid, animation and
 // the drawing operations a drawing context calls. The base draws nothing.
-class Image {
+class Image
+{
 public:
     Image();
     Image(const Image& other);
     Image& operator=(const Image&) = delete;
     virtual ~Image();
 
-    virtual bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
-                             int transX, int transY, bool convex);
+    virtual bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color,
+                             int mode, int transX, int transY, bool convex);
     virtual void FillRect(const Rect& rect, const Color& color, int mode);
     virtual void DrawRect(const Rect& rect, const Color& color, int mode);
     virtual void ClearRect(const Rect& rect);
@@ -45,10 +48,10 @@ public:
                                    const unsigned char* coverage, int coverageLeft, int coverageTop,
                                    int coveragePitch, int unused);
     virtual void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
-    virtual void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                       int mode);
-    virtual void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                             int mode, double angle, float centerX, float centerY);
+    virtual void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int mode);
+    virtual void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                             const Color& color, int mode, double angle, float centerX, float centerY);
     virtual void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                const Color& color, int mode, bool quick);
     virtual void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
@@ -57,8 +60,8 @@ public:
     virtual void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                                const Color& color, int mode, float offsetX, float offsetY, bool smooth);
     virtual void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
-    virtual void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                                       const Color& color, int mode, bool quick);
+    virtual void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect,
+                                       const Rect& clip, const Color& color, int mode, bool quick);
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

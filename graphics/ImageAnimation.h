@@ -4,9 +4,16 @@
 namespace Lumo {
 
 // Animation over the cells of an image; times are in the caller's unit.
-class ImageAnimation {
+class ImageAnimation
+{
 public:
-    enum Kind { KIND_NONE = 0, KIND_ONCE = 1, KIND_PINGPONG = 2, KIND_LOOP = 3 };
+    enum Kind
+    {
+        KIND_NONE = 0,
+        KIND_ONCE = 1,
+        KIND_PINGPONG = 2,
+        KIND_LOOP = 3
+    };
 
     void Compute(int frameCount, int beginDelay, int endDelay);
     void SetCellDelay(int delay, int index);

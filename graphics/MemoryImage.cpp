@@ -81,9 +81,10 @@ inline uint32_t FromNativeChannel(uint32_t word, uint32_t alpha, uint32_t mask, 
 inline uint32_t FromNative(uint32_t word, const NativeDisplay& d)
 {
     uint32_t a = word >> 24;
-    return MakePixel(a, FromNativeChannel(word, a, static_cast<uint32_t>(d.mRedMask), d.mRedShift, d.mRedBits),
-                     FromNativeChannel(word, a, static_cast<uint32_t>(d.mGreenMask), d.mGreenShift, d.mGreenBits),
-                     FromNativeChannel(word, a, static_cast<uint32_t>(d.mBlueMask), d.mBlueShift, d.mBlueBits));
+    return MakePixel(
+        a, FromNativeChannel(word, a, static_cast<uint32_t>(d.mRedMask), d.mRedShift, d.mRedBits),
+        FromNativeChannel(word, a, static_cast<uint32_t>(d.mGreenMask), d.mGreenShift, d.mGreenBits),
+        FromNativeChannel(word, a, static_cast<uint32_t>(d.mBlueMask), d.mBlueShift, d.mBlueBits));
 }
 
 // Colours numbered in order of first occurrence; a table sorted by colour maps
@@ -178,7 +179,10 @@ size_t MemoryImage::PixelCount() const
     return static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight);
 }
 
-NativeDisplay* MemoryImage::AppDisplay() const { return mApp ? mApp->mNativeDisplay : nullptr; }
+NativeDisplay* MemoryImage::AppDisplay() const
+{
+    return mApp ? mApp->mNativeDisplay : nullptr;
+}
 
 void MemoryImage::AllocateBits()
 {
@@ -218,7 +222,8 @@ uint8_t* MemoryImage::GetRLAlphaData()
     if (mColorTable && mColorIndices) {
         const uint32_t* table = mColorTable.get();
         const uint8_t* indices = mColorIndices.get();
-        BuildRunLengths(out, mWidth, mHeight, [&](size_t i) { return AlphaClassOf(PixelAlpha(table[indices[i]])); });
+        BuildRunLengths(out, mWidth, mHeight,
+                        [&](size_t i) { return AlphaClassOf(PixelAlpha(table[indices[i]])); });
     } else if (mNativeAlphaData) {
         const uint32_t* native = mNativeAlphaData.get();
         BuildRunLengths(out, mWidth, mHeight, [&](size_t i) { return AlphaClassOf(native[i] >> 24); });
@@ -417,7 +422,10 @@ void MemoryImage::ForceAlphaFlags(bool hasTrans, bool hasAlpha)
     mHasAlpha = hasAlpha;
 }
 
-void MemoryImage::SetVolatile(bool isVolatile) { mIsVolatile = isVolatile; }
+void MemoryImage::SetVolatile(bool isVolatile)
+{
+    mIsVolatile = isVolatile;
+}
 
 bool MemoryImage::ConvertToPalette()
 {

@@ -13,7 +13,8 @@ class TexturePieces;
 
 // A picture held in main memory: ARGB pixels or a 256-colour palette form, with
 // caches derived from the pixels for the display, drawn into in software.
-class MemoryImage : public Image {
+class MemoryImage : public Image
+{
 public:
     explicit MemoryImage(LumoAppBase* app);
     MemoryImage(); // on the process-wide application object
@@ -27,8 +28,8 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
-                           const unsigned char* coverage, int coverageLeft, int coverageTop, int coveragePitch,
-                           int unused) override;
+                           const unsigned char* coverage, int coverageLeft, int coverageTop,
+                           int coveragePitch, int unused) override;
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
     void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                int mode) override;

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/LumoAppBase.h"
 #include "graphics/ImageConstants.h"
@@ -13,7 +16,8 @@ namespace Lumo {
 namespace {
 
 // Saturation for images that live without an application object.
-struct FallbackSaturation {
+struct FallbackSaturation
+{
     uint8_t mTable[512];
     FallbackSaturation()
     {
@@ -49,36 +53,52 @@ Rect ClipToBounds(const Rect& rect, int width, int height)
 }
 
 // Source pixels read straight from ARGB words or through a palette.
-struct DirectSource {
+struct DirectSource
+{
     const uint32_t* mBits;
     uint32_t operator[](size_t i) const { return mBits[i]; }
     static constexpr bool SPLIT_BLUE = true;
 };
 
-struct PaletteSource {
+struct PaletteSource
+{
     const uint32_t* mTable;
     const uint8_t* mIndices;
     uint32_t operator[](size_t i) const { return mTable[mIndices[i]]; }
     static constexpr bool SPLIT_BLUE = false;
 };
 
-struct BlitArea {
+struct BlitArea
+{
     uint32_t* mDest;
     int mDestPitch;
     size_t mSrcStart;
     int mSrcPitch;
     int mWidth;
     int mHeight;
-    uint32_t* DestRow(int i) const { return mDest + static_cast<size_t>(i) * static_cast<size_t>(mDestPitch); }
+    uint32_t* DestRow(int i) const
+    {
+        return mDest + static_cast<size_t>(i) * static_cast<size_t>(mDestPitch);
+    }
     size_t SrcRow(int i) const { return mSrcStart + static_cast<size_t>(i) * static_cast<size_t>(mSrcPitch); }
 };
+
+BlitArea MakeArea(uint32_t* dest, int destWidth, const Rect& d, const Rect& s, int srcWidth)
+{
+    return {dest + size_t(d.mY) * size_t(destWidth) + size_t(d.mX),
+            destWidth,
+            size_t(s.mY) * size_t(srcWidth) + size_t(s.mX),
+            srcWidth,
+            d.mWidth,
+            d.mHeight};
+}
 
 template <bool SplitBlue> inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t s, uint32_t a)
 {
     uint32_t blue = SplitBlue ? BlendChannelSplit(PixelBlue(d), PixelBlue(s), a)
                               : BlendChannel(PixelBlue(d), PixelBlue(s), a);
-    return MakePixel(255, BlendChannel(PixelRed(d), PixelRed(s), a), BlendChannel(PixelGreen(d), PixelGreen(s), a),
-                     blue);
+    return MakePixel(255, BlendChannel(PixelRed(d), PixelRed(s), a),
+                     BlendChannel(PixelGreen(d), PixelGreen(s), a), blue);
 }
 
 template <typename Source> void BlitFast(const BlitArea& area, const Source& src, const uint8_t* runs)
@@ -115,7 +135,17 @@ template <> void BlitFast<DirectSource>(const BlitArea& area, const DirectSource
             int run = std::clamp<int>(runs[base + size_t(j)], 1, area.mWidth - j);
             uint32_t alpha = PixelAlpha(s[j]);
             if (alpha == 255) {
-                std::memcpy(dest + j, s + j, size_t(run) * sizeof(uint32_t));
+                // Runs are capped at 255: join the opaque runs that follow into one copy.
+                int end = j + run;
+                while (end < area.mWidth && PixelAlpha(s[end]) == 255)
+                    end += std::clamp<int>(runs[base + size_t(end)], 1, area.mWidth - end);
+                run = end - j;
+                if (run < 8) {
+                    for (int k = j; k < end; ++k)
+                        dest[k] = s[k];
+                } else {
+                    std::memcpy(dest + j, s + j, size_t(run) * sizeof(uint32_t));
+                }
             } else if (alpha != 0) {
                 for (int k = j; k < j + run; ++k)
                     dest[k] = BlendOntoOpaque<true>(dest[k], s[k], PixelAlpha(s[k]));
@@ -140,6 +170,45 @@ template <typename Source> void BlitOver(const BlitArea& area, const Source& src
     }
 }
 
+#if defined(__SSE2__)
+// Two pixels per step in 16-bit lanes: every product and sum of the blend stays below
+// 65536. An alpha of 0 gives w = 0 and A' = dA, which leaves the pixel as it was.
+template <> void BlitOver<DirectSource>(const BlitArea& area, const DirectSource& src)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes256 = _mm_set1_epi16(256);
+    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    for (int i = 0; i < area.mHeight; ++i) {
+        uint32_t* dest = area.DestRow(i);
+        const uint32_t* s = src.mBits + area.SrcRow(i);
+        int j = 0;
+        for (; j + 2 <= area.mWidth; j += 2) {
+            uint32_t a0 = PixelAlpha(s[j]), a1 = PixelAlpha(s[j + 1]);
+            if ((a0 | a1) == 0)
+                continue;
+            BlendWeight w0 = OverWeight(PixelAlpha(dest[j]), a0);
+            BlendWeight w1 = OverWeight(PixelAlpha(dest[j + 1]), a1);
+            __m128i d16 =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest + j)), zero);
+            __m128i s16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j)), zero);
+            __m128i w = _mm_set_epi16(0, short(w1.mWeight), short(w1.mWeight), short(w1.mWeight), 0,
+                                      short(w0.mWeight), short(w0.mWeight), short(w0.mWeight));
+            __m128i dPart = _mm_mullo_epi16(d16, _mm_sub_epi16(lanes256, w));
+            __m128i sPart = _mm_mullo_epi16(s16, w);
+            __m128i joined = _mm_srli_epi16(_mm_add_epi16(dPart, sPart), 8);
+            __m128i split = _mm_add_epi16(_mm_srli_epi16(dPart, 8), _mm_srli_epi16(sPart, 8));
+            __m128i mixed =
+                _mm_or_si128(_mm_and_si128(blueLanes, split), _mm_andnot_si128(blueLanes, joined));
+            uint64_t out = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(mixed, zero)));
+            dest[j] = (uint32_t(out) & 0xFFFFFF) | (w0.mAlpha << 24);
+            dest[j + 1] = (uint32_t(out >> 32) & 0xFFFFFF) | (w1.mAlpha << 24);
+        }
+        if (j < area.mWidth && PixelAlpha(s[j]) != 0)
+            dest[j] = OverBlendSplitBlue(dest[j], s[j], PixelAlpha(s[j]));
+    }
+}
+#endif
+
 // Tinted blend: a = tint alpha x source alpha / 255; mix(s, d, w) gives the colour channels.
 template <typename Source, typename Mix>
 void BlitTinted(const BlitArea& area, const Source& src, uint32_t tintAlpha, Mix mix)
@@ -159,7 +228,8 @@ void BlitTinted(const BlitArea& area, const Source& src, uint32_t tintAlpha, Mix
 }
 
 // Tint whose three colour channels are equal (k).
-template <typename Source> void BlitTintGrey(const BlitArea& area, const Source& src, uint32_t k, uint32_t tintAlpha)
+template <typename Source>
+void BlitTintGrey(const BlitArea& area, const Source& src, uint32_t k, uint32_t tintAlpha)
 {
     BlitTinted(area, src, tintAlpha, [k](uint32_t s, uint32_t d, uint32_t w) {
         uint32_t red = (w * ((k * PixelRed(s)) >> 8) + (256 - w) * PixelRed(d)) >> 8;
@@ -170,7 +240,8 @@ template <typename Source> void BlitTintGrey(const BlitArea& area, const Source&
 }
 
 template <typename Source>
-void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t tintAlpha)
+void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_t tg, uint32_t tb,
+                   uint32_t tintAlpha)
 {
     BlitTinted(area, src, tintAlpha, [=](uint32_t s, uint32_t d, uint32_t w) {
         uint32_t red = (w * PixelRed(s) * tr + 256 * (256 - w) * PixelRed(d)) >> 16;
@@ -199,7 +270,8 @@ void BlitAdd(const BlitArea& area, const Source& src, const uint8_t* sat, Addend
 }
 
 template <typename Source>
-void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, bool srcHasAlpha, const uint8_t* sat)
+void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, bool srcHasAlpha,
+                  const uint8_t* sat)
 {
     if (color.IsWhite()) {
         if (srcHasAlpha) {
@@ -370,7 +442,8 @@ void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const
         uint32_t kr = Div255(a * cr), kg = Div255(a * cg), kb = Div255(a * cb);
         WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
             if (uint32_t* p = at(x, y))
-                *p = MakePixel(255, sat[PixelRed(*p) + kr], sat[PixelGreen(*p) + kg], sat[PixelBlue(*p) + kb]);
+                *p =
+                    MakePixel(255, sat[PixelRed(*p) + kr], sat[PixelGreen(*p) + kg], sat[PixelBlue(*p) + kb]);
         });
         return;
     }
@@ -384,7 +457,9 @@ void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const
     }
     auto premul = [a](uint32_t c) { return ((((c * a + 128) >> 8) * 255) + 127) >> 8; };
     uint32_t pr = premul(cr), pg = premul(cg), pb = premul(cb);
-    auto mix = [a](uint32_t d, uint32_t c) { return std::min<uint32_t>(((d * (256 - a) + 127) >> 8) + c, 255); };
+    auto mix = [a](uint32_t d, uint32_t c) {
+        return std::min<uint32_t>(((d * (256 - a) + 127) >> 8) + c, 255);
+    };
     WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
         if (uint32_t* p = at(x, y))
             *p = MakePixel(255, mix(PixelRed(*p), pr), mix(PixelGreen(*p), pg), mix(PixelBlue(*p), pb));
@@ -476,7 +551,7 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
         int from = std::max(span.mX, 0);
         int to = int(std::min<int64_t>(int64_t(span.mX) + span.mWidth, mWidth));
         uint32_t* row = bits + size_t(span.mY) * size_t(mWidth);
-        int64_t covRow = int64_t(span.mY - coverageTop) * coveragePitch - coverageLeft;
+        int64_t covRow = (int64_t(span.mY) - coverageTop) * coveragePitch - coverageLeft;
         for (int x = from; x < to; ++x) {
             uint32_t k = (alpha * (uint32_t(coverage[covRow + x]) + 1)) >> 8;
             if (k != 0)
@@ -497,8 +572,8 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
 
     // Only what exists in both images is drawn.
     Rect s = ClipToBounds(srcRect, src->mWidth, src->mHeight);
-    int64_t destX = int64_t(x) + (s.mX - srcRect.mX);
-    int64_t destY = int64_t(y) + (s.mY - srcRect.mY);
+    int64_t destX = int64_t(x) + (int64_t(s.mX) - srcRect.mX);
+    int64_t destY = int64_t(y) + (int64_t(s.mY) - srcRect.mY);
     Rect d = ClipToBounds(Rect(int(std::clamp<int64_t>(destX, INT32_MIN, INT32_MAX)),
                                int(std::clamp<int64_t>(destY, INT32_MIN, INT32_MAX)), s.mWidth, s.mHeight),
                           mWidth, mHeight);
@@ -518,9 +593,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
 
 void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
 {
-    uint32_t* dest = GetPixels();
-    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
-                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     bool white = color.IsWhite();
     auto run = [&](const auto& source) {
         if (white && !mHasTrans && !mHasAlpha) {
@@ -536,26 +609,21 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
                 BlitTintColor(area, source, tr, tg, tb, ta);
         }
     };
-    if (src->mColorTable && src->mColorIndices) {
-        // The run-length table must be built before the palette is read.
-        if (white && !mHasTrans && !mHasAlpha)
-            src->GetRLAlphaData();
+    // A palette source is read through its table, without converting it.
+    if (src->mColorTable && src->mColorIndices)
         run(PaletteSource{src->mColorTable.get(), src->mColorIndices.get()});
-    } else {
+    else
         run(DirectSource{src->GetPixels()});
-    }
 }
 
 void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
 {
-    uint32_t* dest = GetPixels();
-    BlitArea area{dest + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), mWidth,
-                  size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), src->mWidth, d.mWidth, d.mHeight};
+    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     src->RefreshAlphaFlags();
     const uint8_t* sat = SaturationFor(mApp);
     if (src->mColorTable && src->mColorIndices)
-        BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color, src->mHasAlpha,
-                     sat);
+        BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color,
+                     src->mHasAlpha, sat);
     else
         BlitAdditive(area, DirectSource{src->GetPixels()}, color, src->mHasAlpha, sat);
 }

@@ -5,7 +5,8 @@ namespace Lumo {
 
 // Pixel format of the display: the display object derives from it and fills it
 // from its primary surface; memory images read it to build native pixels.
-class NativeDisplay {
+class NativeDisplay
+{
 public:
     NativeDisplay();
     virtual ~NativeDisplay();

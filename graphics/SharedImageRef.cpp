@@ -13,7 +13,10 @@ SharedImageRef::SharedImageRef(const SharedImageRef& other)
         mSharedImage->mRefCount.fetch_add(1);
 }
 
-SharedImageRef::~SharedImageRef() { Release(); }
+SharedImageRef::~SharedImageRef()
+{
+    Release();
+}
 
 void SharedImageRef::Release()
 {
@@ -27,7 +30,10 @@ void SharedImageRef::Release()
     mSharedImage = nullptr;
 }
 
-SharedImageRef& SharedImageRef::operator=(const SharedImageRef& other) { return *this = other.mSharedImage; }
+SharedImageRef& SharedImageRef::operator=(const SharedImageRef& other)
+{
+    return *this = other.mSharedImage;
+}
 
 SharedImageRef& SharedImageRef::operator=(SharedImage* shared)
 {
@@ -61,6 +67,9 @@ MemoryImage* SharedImageRef::GetImage() const
     return mSharedImage ? mSharedImage->mImage : nullptr;
 }
 
-DDImage* SharedImageRef::GetDDImage() const { return mSharedImage ? mSharedImage->mImage : nullptr; }
+DDImage* SharedImageRef::GetDDImage() const
+{
+    return mSharedImage ? mSharedImage->mImage : nullptr;
+}
 
 } // namespace Lumo

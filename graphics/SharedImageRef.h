@@ -7,7 +7,8 @@ class MemoryImage;
 struct SharedImage;
 
 // Counted handle to a shared image, or to a plain memory image held without sharing.
-class SharedImageRef {
+class SharedImageRef
+{
 public:
     SharedImageRef() = default;
     SharedImageRef(const SharedImageRef& other);

@@ -23,8 +23,13 @@ public:
 namespace {
 
 std::mutex gLock;
-// Built-in modules live for the whole run, so their handles stay valid after FreeModule.
-std::map<std::string, std::unique_ptr<Module>, std::less<>> gBuiltins;
+// Built-in modules live for the whole run, so their handles stay valid after FreeModule. Constructed on first
+// use: other units register their entries from their own static initialisers.
+std::map<std::string, std::unique_ptr<Module>, std::less<>>& Builtins()
+{
+    static std::map<std::string, std::unique_ptr<Module>, std::less<>> builtins;
+    return builtins;
+}
 
 bool EndsWithDll(std::string_view name)
 {
@@ -82,7 +87,7 @@ void RegisterBuiltinModule(std::string_view name, std::span<const BuiltinEntry> 
 {
     std::string key = AsciiLower(BaseName(name));
     std::lock_guard<std::mutex> lock(gLock);
-    std::unique_ptr<Module>& module = gBuiltins[key];
+    std::unique_ptr<Module>& module = Builtins()[key];
     if (!module) {
         module = std::make_unique<Module>();
         module->mPath = AsciiLower(name);
@@ -96,8 +101,8 @@ Module* LoadModule(std::string_view name, std::string* reason)
     std::string base = BaseName(name);
     {
         std::lock_guard<std::mutex> lock(gLock);
-        auto builtin = gBuiltins.find(AsciiLower(base));
-        if (builtin != gBuiltins.end())
+        auto builtin = Builtins().find(AsciiLower(base));
+        if (builtin != Builtins().end())
             return builtin->second.get();
     }
     if (!IsPlainName(base)) {

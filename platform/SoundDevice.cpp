@@ -1,5 +1,7 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/Modules.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -304,5 +306,23 @@ std::unique_ptr<SoundDevice> CreateDefaultSoundDevice()
     }
     return nullptr;
 }
+
+namespace {
+
+int32_t DirectSoundCreate(const void*, SoundDevice** device, void*)
+{
+    if (device == nullptr)
+        return SOUND_ERR_NODRIVER;
+    *device = CreateDefaultSoundDevice().release();
+    return *device != nullptr ? 0 : SOUND_ERR_NODRIVER;
+}
+
+const bool gDirectSoundRegistered = [] {
+    DirectSoundCreateProc create = &DirectSoundCreate;
+    RegisterBuiltinModule("dsound.dll", {{"DirectSoundCreate", reinterpret_cast<ModuleProc>(create)}});
+    return true;
+}();
+
+} // namespace
 
 } // namespace Platform

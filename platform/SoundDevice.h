@@ -132,4 +132,9 @@ private:
 // The default output device as the current mode opens it; null when there is none.
 std::unique_ptr<SoundDevice> CreateDefaultSoundDevice();
 
+// The "dsound.dll" pseudo-module exports "DirectSoundCreate" of this type: a new default device in *device,
+// owned by the caller; 0 on success, SOUND_ERR_NODRIVER when there is no output.
+using DirectSoundCreateProc = int32_t (*)(const void* guid, SoundDevice** device, void* outer);
+constexpr int32_t SOUND_ERR_NODRIVER = static_cast<int32_t>(0x88780078u);
+
 } // namespace Platform

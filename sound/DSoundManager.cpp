@@ -2,6 +2,7 @@
 
 #include "foundation/AutoCrit.h"
 #include "platform/Clock.h"
+#include "platform/Modules.h"
 #include "platform/SoundDevice.h"
 #include "sound/DSoundInstance.h"
 
@@ -12,9 +13,12 @@ DSoundManager::DSoundManager(void* window, bool useFmodForMp3) : mUseFmodForMp3(
     mBaseVolumes.fill(1.0);
     if (window == nullptr)
         return;
-    mDevice = Platform::CreateDefaultSoundDevice();
-    if (mDevice == nullptr)
+    Platform::Module* dsound = Platform::LoadModule("dsound.dll");
+    auto create = Platform::GetModuleEntry<Platform::DirectSoundCreateProc>(dsound, "DirectSoundCreate");
+    Platform::SoundDevice* device = nullptr;
+    if (create == nullptr || create(nullptr, &device, nullptr) != 0 || device == nullptr)
         return;
+    mDevice.reset(device);
     // Priority is always granted by our device; the primary buffer's format is its fixed 44100 Hz stereo mix.
     mDevice->SetCooperativeLevel(window, Platform::SOUND_LEVEL_PRIORITY);
 }

@@ -57,6 +57,9 @@ public:
     bool LoadAU(unsigned int id, const std::string& path);
     bool LoadMP3(unsigned int id, const std::string& path);
     bool WriteCachedWAV(const std::string& cachePath, const std::string& sourcePath, unsigned int id);
+    // The development cache's copy of a decoded sound, kept by the resource-cache process.
+    void StoreInDevCache(unsigned int id, const std::string& name);
+    bool LoadFromDevCache(unsigned int id, const std::string& name);
 
 private:
     int FindFreeChannel();

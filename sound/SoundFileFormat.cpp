@@ -2,23 +2,40 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstring>
+
 namespace Lumo {
 
 namespace {
 
-void PutLE16(std::vector<uint8_t>& out, uint32_t v)
+// Writes little-endian fields into a buffer sized up front.
+class ByteWriter
 {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
+public:
+    explicit ByteWriter(size_t size) : mBytes(size) {}
+    void LE16(uint32_t v)
+    {
+        mBytes[mPos++] = static_cast<uint8_t>(v);
+        mBytes[mPos++] = static_cast<uint8_t>(v >> 8);
+    }
+    void LE32(uint32_t v)
+    {
+        LE16(v & 0xFFFF);
+        LE16(v >> 16);
+    }
+    void Bytes(const void* data, size_t size)
+    {
+        std::memcpy(mBytes.data() + mPos, data, size);
+        mPos += size;
+    }
+    void Tag(const char* tag) { Bytes(tag, 4); }
+    uint8_t* Here() { return mBytes.data() + mPos; }
+    std::vector<uint8_t> Take() { return std::move(mBytes); }
 
-void PutLE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutLE16(out, v & 0xFFFF);
-    PutLE16(out, v >> 16);
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+private:
+    std::vector<uint8_t> mBytes;
+    size_t mPos = 0;
+};
 
 } // namespace
 
@@ -69,33 +86,33 @@ std::vector<uint8_t> BuildCachedWav(const Platform::PcmFormat& format, const std
                                     uint64_t sourceTime, const uint8_t* pcm, uint32_t length, uint8_t key)
 {
     uint32_t n = static_cast<uint32_t>(sourcePath.size() > 0xFFFF ? 0xFFFF : sourcePath.size());
-    std::vector<uint8_t> out;
-    out.reserve(71 + n + length);
-    PutTag(out, "RIFF");
-    PutLE32(out, length + n + 63);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutLE32(out, 16);
-    PutLE16(out, 1);
-    PutLE16(out, format.mChannels);
-    PutLE32(out, format.mRate);
-    PutLE32(out, format.mRate * format.BlockAlign());
-    PutLE16(out, format.BlockAlign());
-    PutLE16(out, format.mBits);
-    PutTag(out, "dep ");
-    PutLE32(out, n + 10);
-    PutLE16(out, n);
-    out.insert(out.end(), sourcePath.begin(), sourcePath.begin() + n);
-    PutLE32(out, static_cast<uint32_t>(sourceTime));
-    PutLE32(out, static_cast<uint32_t>(sourceTime >> 32));
-    PutTag(out, "xor ");
-    PutLE32(out, 1);
-    out.push_back(key);
-    PutTag(out, "data");
-    PutLE32(out, length);
+    ByteWriter out(71 + static_cast<size_t>(n) + length);
+    out.Tag("RIFF");
+    out.LE32(length + n + 63);
+    out.Tag("WAVE");
+    out.Tag("fmt ");
+    out.LE32(16);
+    out.LE16(1);
+    out.LE16(format.mChannels);
+    out.LE32(format.mRate);
+    out.LE32(format.mRate * format.BlockAlign());
+    out.LE16(format.BlockAlign());
+    out.LE16(format.mBits);
+    out.Tag("dep ");
+    out.LE32(n + 10);
+    out.LE16(n);
+    out.Bytes(sourcePath.data(), n);
+    out.LE32(static_cast<uint32_t>(sourceTime));
+    out.LE32(static_cast<uint32_t>(sourceTime >> 32));
+    out.Tag("xor ");
+    out.LE32(1);
+    out.Bytes(&key, 1);
+    out.Tag("data");
+    out.LE32(length);
+    uint8_t* data = out.Here();
     for (uint32_t i = 0; i < length; ++i)
-        out.push_back(pcm[i] ^ key);
-    return out;
+        data[i] = pcm[i] ^ key;
+    return out.Take();
 }
 
 bool GetFileWriteTime(const std::string& path, uint64_t& fileTime)

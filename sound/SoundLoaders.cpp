@@ -1,6 +1,7 @@
 // Sound files into buffers: plain and cached WAV, Ogg Vorbis, Sun audio, and the decoded-sound cache.
 #include "sound/DSoundManager.h"
 
+#include "app/IpcCache.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/PakFile.h"
 #include "foundation/PathHelpers.h"
@@ -102,23 +103,30 @@ bool DSoundManager::LoadSound(unsigned int id, const std::string& fileName)
         mSourceFileNames[id] = fileName;
     }
 
+    if (LoadFromDevCache(id, fileName))
+        return true;
     std::string cachePath = CachePathFor(fileName);
     if (!cachePath.empty()) {
-        if (LoadWAV(id, cachePath))
+        if (LoadWAV(id, cachePath)) {
+            StoreInDevCache(id, fileName);
             return true;
+        }
         Platform::CreateFolderPath(GetFileDir(cachePath));
     }
     if (LoadWAV(id, fileName + ".wav"))
         return true;
     if (mUseFmodForMp3 && LoadMP3(id, fileName + ".mp3")) {
+        StoreInDevCache(id, fileName);
         WriteCachedWAV(cachePath, fileName + ".mp3", id);
         return true;
     }
     if (LoadOGG(id, fileName + ".ogg")) {
+        StoreInDevCache(id, fileName);
         WriteCachedWAV(cachePath, fileName + ".ogg", id);
         return true;
     }
     if (LoadAU(id, fileName + ".au")) {
+        StoreInDevCache(id, fileName);
         WriteCachedWAV(cachePath, fileName + ".au", id);
         return true;
     }
@@ -218,6 +226,77 @@ bool DSoundManager::WriteCachedWAV(const std::string& cachePath, const std::stri
     if (!Platform::SaveFileAtomically(Platform::ToNativeSeparators(cachePath), bytes.data(), bytes.size()))
         return false;
     return unlocked;
+}
+
+namespace {
+constexpr uint32_t DEV_CACHE_HEADER = 18;
+}
+
+void DSoundManager::StoreInDevCache(unsigned int id, const std::string& name)
+{
+    if (!IpcCache::IsConnected() || name.empty() || id >= MAX_SOURCE_SOUNDS)
+        return;
+    Platform::SoundBuffer* buffer;
+    uint32_t length;
+    {
+        AutoCrit lock(mSlotLock);
+        buffer = mSourceSounds[id].get();
+        length = mSourceDataSizes[id];
+    }
+    if (buffer == nullptr)
+        return;
+    std::string key = GetFullPath(name);
+    uint8_t* payload = IpcCache::AllocStoreBuffer(key, "Sound", DEV_CACHE_HEADER + length);
+    if (payload == nullptr)
+        return;
+    const Platform::PcmFormat& format = buffer->Format();
+    uint8_t header[DEV_CACHE_HEADER];
+    uint32_t bytesPerSecond = format.mRate * format.BlockAlign();
+    uint16_t align = format.BlockAlign();
+    std::memcpy(header, &length, 4);
+    std::memcpy(header + 4, &format.mChannels, 2);
+    std::memcpy(header + 6, &format.mRate, 4);
+    std::memcpy(header + 10, &format.mBits, 2);
+    std::memcpy(header + 12, &align, 2);
+    std::memcpy(header + 14, &bytesPerSecond, 4);
+    uint8_t* cursor = payload;
+    IpcCache::WriteBytes(header, cursor, DEV_CACHE_HEADER);
+    IpcCache::WriteBytes(buffer->Lock(), cursor, length);
+    IpcCache::CommitStore(payload);
+    IpcCache::ReleaseStoreBuffer(payload);
+    buffer->Unlock();
+    IpcCache::StoreText(key + ".*", key, "Sound");
+}
+
+bool DSoundManager::LoadFromDevCache(unsigned int id, const std::string& name)
+{
+    uint32_t size = 0;
+    const uint8_t* view = nullptr;
+    if (!IpcCache::Fetch(size, GetFullPath(name), "Sound", view))
+        return false;
+    const uint8_t* cursor = view;
+    const uint8_t* end = view + size;
+    uint8_t header[DEV_CACHE_HEADER];
+    bool ok = false;
+    if (IpcCache::ReadBytes(header, cursor, end, DEV_CACHE_HEADER)) {
+        uint32_t length, rate;
+        uint16_t channels, bits;
+        std::memcpy(&length, header, 4);
+        std::memcpy(&channels, header + 4, 2);
+        std::memcpy(&rate, header + 6, 4);
+        std::memcpy(&bits, header + 10, 2);
+        Platform::PcmFormat format{channels, rate, bits};
+        // Another process wrote the record: its length must fit what it sent.
+        if (format.IsValid() && length > 0 && length <= static_cast<size_t>(end - cursor)) {
+            Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, length);
+            if (buffer != nullptr) {
+                IpcCache::ReadBytes(buffer->Lock(), cursor, end, length);
+                ok = buffer->Unlock();
+            }
+        }
+    }
+    IpcCache::ReleaseView(view);
+    return ok;
 }
 
 bool DSoundManager::LoadMP3(unsigned int, const std::string&)

@@ -12,7 +12,8 @@ using namespace Lumo;
 namespace {
 
 // An application whose image loader makes a 1 x 1 image for every path but "missing".
-class LoaderApp : public LumoAppBase {
+class LoaderApp : public LumoAppBase
+{
 public:
     DDImage* GetImage(const std::string& path, bool) override
     {

@@ -13,7 +13,9 @@ namespace LumoTest {
 namespace {
 std::string gScratch;
 // Answers every message box no test scripted itself, so that none ever waits for a person.
-std::unique_ptr<Platform::MessageBoxScript> gMessageBoxes;
+// Raw on purpose: a test that ends the process with exit() must not run this script's destructor after
+// the message-box layer's own globals are gone.
+Platform::MessageBoxScript* gMessageBoxes = nullptr;
 } // namespace
 
 const std::string& ScratchDir() { return gScratch; }
@@ -31,12 +33,13 @@ void SetUpHeadlessEnvironment()
     setenv("XDG_RUNTIME_DIR", (gScratch + "/runtime").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gMessageBoxes = std::make_unique<Platform::MessageBoxScript>();
+    gMessageBoxes = new Platform::MessageBoxScript();
 }
 
 void TearDownHeadlessEnvironment()
 {
-    gMessageBoxes.reset();
+    delete gMessageBoxes;
+    gMessageBoxes = nullptr;
     if (gScratch.empty())
         return;
     std::error_code ec;

@@ -10,7 +10,8 @@ using namespace Lumo;
 
 namespace {
 
-class DDImageTest : public ::testing::Test {
+class DDImageTest : public ::testing::Test
+{
 protected:
     DDImageTest()
     {
@@ -66,10 +67,26 @@ TEST_F(DDImageTest, AdoptedImagesNeverDropPixels)
     DDImage image;
     uint32_t pixel = 0xFF123456;
     image.SetPixels(&pixel, 1, 1, true);
+    image.GetNativeAlphaData(&mDisplay);
     image.mAdopted = true;
     image.DropPixels();
     EXPECT_FALSE(image.mDropBits);
     EXPECT_TRUE(image.mBits);
+    image.FreeNativeData();
+    image.FreeAllCaches();
+    EXPECT_TRUE(image.mNativeAlphaData);
+    image.mAdopted = false;
+    image.FreeAllCaches();
+    EXPECT_FALSE(image.mNativeAlphaData);
+}
+
+TEST_F(DDImageTest, NoImageIsTheScreenWithoutADisplay)
+{
+    DDImage image;
+    MemoryImage plain(&mApp);
+    EXPECT_FALSE(IsScreenImage3D(&image));
+    EXPECT_FALSE(IsScreenImage3D(&plain));
+    EXPECT_FALSE(IsScreenImage3D(nullptr));
 }
 
 } // namespace

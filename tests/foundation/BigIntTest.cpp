@@ -48,7 +48,8 @@ TEST(BigInt, Construction)
     EXPECT_TRUE(BigInt::Equals(BigInt("ff"), BigInt(255)));
     EXPECT_TRUE(BigInt::Equals(BigInt("FF"), BigInt(255)));
     EXPECT_TRUE(BigInt::Equals(BigInt("1g"), BigInt(16)));
-    EXPECT_EQ(ToInt128(BigInt("123456789abcdef0123456789")), (int128(0x123456789abcdefLL) << 40) | 0x0123456789LL);
+    EXPECT_EQ(ToInt128(BigInt("123456789abcdef0123456789")),
+              (int128(0x123456789abcdefLL) << 40) | 0x0123456789LL);
 
     BigInt n(-70000);
     EXPECT_EQ(n.GetDigitCount(), 2);
@@ -66,7 +67,8 @@ TEST(BigInt, Construction)
 
 TEST(BigInt, BitLengthAndParity)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {65535, 16}, {65536, 17}, {-65536, 17}, {INT_MIN, 32}};
+    const std::pair<int, int> cases[] = {{0, 0},      {1, 1},       {65535, 16},
+                                         {65536, 17}, {-65536, 17}, {INT_MIN, 32}};
     for (auto [value, bits] : cases)
         EXPECT_EQ(BigInt(value).BitLength(), bits) << value;
     EXPECT_TRUE(BigInt(7).IsOdd());

@@ -62,8 +62,9 @@ TEST(Buffer, MixedWidthsReadBack)
         int width;
         bool sign;
     };
-    const Field fields[] = {{5, 3, false}, {-3, 3, true}, {-1, 1, true}, {1000, 11, false}, {-70000, 20, true},
-                            {0x7FFFFFFF, 32, false}, {-2, 32, true}, {0, 5, true}, {255, 8, false}};
+    const Field fields[] = {{5, 3, false},     {-3, 3, true},      {-1, 1, true},
+                            {1000, 11, false}, {-70000, 20, true}, {0x7FFFFFFF, 32, false},
+                            {-2, 32, true},    {0, 5, true},       {255, 8, false}};
     Buffer b;
     for (const Field& f : fields)
         b.WriteNumBits(static_cast<uint32_t>(f.value), f.width);

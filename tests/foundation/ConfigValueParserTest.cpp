@@ -115,9 +115,9 @@ TEST(ConfigValueParser, BooleanWords)
         bool value;
         bool ok;
     } cases[] = {
-        {"True", true, true},  {"Y", true, true},   {"y", true, true},      {"N", false, true},
-        {"FALSE", false, true}, {"no", false, false}, {"yes", false, false}, {"", false, false},
-        {"\"true\"", true, true},
+        {"True", true, true},  {"Y", true, true},      {"y", true, true},
+        {"N", false, true},    {"FALSE", false, true}, {"no", false, false},
+        {"yes", false, false}, {"", false, false},     {"\"true\"", true, true},
     };
     for (const auto& c : cases) {
         ConfigValueParser parser(c.text);
@@ -163,11 +163,9 @@ TEST(ConfigValueParser, Numbers)
         bool isDecimal;
         const char* rest;
     } cases[] = {
-        {"2.5", true, 2.5, true, ""},      {"7", true, 7, false, ""},
-        {".", false, 0, false, ""},        {"1.2.3", true, 1.2, true, ".3"},
-        {"-.5", true, -0.5, true, ""},     {"0x10", true, 16, false, ""},
-        {"1.5e3", true, 1.5, true, "e3"},  {"-", true, 0, false, ""},
-        {"x", false, 0, false, "x"},
+        {"2.5", true, 2.5, true, ""},     {"7", true, 7, false, ""},     {".", false, 0, false, ""},
+        {"1.2.3", true, 1.2, true, ".3"}, {"-.5", true, -0.5, true, ""}, {"0x10", true, 16, false, ""},
+        {"1.5e3", true, 1.5, true, "e3"}, {"-", true, 0, false, ""},     {"x", false, 0, false, "x"},
     };
     for (const auto& c : cases) {
         ConfigValueParser parser(c.text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -218,7 +219,10 @@ TEST(DataReader, FileReadsEndMidValue)
 }
 
 template <class A, class B>
-concept CanPatch = requires(DataWriter& w, A a, B b) { (void)w.PatchLong(a, b); };
+concept CanPatch = requires(DataWriter& w, A a, B b)
+{
+    (void)w.PatchLong(a, b);
+};
 
 TEST(DataWriter, MemoryGrowthAndPatching)
 {
@@ -270,6 +274,49 @@ TEST(DataWriter, FileSaveReplacesTheOldFileOnlyOnClose)
 
     DataWriter bad;
     EXPECT_FALSE(bad.OpenFile(ScratchFile("no/such/folder/x.dat")));
+}
+
+TEST(DataWriter, FilesAreFoundThroughThePathMapping)
+{
+    std::string folder = ScratchFile("UserData");
+    std::filesystem::create_directories(folder);
+    std::string spelt = ScratchFile("userdata\\Scores.DAT");
+    DataWriter w;
+    ASSERT_TRUE(w.OpenFile(spelt));
+    w.WriteLong(42);
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(FileBytes(folder + "/Scores.DAT"), (Bytes{42, 0, 0, 0}));
+
+    DataReader r;
+    ASSERT_TRUE(r.OpenFile(ScratchFile("USERDATA\\scores.dat")));
+    EXPECT_EQ(r.ReadLong(), 42);
+}
+
+TEST(DataWriter, SaveCutShortByAnExceptionKeepsTheOldFile)
+{
+    std::string path = ScratchFile("interrupted.dat");
+    WriteFile(path, "good");
+    try {
+        DataWriter w;
+        ASSERT_TRUE(w.OpenFile(path));
+        DataSync sync(w);
+        int v = 1;
+        sync.SyncLong(v);
+        throw DataReaderException("record not ready");
+    } catch (const DataReaderException& e) {
+        EXPECT_STREQ(e.what(), "record not ready");
+    }
+    EXPECT_EQ(FileBytes(path), (Bytes{'g', 'o', 'o', 'd'}));
+
+    // A writer opened while an exception is already being handled still saves when it ends normally.
+    try {
+        throw 1;
+    } catch (int) {
+        DataWriter w;
+        ASSERT_TRUE(w.OpenFile(path));
+        w.WriteByte('n');
+    }
+    EXPECT_EQ(FileBytes(path), (Bytes{'n'}));
 }
 
 // Fake level objects: a family made by type id, and an unrelated counted class.
@@ -331,11 +378,11 @@ TEST(DataSyncPointers, SharedObjectIsStoredOnce)
         w.WriteToMemory(32);
         w.SyncRefPtrList<FakeObj::Maker>(list);
         w.ResolveFixups();
-        Bytes expect = {3, 0, 0, 0,                                   // count
-                        1, 0, 0, 0, 4, 0, 0, 0,                       // new, type id
-                        7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // value, no next, speed
-                        3, 0, 0, 0,                                   // the same object again
-                        0, 0, 0, 0};                                  // null
+        Bytes expect = {3, 0, 0, 0,                         // count
+                        1, 0, 0, 0, 4, 0, 0, 0,             // new, type id
+                        7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // value, no next, speed
+                        3, 0, 0, 0,                         // the same object again
+                        0, 0, 0, 0};                        // null
         EXPECT_EQ(MemoryBytes(*w.GetWriter()), expect);
 
         DataSync r;
@@ -367,9 +414,9 @@ TEST(DataSyncPointers, SelfReferenceAndChains)
         w.WriteToMemory(0);
         w.SyncRefPtr<FakeObj::Maker>(a);
         Bytes written = MemoryBytes(*w.GetWriter());
-        Bytes expect = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // a: new, type 1, value 1
-                        1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,  // b: new, type 1, value 2
-                        4, 0, 0, 0};                         // b's next: b itself, id 4
+        Bytes expect = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, // a: new, type 1, value 1
+                        1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, // b: new, type 1, value 2
+                        4, 0, 0, 0};                        // b's next: b itself, id 4
         EXPECT_EQ(written, expect);
 
         DataSync r;
@@ -606,8 +653,8 @@ TEST(DataSyncContainers, SetsMapsAndListsRoundTrip)
     w.SyncMap(multi);
     Bytes bytes = MemoryBytes(*w.GetWriter());
     // Maps go in ascending key order.
-    Bytes head = {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0,
-                  2, 0, 0, 0, 1, 0, 'a', 1, 0, 'b'};
+    Bytes head = {2, 0,  0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0,   5, 0, 0,
+                  0, 50, 0, 0, 0,    2,    0,    0,    0,  1, 0, 'a', 1, 0, 'b'};
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
 
     DataSync rr;

@@ -24,8 +24,8 @@ protected:
         std::string path = LumoTest::ScratchDir() + "/fake-chooser";
         {
             std::ofstream script(path);
-            script << "#!/bin/sh\necho \"$@\" > '" << path << ".seen'\nprintf '%s\\n' '" << reply << "'\nexit "
-                   << exitCode << "\n";
+            script << "#!/bin/sh\necho \"$@\" > '" << path << ".seen'\nprintf '%s\\n' '" << reply
+                   << "'\nexit " << exitCode << "\n";
         }
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         Platform::SetFileDialogProgram(path);
@@ -43,8 +43,8 @@ protected:
 
     static void Remember(const std::string& prefix, const std::string& dir, const std::string& file)
     {
-        Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, KEY, prefix + "_dir", Platform::REG_SZ, dir.c_str(),
-                                static_cast<uint32_t>(dir.size() + 1));
+        Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, KEY, prefix + "_dir", Platform::REG_SZ,
+                                dir.c_str(), static_cast<uint32_t>(dir.size() + 1));
         Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, KEY, prefix + "_file", Platform::REG_SZ,
                                 file.c_str(), static_cast<uint32_t>(file.size() + 1));
     }

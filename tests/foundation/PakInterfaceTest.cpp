@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <random>
 
 using PakTest::Bytes;
 using PakTest::PakFixture;
@@ -236,6 +237,51 @@ TEST_F(PakInterfaceTest, HugeSizesDoNotWrapTheBoundsCheck)
     ASSERT_TRUE(mPak.AddPakFile("huge.pak"));
     EXPECT_EQ(mPak.OpenFile("a", "rb"), nullptr);
     EXPECT_EQ(mPak.OpenFile("b", "rb"), nullptr);
+}
+
+TEST_F(PakInterfaceTest, DamagedArchivesNeverReadOutOfBounds)
+{
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"a.txt", "alpha"}, {"dir\\b.bin", std::string(300, 'b')}, {"c", ""}, {"dir\\d.txt", "d\r\nd"}};
+    const std::vector<uint8_t> good = Build(entries);
+    std::mt19937 rng(99);
+    for (int run = 0; run < 300; ++run) {
+        std::vector<uint8_t> bytes = good;
+        int damage = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < damage; ++i) {
+            // Mostly in the header and directory, where sizes and lengths live.
+            size_t at = rng() % std::min<size_t>(bytes.size(), 80);
+            bytes[at] = static_cast<uint8_t>(rng());
+        }
+        if (rng() % 3 == 0)
+            bytes.resize(rng() % bytes.size());
+        WriteBytes("damaged.pak", bytes);
+        PakInterface pak;
+        pak.AddPakFile("damaged.pak");
+        Platform::FindData data;
+        if (Lumo::PakFindHandle* find = pak.FindFirstFile("*", &data)) {
+            while (pak.FindNextFile(find, &data)) {
+            }
+            pak.FindClose(find);
+        }
+        for (const auto& entry : entries) {
+            Lumo::PakHandle* h = pak.OpenFile(entry.first, "rb");
+            if (!h)
+                continue;
+            char buffer[512];
+            size_t total = 0;
+            for (size_t got; (got = pak.Read(buffer, 3, 5, h)) > 0;)
+                total += got * 3;
+            pak.Seek(h, 0, SEEK_END);
+            // Mapped bytes are not watched by the sanitizer, so check that entries stay inside the file.
+            EXPECT_LE(pak.Tell(h), static_cast<int64_t>(bytes.size()));
+            EXPECT_LE(total, bytes.size());
+            pak.Seek(h, 0, SEEK_SET);
+            while (pak.GetLine(buffer, sizeof buffer, h)) {
+            }
+            pak.CloseFile(h);
+        }
+    }
 }
 
 TEST_F(PakInterfaceTest, EmptyDirectoryMounts)

@@ -1,5 +1,5 @@
-#include "foundation/ConfigValueParser.h"
 #include "foundation/TickRamps.h"
+#include "foundation/ConfigValueParser.h"
 #include "foundation/ValueLists.h"
 
 #include <gtest/gtest.h>

@@ -25,7 +25,8 @@ TEST(ImageAnimationTest, PingPongMapsBackAndForth)
 
 TEST(ImageAnimationTest, CellForTime)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int kind;
         int time;

@@ -11,9 +11,14 @@
 namespace LumoTest {
 
 // An application object without a window, with a 32-bit 8888 display format.
-class ImageFixture : public ::testing::Test {
+class ImageFixture : public ::testing::Test
+{
 protected:
-    ImageFixture() { mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF); mApp.mNativeDisplay = &mDisplay; }
+    ImageFixture()
+    {
+        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+        mApp.mNativeDisplay = &mDisplay;
+    }
 
     // A w x h image filled from the given pixels (row-major).
     static void Fill(Lumo::MemoryImage& image, int w, int h, const std::vector<uint32_t>& pixels)

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "ImageFixture.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
-#include "ImageFixture.h"
 
 using namespace Lumo;
 
@@ -15,11 +15,26 @@ using DrawTest = LumoTest::ImageFixture;
 
 const Color WHITE(255, 255, 255, 255);
 
-uint32_t A(uint32_t p) { return p >> 24; }
-uint32_t R(uint32_t p) { return (p >> 16) & 255; }
-uint32_t G(uint32_t p) { return (p >> 8) & 255; }
-uint32_t B(uint32_t p) { return p & 255; }
-uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t A(uint32_t p)
+{
+    return p >> 24;
+}
+uint32_t R(uint32_t p)
+{
+    return (p >> 16) & 255;
+}
+uint32_t G(uint32_t p)
+{
+    return (p >> 8) & 255;
+}
+uint32_t B(uint32_t p)
+{
+    return p & 255;
+}
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 // The over-blend written with plain divisions; splitBlue selects the untinted 32-bit blue.
 uint32_t RefOver(uint32_t d, uint32_t s, uint32_t a, bool splitBlue)
@@ -37,18 +52,32 @@ TEST(PixelMathTest, DivideBy255IsExactOverItsWholeRange)
         ASSERT_EQ(Div255(x), x / 255) << x;
 }
 
-TEST(PixelMathTest, OverBlendMatchesTheFormulaForAllAlphas)
+TEST(PixelMathTest, BlendWeightsMatchTheFormulaForEveryAlphaPair)
 {
-    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF, 0xFE123456};
-    const uint32_t src = 0x00C86432;
-    for (uint32_t d : dests)
-        for (uint32_t a = 1; a <= 255; ++a) {
-            ASSERT_EQ(OverBlend(d, src, a), RefOver(d, src, a, false)) << std::hex << d << " a=" << a;
-            ASSERT_EQ(OverBlendSplitBlue(d, src, a), RefOver(d, src, a, true)) << std::hex << d << " a=" << a;
+    for (uint32_t destAlpha = 0; destAlpha < 256; ++destAlpha)
+        for (uint32_t a = 1; a < 256; ++a) {
+            uint32_t outA = destAlpha + (255 - destAlpha) * a / 255;
+            BlendWeight bw = OverWeight(destAlpha, a);
+            ASSERT_EQ(bw.mAlpha, outA);
+            ASSERT_EQ(bw.mWeight, a * 255 / outA) << destAlpha << " " << a;
         }
 }
 
-struct PixelCase {
+TEST(PixelMathTest, OverBlendMatchesTheFormulaForAllAlphas)
+{
+    const uint32_t dests[] = {0x00000000, 0xFF000000, 0x80FF8040, 0x01FFFFFF,
+                              0xFE123456, 0xFFFFFFFF, 0x7F00FF00};
+    for (uint32_t src : {0x00C86432u, 0xFFFFFFFFu, 0x00000000u, 0x7F01FE80u})
+        for (uint32_t d : dests)
+            for (uint32_t a = 1; a <= 255; ++a) {
+                ASSERT_EQ(OverBlend(d, src, a), RefOver(d, src, a, false)) << std::hex << d << " a=" << a;
+                ASSERT_EQ(OverBlendSplitBlue(d, src, a), RefOver(d, src, a, true))
+                    << std::hex << d << " a=" << a;
+            }
+}
+
+struct PixelCase
+{
     const char* name;
     uint32_t dest;
     bool destHasTrans; // flag as it stands on the destination
@@ -68,7 +97,8 @@ TEST_F(DrawTest, BlitPixelExamples)
         {"half over opaque (fast path)", 0xFF000000, false, 0x80FFFFFF, WHITE, 0,
          RefOver(0xFF000000, 0x80FFFFFF, 128, true)},
         {"half over transparent", 0x00000000, true, 0x80FFFFFF, WHITE, 0, 0x80FEFEFE},
-        {"half over half", 0x80FF0000, true, 0x800000FF, WHITE, 0, RefOver(0x80FF0000, 0x800000FF, 128, true)},
+        {"half over half", 0x80FF0000, true, 0x800000FF, WHITE, 0,
+         RefOver(0x80FF0000, 0x800000FF, 128, true)},
         {"tint alpha 0 draws nothing", 0xFF102030, false, 0xFFFFFFFF, Color(255, 0, 0, 0), 0, 0xFF102030},
         {"additive adds", 0xFF101010, false, 0xFF102030, WHITE, 1, 0xFF203040},
         {"additive saturates", 0xFFF0F0F0, false, 0xFF202020, WHITE, 1, 0xFFFFFFFF},
@@ -93,7 +123,8 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
 {
     std::vector<uint32_t> dests = {0xFF000000, 0xFF808080, 0x00000000, 0x80FF4020, 0xFFFFFFFF, 0x10C0C0C0};
     std::vector<uint32_t> srcs = {0xFFFFFFFF, 0x80FF8040, 0x01FFFFFF, 0xFF102030, 0xC0ABCDEF, 0x00FFFFFF};
-    struct Tint {
+    struct Tint
+    {
         const char* name;
         Color color;
     } tints[] = {{"grey", Color(128, 128, 128, 255)},
@@ -103,7 +134,8 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
                  {"white, faded", Color(255, 255, 255, 128)}};
     for (const Tint& t : tints) {
         SCOPED_TRACE(t.name);
-        uint32_t tr = t.color.GetRed(), tg = t.color.GetGreen(), tb = t.color.GetBlue(), ta = t.color.GetAlpha();
+        uint32_t tr = t.color.GetRed(), tg = t.color.GetGreen(), tb = t.color.GetBlue(),
+                 ta = t.color.GetAlpha();
         bool grey = tr == tg && tg == tb;
         MemoryImage dest(&mApp), src(&mApp);
         Fill(dest, 6, 1, dests);
@@ -141,9 +173,10 @@ TEST_F(DrawTest, TintAndAdditiveFormulas)
         for (size_t i = 0; i < dests.size(); ++i) {
             uint32_t d = dests[i], s = srcs[i];
             uint32_t kr = ta * tr / 255, kg = ta * tg / 255, kb = ta * tb / 255;
-            uint32_t ar = R(s) * kr * A(s) / 65536, ag = G(s) * kg * A(s) / 65536, ab = (B(s) * kb / 256) * A(s) / 256;
-            uint32_t expected = Pack(A(d), std::min(R(d) + ar, 255u), std::min(G(d) + ag, 255u),
-                                     std::min(B(d) + ab, 255u));
+            uint32_t ar = R(s) * kr * A(s) / 65536, ag = G(s) * kg * A(s) / 65536,
+                     ab = (B(s) * kb / 256) * A(s) / 256;
+            uint32_t expected =
+                Pack(A(d), std::min(R(d) + ar, 255u), std::min(G(d) + ag, 255u), std::min(B(d) + ab, 255u));
             EXPECT_EQ(got[i], expected) << "additive pixel " << i;
         }
     }
@@ -157,8 +190,9 @@ TEST_F(DrawTest, AdditiveTintWithoutPartialAlpha)
     dest.Blit(&src, 0, 0, Rect(0, 0, 2, 1), Color(255, 128, 0, 128), 1);
     // kc = 128 x channel / 255; addend s x kc / 256.
     uint32_t kr = 128 * 255 / 255, kg = 128 * 128 / 255;
-    EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{Pack(255, 255 * kr / 256, 255 * kg / 256, 0),
-                                                   Pack(255, 0x10 + 128 * kr / 256, 0x20 + 128 * kg / 256, 0x30)}));
+    EXPECT_EQ(Pixels(dest),
+              (std::vector<uint32_t>{Pack(255, 255 * kr / 256, 255 * kg / 256, 0),
+                                     Pack(255, 0x10 + 128 * kr / 256, 0x20 + 128 * kg / 256, 0x30)}));
 }
 
 TEST_F(DrawTest, FastBlitStartsInsideARun)
@@ -218,6 +252,45 @@ TEST_F(DrawTest, FastBlitStartsInsideARun)
     }
 }
 
+// Every untinted path against the over-blend formula on pseudo-random pixels; the odd
+// width leaves a tail after any grouping of pixels.
+TEST_F(DrawTest, UntintedBlitsMatchTheFormulaOnRandomPixels)
+{
+    const int w = 37, h = 23;
+    std::vector<uint32_t> srcPixels(size_t(w * h)), destPixels(size_t(w * h));
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < srcPixels.size(); ++i) {
+        srcPixels[i] = next();
+        destPixels[i] = next();
+        if (i % 7 == 0)
+            srcPixels[i] |= 0xFF000000;
+        if (i % 11 == 0)
+            srcPixels[i] &= 0x00FFFFFF;
+    }
+    for (bool opaqueDest : {false, true}) {
+        SCOPED_TRACE(opaqueDest ? "opaque destination" : "mixed destination");
+        MemoryImage src(&mApp), dest(&mApp);
+        Fill(src, w, h, srcPixels);
+        std::vector<uint32_t> start = destPixels;
+        if (opaqueDest)
+            for (uint32_t& p : start)
+                p |= 0xFF000000;
+        Fill(dest, w, h, start);
+        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), WHITE, 0);
+        std::vector<uint32_t> got = Pixels(dest);
+        for (size_t i = 0; i < got.size(); ++i) {
+            uint32_t s = srcPixels[i], d = start[i];
+            uint32_t expected = d;
+            if (opaqueDest && A(s) == 255)
+                expected = s;
+            else if (A(s) != 0)
+                expected = RefOver(d, s, A(s), true);
+            ASSERT_EQ(got[i], expected) << "pixel " << i;
+        }
+    }
+}
+
 TEST_F(DrawTest, FastPathAndBlendPathAgreeOnAnOpaqueDestination)
 {
     std::vector<uint32_t> srcPixels;
@@ -240,19 +313,22 @@ TEST_F(DrawTest, FastPathAndBlendPathAgreeOnAnOpaqueDestination)
 
 TEST_F(DrawTest, BlitClipsToBothImages)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int x, y;
         Rect srcRect;
         int expectedCount; // destination pixels changed
-    } cases[] = {{"whole", 0, 0, Rect(0, 0, 4, 4), 16},
-                 {"negative source", 0, 0, Rect(-2, -2, 4, 4), 4},
-                 {"oversized source", 0, 0, Rect(0, 0, 100, 100), 16},
-                 {"destination off the left", -3, 0, Rect(0, 0, 4, 4), 4},
-                 {"destination off the bottom right", 3, 3, Rect(0, 0, 4, 4), 1},
-                 {"far away", 1000000, 0, Rect(0, 0, 4, 4), 0},
-                 {"huge rect", 0, 0, Rect(-2147483647, -2147483647, 2147483647, 2147483647), 0},
-                 {"source outside", 0, 0, Rect(10, 10, 4, 4), 0}};
+    } cases[] = {
+        {"whole", 0, 0, Rect(0, 0, 4, 4), 16},
+        {"negative source", 0, 0, Rect(-2, -2, 4, 4), 4},
+        {"oversized source", 0, 0, Rect(0, 0, 100, 100), 16},
+        {"destination off the left", -3, 0, Rect(0, 0, 4, 4), 4},
+        {"destination off the bottom right", 3, 3, Rect(0, 0, 4, 4), 1},
+        {"far away", 1000000, 0, Rect(0, 0, 4, 4), 0},
+        {"huge rect", 0, 0, Rect(-2147483647, -2147483647, 2147483647, 2147483647), 0},
+        {"most negative corner", INT32_MAX, INT32_MAX, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 0},
+        {"source outside", 0, 0, Rect(10, 10, 4, 4), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryImage src(&mApp), dest(&mApp);
@@ -288,17 +364,19 @@ TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)
 
 TEST_F(DrawTest, FillExamples)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t dest;
         Color color;
         uint32_t expected;
-    } cases[] = {{"opaque red", 0x00000000, Color(255, 0, 0, 255), 0xFFFF0000},
-                 {"half red over transparent black", 0x00000000, Color(255, 0, 0, 128), 0x80FE0000},
-                 {"alpha 0 leaves the pixel", 0x12345678, Color(255, 0, 0, 0), 0x12345678},
-                 {"over an opaque pixel", 0xFF0000FF, Color(255, 0, 0, 64),
-                  RefOver(0xFF0000FF, 0x00FF0000, 64, false)},
-                 {"over a partial pixel", 0x80FFFFFF, Color(0, 0, 0, 200), RefOver(0x80FFFFFF, 0, 200, false)}};
+    } cases[] = {
+        {"opaque red", 0x00000000, Color(255, 0, 0, 255), 0xFFFF0000},
+        {"half red over transparent black", 0x00000000, Color(255, 0, 0, 128), 0x80FE0000},
+        {"alpha 0 leaves the pixel", 0x12345678, Color(255, 0, 0, 0), 0x12345678},
+        {"over an opaque pixel", 0xFF0000FF, Color(255, 0, 0, 64),
+         RefOver(0xFF0000FF, 0x00FF0000, 64, false)},
+        {"over a partial pixel", 0x80FFFFFF, Color(0, 0, 0, 200), RefOver(0x80FFFFFF, 0, 200, false)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int mode : {0, 1}) {
@@ -345,20 +423,23 @@ TEST_F(DrawTest, SpansAndCoverage)
     Fill(image, 4, 2, std::vector<uint32_t>(8, 0xFF000000));
     SpanRecord spans[] = {{0, 1, 2}, {1, 0, 4}};
     image.FillSpans(spans, 2, Color(0, 255, 0, 255), 0);
-    EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00, 0xFF000000, 0xFF00FF00,
-                                                    0xFF00FF00, 0xFF00FF00, 0xFF00FF00}));
+    EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00, 0xFF000000,
+                                                    0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00}));
 
     // Coverage map of 4 x 1 placed at (0, 0).
     const unsigned char coverage[] = {0, 1, 255, 128};
     SpanRecord row[] = {{0, 0, 4}};
-    struct Case {
+    struct Case
+    {
         const char* name;
         int alpha;
         uint32_t expected[4];
-    } cases[] = {{"opaque colour", 255,
+    } cases[] = {{"opaque colour",
+                  255,
                   {0xFF000000, RefOver(0xFF000000, 0xFFFFFF, 1, false), 0xFFFEFEFE,
                    RefOver(0xFF000000, 0xFFFFFF, 128, false)}},
-                 {"faint colour", 100,
+                 {"faint colour",
+                  100,
                   {0xFF000000, 0xFF000000, RefOver(0xFF000000, 0xFFFFFF, 100, false),
                    RefOver(0xFF000000, 0xFFFFFF, 50, false)}}};
     for (const Case& c : cases) {
@@ -372,7 +453,8 @@ TEST_F(DrawTest, SpansAndCoverage)
 
 TEST_F(DrawTest, LinePixels)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Color color;
         int mode;
@@ -411,7 +493,8 @@ std::vector<std::pair<int, int>> LitPixels(MemoryImage& image, uint32_t backgrou
 TEST_F(DrawTest, LineWalk)
 {
     using Pixels2 = std::vector<std::pair<int, int>>;
-    struct Case {
+    struct Case
+    {
         const char* name;
         double x1, y1, x2, y2;
         int mode;
@@ -432,8 +515,12 @@ TEST_F(DrawTest, LineWalk)
         image.DrawLine(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255, 255), c.mode);
         Pixels2 lit = LitPixels(image, 0xFF000000);
         Pixels2 expected = c.expected;
-        std::sort(lit.begin(), lit.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+        std::sort(lit.begin(), lit.end(), [](auto a, auto b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
+        std::sort(expected.begin(), expected.end(), [](auto a, auto b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
         if (std::string(c.name) == "off the image") {
             EXPECT_FALSE(lit.empty()) << "the part inside the image is drawn";
         } else {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "ImageFixture.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
-#include "ImageFixture.h"
 
 using namespace Lumo;
 
@@ -18,9 +18,13 @@ constexpr uint32_t OPAQUE = 0xFF102030;
 constexpr uint32_t CLEAR = 0x00000000;
 constexpr uint32_t HALF = 0x80FFFFFF;
 
-std::vector<uint8_t> Bytes(const uint8_t* data, size_t count) { return std::vector<uint8_t>(data, data + count); }
+std::vector<uint8_t> Bytes(const uint8_t* data, size_t count)
+{
+    return std::vector<uint8_t>(data, data + count);
+}
 
-struct RunCase {
+struct RunCase
+{
     const char* name;
     int width;
     int height;
@@ -33,7 +37,8 @@ std::vector<RunCase> RunCases()
     std::vector<RunCase> cases;
     cases.push_back({"mixed row", 6, 1, {OPAQUE, OPAQUE, OPAQUE, CLEAR, CLEAR, HALF}, {3, 2, 1, 2, 1, 1}});
     cases.push_back({"one pixel wide", 1, 4, {OPAQUE, OPAQUE, CLEAR, HALF}, {1, 1, 1, 1}});
-    cases.push_back({"runs stop at row end", 3, 2, {OPAQUE, OPAQUE, OPAQUE, OPAQUE, HALF, HALF}, {3, 2, 1, 1, 2, 1}});
+    cases.push_back(
+        {"runs stop at row end", 3, 2, {OPAQUE, OPAQUE, OPAQUE, OPAQUE, HALF, HALF}, {3, 2, 1, 1, 2, 1}});
     RunCase wide{"300 opaque", 300, 1, std::vector<uint32_t>(300, OPAQUE), {}};
     for (int i = 0; i < 46; ++i)
         wide.runs.push_back(255);
@@ -81,7 +86,8 @@ TEST_F(MemoryImageTest, AdditiveRunLengthsSplitBlackFromColour)
 
 TEST_F(MemoryImageTest, PalettizerTakesAtMost256Colours)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int colours;
         bool converts;
@@ -149,13 +155,14 @@ uint32_t ExpectedChannelBack(uint32_t word, uint32_t mask)
 
 uint32_t ExpectedBack(uint32_t word, uint32_t rm, uint32_t gm, uint32_t bm)
 {
-    return (word & 0xFF000000) | (ExpectedChannelBack(word, rm) << 16) | (ExpectedChannelBack(word, gm) << 8) |
-           ExpectedChannelBack(word, bm);
+    return (word & 0xFF000000) | (ExpectedChannelBack(word, rm) << 16) |
+           (ExpectedChannelBack(word, gm) << 8) | ExpectedChannelBack(word, bm);
 }
 
 TEST_F(MemoryImageTest, NativeConversionFollowsTheFormulas)
 {
-    struct Format {
+    struct Format
+    {
         const char* name;
         int bpp;
         uint32_t r, g, b;
@@ -219,7 +226,8 @@ TEST_F(MemoryImageTest, AllocateGivesZerosAndBothFlags)
 
 TEST_F(MemoryImageTest, AlphaFlagsDescribeThePixels)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<uint32_t> pixels;
         bool trans, alpha;

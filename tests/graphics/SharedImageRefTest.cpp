@@ -12,7 +12,8 @@ using namespace Lumo;
 
 namespace {
 
-class SharedImageRefTest : public ::testing::Test {
+class SharedImageRefTest : public ::testing::Test
+{
 protected:
     LumoAppBase mApp;
 };
@@ -103,7 +104,8 @@ TEST(NativeDisplayTest, MasksGiveShiftsAndBits)
     EXPECT_EQ(empty.mRedBits | empty.mGreenBits | empty.mBlueBits, 0);
     EXPECT_EQ(empty.mRedShift | empty.mGreenShift | empty.mBlueShift, 0);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         int bpp;
         uint32_t r, g, b;
@@ -119,7 +121,8 @@ TEST(NativeDisplayTest, MasksGiveShiftsAndBits)
         EXPECT_EQ(d.mRedMask, int(c.r));
         EXPECT_EQ((std::vector<int>{d.mRedShift, d.mGreenShift, d.mBlueShift}),
                   (std::vector<int>(c.shifts, c.shifts + 3)));
-        EXPECT_EQ((std::vector<int>{d.mRedBits, d.mGreenBits, d.mBlueBits}), (std::vector<int>(c.bits, c.bits + 3)));
+        EXPECT_EQ((std::vector<int>{d.mRedBits, d.mGreenBits, d.mBlueBits}),
+                  (std::vector<int>(c.bits, c.bits + 3)));
     }
 }
 

@@ -244,7 +244,7 @@ TEST_F(Registry, KilledWriterLeavesTheOldOrTheNewStore)
         EXPECT_EQ(mReports, "") << round;
         uint32_t generation = 0;
         std::memcpy(&generation, blob.data(), 4);
-        // Each child starts from the value the last one left, so the generations only grow per round.
+        // Every acknowledged generation reached the disk; the one cut off may have, too.
         EXPECT_GE(generation, static_cast<uint32_t>(2 + round)) << round;
         EXPECT_EQ(blob.find_first_not_of(static_cast<char>(generation & 0xFF), 4), std::string::npos)
             << round;

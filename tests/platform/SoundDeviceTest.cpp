@@ -1,4 +1,5 @@
 #include "platform/SoundDevice.h"
+#include "platform/Modules.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,26 @@ TEST(SoundDevice, DefaultDeviceFollowsOutputMode)
     EXPECT_FALSE(device->HasOutput());
     Platform::SetSoundOutputMode(Platform::SoundOutputMode::Refuse);
     EXPECT_EQ(Platform::CreateDefaultSoundDevice(), nullptr);
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Output);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundDevice, DirectSoundPseudoModuleCreatesDevices)
+{
+    Platform::Module* module = Platform::LoadModule("DSOUND.DLL");
+    ASSERT_NE(module, nullptr);
+    auto create = Platform::GetModuleEntry<Platform::DirectSoundCreateProc>(module, "DirectSoundCreate");
+    ASSERT_NE(create, nullptr);
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::RenderOnly);
+    Platform::SoundDevice* device = nullptr;
+    EXPECT_EQ(create(nullptr, &device, nullptr), 0);
+    std::unique_ptr<Platform::SoundDevice> owned(device);
+    EXPECT_NE(owned, nullptr);
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Refuse);
+    EXPECT_EQ(create(nullptr, &device, nullptr), Platform::SOUND_ERR_NODRIVER);
     Platform::SetSoundOutputMode(Platform::SoundOutputMode::Output);
 }
 

@@ -184,3 +184,38 @@ TEST_F(SoundLoadersTest, OggToneDecodesThroughTremor)
 }
 
 } // namespace
+
+#include "common/FakeCacheServer.h"
+
+namespace {
+
+TEST_F(SoundLoadersTest, DevelopmentCacheStoresAndServesDecodedSounds)
+{
+    auto server = std::make_unique<LumoTest::FakeCacheServer>();
+    Lumo::IpcCache::Startup();
+    ASSERT_TRUE(Lumo::IpcCache::IsConnected());
+    WriteFile("sounds/chime.au", AuFile(24, 4, 2, 8000, 1, {1, 2, 3, 4}));
+    ASSERT_TRUE(mManager->LoadSound(0, "sounds/chime"));
+    Lumo::IpcCache::Shutdown();
+    server->Join();
+    std::string key = LumoTest::ScratchDir() + "/sounds/chime|Sound";
+    ASSERT_EQ(server->mStored.count(key), 1u);
+    const std::string& record = server->mStored[key];
+    ASSERT_EQ(record.size(), 18u + 4);
+    EXPECT_EQ(record.substr(18), std::string("\x81\x82\x83\x84", 4)); // unsigned PCM
+    EXPECT_EQ(server->mTexts[key], LumoTest::ScratchDir() + "/sounds/chime.*" + std::string(1, '\0'));
+
+    // A second run gets the sound from the cache although no file exists any more.
+    std::string blob = record;
+    server.reset(); // its files go with it, so the next one starts clean
+    server = std::make_unique<LumoTest::FakeCacheServer>();
+    server->mBlobs[LumoTest::ScratchDir() + "/sounds/chime"] = blob;
+    Lumo::IpcCache::Startup();
+    fs::remove("sounds/chime.au");
+    fs::remove_all(LumoTest::ScratchDir() + "/appdata/cached");
+    ASSERT_TRUE(mManager->LoadSound(1, "sounds/chime"));
+    EXPECT_EQ(mManager->GetSoundLength(1), 4u);
+    Lumo::IpcCache::Shutdown();
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// Software blit throughput in pixels per second, beside memcpy and SDL's own
+// software blitters, so that each figure reads as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/LumoAppBase.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/NativeDisplay.h"
+
+using namespace Lumo;
+
+namespace {
+
+struct BenchApp
+{
+    BenchApp()
+    {
+        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+        mApp.mNativeDisplay = &mDisplay;
+    }
+    LumoAppBase mApp;
+    NativeDisplay mDisplay;
+};
+
+BenchApp& App()
+{
+    static BenchApp app;
+    return app;
+}
+
+enum SourceKind
+{
+    OPAQUE,
+    GRADIENT_ALPHA,
+    KEYED
+};
+
+std::vector<uint32_t> SourcePixels(int w, int h, SourceKind kind)
+{
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t rgb =
+                uint32_t((x * 7 + y * 13) & 0xFF) << 16 | uint32_t((x * 3) & 0xFF) << 8 | uint32_t(y & 0xFF);
+            uint32_t a = 255;
+            if (kind == GRADIENT_ALPHA)
+                a = uint32_t((x * 255) / (w > 1 ? w - 1 : 1));
+            else if (kind == KEYED)
+                a = ((x / 8 + y / 8) & 1) ? 255 : 0;
+            pixels[size_t(y) * size_t(w) + size_t(x)] = a << 24 | rgb;
+        }
+    return pixels;
+}
+
+void Setup(MemoryImage& image, int w, int h, SourceKind kind)
+{
+    std::vector<uint32_t> pixels = SourcePixels(w, h, kind);
+    image.SetPixels(pixels.data(), w, h, true);
+}
+
+void RunBlit(benchmark::State& state, SourceKind srcKind, bool destTransparent, Color color, int mode,
+             bool palette = false)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, srcKind);
+    if (palette) {
+        // 4 levels per channel and alpha: 256 colours, so that the palettizer succeeds.
+        std::vector<uint32_t> pixels = SourcePixels(w, h, srcKind);
+        for (uint32_t& p : pixels)
+            p &= 0xC0C0C0C0;
+        src.SetPixels(pixels.data(), w, h, true);
+        if (!src.ConvertToPalette())
+            state.SkipWithError("palettizer failed");
+    }
+    Setup(dest, w, h, OPAQUE);
+    if (destTransparent) {
+        dest.ClearPixels();
+        dest.RefreshAlphaFlags();
+    }
+    src.GetRLAlphaData();
+    for (auto _ : state) {
+        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), color, mode);
+        benchmark::DoNotOptimize(dest.mBits.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+const Color WHITE(255, 255, 255, 255);
+
+void BM_Memcpy(benchmark::State& state)
+{
+    size_t count = size_t(state.range(0)) * size_t(state.range(1));
+    std::vector<uint32_t> a(count, 1), b(count, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), count * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+}
+
+void BM_OpaqueFastCopy(benchmark::State& s)
+{
+    RunBlit(s, OPAQUE, false, WHITE, 0);
+}
+void BM_KeyedFastCopy(benchmark::State& s)
+{
+    RunBlit(s, KEYED, false, WHITE, 0);
+}
+void BM_BlendOntoOpaque(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0);
+}
+void BM_BlendOntoTransparent(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, true, WHITE, 0);
+}
+void BM_TintGrey(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(128, 128, 128, 200), 0);
+}
+void BM_TintColour(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 0);
+}
+void BM_AdditiveWithAlpha(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 1);
+}
+void BM_AdditiveOpaque(benchmark::State& s)
+{
+    RunBlit(s, OPAQUE, false, WHITE, 1);
+}
+void BM_AdditiveTinted(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, Color(255, 128, 0, 200), 1);
+}
+void BM_PaletteSource(benchmark::State& s)
+{
+    RunBlit(s, GRADIENT_ALPHA, false, WHITE, 0, true);
+}
+
+void BM_FillRectAlpha(benchmark::State& state)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage dest(&App().mApp);
+    Setup(dest, w, h, OPAQUE);
+    for (auto _ : state) {
+        dest.FillRect(Rect(0, 0, w, h), Color(40, 80, 160, 100), 0);
+        benchmark::DoNotOptimize(dest.mBits.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+void RunSDL(benchmark::State& state, SDL_BlendMode mode, SourceKind kind)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint32_t> srcPixels = SourcePixels(w, h, kind);
+    std::vector<uint32_t> destPixels = SourcePixels(w, h, OPAQUE);
+    SDL_Surface* src =
+        SDL_CreateRGBSurfaceWithFormatFrom(srcPixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dest =
+        SDL_CreateRGBSurfaceWithFormatFrom(destPixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(src, mode);
+    for (auto _ : state) {
+        SDL_BlitSurface(src, nullptr, dest, nullptr);
+        benchmark::DoNotOptimize(destPixels.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dest);
+}
+
+void BM_SDL_Copy(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_NONE, OPAQUE);
+}
+void BM_SDL_Blend(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_BLEND, GRADIENT_ALPHA);
+}
+void BM_SDL_Add(benchmark::State& s)
+{
+    RunSDL(s, SDL_BLENDMODE_ADD, GRADIENT_ALPHA);
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({16, 16})->Args({64, 64})->Args({256, 256})->Args({800, 600});
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy)->Apply(Sizes);
+BENCHMARK(BM_SDL_Copy)->Apply(Sizes);
+BENCHMARK(BM_OpaqueFastCopy)->Apply(Sizes);
+BENCHMARK(BM_KeyedFastCopy)->Apply(Sizes);
+BENCHMARK(BM_SDL_Blend)->Apply(Sizes);
+BENCHMARK(BM_BlendOntoOpaque)->Apply(Sizes);
+BENCHMARK(BM_BlendOntoTransparent)->Apply(Sizes);
+BENCHMARK(BM_TintGrey)->Apply(Sizes);
+BENCHMARK(BM_TintColour)->Apply(Sizes);
+BENCHMARK(BM_SDL_Add)->Apply(Sizes);
+BENCHMARK(BM_AdditiveWithAlpha)->Apply(Sizes);
+BENCHMARK(BM_AdditiveOpaque)->Apply(Sizes);
+BENCHMARK(BM_AdditiveTinted)->Apply(Sizes);
+BENCHMARK(BM_PaletteSource)->Apply(Sizes);
+BENCHMARK(BM_FillRectAlpha)->Apply(Sizes);

@@ -1,0 +1,209 @@
+#pragma once
+#include "raster/PixelStores.h"
+#include "raster/SpanTypes.h"
+#include "raster/TriRaster.h"
+#include "raster/TriangleWalk.h"
+
+#include <array>
+#include <cstdint>
+
+// The span routines as templates over the feature bits and the destination store; the table
+// instantiates one routine per combination, so no feature is tested inside a pixel loop.
+
+namespace Lumo::Raster {
+
+// Interpolated 8.16 colour channels can overshoot by rounding near a vertex; keeping the integer
+// part in 0..255 stops it spilling into the neighbouring channel (and negative alpha reads as 0).
+inline uint32_t ClampChannel(uint32_t v)
+{
+    const int32_t s = static_cast<int32_t>(v);
+    if (s < 0)
+        return 0;
+    if (s > 0xFFFFFF)
+        return 0xFFFFFF;
+    return v;
+}
+
+// (X_c x k_c) >> 8 for each channel of X, inside the packed word; every k is 0..255.
+inline uint32_t Modulate(uint32_t x, uint32_t kr, uint32_t kg, uint32_t kb)
+{
+    return ((((x & 0xFF0000u) * kr) & 0xFF000000u) | (((x & 0xFF00u) * kg) & 0xFF0000u) |
+            (((x & 0xFFu) * kb) & 0xFF00u)) >>
+           8;
+}
+
+inline uint32_t Texel(const SpanTexture& texture, uint32_t index)
+{
+    return index < static_cast<uint32_t>(texture.mCount) ? texture.mPixels[index] : 0u;
+}
+
+inline uint32_t NearestTexel(const SpanTexture& texture, uint32_t u, uint32_t v)
+{
+    const uint32_t index = (v >> 16) * static_cast<uint32_t>(texture.mWidth) + (u >> 16);
+    return Texel(texture, index);
+}
+
+// Bilinear sample at (u, v), already moved back half a texel. Colour comes premultiplied by the
+// summed alpha, which stays below 255 because every weight is truncated.
+inline uint32_t BilinearTexel(const SpanTexture& texture, uint32_t u, uint32_t v)
+{
+    const int32_t fu = TriRaster::FixedFloor(static_cast<int32_t>(u));
+    const int32_t fv = TriRaster::FixedFloor(static_cast<int32_t>(v));
+    const uint32_t w = static_cast<uint32_t>(texture.mWidth);
+    const uint32_t index = static_cast<uint32_t>(fv >> 16) * w + static_cast<uint32_t>(fu >> 16);
+    const uint32_t t00 = Texel(texture, index);
+    const uint32_t t10 = Texel(texture, index + 1);
+    const uint32_t t01 = Texel(texture, index + w);
+    const uint32_t t11 = Texel(texture, index + w + 1);
+
+    const uint32_t fx = ((u - static_cast<uint32_t>(fu)) & 0xFFFEu) | 1u;
+    const uint32_t fy = ((v - static_cast<uint32_t>(fv)) & 0xFFFEu) | 1u;
+    const uint32_t a00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (t00 >> 24)) >> 16;
+    const uint32_t a10 = (((fx * (0x10000u - fy)) >> 16) * (t10 >> 24)) >> 16;
+    const uint32_t a01 = ((((0x10000u - fx) * fy) >> 16) * (t01 >> 24)) >> 16;
+    const uint32_t a11 = (((fx * fy) >> 16) * (t11 >> 24)) >> 16;
+
+    const uint32_t rb =
+        (t00 & 0xFF00FFu) * a00 + (t10 & 0xFF00FFu) * a10 + (t01 & 0xFF00FFu) * a01 + (t11 & 0xFF00FFu) * a11;
+    const uint32_t g =
+        (t00 & 0xFF00u) * a00 + (t10 & 0xFF00u) * a10 + (t01 & 0xFF00u) * a01 + (t11 & 0xFF00u) * a11;
+    return (((rb & 0xFF00FF00u) | (g & 0x00FF0000u)) >> 8) | ((a00 + a10 + a01 + a11) << 24);
+}
+
+constexpr auto VERTEX_COLOR_FIELDS = std::array<int32_t SpanVertex::*, 4>{
+    &SpanVertex::mAlpha, &SpanVertex::mRed, &SpanVertex::mGreen, &SpanVertex::mBlue};
+constexpr auto TEXTURE_FIELDS = std::array<int32_t SpanVertex::*, 2>{&SpanVertex::mU, &SpanVertex::mV};
+constexpr auto TEXTURE_COLOR_FIELDS =
+    std::array<int32_t SpanVertex::*, 6>{&SpanVertex::mU,   &SpanVertex::mV,     &SpanVertex::mAlpha,
+                                         &SpanVertex::mRed, &SpanVertex::mGreen, &SpanVertex::mBlue};
+
+// Untextured triangles coloured per vertex.
+template <class Store> struct VertexColorKernel
+{
+    using Pixel = typename Store::Pixel;
+    static constexpr auto kFields = VERTEX_COLOR_FIELDS;
+
+    void BeginSpan(uint32_t*) const {}
+
+    void operator()(Pixel* p, const uint32_t* values) const
+    {
+        const uint32_t a = ClampChannel(values[0]);
+        if (a <= 0x80000)
+            return;
+        const uint32_t r = ClampChannel(values[1]);
+        const uint32_t g = ClampChannel(values[2]);
+        const uint32_t b = ClampChannel(values[3]);
+        if (a > 0xF00000)
+            Store::Opaque(p, ((r >> 16) << 16) | ((g >> 16) << 8) | (b >> 16));
+        else
+            Store::BlendVertex(p, a >> 16, r, g, b);
+    }
+};
+
+template <class Store, bool Tint>
+void VertexColorSpan(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture&,
+                     const SpanColor& color, const SpanClip& clip)
+{
+    if constexpr (Tint) {
+        SpanVertex tinted[3] = {verts[0], verts[1], verts[2]};
+        for (SpanVertex& v : tinted) {
+            auto scale = [](int32_t& channel, int32_t by) {
+                channel =
+                    static_cast<int32_t>((static_cast<uint32_t>(channel) * static_cast<uint32_t>(by)) >> 8);
+            };
+            scale(v.mAlpha, color.mAlpha);
+            scale(v.mRed, color.mRed);
+            scale(v.mGreen, color.mGreen);
+            scale(v.mBlue, color.mBlue);
+        }
+        WalkTriangle(tinted, dest, pitch, clip, VertexColorKernel<Store>{});
+    } else {
+        WalkTriangle(verts, dest, pitch, clip, VertexColorKernel<Store>{});
+    }
+}
+
+// Textured triangles; Bits are the four feature bits below the textured bit.
+template <class Store, int Bits> struct TexturedKernel
+{
+    using Pixel = typename Store::Pixel;
+    static constexpr bool kBlend = (Bits & SPAN_BLEND) != 0;
+    static constexpr bool kVertex = (Bits & SPAN_VERTEX_COLORS) != 0;
+    static constexpr bool kTint = (Bits & SPAN_TINT) != 0;
+    static constexpr bool kSmooth = (Bits & SPAN_SMOOTH) != 0;
+    static constexpr auto kFields = []() {
+        if constexpr (kVertex)
+            return TEXTURE_COLOR_FIELDS;
+        else
+            return TEXTURE_FIELDS;
+    }();
+
+    SpanTexture mTexture;
+    SpanColor mColor;
+
+    void BeginSpan(uint32_t* values) const
+    {
+        if constexpr (kSmooth) {
+            values[0] -= 0x8000u;
+            values[1] -= 0x8000u;
+        }
+    }
+
+    void operator()(Pixel* p, const uint32_t* values) const
+    {
+        uint32_t x;
+        if constexpr (kSmooth)
+            x = BilinearTexel(mTexture, values[0], values[1]);
+        else
+            x = NearestTexel(mTexture, values[0], values[1]);
+        const uint32_t alpha = x >> 24;
+        if constexpr (kBlend) {
+            if (alpha <= 8)
+                return;
+        }
+
+        if constexpr (!kVertex && !kTint) {
+            if constexpr (!kBlend) {
+                Store::Opaque(p, x);
+            } else if (alpha >= 240) {
+                Store::Opaque(p, x);
+            } else {
+                Store::Blend(p, kSmooth ? x : ScaleChannels(x, alpha), alpha);
+            }
+        } else {
+            uint32_t ka, kr, kg, kb;
+            if constexpr (kVertex && kTint) {
+                ka = (static_cast<uint32_t>(mColor.mAlpha) * ClampChannel(values[2])) >> 24;
+                kr = (static_cast<uint32_t>(mColor.mRed) * ClampChannel(values[3])) >> 24;
+                kg = (static_cast<uint32_t>(mColor.mGreen) * ClampChannel(values[4])) >> 24;
+                kb = (static_cast<uint32_t>(mColor.mBlue) * ClampChannel(values[5])) >> 24;
+            } else if constexpr (kVertex) {
+                ka = ClampChannel(values[2]) >> 16;
+                kr = ClampChannel(values[3]) >> 16;
+                kg = ClampChannel(values[4]) >> 16;
+                kb = ClampChannel(values[5]) >> 16;
+            } else {
+                ka = static_cast<uint32_t>(mColor.mAlpha);
+                kr = static_cast<uint32_t>(mColor.mRed);
+                kg = static_cast<uint32_t>(mColor.mGreen);
+                kb = static_cast<uint32_t>(mColor.mBlue);
+            }
+            uint32_t m = Modulate(x, kr, kg, kb);
+            if constexpr (kSmooth)
+                m = Modulate(m, ka, ka, ka);
+            const uint32_t sa = kBlend ? (ka * alpha) >> 8 : (ka * 255) >> 8;
+            if (sa >= 240)
+                Store::Opaque(p, m);
+            else
+                Store::Blend(p, kSmooth ? m : ScaleChannels(m, sa), sa);
+        }
+    }
+};
+
+template <class Store, int Bits>
+void TexturedSpan(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
+                  const SpanColor& color, const SpanClip& clip)
+{
+    WalkTriangle(verts, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
+}
+
+} // namespace Lumo::Raster

@@ -1,0 +1,246 @@
+#include "raster/TriRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Lumo {
+
+namespace {
+
+enum class Border
+{
+    MinX,
+    MaxX,
+    MinY,
+    MaxY
+};
+
+template <Border B> bool IsOutside(const TriVertex& v, float bound)
+{
+    if constexpr (B == Border::MinX)
+        return v.mX < bound;
+    else if constexpr (B == Border::MaxX)
+        return v.mX > bound;
+    else if constexpr (B == Border::MinY)
+        return v.mY < bound;
+    else
+        return v.mY > bound;
+}
+
+// Sutherland-Hodgman against one border. The intersection is always taken from the outside vertex
+// toward the inside one, so an edge gives the same point whichever way it is walked.
+template <Border B>
+int ClipAgainst(TriRaster::ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                float bound)
+{
+    constexpr bool byX = B == Border::MinX || B == Border::MaxX;
+    int n = 0;
+    for (int i = 0; i < count && n < TriRaster::POINT_LIST_SIZE - 1; ++i) {
+        const TriVertex* s = in[i];
+        const TriVertex* p = in[i + 1 == count ? 0 : i + 1];
+        const bool sOut = IsOutside<B>(*s, bound);
+        const bool pOut = IsOutside<B>(*p, bound);
+        if (!sOut && !pOut) {
+            out[n++] = s;
+        } else if (sOut && !pOut) {
+            out[n++] = byX ? TriRaster::LerpVertexByX(pool, *s, *p, bound)
+                           : TriRaster::LerpVertexByY(pool, *s, *p, bound);
+        } else if (!sOut && pOut) {
+            out[n++] = s;
+            out[n++] = byX ? TriRaster::LerpVertexByX(pool, *p, *s, bound)
+                           : TriRaster::LerpVertexByY(pool, *p, *s, bound);
+        }
+    }
+    return n;
+}
+
+const TriVertex* Lerp(TriRaster::ClipPool& pool, const TriVertex& o, const TriVertex& i, float t)
+{
+    // Each triangle needs at most eight records; the pool holds 64.
+    TriVertex& r = pool.mRecords[std::min(pool.mUsed, TriRaster::CLIP_POOL_SIZE - 1)];
+    if (pool.mUsed < TriRaster::CLIP_POOL_SIZE)
+        ++pool.mUsed;
+    r.mX = o.mX + t * (i.mX - o.mX);
+    r.mY = o.mY + t * (i.mY - o.mY);
+    r.mU = o.mU + t * (i.mU - o.mU);
+    r.mV = o.mV + t * (i.mV - o.mV);
+    uint32_t packed = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const int oc = static_cast<int>((o.mColor >> shift) & 0xFF);
+        const int ic = static_cast<int>((i.mColor >> shift) & 0xFF);
+        const int c = static_cast<int>(static_cast<float>(oc) + t * static_cast<float>(ic - oc));
+        packed |= static_cast<uint32_t>(c & 0xFF) << shift;
+    }
+    r.mColor = packed;
+    return &r;
+}
+
+bool IsFinite(const TriVertex& v, bool textured)
+{
+    return std::isfinite(v.mX) && std::isfinite(v.mY) &&
+           (!textured || (std::isfinite(v.mU) && std::isfinite(v.mV)));
+}
+
+int32_t ClampChannel(int value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+} // namespace
+
+int32_t TriRaster::ToFixedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+void TriRaster::StripTriangle(int k, int indices[3])
+{
+    indices[0] = k;
+    indices[1] = (k & 1) ? k + 2 : k + 1;
+    indices[2] = (k & 1) ? k + 1 : k + 2;
+}
+
+const TriVertex* TriRaster::LerpVertexByX(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
+                                          float x)
+{
+    const float t = (x - outside.mX) / (inside.mX - outside.mX);
+    return Lerp(pool, outside, inside, t);
+}
+
+const TriVertex* TriRaster::LerpVertexByY(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
+                                          float y)
+{
+    const float t = (y - outside.mY) / (inside.mY - outside.mY);
+    return Lerp(pool, outside, inside, t);
+}
+
+int TriRaster::ClipMinX(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound)
+{
+    return ClipAgainst<Border::MinX>(pool, in, count, out, bound);
+}
+
+int TriRaster::ClipMaxX(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound)
+{
+    return ClipAgainst<Border::MaxX>(pool, in, count, out, bound);
+}
+
+int TriRaster::ClipMinY(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound)
+{
+    return ClipAgainst<Border::MinY>(pool, in, count, out, bound);
+}
+
+int TriRaster::ClipMaxY(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound)
+{
+    return ClipAgainst<Border::MaxY>(pool, in, count, out, bound);
+}
+
+int TriRaster::ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* b, const TriVertex* c,
+                           const TriVertex** out, float left, float right, float top, float bottom)
+{
+    pool.mUsed = 0;
+    const TriVertex* first[POINT_LIST_SIZE] = {a, b, c};
+    const TriVertex* second[POINT_LIST_SIZE];
+    int n = ClipMinX(pool, first, 3, second, left);
+    if (n < 3)
+        return 0;
+    n = ClipMaxX(pool, second, n, first, right);
+    if (n < 3)
+        return 0;
+    n = ClipMinY(pool, first, n, second, top);
+    if (n < 3)
+        return 0;
+    return ClipMaxY(pool, second, n, out, bottom);
+}
+
+void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors)
+{
+    const int64_t rightEdge = int64_t(clip.mX) + clip.mWidth - 1;
+    const int64_t bottomEdge = int64_t(clip.mY) + clip.mHeight - 1;
+    const float left = static_cast<float>(clip.mX);
+    const float right = static_cast<float>(rightEdge);
+    const float top = static_cast<float>(clip.mY);
+    const float bottom = static_cast<float>(bottomEdge);
+    if (rightEdge < clip.mX || bottomEdge < clip.mY)
+        return;
+    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
+                          static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
+
+    const bool tint = color != Color::White;
+    const bool textured = texture != nullptr;
+    const bool blend = textured && (texture->mHasAlpha || smooth);
+    if (count < 3 || verts == nullptr)
+        return;
+
+    SpanTexture block;
+    float texWidth = 0.0f;
+    float texHeight = 0.0f;
+    if (textured) {
+        const int64_t texels = int64_t(texture->mWidth) * texture->mHeight;
+        block.mPixels = texture->mPixels;
+        block.mWidth = texture->mWidth;
+        // A texture without pixels, or too large to index in 32 bits, reads as transparent black.
+        block.mCount = (texture->mPixels != nullptr && texture->mWidth > 0 && texture->mHeight > 0 &&
+                        texels <= INT32_MAX)
+                           ? static_cast<int32_t>(texels)
+                           : 0;
+        texWidth = static_cast<float>(texture->mWidth);
+        texHeight = static_cast<float>(texture->mHeight);
+    }
+    const SpanColor colorRecord{ClampChannel(color.mAlpha), ClampChannel(color.mRed),
+                                ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
+
+    ClipPool pool;
+    const TriVertex* polygon[POINT_LIST_SIZE];
+    SpanVertex fixed[POINT_LIST_SIZE];
+    for (int k = 0; k + 2 < count; ++k) {
+        int idx[3];
+        StripTriangle(k, idx);
+        const TriVertex& a = verts[idx[0]];
+        const TriVertex& b = verts[idx[1]];
+        const TriVertex& c = verts[idx[2]];
+        if (!IsFinite(a, textured) || !IsFinite(b, textured) || !IsFinite(c, textured))
+            continue;
+        const int n = ClipPolygon(pool, &a, &b, &c, polygon, left, right, top, bottom);
+        if (n < 3)
+            continue;
+
+        for (int i = 0; i < n; ++i) {
+            const TriVertex& v = *polygon[i];
+            SpanVertex& f = fixed[i];
+            f = SpanVertex{};
+            f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
+            f.mY = ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+            if (textured) {
+                f.mU = ToFixedInt(static_cast<double>(v.mU * texWidth) * 65536.0);
+                f.mV = ToFixedInt(static_cast<double>(v.mV * texHeight) * 65536.0);
+            }
+            if (vertexColors) {
+                f.mAlpha = static_cast<int32_t>((v.mColor >> 24) << 16);
+                f.mRed = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
+                f.mGreen = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
+                f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
+            }
+        }
+
+        // A fan around the first vertex; the routines leave the records as they found them.
+        for (int i = 1; i + 1 < n; ++i) {
+            const SpanVertex tri[3] = {fixed[0], fixed[i], fixed[i + 1]};
+            DrawTriangle(tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint,
+                         smooth, window);
+        }
+    }
+}
+
+} // namespace Lumo

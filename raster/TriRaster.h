@@ -1,0 +1,103 @@
+#pragma once
+#include "foundation/Color.h"
+#include "foundation/Rect.h"
+#include "raster/SpanTypes.h"
+#include "raster/TriVertex.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Lumo {
+
+class MemoryImage;
+
+// A texture as the front end takes it: 32-bit ARGB pixels row after row, and whether any pixel is
+// transparent or translucent.
+struct TriTexture
+{
+    const uint32_t* mPixels = nullptr;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    bool mHasAlpha = false;
+};
+
+// The software triangle rasterizer: clips triangle strips to a window and fills them through a
+// table of span routines, one per combination of features and destination format.
+class TriRaster
+{
+public:
+    static constexpr int CLIP_POOL_SIZE = 64;
+    static constexpr int POINT_LIST_SIZE = 64;
+
+    // Intersection points made while clipping one triangle. Each call keeps its own on the stack,
+    // so drawing from the loading thread cannot race the main thread.
+    struct ClipPool
+    {
+        TriVertex mRecords[CLIP_POOL_SIZE];
+        int mUsed = 0;
+    };
+
+    // Draws count - 2 triangles of a strip, every other one with its last two vertices swapped.
+    // The window covers clip.x .. clip.x + width - 1 (and likewise in y); since a pixel is drawn
+    // only strictly left of the right edge, its last column and row stay untouched.
+    static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors);
+
+    // The same with a memory image as the texture (or none): its alpha flags are refreshed and its
+    // 32-bit pixels rebuilt when needed; a palette image is drawn from its 32-bit form.
+    static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          MemoryImage* texture, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors);
+    static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
+                          std::nullptr_t, void* dest, uint32_t pitch, int format, bool smooth,
+                          bool vertexColors)
+    {
+        DrawStrip(clip, color, verts, count, static_cast<const TriTexture*>(nullptr), dest, pitch, format,
+                  smooth, vertexColors);
+    }
+
+    // The vertex indices of the strip's triangle k.
+    static void StripTriangle(int k, int indices[3]);
+
+    static int ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* b, const TriVertex* c,
+                           const TriVertex** out, float left, float right, float top, float bottom);
+    static int ClipMinX(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound);
+    static int ClipMaxX(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound);
+    static int ClipMinY(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound);
+    static int ClipMaxY(ClipPool& pool, const TriVertex* const* in, int count, const TriVertex** out,
+                        float bound);
+    static const TriVertex* LerpVertexByX(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
+                                          float x);
+    static const TriVertex* LerpVertexByY(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
+                                          float y);
+
+    // Fills the routine table; until then every triangle draws nothing.
+    static void InitSpanTable();
+    // Stores the ARGB8888 smooth-blend routine into its entry again (start-up calls both).
+    static void SetSpanEntry();
+    // Empties the table again, as before start-up.
+    static void ClearSpanTable();
+    static SpanRoutine GetSpanEntry(int index);
+
+    static int SpanIndex(int format, bool textured, bool blend, bool vertexColors, bool tint, bool smooth);
+
+    // One triangle of three fixed-point records through the table; writes only inside clip.
+    static void DrawTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
+                             const SpanColor& color, int format, uint8_t textured, uint8_t blend,
+                             uint8_t vertexColors, uint8_t tint, uint8_t smooth, const SpanClip& clip);
+
+    static void NullVariant(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
+                            const SpanColor& color, const SpanClip& clip);
+
+    // A 16.16 value rounded toward minus infinity to a whole number.
+    static constexpr int32_t FixedFloor(int32_t value) { return value & ~int32_t(0xFFFF); }
+
+    // Float to 32-bit integer by truncation, saturating out of range (NaN gives 0).
+    static int32_t ToFixedInt(double value);
+};
+
+} // namespace Lumo

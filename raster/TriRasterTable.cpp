@@ -1,0 +1,96 @@
+#include "raster/SpanRoutines.h"
+#include "raster/TriRaster.h"
+
+#include <array>
+#include <tuple>
+#include <utility>
+
+namespace Lumo {
+
+namespace {
+
+using namespace Raster;
+
+using Stores = std::tuple<StoreArgb8888, StoreRgb888, StoreRgb565, StoreRgb555>;
+
+template <int Index> constexpr SpanRoutine MakeEntry()
+{
+    constexpr int block = Index >> 5;
+    constexpr int bits = Index & 0x1F;
+    using Store = std::tuple_element_t<block, Stores>;
+    if constexpr ((bits & SPAN_TEXTURED) == 0) {
+        if constexpr ((bits & SPAN_VERTEX_COLORS) == 0)
+            return &TriRaster::NullVariant;
+        else
+            return &VertexColorSpan<Store, (bits & SPAN_TINT) != 0>;
+    } else if constexpr (block == 0 && (bits & 0x0E) == 0) {
+        // An opaque store is the same with and without destination alpha: these two are shared.
+        return &TexturedSpan<StoreRgb888, bits & 0x0F>;
+    } else {
+        return &TexturedSpan<Store, bits & 0x0F>;
+    }
+}
+
+template <size_t... I> constexpr std::array<SpanRoutine, sizeof...(I)> MakeTable(std::index_sequence<I...>)
+{
+    return {MakeEntry<static_cast<int>(I)>()...};
+}
+
+constexpr std::array<SpanRoutine, SPAN_TABLE_SIZE> SPAN_ROUTINES =
+    MakeTable(std::make_index_sequence<SPAN_TABLE_SIZE>{});
+
+// Empty until start-up fills it; written once on the main thread, only read afterwards.
+SpanRoutine gSpanRoutines[SPAN_TABLE_SIZE] = {};
+
+} // namespace
+
+void TriRaster::InitSpanTable()
+{
+    for (int i = 0; i < SPAN_TABLE_SIZE; ++i)
+        gSpanRoutines[i] = SPAN_ROUTINES[i];
+}
+
+void TriRaster::SetSpanEntry()
+{
+    gSpanRoutines[0x19] = &TexturedSpan<StoreArgb8888, SPAN_BLEND | SPAN_SMOOTH>;
+}
+
+void TriRaster::ClearSpanTable()
+{
+    for (SpanRoutine& r : gSpanRoutines)
+        r = nullptr;
+}
+
+SpanRoutine TriRaster::GetSpanEntry(int index)
+{
+    return (index >= 0 && index < SPAN_TABLE_SIZE) ? gSpanRoutines[index] : nullptr;
+}
+
+int TriRaster::SpanIndex(int format, bool textured, bool blend, bool vertexColors, bool tint, bool smooth)
+{
+    int index = (textured ? SPAN_TEXTURED : 0) | (blend ? SPAN_BLEND : 0) |
+                (vertexColors ? SPAN_VERTEX_COLORS : 0) | (tint ? SPAN_TINT : 0) | (smooth ? SPAN_SMOOTH : 0);
+    if (format == TRI_FORMAT_RGB555)
+        index += 0x60;
+    else if (format == TRI_FORMAT_RGB565)
+        index += 0x40;
+    else if (format == TRI_FORMAT_RGB888)
+        index += 0x20;
+    return index;
+}
+
+void TriRaster::DrawTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
+                             const SpanColor& color, int format, uint8_t textured, uint8_t blend,
+                             uint8_t vertexColors, uint8_t tint, uint8_t smooth, const SpanClip& clip)
+{
+    const SpanRoutine routine = gSpanRoutines[SpanIndex(format, textured != 0, blend != 0, vertexColors != 0,
+                                                        tint != 0, smooth != 0)];
+    if (routine != nullptr)
+        routine(verts, dest, pitch, texture, color, clip);
+}
+
+void TriRaster::NullVariant(const SpanVertex*, void*, uint32_t, const SpanTexture&, const SpanColor&,
+                            const SpanClip&)
+{}
+
+} // namespace Lumo

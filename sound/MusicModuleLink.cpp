@@ -1,0 +1,38 @@
+#include "sound/MusicModuleLink.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Modules.h"
+#include "platform/MusicModuleHost.h"
+#include "platform/SoundDevice.h"
+
+#include <cstring>
+
+namespace Lumo {
+
+namespace {
+
+double HostOutputGain() { return Platform::GetWaveOutVolume(); }
+
+size_t HostResolvePath(const char* path, char* out, size_t outSize)
+{
+    std::string resolved = Platform::ResolvePath(path);
+    if (resolved.empty() || resolved.size() + 1 > outSize) {
+        return 0;
+    }
+    std::memcpy(out, resolved.c_str(), resolved.size() + 1);
+    return resolved.size();
+}
+
+const LumoMusicHost gHost{HostOutputGain, HostResolvePath};
+
+} // namespace
+
+void ConnectMusicModule(Platform::Module* module)
+{
+    auto setHost = Platform::GetModuleEntry<LumoMusicSetHostFn>(module, LUMO_MUSIC_SET_HOST);
+    if (setHost) {
+        setHost(&gHost);
+    }
+}
+
+} // namespace Lumo

@@ -1,0 +1,70 @@
+#include "common/FakeCacheServer.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using namespace Lumo;
+using LumoTest::FakeCacheServer;
+
+TEST(IpcCache, WithoutCacheProcessNothingIsCached)
+{
+    IpcCache::Startup();
+    EXPECT_FALSE(IpcCache::IsConnected());
+    uint32_t count = 0;
+    const uint8_t* view = nullptr;
+    EXPECT_FALSE(IpcCache::Fetch(count, "a", "Sound", view));
+    EXPECT_EQ(IpcCache::AllocStoreBuffer("a", "Sound", 10), nullptr);
+    EXPECT_FALSE(Platform::SharedMapping::Open("LumoCacheReq#" + std::to_string(Platform::GetCurrentThreadNumber())));
+}
+
+TEST(IpcCache, FetchStoreAndRefusal)
+{
+    auto server = std::make_unique<FakeCacheServer>();
+    server->mBlobs["known"] = "hello";
+    IpcCache::Startup();
+    ASSERT_TRUE(IpcCache::IsConnected());
+
+    uint32_t count = 0;
+    const uint8_t* view = nullptr;
+    ASSERT_TRUE(IpcCache::Fetch(count, "known", "Sound", view));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), count), "hello");
+    std::string text;
+    const uint8_t* cursor = view;
+    EXPECT_FALSE(IpcCache::ReadString(cursor, view + count, text)); // "hell" as a length runs past the blob
+    IpcCache::ReleaseView(view);
+    IpcCache::ReleaseView(view); // twice changes nothing
+    IpcCache::ReleaseView(reinterpret_cast<const uint8_t*>("x"));
+
+    count = 0;
+    EXPECT_FALSE(IpcCache::Fetch(count, "ghost", "Sound", view));
+    EXPECT_EQ(count, 9u);
+    EXPECT_FALSE(IpcCache::Fetch(count, "unknown", "Sound", view));
+    EXPECT_FALSE(IpcCache::Fetch(count, std::string(256, 'p'), "Sound", view)); // does not fit: not sent
+
+    uint8_t* payload = IpcCache::AllocStoreBuffer("kept", "Sound", 8);
+    ASSERT_NE(payload, nullptr);
+    uint8_t* out = payload;
+    IpcCache::WriteString(out, "four");
+    EXPECT_EQ(out, payload + 8);
+    EXPECT_TRUE(IpcCache::CommitStore(payload));
+    IpcCache::ReleaseStoreBuffer(payload);
+    EXPECT_FALSE(IpcCache::CommitStore(payload)); // released
+    IpcCache::StoreText("kept.*", "kept", "Sound");
+
+    payload = IpcCache::AllocStoreBuffer("refuse", "Sound", 1);
+    ASSERT_NE(payload, nullptr);
+    EXPECT_FALSE(IpcCache::CommitStore(payload));
+    IpcCache::ReleaseStoreBuffer(payload);
+    EXPECT_FALSE(IpcCache::IsConnected()); // refused once: gone for the run
+    EXPECT_FALSE(IpcCache::Fetch(count, "known", "Sound", view));
+    EXPECT_EQ(IpcCache::AllocStoreBuffer("kept", "Sound", 1), nullptr);
+
+    IpcCache::Shutdown();
+    server->Join();
+    EXPECT_EQ(server->mStored["kept|Sound"], std::string("\x04\0\0\0four", 8));
+    EXPECT_EQ(server->mTexts["kept|Sound"], std::string("kept.*\0", 7));
+}
+
+} // namespace

@@ -156,6 +156,21 @@ TEST_F(FModModuleTest, OggSampleDecodesWholeAndPlaysOnItsChannel)
     EXPECT_EQ(mFMod->FSOUND_Sample_GetLength(sample), 0u);
 }
 
+TEST_F(FModModuleTest, Mp3SampleDecodesThroughMpg123)
+{
+    std::string mp3 = mFolder + "quiet.mp3";
+    MusicTest::WriteFile(mp3, MusicTest::MakeSilentMp3(20));
+    FSOUND_SAMPLE* sample = mFMod->FSOUND_Sample_Load(-1, mp3.c_str(), 0, 0);
+    ASSERT_NE(sample, nullptr);
+    int freq = 0;
+    mFMod->FSOUND_Sample_GetDefaults(sample, &freq, nullptr, nullptr, nullptr);
+    EXPECT_EQ(freq, 44100);
+    EXPECT_TRUE(mFMod->FSOUND_Sample_GetMode(sample) & 0x20);
+    // The decoder may hold back its first frame's delay.
+    EXPECT_NEAR(mFMod->FSOUND_Sample_GetLength(sample), 20.0 * 1152, 1152.0 * 2);
+    mFMod->FSOUND_Sample_Free(sample);
+}
+
 TEST(FModInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
     EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0), "Can't find fmod.dll\\.");

@@ -6,6 +6,7 @@
 
 namespace Lumo {
 
+class FRect;
 class LumoAppBase;
 class NativeDisplay;
 class TexturePieces;
@@ -30,6 +31,24 @@ public:
                            const unsigned char* coverage, int coverageLeft, int coverageTop,
                            int coveragePitch, int unused) override;
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
+    void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+               int mode) override;
+    void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                     int mode, double angle, float centerX, float centerY) override;
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
+                       int mode, bool quick) override;
+    void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                    int mode, const Rect& srcRect, bool smooth) override;
+    void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip, const Color& color,
+                       int mode, float offsetX, float offsetY, bool smooth) override;
+
+    // Set-up shared with the display's own rotated and stretched blits.
+    static bool RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,
+                            double centerY, double angle, FRect& destRect);
+    static bool StretchSourceRect(const Rect& destRect, const Rect& srcRect, const Rect& clip, Rect& clipped,
+                                  FRect& source);
+    static bool StretchSourceRectMirrored(const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                          Rect& clipped, FRect& source);
 
     // Pixels, caches and flags.
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* display);
@@ -78,6 +97,11 @@ private:
     NativeDisplay* AppDisplay() const;
     void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
     void AdditiveBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
+    void DrawRotated(MemoryImage* src, const Rect& srcRect, double x, double y, const FRect& destRect,
+                     const Color& color, int mode, double angle, double centerX, double centerY);
+    void QuickStretch(MemoryImage* src, const Rect& clipped, const FRect& source, const Color& color);
+    void FilteredStretch(MemoryImage* src, const Rect& clipped, const FRect& source);
+    int RasterFormat() const;
     void DrawLineWalk(double x1, double y1, double x2, double y2, const Color& color, bool additive);
 };
 

@@ -13,6 +13,21 @@ inline uint32_t ScaleChannels(uint32_t c, uint32_t s)
     return ((((c & 0xFF00FFu) * s) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * s) >> 8) & 0xFF00u);
 }
 
+// floor(n / d) for d in 1..256 and n below 2^24, by a multiplication: ceil(2^32 / d) errs by less
+// than d / 2^32 per unit of n, too little to cross an integer.
+struct ExactDivide
+{
+    uint64_t mMagic[257];
+    constexpr ExactDivide() : mMagic()
+    {
+        for (uint64_t d = 1; d <= 256; ++d)
+            mMagic[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    }
+    uint32_t operator()(uint32_t n, uint32_t d) const { return static_cast<uint32_t>((n * mMagic[d]) >> 32); }
+};
+
+inline constexpr ExactDivide EXACT_DIVIDE{};
+
 // 32-bit ARGB with alpha: the over operator onto a destination whose colour is not premultiplied.
 struct StoreArgb8888
 {
@@ -33,7 +48,7 @@ struct StoreArgb8888
         auto channel = [&](int shift) {
             const uint32_t dc = (d >> shift) & 0xFF;
             const uint32_t pc = (src >> shift) & 0xFF;
-            uint32_t out = (((dc * da) >> 8) * h + pc * 256) / l;
+            uint32_t out = EXACT_DIVIDE(((dc * da) >> 8) * h + pc * 256, l);
             // A premultiplied sample can equal sa and reach 256 over alpha 0.
             if (out > 255)
                 out = 255;

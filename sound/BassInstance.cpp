@@ -1,12 +1,10 @@
 #include "sound/BassInstance.h"
 
 #include "foundation/FormatString.h"
-#include "platform/MessageBox.h"
 #include "platform/Modules.h"
 #include "sound/MusicModuleLink.h"
 
 #include <atomic>
-#include <cstdlib>
 
 namespace Lumo {
 
@@ -16,17 +14,11 @@ namespace {
 
 std::atomic<int> gBassRefCount{0};
 
-[[noreturn]] void FatalBassError(const std::string& text)
-{
-    Platform::ShowMessageBox(nullptr, text, "Error", Platform::MB_OK | Platform::MB_ICONERROR);
-    std::exit(0);
-}
-
 template <class Function> void Require(Platform::Module* module, const char* name, Function& fn)
 {
     fn = Platform::GetModuleEntry<Function>(module, name);
     if (!fn) {
-        FatalBassError(FormatString("%s function not found in bass.dll", name));
+        EndWithMusicLibraryError(FormatString("%s function not found in bass.dll", name));
     }
 }
 
@@ -88,7 +80,7 @@ BassInstance::BassInstance(const std::string& libraryName)
     Optional(m, "BASS_SetGlobalVolumes", BASS_SetGlobalVolumes);
     Optional(m, "BASS_SetVolume", BASS_SetVolume);
     if (!BASS_SetGlobalVolumes && !BASS_SetVolume) {
-        FatalBassError("Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
+        EndWithMusicLibraryError("Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
     }
     Optional(m, "BASS_SetConfig", BASS_SetConfig);
     Optional(m, "BASS_GetConfig", BASS_GetConfig);
@@ -120,7 +112,7 @@ BassInstance* CreateBassInstance(const std::string& libraryName)
     auto* instance = new BassInstance(libraryName);
     if (!instance->mModule) {
         delete instance;
-        FatalBassError("Can't find bass.dll.");
+        EndWithMusicLibraryError("Can't find bass.dll.");
     }
     return instance;
 }

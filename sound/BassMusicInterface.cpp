@@ -5,6 +5,7 @@
 #include "foundation/StringHelpers.h"
 #include "platform/SoundDevice.h"
 #include "sound/BassInstance.h"
+#include "sound/MusicFade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -232,16 +233,8 @@ void BassMusicInterface::Update()
         if (song.mVolumeAdd == 0.0) {
             continue;
         }
-        song.mVolume += song.mVolumeAdd;
-        if (song.mVolume > song.mVolumeCap) {
-            song.mVolume = song.mVolumeCap;
-            song.mVolumeAdd = 0.0;
-        } else if (song.mVolume < 0.0) {
-            song.mVolume = 0.0;
-            song.mVolumeAdd = 0.0;
-            if (song.mStopOnFade) {
-                gBass->BASS_ChannelStop(song.Handle());
-            }
+        if (StepFade(song.mVolume, song.mVolumeAdd, song.mVolumeCap) && song.mStopOnFade) {
+            gBass->BASS_ChannelStop(song.Handle());
         }
         ApplyVolume(song);
     }

@@ -5,6 +5,7 @@
 #include "platform/Modules.h"
 #include "platform/SoundDevice.h"
 #include "sound/DSoundInstance.h"
+#include "sound/FModInstance.h"
 
 namespace Lumo {
 
@@ -19,6 +20,12 @@ DSoundManager::DSoundManager(void* window, bool useFmodForMp3) : mUseFmodForMp3(
     if (create == nullptr || create(nullptr, &device, nullptr) != 0 || device == nullptr)
         return;
     mDevice.reset(device);
+    if (mUseFmodForMp3) {
+        AcquireFMOD();
+        gFMod->FSOUND_SetHWND(window);
+        gFMod->FSOUND_SetBufferSize(200);
+        gFMod->FSOUND_Init(44100, 64, 2);
+    }
     // Priority is always granted by our device; the primary buffer's format is its fixed 44100 Hz stereo mix.
     mDevice->SetCooperativeLevel(window, Platform::SOUND_LEVEL_PRIORITY);
 }
@@ -27,7 +34,13 @@ DSoundManager::~DSoundManager()
 {
     ReleaseChannels();
     ReleaseSounds();
+    if (mDevice == nullptr)
+        return;
+    if (mUseFmodForMp3)
+        gFMod->FSOUND_Close();
     mDevice.reset();
+    if (mUseFmodForMp3)
+        ReleaseFMOD();
 }
 
 bool DSoundManager::Initialized() { return mDevice != nullptr; }

@@ -1,10 +1,12 @@
 #include "sound/MusicModuleLink.h"
 
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "platform/Modules.h"
 #include "platform/MusicModuleHost.h"
 #include "platform/SoundDevice.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Lumo {
@@ -33,6 +35,16 @@ void ConnectMusicModule(Platform::Module* module)
     if (setHost) {
         setHost(&gHost);
     }
+}
+
+} // namespace Lumo
+
+namespace Lumo {
+
+void EndWithMusicLibraryError(const std::string& text)
+{
+    Platform::ShowMessageBox(nullptr, text, "Error", Platform::MB_OK | Platform::MB_ICONERROR);
+    std::exit(0);
 }
 
 } // namespace Lumo

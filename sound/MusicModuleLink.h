@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace Platform {
 class Module;
@@ -9,5 +10,9 @@ namespace Lumo {
 // Hands a music module what the program offers it: the process's output gain and path resolution.
 // A module without the entry point is left alone.
 void ConnectMusicModule(Platform::Module* module);
+
+// A music library the program cannot do without is missing or incomplete: tells the user and ends the
+// program with exit code 0.
+[[noreturn]] void EndWithMusicLibraryError(const std::string& text);
 
 } // namespace Lumo

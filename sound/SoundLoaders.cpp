@@ -9,10 +9,12 @@
 #include "platform/AtomicSave.h"
 #include "platform/FileSystem.h"
 #include "platform/SoundDevice.h"
+#include "sound/FModInstance.h"
 #include "sound/SoundFileFormat.h"
 
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -299,10 +301,39 @@ bool DSoundManager::LoadFromDevCache(unsigned int id, const std::string& name)
     return ok;
 }
 
-bool DSoundManager::LoadMP3(unsigned int, const std::string&)
+bool DSoundManager::LoadMP3(unsigned int id, const std::string& path)
 {
-    // MP3 sounds decode through the FMOD player's library, which this build does not load for effects.
-    return false;
+    // The FMOD library opens and decodes the file itself; it is held only while a device exists.
+    if (!mUseFmodForMp3 || mDevice == nullptr || gFMod == nullptr)
+        return false;
+    FSOUND_SAMPLE* sample = gFMod->FSOUND_Sample_Load(-1, path.c_str(), 0, 0);
+    if (sample == nullptr)
+        return false;
+    unsigned mode = gFMod->FSOUND_Sample_GetMode(sample);
+    int rate = 0;
+    gFMod->FSOUND_Sample_GetDefaults(sample, &rate, nullptr, nullptr, nullptr);
+    Platform::PcmFormat format{static_cast<uint16_t>((mode & 0x20) ? 1 : 2), static_cast<uint32_t>(rate),
+                               static_cast<uint16_t>((mode & 0x08) ? 8 : 16)};
+    uint64_t length = static_cast<uint64_t>(gFMod->FSOUND_Sample_GetLength(sample)) * format.BlockAlign();
+    Platform::SoundBuffer* buffer = length > 0 && length <= Platform::SOUND_BUFFER_MAX_BYTES
+                                        ? CreateSoundBuffer(id, format, static_cast<uint32_t>(length))
+                                        : nullptr;
+    if (buffer == nullptr) {
+        gFMod->FSOUND_Sample_Free(sample);
+        return false;
+    }
+    uint8_t* bytes = buffer->Lock();
+    void* ptr1 = nullptr;
+    void* ptr2 = nullptr;
+    unsigned len1 = 0, len2 = 0;
+    if (gFMod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(length), &ptr1, &ptr2, &len1, &len2)) {
+        if (ptr1 != nullptr)
+            std::memcpy(bytes, ptr1, std::min<uint64_t>(len1, length));
+        gFMod->FSOUND_Sample_Unlock(sample, ptr1, ptr2, len1, len2);
+    }
+    buffer->Unlock();
+    gFMod->FSOUND_Sample_Free(sample);
+    return true;
 }
 
 bool DSoundManager::LoadOGG(unsigned int id, const std::string& path)

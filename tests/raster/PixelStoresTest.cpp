@@ -114,6 +114,14 @@ TEST(PixelStores, Argb8888Composite)
     EXPECT_EQ(p, 0x30FFFFFFu);
 }
 
+TEST(PixelStores, CompositeDivisionIsExactOverItsWholeRange)
+{
+    // The composite's dividend is at most 254 x 256 + 255 x 256.
+    for (uint32_t d = 1; d <= 256; ++d)
+        for (uint32_t n = 0; n < (1u << 17); ++n)
+            ASSERT_EQ(EXACT_DIVIDE(n, d), n / d) << n << " / " << d;
+}
+
 TEST(PixelStores, VertexCompositeUsesChannelFractions)
 {
     // Vertex colour (0, 0, 0) with alpha 128.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -171,6 +172,29 @@ TEST_F(TriStrip, CornerCutPolygonIsDrawnAsAFanWithoutDoubles)
     }
     EXPECT_GT(covered, 50);
     EXPECT_EQ(differ, 0);
+}
+
+// Both triangles of a quad clip their shared diagonal to the same point, so clipping opens no crack.
+TEST_F(TriStrip, ClippedQuadsMatchTheUnclippedDrawInsideTheWindow)
+{
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> pos(-12.0f, 36.0f);
+    const Rect window(4, 5, 17, 15);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::vector<TriVertex> quad = {TV(pos(rng), pos(rng)), TV(pos(rng), pos(rng)),
+                                             TV(pos(rng), pos(rng)), TV(pos(rng), pos(rng))};
+        Layers clipped(40), whole(40);
+        clipped.Strip(quad, window);
+        whole.Strip(quad, Rect(0, 0, 40, 40));
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool drawable = x >= window.mX && x < window.mX + window.mWidth - 1 && y >= window.mY &&
+                                      y < window.mY + window.mHeight - 1;
+                ASSERT_EQ(clipped.At(x, y), drawable ? whole.At(x, y) : 0)
+                    << x << "," << y << " trial " << trial;
+            }
+        }
+    }
 }
 
 TEST_F(TriStrip, FeatureSelection)

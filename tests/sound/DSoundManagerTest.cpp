@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace SoundTest;
@@ -135,6 +137,41 @@ TEST(DSoundNoDevice, SilentInstances)
     ASSERT_NE(inst, nullptr);
     EXPECT_FALSE(inst->Play(false, true));
     EXPECT_FALSE(inst->IsPlaying());
+}
+
+} // namespace
+
+namespace {
+
+// Counts upward zero crossings of the left channel: a tone's frequency over the rendered frames.
+int UpwardCrossings(const std::vector<int16_t>& stereo)
+{
+    int count = 0;
+    for (size_t i = 2; i < stereo.size(); i += 2)
+        count += stereo[i - 2] < 0 && stereo[i] >= 0 ? 1 : 0;
+    return count;
+}
+
+TEST(DSoundTone, PitchShiftResamplesAGeneratedTone)
+{
+    auto manager = MakeManager();
+    std::vector<int16_t> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
+    std::string path = LumoTest::ScratchDir() + "/sine";
+    WriteFile(path + ".wav", Riff({FmtChunk(1, 1, 44100, 16), DataChunk(tone)}));
+    ASSERT_TRUE(manager->LoadSound(0, path));
+
+    struct { double semitones; int crossings; } cases[] = {{0, 441}, {12, 882}, {-12, 220}};
+    for (const auto& c : cases) {
+        Lumo::SoundInstance* inst = manager->GetSoundInstance(0);
+        ASSERT_NE(inst, nullptr);
+        inst->AdjustPitch(c.semitones);
+        inst->Play(true, false);
+        auto out = Render(*manager, 44100); // one second
+        EXPECT_NEAR(UpwardCrossings(out), c.crossings, 2) << c.semitones;
+        inst->Release();
+    }
 }
 
 } // namespace

@@ -59,6 +59,20 @@ inline std::vector<uint8_t> MakeMod(int orders, int rowsPerPattern = 16)
     return mod;
 }
 
+// MPEG-1 Layer III, 44100 Hz mono, 128 kbit/s: frames of 1152 samples whose side information codes no
+// data, so they decode to silence.
+inline std::vector<uint8_t> MakeSilentMp3(int frames)
+{
+    const size_t frameBytes = 144 * 128000 / 44100; // 417, no padding
+    std::vector<uint8_t> mp3;
+    for (int f = 0; f < frames; ++f) {
+        size_t start = mp3.size();
+        mp3.insert(mp3.end(), {0xFF, 0xFB, 0x90, 0xC4});
+        mp3.resize(start + frameBytes, 0);
+    }
+    return mp3;
+}
+
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -1,0 +1,455 @@
+// Software blits off the integer grid: float positions, rotations, stretches, matrices and triangles.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "foundation/FRect.h"
+#include "foundation/Matrix3.h"
+#include "graphics/ImageConstants.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/PixelMath.h"
+#include "raster/TriRaster.h"
+#include "raster/TriVertex.h"
+
+namespace Lumo {
+
+namespace {
+
+constexpr double BOX_START = 10000000.0;
+// Destination formats of the triangle rasterizer.
+constexpr int RASTER_ARGB8888 = 0x8888;
+constexpr int RASTER_RGB888 = 0x888;
+
+// The part of rect inside a width x height image (zero size when nothing is left).
+Rect Bounded(const Rect& rect, int width, int height) { return rect.Intersection(Rect(0, 0, width, height)); }
+
+FRect ToFRect(const Rect& r) { return FRect(r.mX, r.mY, r.mWidth, r.mHeight); }
+
+// Doubles to int without undefined behaviour for far-off positions.
+int64_t ToFixed(double value)
+{
+    if (!(value > -9.0e18))
+        return value != value ? 0 : INT64_MIN / 4;
+    if (value > 9.0e18)
+        return INT64_MAX / 4;
+    return int64_t(value);
+}
+
+// Texels of the source rectangle, straight or through the colour table.
+struct Texels
+{
+    const uint32_t* mBits = nullptr;
+    const uint32_t* mTable = nullptr;
+    const uint8_t* mIndices = nullptr;
+    size_t mPitch = 0;
+    size_t mOrigin = 0;
+
+    uint32_t At(int64_t x, int64_t y) const
+    {
+        size_t i = mOrigin + size_t(y) * mPitch + size_t(x);
+        return mBits ? mBits[i] : mTable[mIndices[i]];
+    }
+};
+
+Texels TexelsOf(MemoryImage* src, const Rect& rect)
+{
+    Texels t;
+    if (src->mColorTable && src->mColorIndices) {
+        t.mTable = src->mColorTable.get();
+        t.mIndices = src->mColorIndices.get();
+    } else {
+        t.mBits = src->GetPixels();
+    }
+    t.mPitch = size_t(src->mWidth);
+    t.mOrigin = size_t(rect.mY) * t.mPitch + size_t(rect.mX);
+    return t;
+}
+
+// Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
+// source of size pixels; false when no pixel of the row can be drawn.
+bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64_t& k1)
+{
+    if (d == 0)
+        return p0 >= 0 && p0 < (size - 1) * 65536;
+    if (d > 0) {
+        if ((p0 >> 16) >= size - 1)
+            return false;
+        k0 = std::max(k0, (65536 - p0) / d);
+        k1 = std::min(k1, (size * 65536 - p0 - 0x17FFF) / d);
+        return true;
+    }
+    if (p0 < 0)
+        return false;
+    k0 = std::max(k0, (size * 65536 - p0 - 0x27FFF) / d);
+    k1 = std::min(k1, isV ? -(p0 / d) : (0x7FFF - p0) / d);
+    return true;
+}
+
+struct Tint
+{
+    bool mOn;
+    uint32_t mRed, mGreen, mBlue, mAlpha;
+};
+
+void RotatedRow(uint32_t* dest, const Texels& tex, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t count,
+                bool additive, const Tint& tint)
+{
+    for (int64_t n = 0; n < count; ++n, u += du, v += dv, ++dest) {
+        int64_t tx = u >> 16, ty = v >> 16;
+        uint32_t t00 = tex.At(tx, ty), t10 = tex.At(tx + 1, ty);
+        uint32_t t01 = tex.At(tx, ty + 1), t11 = tex.At(tx + 1, ty + 1);
+        uint64_t fx = uint64_t((u & 0xFFFE) + 1), fy = uint64_t((v & 0xFFFE) + 1);
+        uint64_t w00 = ((((65536 - fx) * (65536 - fy)) >> 16) * PixelAlpha(t00)) >> 16;
+        uint64_t w10 = (((fx * (65536 - fy)) >> 16) * PixelAlpha(t10)) >> 16;
+        uint64_t w01 = ((((65536 - fx) * fy) >> 16) * PixelAlpha(t01)) >> 16;
+        uint64_t w11 = (((fx * fy) >> 16) * PixelAlpha(t11)) >> 16;
+        if (!additive && tint.mOn) {
+            w00 = (w00 * tint.mAlpha) >> 8;
+            w10 = (w10 * tint.mAlpha) >> 8;
+            w01 = (w01 * tint.mAlpha) >> 8;
+            w11 = (w11 * tint.mAlpha) >> 8;
+        }
+        uint64_t a = w00 + w10 + w01 + w11;
+        if (a == 0)
+            continue;
+        auto sum = [&](int shift) {
+            return ((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 + ((t01 >> shift) & 0xFF) * w01 +
+                   ((t11 >> shift) & 0xFF) * w11;
+        };
+        uint64_t sr = sum(16), sg = sum(8), sb = sum(0);
+        uint32_t d = *dest;
+        if (additive) {
+            auto add = [&](uint64_t s, uint32_t tc, uint32_t dc) {
+                uint64_t addend = s / 256;
+                if (tint.mOn)
+                    addend = addend * tint.mAlpha * tc / 255 / 256;
+                return uint32_t(std::min<uint64_t>(dc + addend, 255));
+            };
+            *dest = (d & 0xFF000000) | (add(sr, tint.mRed, PixelRed(d)) << 16) |
+                    (add(sg, tint.mGreen, PixelGreen(d)) << 8) | add(sb, tint.mBlue, PixelBlue(d));
+            continue;
+        }
+        if (tint.mOn) {
+            sr = sr * (tint.mRed + 1) / 65536;
+            sg = sg * (tint.mGreen + 1) / 65536;
+            sb = sb * (tint.mBlue + 1) / 65536;
+        } else {
+            sr /= 256;
+            sg /= 256;
+            sb /= 256;
+        }
+        if (a >= 251) {
+            *dest = MakePixel(255, uint32_t(std::min<uint64_t>(sr, 255)), uint32_t(std::min<uint64_t>(sg, 255)),
+                              uint32_t(std::min<uint64_t>(sb, 255)));
+            continue;
+        }
+        uint64_t dA = PixelAlpha(d);
+        uint64_t k = ((256 - dA) * (256 - a)) >> 8;
+        auto mix = [&](uint32_t dc, uint64_t s) {
+            return uint32_t(std::min<uint64_t>((((dc * dA) >> 8) * (256 - a) + 256 * s) / (256 - k), 255));
+        };
+        *dest = MakePixel(uint32_t(255 - k), mix(PixelRed(d), sr), mix(PixelGreen(d), sg), mix(PixelBlue(d), sb));
+    }
+}
+
+struct Accum
+{
+    uint32_t mB = 0, mG = 0, mR = 0, mA = 0;
+    void Add(uint32_t p, uint32_t w)
+    {
+        mB += (p & 0xFF) * w;
+        mG += ((p >> 8) & 0xFF) * w;
+        mR += ((p >> 16) & 0xFF) * w;
+        mA += (p >> 24) * w;
+    }
+    void Add(const Accum& o, uint32_t w)
+    {
+        mB += o.mB * w;
+        mG += o.mG * w;
+        mR += o.mR * w;
+        mA += o.mA * w;
+    }
+};
+
+// One axis of the filtered stretch: calls put(source index, destination slot, weight) for every contribution.
+// Destination slots are offset by one; full weight is unit. Source indices stay inside [0, count).
+template <typename Put>
+void ResampleAxis(double start, double size, int origin, int count, int destSize, uint32_t unit, Put put)
+{
+    if (destSize > size) {
+        double step = destSize == 1 ? size / destSize : (size - 1) / (destSize - 1);
+        double base = start - origin;
+        for (int j = 0; j < destSize; ++j) {
+            double pos = base + j * step;
+            int i = int(pos);
+            double f = pos - i;
+            uint32_t w0 = uint32_t((1 - f) * unit);
+            // Past the area's last texel the second sample carries no real weight: read the last one again.
+            int i0 = std::clamp(i, 0, count - 1), i1 = std::clamp(i + 1, 0, count - 1);
+            put(i0, j + 1, w0);
+            put(i1, j + 1, unit - w0);
+        }
+        return;
+    }
+    double r = destSize / size;
+    for (int k = 0; k < count; ++k) {
+        double p = r * (origin - start) + 1 + r * k;
+        int column = int(std::floor(p));
+        double next = column + 1;
+        if (column < 0 || column + 1 >= destSize + 4)
+            continue;
+        if (p + r <= next) {
+            put(k, column, uint32_t(r * unit));
+        } else {
+            put(k, column, uint32_t((next - p) * unit));
+            put(k, column + 1, uint32_t((p + r - next) * unit));
+        }
+    }
+}
+
+} // namespace
+
+bool MemoryImage::RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,
+                              double centerY, double angle, FRect& destRect)
+{
+    double c = std::cos(angle), s = std::sin(angle);
+    double minX = BOX_START, minY = BOX_START, maxX = -BOX_START, maxY = -BOX_START;
+    const double corners[4][2] = {
+        {0, 0}, {double(srcRect.mWidth), 0}, {0, double(srcRect.mHeight)}, {double(srcRect.mWidth), double(srcRect.mHeight)}};
+    for (const auto& p : corners) {
+        double px = x + centerX + c * (p[0] - centerX) + s * (p[1] - centerY);
+        double py = y + centerY - s * (p[0] - centerX) + c * (p[1] - centerY);
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+    }
+    destRect = FRect(minX, minY, maxX - minX, maxY - minY).Intersection(ToFRect(clip));
+    return destRect.mWidth > 0 && destRect.mHeight > 0;
+}
+
+bool MemoryImage::StretchSourceRect(const Rect& destRect, const Rect& srcRect, const Rect& clip, Rect& clipped,
+                                    FRect& source)
+{
+    clipped = destRect.Intersection(clip);
+    if (clipped.mWidth <= 0 || clipped.mHeight <= 0 || destRect.mWidth <= 0 || destRect.mHeight <= 0)
+        return false;
+    double fx = double(srcRect.mWidth) / destRect.mWidth, fy = double(srcRect.mHeight) / destRect.mHeight;
+    source.mX = fx * (clipped.mX - destRect.mX) + srcRect.mX;
+    source.mY = fy * (clipped.mY - destRect.mY) + srcRect.mY;
+    source.mWidth = srcRect.mWidth + fx * (clipped.mWidth - destRect.mWidth);
+    source.mHeight = srcRect.mHeight + fy * (clipped.mHeight - destRect.mHeight);
+    return source.mWidth > 0 && source.mHeight > 0;
+}
+
+bool MemoryImage::StretchSourceRectMirrored(const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                            Rect& clipped, FRect& source)
+{
+    if (!StretchSourceRect(destRect, srcRect, clip, clipped, source))
+        return false;
+    double fx = double(srcRect.mWidth) / destRect.mWidth;
+    source.mX = fx * (destRect.mX + destRect.mWidth - clipped.mX - clipped.mWidth) + srcRect.mX;
+    return true;
+}
+
+void MemoryImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                        int mode)
+{
+    BlitRotated(src, x, y, srcRect, clip, color, mode, 0.0, 0.0f, 0.0f);
+}
+
+void MemoryImage::BlitRotated(Image* srcImage, float x, float y, const Rect& srcRect, const Rect& clip,
+                              const Color& color, int mode, double angle, float centerX, float centerY)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (src) {
+        // Only the part of the rectangle inside the source is read; the picture keeps its place on screen.
+        Rect s = Bounded(srcRect, src->mWidth, src->mHeight);
+        double dx = s.mX - srcRect.mX, dy = s.mY - srcRect.mY;
+        FRect r;
+        if (s.mWidth > 0 && s.mHeight > 0 &&
+            RotateSetup(x + dx, y + dy, s, Bounded(clip, mWidth, mHeight), centerX - dx, centerY - dy, angle, r))
+            DrawRotated(src, s, x + dx, y + dy, r, color, mode, angle, centerX - dx, centerY - dy);
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double y, const FRect& r,
+                              const Color& color, int mode, double angle, double cx, double cy)
+{
+    uint32_t* bits = GetPixels();
+    Texels tex = TexelsOf(src, s);
+    double c = std::cos(angle), sn = std::sin(angle);
+    int64_t du = int64_t(c * 65536), dv = int64_t(sn * 65536);
+    Tint tint{!color.IsWhite(), uint32_t(color.GetRed()) & 0xFF, uint32_t(color.GetGreen()) & 0xFF,
+              uint32_t(color.GetBlue()) & 0xFF, uint32_t(color.GetAlpha()) & 0xFF};
+    bool additive = mode != DRAWMODE_NORMAL;
+    int x0 = int(r.mX);
+    int64_t last = int64_t(r.mWidth - 1);
+    for (int i = 0; i < r.mHeight; ++i) {
+        int row = int(r.mY) + i;
+        if (row < 0 || row >= mHeight)
+            continue;
+        int64_t u = ToFixed(65536 * (cx + c * (x0 - cx - x) - sn * (row - cy - y)));
+        int64_t v = ToFixed(65536 * (cy + sn * (x0 - cx - x) + c * (row - cy - y)));
+        int64_t k0 = 0, k1 = last;
+        if (!NarrowRow(u, du, s.mWidth, false, k0, k1) || !NarrowRow(v, dv, s.mHeight, true, k0, k1))
+            continue;
+        k0 = std::max<int64_t>(k0, -x0);
+        k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
+        if (k1 < k0)
+            continue;
+        RotatedRow(bits + size_t(row) * size_t(mWidth) + size_t(x0 + k0), tex, u + k0 * du, v + k0 * dv, du, dv,
+                   k1 - k0 + 1, additive, tint);
+    }
+}
+
+void MemoryImage::BlitStretched(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                const Color& color, int, bool quick)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    Rect clipped;
+    FRect source;
+    if (src && StretchSourceRect(destRect, srcRect, Bounded(clip, mWidth, mHeight), clipped, source)) {
+        if (quick)
+            QuickStretch(src, clipped, source, color);
+        else
+            FilteredStretch(src, clipped, source);
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, const Color& color)
+{
+    if (!color.IsWhite() || src->mWidth <= 0 || src->mHeight <= 0)
+        return;
+    const uint32_t* from = src->GetPixels();
+    uint32_t* bits = GetPixels();
+    double stepX = s.mWidth / d.mWidth, stepY = s.mHeight / d.mHeight;
+    double sy = s.mY;
+    for (int i = 0; i < d.mHeight; ++i, sy += stepY) {
+        int64_t row = std::clamp<int64_t>(ToFixed(sy), 0, src->mHeight - 1);
+        uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+        const uint32_t* line = from + size_t(row) * size_t(src->mWidth);
+        double sx = s.mX;
+        for (int j = 0; j < d.mWidth; ++j, sx += stepX) {
+            uint32_t p = line[std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1)];
+            if (PixelAlpha(p) > 0)
+                dest[j] = OverBlend(dest[j], p, PixelAlpha(p));
+        }
+    }
+}
+
+void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& s)
+{
+    int x0 = std::max(0, int(std::floor(s.mX)));
+    int y0 = std::max(0, int(std::floor(s.mY)));
+    int areaW = std::min<int64_t>(int64_t(std::ceil(s.mX - std::floor(s.mX) + s.mWidth)), src->mWidth - x0);
+    int areaH = std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0);
+    if (areaW <= 0 || areaH <= 0)
+        return;
+    Texels tex = TexelsOf(src, Rect(x0, y0, areaW, areaH));
+    size_t pitch = size_t(d.mWidth) + 4;
+    std::vector<Accum> across(size_t(areaH) * pitch);
+    for (int row = 0; row < areaH; ++row) {
+        Accum* out = &across[size_t(row) * pitch];
+        ResampleAxis(s.mX, s.mWidth, x0, areaW, d.mWidth, 257,
+                     [&](int k, int slot, uint32_t w) { out[slot].Add(tex.At(k, row), w); });
+    }
+    std::vector<Accum> full(size_t(d.mHeight + 4) * pitch);
+    ResampleAxis(s.mY, s.mHeight, y0, areaH, d.mHeight, 256, [&](int k, int slot, uint32_t w) {
+        const Accum* in = &across[size_t(k) * pitch];
+        Accum* out = &full[size_t(slot) * pitch];
+        for (size_t j = 0; j < pitch; ++j)
+            out[j].Add(in[j], w);
+    });
+    uint32_t* bits = GetPixels();
+    for (int i = 0; i < d.mHeight; ++i) {
+        const Accum* in = &full[size_t(i + 1) * pitch];
+        uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+        for (int j = 0; j < d.mWidth; ++j) {
+            const Accum& a = in[j + 1];
+            uint32_t alpha = std::min<uint32_t>(a.mA >> 16, 255);
+            if (alpha == 0)
+                continue;
+            BlendWeight bw = OverWeight(PixelAlpha(dest[j]), alpha);
+            uint32_t d0 = dest[j];
+            dest[j] = MakePixel(bw.mAlpha, BlendChannelSplit(PixelRed(d0), std::min<uint32_t>(a.mR >> 16, 255), bw.mWeight),
+                                BlendChannelSplit(PixelGreen(d0), std::min<uint32_t>(a.mG >> 16, 255), bw.mWeight),
+                                BlendChannelSplit(PixelBlue(d0), std::min<uint32_t>(a.mB >> 16, 255), bw.mWeight));
+        }
+    }
+}
+
+// A destination forced opaque is drawn as plain RGB: its alpha bytes are not kept up.
+int MemoryImage::RasterFormat() const
+{
+    return mForcedMode && !mHasTrans && !mHasAlpha ? RASTER_RGB888 : RASTER_ARGB8888;
+}
+
+void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& matrix, const Rect& clip,
+                             const Color& color, int, const Rect& srcRect, bool smooth)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    Rect s = src ? Bounded(srcRect, src->mWidth, src->mHeight) : Rect();
+    Rect window = Bounded(clip, mWidth, mHeight);
+    if (s.mWidth > 0 && s.mHeight > 0 && window.mWidth > 0 && window.mHeight > 0) {
+        // Corners relative to the centre of the rectangle asked for, so a cut-off part stays in place.
+        float cx = float(srcRect.mX + srcRect.mWidth / 2.0), cy = float(srcRect.mY + srcRect.mHeight / 2.0);
+        float tw = float(src->mWidth), th = float(src->mHeight);
+        float left = float(s.mX), top = float(s.mY), right = float(s.mX + s.mWidth), bottom = float(s.mY + s.mHeight);
+        TriVertex verts[4] = {
+            {left - cx, top - cy, left / tw, top / th, 0xFFFFFFFF},
+            {right - cx, top - cy, right / tw, top / th, 0xFFFFFFFF},
+            {left - cx, bottom - cy, left / tw, bottom / th, 0xFFFFFFFF},
+            {right - cx, bottom - cy, right / tw, bottom / th, 0xFFFFFFFF},
+        };
+        for (TriVertex& v : verts) {
+            float px = v.mX, py = v.mY;
+            v.mX = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + (x - 0.5f);
+            v.mY = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + (y - 0.5f);
+        }
+        TriRaster::DrawStrip(window, color, verts, 4, src, GetPixels(), uint32_t(mWidth) * 4, RasterFormat(), smooth,
+                             false);
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int count, const Rect& clip,
+                                const Color& color, int, float offsetX, float offsetY, bool smooth)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    Rect window = Bounded(clip, mWidth, mHeight);
+    if (src && triangles && window.mWidth > 0 && window.mHeight > 0) {
+        uint32_t* bits = GetPixels();
+        int format = RasterFormat();
+        for (int t = 0; t < count; ++t) {
+            TriVertex verts[3];
+            bool vertexColors = false;
+            for (int k = 0; k < 3; ++k) {
+                verts[k] = triangles[size_t(t) * 3 + size_t(k)];
+                verts[k].mX += offsetX;
+                verts[k].mY += offsetY;
+                vertexColors = vertexColors || verts[k].mColor != 0;
+            }
+            TriRaster::DrawStrip(window, color, verts, 3, src, bits, uint32_t(mWidth) * 4, format, smooth,
+                                 vertexColors);
+        }
+    }
+    OnPixelsChanged();
+}
+
+} // namespace Lumo

@@ -37,6 +37,10 @@ public:
                      int mode, double angle, float centerX, float centerY) override;
     void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
                        int mode, bool quick) override;
+    void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                    int mode, const Rect& srcRect, bool smooth) override;
+    void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip, const Color& color,
+                       int mode, float offsetX, float offsetY, bool smooth) override;
 
     // Set-up shared with the display's own rotated and stretched blits.
     static bool RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,
@@ -97,6 +101,7 @@ private:
                      const Color& color, int mode, double angle, double centerX, double centerY);
     void QuickStretch(MemoryImage* src, const Rect& clipped, const FRect& source, const Color& color);
     void FilteredStretch(MemoryImage* src, const Rect& clipped, const FRect& source);
+    int RasterFormat() const;
     void DrawLineWalk(double x1, double y1, double x2, double y2, const Color& color, bool additive);
 };
 

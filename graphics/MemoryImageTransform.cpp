@@ -5,15 +5,21 @@
 #include <vector>
 
 #include "foundation/FRect.h"
+#include "foundation/Matrix3.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
+#include "raster/TriRaster.h"
+#include "raster/TriVertex.h"
 
 namespace Lumo {
 
 namespace {
 
 constexpr double BOX_START = 10000000.0;
+// Destination formats of the triangle rasterizer.
+constexpr int RASTER_ARGB8888 = 0x8888;
+constexpr int RASTER_RGB888 = 0x888;
 
 // The part of rect inside a width x height image (zero size when nothing is left).
 Rect Bounded(const Rect& rect, int width, int height) { return rect.Intersection(Rect(0, 0, width, height)); }
@@ -380,6 +386,70 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
                                 BlendChannelSplit(PixelBlue(d0), std::min<uint32_t>(a.mB >> 16, 255), bw.mWeight));
         }
     }
+}
+
+// A destination forced opaque is drawn as plain RGB: its alpha bytes are not kept up.
+int MemoryImage::RasterFormat() const
+{
+    return mForcedMode && !mHasTrans && !mHasAlpha ? RASTER_RGB888 : RASTER_ARGB8888;
+}
+
+void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& matrix, const Rect& clip,
+                             const Color& color, int, const Rect& srcRect, bool smooth)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    Rect s = src ? Bounded(srcRect, src->mWidth, src->mHeight) : Rect();
+    Rect window = Bounded(clip, mWidth, mHeight);
+    if (s.mWidth > 0 && s.mHeight > 0 && window.mWidth > 0 && window.mHeight > 0) {
+        // Corners relative to the centre of the rectangle asked for, so a cut-off part stays in place.
+        float cx = float(srcRect.mX + srcRect.mWidth / 2.0), cy = float(srcRect.mY + srcRect.mHeight / 2.0);
+        float tw = float(src->mWidth), th = float(src->mHeight);
+        float left = float(s.mX), top = float(s.mY), right = float(s.mX + s.mWidth), bottom = float(s.mY + s.mHeight);
+        TriVertex verts[4] = {
+            {left - cx, top - cy, left / tw, top / th, 0xFFFFFFFF},
+            {right - cx, top - cy, right / tw, top / th, 0xFFFFFFFF},
+            {left - cx, bottom - cy, left / tw, bottom / th, 0xFFFFFFFF},
+            {right - cx, bottom - cy, right / tw, bottom / th, 0xFFFFFFFF},
+        };
+        for (TriVertex& v : verts) {
+            float px = v.mX, py = v.mY;
+            v.mX = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + (x - 0.5f);
+            v.mY = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + (y - 0.5f);
+        }
+        TriRaster::DrawStrip(window, color, verts, 4, src, GetPixels(), uint32_t(mWidth) * 4, RasterFormat(), smooth,
+                             false);
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int count, const Rect& clip,
+                                const Color& color, int, float offsetX, float offsetY, bool smooth)
+{
+    if (!srcImage)
+        return;
+    srcImage->mDrawn = true;
+    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    Rect window = Bounded(clip, mWidth, mHeight);
+    if (src && triangles && window.mWidth > 0 && window.mHeight > 0) {
+        uint32_t* bits = GetPixels();
+        int format = RasterFormat();
+        for (int t = 0; t < count; ++t) {
+            TriVertex verts[3];
+            bool vertexColors = false;
+            for (int k = 0; k < 3; ++k) {
+                verts[k] = triangles[size_t(t) * 3 + size_t(k)];
+                verts[k].mX += offsetX;
+                verts[k].mY += offsetY;
+                vertexColors = vertexColors || verts[k].mColor != 0;
+            }
+            TriRaster::DrawStrip(window, color, verts, 3, src, bits, uint32_t(mWidth) * 4, format, smooth,
+                                 vertexColors);
+        }
+    }
+    OnPixelsChanged();
 }
 
 } // namespace Lumo

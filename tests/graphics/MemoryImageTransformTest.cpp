@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "foundation/FRect.h"
+#include "foundation/Matrix3.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
+#include "raster/TriRaster.h"
 #include "ImageFixture.h"
 
 using namespace Lumo;
@@ -215,6 +217,93 @@ TEST_F(TransformTest, NonMemorySourcesDrawNothingButMarkTheSource)
     EXPECT_TRUE(plain.mDrawn);
     EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(4, 0xFF123456));
     EXPECT_EQ(dest.mBitsChangedCount, changes + 2);
+}
+
+class RasterBlitTest : public TransformTest {
+protected:
+    void SetUp() override { TriRaster::InitSpanTable(); }
+
+    // A 4 x 4 texture with partial alpha, a destination of transparent and opaque pixels.
+    void Prepare(MemoryImage& src, MemoryImage& dest)
+    {
+        std::vector<uint32_t> texels;
+        for (uint32_t i = 0; i < 16; ++i)
+            texels.push_back((0x40u + i * 10) << 24 | (i * 15) << 16 | 0x8040);
+        Fill(src, 4, 4, texels);
+        std::vector<uint32_t> under;
+        for (uint32_t i = 0; i < 12 * 12; ++i)
+            under.push_back(i % 3 == 0 ? 0x00000000 : 0xFF204060);
+        Fill(dest, 12, 12, under);
+    }
+};
+
+TEST_F(RasterBlitTest, MatrixBlitDrawsTheCentredQuadAsOneStrip)
+{
+    Matrix3 m;
+    m.Rotate(0.3f);
+    m.Scale(1.5f, 1.25f);
+    for (bool forced : {false, true}) {
+        MemoryImage src(&mApp), dest(&mApp), expect(&mApp);
+        Prepare(src, dest);
+        Prepare(src, expect);
+        if (forced) {
+            dest.ForceAlphaFlags(false, false);
+            expect.ForceAlphaFlags(false, false);
+        }
+        dest.BlitMatrix(&src, 6, 5, m, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, Rect(0, 0, 4, 4), true);
+        EXPECT_TRUE(src.mDrawn);
+
+        TriVertex v[4] = {{-2, -2, 0, 0, 0xFFFFFFFF}, {2, -2, 1, 0, 0xFFFFFFFF}, {-2, 2, 0, 1, 0xFFFFFFFF},
+                          {2, 2, 1, 1, 0xFFFFFFFF}};
+        for (TriVertex& p : v) {
+            float x = p.mX, y = p.mY;
+            p.mX = m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] + 5.5f;
+            p.mY = m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] + 4.5f;
+        }
+        TriRaster::DrawStrip(Rect(0, 0, 12, 12), WHITE, v, 4, &src, expect.GetPixels(), 48, forced ? 0x888 : 0x8888,
+                             true, false);
+        EXPECT_EQ(Pixels(dest), Pixels(expect)) << (forced ? "forced opaque: 0x888" : "0x8888");
+        MemoryImage untouched(&mApp);
+        Prepare(src, untouched);
+        EXPECT_NE(Pixels(dest), Pixels(untouched)) << "something was drawn";
+    }
+}
+
+TEST_F(RasterBlitTest, TrianglesTakeTheOffsetAndTheirOwnColours)
+{
+    MemoryImage src(&mApp), dest(&mApp), expect(&mApp);
+    Prepare(src, dest);
+    Prepare(src, expect);
+    TriVertex tris[6] = {{0, 0, 0, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 0, 1, 0},
+                         {8, 0, 1, 0, 0}, {8, 8, 1, 1, 0xFF00FF00}, {0, 8, 0, 1, 0}};
+    dest.BlitTriangles(&src, tris, 2, Rect(0, 0, 12, 12), Color(200, 200, 255), DRAWMODE_NORMAL, 2, 1, false);
+    for (int t = 0; t < 2; ++t) {
+        TriVertex v[3];
+        for (int k = 0; k < 3; ++k) {
+            v[k] = tris[t * 3 + k];
+            v[k].mX += 2;
+            v[k].mY += 1;
+        }
+        TriRaster::DrawStrip(Rect(0, 0, 12, 12), Color(200, 200, 255), v, 3, &src, expect.GetPixels(), 48, 0x8888,
+                             false, t == 1);
+    }
+    EXPECT_EQ(Pixels(dest), Pixels(expect));
+    MemoryImage untouched(&mApp);
+    Prepare(src, untouched);
+    EXPECT_NE(Pixels(dest), Pixels(untouched));
+}
+
+TEST_F(RasterBlitTest, MatrixSourceRectOutsideTheImageIsCut)
+{
+    MemoryImage src(&mApp), dest(&mApp);
+    Prepare(src, dest);
+    Matrix3 m;
+    m.Scale(3, 3);
+    dest.BlitMatrix(&src, 6, 6, m, Rect(-4, -4, 40, 40), WHITE, DRAWMODE_NORMAL, Rect(-10, -10, 30, 30), true);
+    dest.BlitTriangles(&src, nullptr, 3, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, 0, 0, true);
+    Image plain;
+    dest.BlitMatrix(&plain, 6, 6, m, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, Rect(0, 0, 4, 4), true);
+    EXPECT_TRUE(plain.mDrawn);
 }
 
 } // namespace

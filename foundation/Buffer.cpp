@@ -19,11 +19,11 @@ void Buffer::SetData(const void* bytes, size_t n)
     mSizeMark = n * 8;
 }
 
-// Writing only appends: when the write position does not sit in the last byte (as after SetData),
-// the next bits go right after the data, so the size mark always covers them.
+// Writing only appends: writes keep the write position at the size mark, so when the two differ (as
+// after SetData) the next bits go right after the data, and the size mark always covers them.
 void Buffer::MoveWriteToEnd()
 {
-    if ((mWritePos + 7) / 8 != mData.size())
+    if (mWritePos != mSizeMark)
         mWritePos = mData.size() * 8;
 }
 

@@ -165,6 +165,15 @@ TEST(Buffer, SetDataThenReadAndAppend)
     c.SetData(data, 1);
     c.WriteByte(0x11);
     EXPECT_EQ(Bytes(c), (std::vector<uint8_t>{0x78, 0x11}));
+
+    // A write position inside the new data's last byte does not write into that byte.
+    Buffer d;
+    d.WriteNumBits(5, 3);
+    d.SetData(data, 1);
+    d.WriteByte(0xFF);
+    d.WriteNumBits(1, 1);
+    EXPECT_EQ(Bytes(d), (std::vector<uint8_t>{0x78, 0xFF, 0x01}));
+    EXPECT_EQ(d.GetSizeMark(), 17u);
 }
 
 TEST(Buffer, ClearMakesItReusable)

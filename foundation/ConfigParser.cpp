@@ -2,6 +2,7 @@
 
 #include "foundation/ParserException.h"
 #include "foundation/PathHelpers.h"
+#include "foundation/StringHelpers.h"
 
 #include <cctype>
 
@@ -12,17 +13,6 @@ namespace {
 bool IsSpace(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 bool IsSeparator(char c)
@@ -165,7 +155,7 @@ bool ConfigParser::IsGroup(const std::string& type, int depth)
 {
     if (depth >= 0 && depth != GetGroupDepth())
         return ErrorUnexpectedGroup();
-    return EqualsNoCase(GetGroupType(), type);
+    return StrEqualsNoCase(GetGroupType(), type);
 }
 
 ConfigValueParser& ConfigParser::GetValueParser()
@@ -317,7 +307,7 @@ bool ConfigParser::IncludeAllowed(const std::string& name, const std::string& pa
     bool inside = !IsAbsolute(name) && IsAbsolute(path) == absoluteTop && target.size() > root.size();
     for (size_t i = 0; inside && i < target.size(); ++i) {
         if (i < root.size())
-            inside = EqualsNoCase(target[i], root[i]);
+            inside = StrEqualsNoCase(target[i], root[i]);
         else
             inside = target[i] != "..";
     }
@@ -362,7 +352,7 @@ bool ConfigParser::ReadItem()
             if (HasError())
                 return false;
             mItemKind = ItemKeyValue;
-            if (EqualsNoCase(mKey, "IncludeFile")) {
+            if (StrEqualsNoCase(mKey, "IncludeFile")) {
                 if (!IncludeFile(mValue))
                     return false;
                 continue;

@@ -1,6 +1,8 @@
 #include "foundation/ConfigValueParser.h"
 
+#include "foundation/NumberHelpers.h"
 #include "foundation/ParserException.h"
+#include "foundation/StringHelpers.h"
 
 #include <cctype>
 #include <cstdint>
@@ -20,30 +22,9 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsTrimBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i] != 0; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && b[i] == 0;
 }
 
 // Two's-complement view of a 32-bit pattern, without the implementation-defined narrowing.
@@ -135,7 +116,7 @@ bool ConfigValueParser::ParseInt(int& out)
     if (PeekAt(0) == '0' && (PeekAt(1) == 'x' || PeekAt(1) == 'X')) {
         mPos += 2;
         int digits = 0;
-        for (int v; (v = HexValue(PeekAt(0))) >= 0; ++mPos, ++digits)
+        for (int v; (v = HexDigitValue(PeekAt(0))) >= 0; ++mPos, ++digits)
             bits = bits * 16u + static_cast<uint32_t>(v);
         if (digits == 0)
             return false;
@@ -280,8 +261,10 @@ bool ConfigValueParser::GetText(std::string& out)
         char c = mText[mPos++];
         if (c == '\\') {
             char next = PeekAt(0);
-            if (next == '\n') {
-                ++mPos;
+            // Bracketed text read from an archive keeps its CRs: a hard break before CR LF is still one.
+            const bool crlf = next == '\r' && PeekAt(1) == '\n';
+            if (next == '\n' || crlf) {
+                mPos += crlf ? 2 : 1;
                 out += '\n';
                 pendingBlank = false;
                 afterBreak = true;
@@ -358,9 +341,9 @@ bool ConfigValueParser::GetBool()
 {
     std::string word;
     ReadString(word, true, true);
-    if (EqualsNoCase(word, "true") || EqualsNoCase(word, "y"))
+    if (StrEqualsNoCase(word, "true") || StrEqualsNoCase(word, "y"))
         return true;
-    if (EqualsNoCase(word, "false") || EqualsNoCase(word, "n"))
+    if (StrEqualsNoCase(word, "false") || StrEqualsNoCase(word, "n"))
         return false;
     return SetError("Expecting Boolean", true);
 }

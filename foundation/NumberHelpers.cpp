@@ -20,17 +20,6 @@ struct NumberPunctuation
 std::string gLocaleName = kDefaultLocaleName;
 NumberPunctuation gPunctuation;
 
-template <typename CharT> int HexValue(CharT c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
-}
-
 template <typename String> bool ParseInt(const String& text, int& out)
 {
     out = 0;
@@ -47,8 +36,8 @@ template <typename String> bool ParseInt(const String& text, int& out)
         const auto c = text[i];
         if (!hex && c >= '0' && c <= '9') {
             value = value * 10u + static_cast<uint32_t>(c - '0');
-        } else if (hex && HexValue(c) >= 0) {
-            value = value * 16u + static_cast<uint32_t>(HexValue(c));
+        } else if (hex && HexDigitValue(static_cast<int>(c)) >= 0) {
+            value = value * 16u + static_cast<uint32_t>(HexDigitValue(static_cast<int>(c)));
         } else if ((c == 'x' || c == 'X') && i == 1 && value == 0) {
             hex = true;
         } else {
@@ -62,6 +51,17 @@ template <typename String> bool ParseInt(const String& text, int& out)
 }
 
 } // namespace
+
+int HexDigitValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool StringToInt(const std::string& text, int& out)
 {

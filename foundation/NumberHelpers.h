@@ -9,6 +9,8 @@ namespace Lumo {
 bool StringToInt(const std::string& text, int& out);
 bool WStringToInt(const std::wstring& text, int& out);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
+int HexDigitValue(int c);
 // Strict decimal parse: optional '-', digits, optional '.' and digits; no exponent.
 bool StringToDouble(const std::string& text, double& out);
 

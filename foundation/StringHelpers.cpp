@@ -95,6 +95,17 @@ bool StrPrefixNoCase(const char* prefix, const char* text)
     return true;
 }
 
+bool StrEqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::string SubstitutePercentArgs(const std::string& text, const std::map<std::string, std::string>& args)
 {
     std::string result = text;

@@ -20,6 +20,8 @@ std::string Trim(const std::string& text);
 int StrFindNoCase(const char* text, const char* pattern);
 // True when text begins with prefix, compared without case.
 bool StrPrefixNoCase(const char* prefix, const char* text);
+// True when both texts are equal but for the case of ASCII letters.
+bool StrEqualsNoCase(const std::string& a, const std::string& b);
 
 // Replaces each "%NAME%" with the map's text for NAME (nothing when absent), searching again from
 // the start after every replacement.

@@ -143,6 +143,7 @@ TEST(ConfigValueParser, RunningText)
         {"quoted", "  \" kept  as is \"", " kept  as is ", ""},
         {"trailing blanks dropped", "end. \r\n\t", "end.", ""},
         {"carriage returns are blanks", "a\r\nb", "a b", ""},
+        {"hard break before CR LF", "one \\\r\n  two", "one\ntwo", ""},
     };
     for (const auto& c : cases) {
         ConfigValueParser parser(c.text);

@@ -3,7 +3,7 @@
 #include "foundation/AutoCrit.h"
 #include "foundation/DebugPrint.h"
 #include "foundation/FormatString.h"
-#include "platform/FileSystem.h"
+#include "platform/AtomicSave.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +26,10 @@ void LeakTracker::RemoveTrack(const void* address)
 bool LeakTracker::WriteReport(const std::string& path)
 {
     AutoCrit lock(mCritSect);
-    std::FILE* file = Platform::OpenFile(path, "wt");
-    if (file == nullptr)
+    Platform::AtomicSaveStream stream;
+    if (!stream.Open(path))
         return false;
+    std::FILE* file = stream.GetFile();
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -58,7 +59,7 @@ bool LeakTracker::WriteReport(const std::string& path)
     const std::string summary = FormatString("Total Unfreed: %lld bytes (%lldKB)\n\n", total, total / 1024);
     DebugPrint("%s", summary.c_str());
     std::fputs(summary.c_str(), file);
-    return std::fclose(file) == 0;
+    return stream.Commit();
 }
 
 namespace {

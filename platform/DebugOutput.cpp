@@ -20,7 +20,9 @@ bool IsDebugOutputOn()
     return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
 }
 
-void DebugOutput(std::string_view text)
+namespace {
+
+void Emit(std::string_view text, bool always)
 {
     std::function<void(std::string_view)> sink;
     {
@@ -31,11 +33,23 @@ void DebugOutput(std::string_view text)
         sink(text);
         return;
     }
-    if (!IsDebugOutputOn())
+    if (!always && !IsDebugOutputOn())
         return;
     // One stdio call per text, so that texts from several threads never interleave.
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+} // namespace
+
+void DebugOutput(std::string_view text)
+{
+    Emit(text, false);
+}
+
+void ReportError(std::string_view text)
+{
+    Emit(text, true);
 }
 
 void SetDebugOutputSink(std::function<void(std::string_view)> sink)

@@ -81,7 +81,8 @@ std::string FileOf(const Root& root)
 
 void Report(const std::string& path, const std::string& what)
 {
-    DebugOutput("Registry store \"" + path + "\" " + what + "\n");
+    // A damaged or unsaveable settings file means lost settings: the user hears of it whatever the setting.
+    ReportError("Registry store \"" + path + "\" " + what + "\n");
 }
 
 // Reads the store file into the root; a missing file is an empty store, a damaged one is reported.

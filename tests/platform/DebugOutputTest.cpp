@@ -22,6 +22,9 @@ TEST(DebugOutput, SettingValues)
         Platform::DebugOutput("probe\n");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.mOn ? "probe\n" : "")
             << (c.mValue ? c.mValue : "unset");
+        testing::internal::CaptureStderr();
+        Platform::ReportError("damage\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "damage\n") << (c.mValue ? c.mValue : "unset");
     }
     unsetenv("LUMO_DEBUG_OUTPUT");
 }
@@ -32,8 +35,9 @@ TEST(DebugOutput, SinkCapturesWhateverTheSetting)
     Platform::SetDebugOutputSink([&](std::string_view text) { captured += text; });
     Platform::DebugOutput("one ");
     Platform::DebugOutput("two");
+    Platform::ReportError(" three");
     Platform::SetDebugOutputSink({});
-    EXPECT_EQ(captured, "one two");
+    EXPECT_EQ(captured, "one two three");
 }
 
 } // namespace

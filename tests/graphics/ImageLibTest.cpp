@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageFileFixture.h"
@@ -521,6 +525,147 @@ TEST_F(ImageLibTest, Jpeg2000WithoutTheCodecIsNotFound)
     WriteBytes("images/x.j2k", Bytes{0xFF, 0x4F, 0xFF, 0x51});
     EXPECT_FALSE(ImageLib::ReadJPEG2000(Path("images/x.j2k")));
     EXPECT_FALSE(ImageLib::GetImage(Path("images/x"), true));
+}
+
+// ---- JPEG-2000 through the codec module ---------------------------------------------------------------------
+
+class Jpeg2000Test : public ImageFileFixture {
+protected:
+    void SetUp() override
+    {
+        ImageFileFixture::SetUp();
+        const char* tools = std::getenv("LUMO_TEST_TOOLS");
+        mEncoder = std::string(tools ? tools : LUMO_TEST_BIN_DIR) + "/j2kencode";
+        if (!std::filesystem::exists(mEncoder) ||
+            !std::filesystem::exists(std::string(LUMO_TEST_BIN_DIR) + "/j2k-codec.so"))
+            GTEST_SKIP() << "JPEG-2000 module or encoder not built";
+        ImageLib::LoadJ2KCodec();
+    }
+    void TearDown() override
+    {
+        ImageLib::FreeJ2KCodec();
+        ImageLib::gJ2KForceOpaque = true;
+        ImageFileFixture::TearDown();
+    }
+
+    void Encode(const std::string& name, int w, int h, int components)
+    {
+        std::string command = mEncoder + " '" + Path(name) + "' " + std::to_string(w) + " " + std::to_string(h) +
+                              " " + std::to_string(components);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // The encoder's pattern: component c at (x, y) is (x * 7 + y * 13 + c * 50) mod 256.
+    static uint32_t Expected(int x, int y, int components, bool opaque)
+    {
+        auto comp = [&](int c) { return uint32_t((x * 7 + y * 13 + c * 50) % 256); };
+        if (components < 3) {
+            uint32_t a = components == 2 && !opaque ? comp(1) : 255;
+            return a << 24 | comp(0) * 0x010101u;
+        }
+        uint32_t a = components == 4 && !opaque ? comp(3) : 255;
+        return a << 24 | comp(0) << 16 | comp(1) << 8 | comp(2);
+    }
+
+    std::string mEncoder;
+};
+
+TEST_F(Jpeg2000Test, CodestreamsAndJp2FilesDecode)
+{
+    struct Case {
+        const char* name;
+        int w, h, components;
+        bool opaque;
+    } cases[] = {
+        {"images/rgb.j2k", 19, 11, 3, true},
+        {"images/rgba.jp2", 8, 9, 4, true},
+        {"images/rgba2.jp2", 8, 9, 4, false},
+        {"images/grey.j2k", 5, 3, 1, true},
+        {"images/greya.jp2", 6, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        Encode(c.name, c.w, c.h, c.components);
+        ImageLib::gJ2KForceOpaque = c.opaque;
+        auto image = ImageLib::ReadJPEG2000(Path(c.name));
+        ASSERT_TRUE(image) << c.name;
+        ASSERT_EQ(image->GetWidth(), c.w) << c.name;
+        ASSERT_EQ(image->GetHeight(), c.h) << c.name;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(image->GetBits()[size_t(y * c.w + x)], Expected(x, y, c.components, c.opaque))
+                    << c.name << " " << x << "," << y;
+    }
+}
+
+TEST_F(Jpeg2000Test, LastInTheSearchOrderAndGoneWithTheModule)
+{
+    Encode("images/pic.jp2", 4, 4, 3);
+    auto image = ImageLib::GetImage(Path("images/pic"), true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBits()[5], Expected(1, 1, 3, true));
+    ImageLib::FreeJ2KCodec();
+    EXPECT_FALSE(ImageLib::GetImage(Path("images/pic"), true));
+    ImageLib::LoadJ2KCodec();
+    EXPECT_TRUE(ImageLib::GetImage(Path("images/pic.jp2"), false));
+}
+
+TEST_F(Jpeg2000Test, TwoThreadsReadingFirstResolveOnce)
+{
+    Encode("images/t.j2k", 8, 8, 3);
+    ImageLib::FreeJ2KCodec();
+    ImageLib::LoadJ2KCodec(); // entry points not resolved yet
+    std::atomic<int> decoded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i)
+                if (auto image = ImageLib::ReadJPEG2000(Path("images/t.j2k")))
+                    decoded += image->GetBits()[9] == Expected(1, 1, 3, true) ? 1 : 0;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(decoded.load(), 12);
+}
+
+TEST_F(Jpeg2000Test, MalformedFilesFailCleanly)
+{
+    Encode("good.j2k", 16, 16, 3);
+    Bytes good = ReadAll(Path("good.j2k"));
+    ASSERT_GT(good.size(), 60u);
+    Bytes forged = good;
+    forged[8] = 0x00; // Xsiz and Ysiz of the SIZ marker: 16,777,215 x 16,777,215
+    forged[9] = forged[10] = forged[11] = 0xFF;
+    forged[12] = 0x00;
+    forged[13] = forged[14] = forged[15] = 0xFF;
+    Bytes midSize = good;
+    midSize[10] = 0x40; // 16,384 x 1,000 (64 MB of pixels) from a file of a few hundred bytes
+    midSize[11] = 0x00;
+    midSize[14] = 0x03;
+    midSize[15] = 0xE8;
+    Bytes scrambled = good;
+    for (size_t i = 50; i < scrambled.size(); ++i)
+        scrambled[i] = uint8_t(scrambled[i] * 37 + 11);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"magic only", Bytes{0xFF, 0x4F, 0xFF, 0x51}},
+        {"not JPEG-2000", Bytes(64, 0x33)},
+        {"header cut", Bytes(good.begin(), good.begin() + 30)},
+        {"forged size", forged},
+        {"picture far larger than the file", midSize},
+        {"scrambled data", scrambled},
+        {"data cut", Bytes(good.begin(), good.begin() + long(good.size() / 2))},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("bad.j2k", c.bytes);
+        auto image = ImageLib::ReadJPEG2000(Path("bad.j2k"));
+        // A cut or scrambled stream may still decode to something; it must never crash or read out of bounds.
+        if (std::string(c.name) != "scrambled data" && std::string(c.name) != "data cut") {
+            EXPECT_FALSE(image) << c.name;
+        }
+    }
 }
 
 } // namespace

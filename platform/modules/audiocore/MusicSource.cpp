@@ -13,9 +13,15 @@ namespace {
 LumoMusicHost gHost{};
 }
 
-const LumoMusicHost& ModuleHost() { return gHost; }
+const LumoMusicHost& ModuleHost()
+{
+    return gHost;
+}
 
-void SetModuleHost(const LumoMusicHost* host) { gHost = host ? *host : LumoMusicHost{}; }
+void SetModuleHost(const LumoMusicHost* host)
+{
+    gHost = host ? *host : LumoMusicHost{};
+}
 
 uint32_t StreamSource::Read(float* out, uint32_t frames)
 {

@@ -196,6 +196,28 @@ TEST_F(BassModuleTest, OggStreamPlaysInAProgramThatLinksTremor)
     EXPECT_EQ(mBass->BASS_StreamCreateFile(0, (ogg + ".missing").c_str(), 0, 0, 0), 0u);
 }
 
+TEST_F(BassModuleTest, DamagedStreamFilesFail)
+{
+    std::string folder = LumoTest::ScratchDir() + "/music/";
+    std::vector<uint8_t> noise(4000);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<uint8_t>(i * 7919 + 13);
+    }
+    std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<uint8_t> oggHead = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    for (const Case& c : {Case{"noise.wav", noise}, Case{"riff.wav", riffOnly}, Case{"head.ogg", oggHead},
+                          Case{"empty.mp3", {}}}) {
+        SCOPED_TRACE(c.name);
+        MusicTest::WriteFile(folder + c.name, c.bytes);
+        EXPECT_EQ(mBass->BASS_StreamCreateFile(0, (folder + c.name).c_str(), 0, 0, 0), 0u);
+    }
+}
+
 TEST_F(BassModuleTest, SlideToSilenceStopsTheChannel)
 {
     uint32_t handle = LoadMod(LOOP);

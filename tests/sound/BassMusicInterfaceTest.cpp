@@ -2,6 +2,9 @@
 #include "sound/BassMusicInterface.h"
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
+#include "foundation/PakFile.h"
+#include "foundation/PakInterface.h"
+#include "foundation/PakWriter.h"
 #include "platform/Modules.h"
 #include "platform/SoundDevice.h"
 #include "sound/BassInstance.h"
@@ -91,6 +94,21 @@ TEST_F(BassMusicInterfaceTest, ExtensionChoosesStreamOrModule)
     MusicTest::WriteFile(mFolder + "bad.xm", std::vector<uint8_t>(100, 7));
     EXPECT_FALSE(mMusic->LoadMusic(52, mFolder + "bad.xm"));
     EXPECT_EQ(mMusic->mMusicMap.count(50) + mMusic->mMusicMap.count(51) + mMusic->mMusicMap.count(52), 0u);
+}
+
+TEST_F(BassMusicInterfaceTest, TrackerModuleLoadsFromAMountedArchive)
+{
+    Lumo::PakWriter writer;
+    ASSERT_TRUE(writer.AddEntry("music\\packed.xm", MusicTest::MakeMod(2), 0));
+    ASSERT_TRUE(writer.WriteFile(mFolder + "music.pak"));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(mFolder + "music.pak")) << pak.GetLastError();
+    PakInterfaceBase* previous = *LumoPakInterfaceSlot();
+    *LumoPakInterfaceSlot() = &pak;
+    bool loaded = mMusic->LoadMusic(SONG, "MUSIC\\packed.xm");
+    *LumoPakInterfaceSlot() = previous;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(gBass->BASS_MusicGetOrders(Song(SONG).mHMusic), 2u);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadingAnIdTwiceKeepsTheFirstAndFreesTheSecond)

@@ -6,6 +6,7 @@
 #include "SampleSource.h"
 #include "TrackerSource.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -84,7 +85,9 @@ Library& Lib()
     return lib;
 }
 
-thread_local int gError = BASS_OK;
+// The last error of any thread (the library keeps one per thread). No thread-local storage: the
+// sanitizers' leak check trips over the TLS of a module that has been unloaded.
+std::atomic<int> gError{BASS_OK};
 
 template <typename T> T Fail(int code, T value)
 {

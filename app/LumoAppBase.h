@@ -58,6 +58,8 @@ public:
     std::set<MemoryImage*> mMemoryImages;
     std::map<std::pair<std::string, std::string>, SharedImage> mSharedImages;
     std::atomic<bool> mSharedImagesDirty;
+    // Whether loaded images go to the resource cache; cleared by loaders that store images themselves.
+    bool mUseResourceCache = true;
 
 private:
     std::map<std::pair<std::string, std::string>, SharedImage>::iterator

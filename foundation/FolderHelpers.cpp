@@ -17,7 +17,11 @@ bool DeleteFolderTree(const std::string& folder)
 {
     if (folder.size() < 2)
         return false;
-    const uint32_t attributes = Platform::GetFileAttributes(folder);
+    // A trailing separator would make the look-up follow a link; the link itself must be seen.
+    std::string itself = folder;
+    while (itself.size() > 1 && (itself.back() == '\\' || itself.back() == '/'))
+        itself.pop_back();
+    const uint32_t attributes = Platform::GetFileAttributes(itself);
     if (attributes == Platform::INVALID_FILE_ATTRIBUTES ||
         (attributes & Platform::FILE_ATTRIBUTE_REPARSE_POINT))
         return false;

@@ -5,8 +5,7 @@ namespace Lumo {
 Font::Font(const Font& other)
     : mAscent(other.mAscent), mAscentPadding(other.mAscentPadding), mHeight(other.mHeight),
       mLineSpacingOffset(other.mLineSpacingOffset)
-{
-}
+{}
 
 Font::~Font() = default;
 
@@ -55,8 +54,6 @@ int Font::CharAdvanceKerned(char c, char)
     return CharAdvance(c);
 }
 
-void Font::DrawString(Graphics*, int, int, const std::string&, const Color&, const Rect&)
-{
-}
+void Font::DrawString(Graphics*, int, int, const std::string&, const Color&, const Rect&) {}
 
 } // namespace Lumo

@@ -78,7 +78,10 @@ TEST_F(FolderHelpersTest, NeverFollowsLinksOutOfTheTree)
     // A folder path that is itself a link is refused and its target left alone.
     fs::create_directory_symlink(outside, mRoot + "/alias");
     EXPECT_FALSE(DeleteFolderTree(mRoot + "/alias"));
+    EXPECT_FALSE(DeleteFolderTree(mRoot + "/alias/"));
+    EXPECT_FALSE(DeleteFolderTree(mRoot + "/alias\\"));
     EXPECT_TRUE(fs::exists(outside + "/precious.txt"));
+    EXPECT_TRUE(fs::exists(outside + "/keep/also.txt"));
 }
 
 TEST_F(FolderHelpersTest, RefusesBadPaths)

@@ -1,10 +1,13 @@
 // The BASS player over our BASS module, rendered offline.
+#include "sound/BassMusicInterface.h"
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
+#include "foundation/PakFile.h"
+#include "foundation/PakInterface.h"
+#include "foundation/PakWriter.h"
 #include "platform/Modules.h"
 #include "platform/SoundDevice.h"
 #include "sound/BassInstance.h"
-#include "sound/BassMusicInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,21 @@ TEST_F(BassMusicInterfaceTest, ExtensionChoosesStreamOrModule)
     MusicTest::WriteFile(mFolder + "bad.xm", std::vector<uint8_t>(100, 7));
     EXPECT_FALSE(mMusic->LoadMusic(52, mFolder + "bad.xm"));
     EXPECT_EQ(mMusic->mMusicMap.count(50) + mMusic->mMusicMap.count(51) + mMusic->mMusicMap.count(52), 0u);
+}
+
+TEST_F(BassMusicInterfaceTest, TrackerModuleLoadsFromAMountedArchive)
+{
+    Lumo::PakWriter writer;
+    ASSERT_TRUE(writer.AddEntry("music\\packed.xm", MusicTest::MakeMod(2), 0));
+    ASSERT_TRUE(writer.WriteFile(mFolder + "music.pak"));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(mFolder + "music.pak")) << pak.GetLastError();
+    PakInterfaceBase* previous = *LumoPakInterfaceSlot();
+    *LumoPakInterfaceSlot() = &pak;
+    bool loaded = mMusic->LoadMusic(SONG, "MUSIC\\packed.xm");
+    *LumoPakInterfaceSlot() = previous;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(gBass->BASS_MusicGetOrders(Song(SONG).mHMusic), 2u);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadingAnIdTwiceKeepsTheFirstAndFreesTheSecond)
@@ -239,7 +257,8 @@ void NoEntry() {}
 
 TEST(BassInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(0), "Can't find bass.dll\\.");
+    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(0),
+                "Can't find bass.dll\\.");
 }
 
 TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
@@ -251,17 +270,47 @@ TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
 
 TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
 {
-    const char* required[] = {
-        "BASS_GetVersion", "BASS_Init", "BASS_Free", "BASS_Stop", "BASS_Start", "BASS_GetVolume", "BASS_GetInfo",
-        "BASS_ChannelStop", "BASS_ChannelPlay", "BASS_ChannelPause", "BASS_ChannelSetAttributes",
-        "BASS_ChannelGetAttributes", "BASS_ChannelSetPosition", "BASS_ChannelGetPosition",
-        "BASS_ChannelSetFlags", "BASS_ChannelIsActive", "BASS_ChannelSlideAttributes", "BASS_ChannelIsSliding",
-        "BASS_ChannelGetLevel", "BASS_ChannelSetFX", "BASS_ChannelRemoveFX", "BASS_ChannelGetData",
-        "BASS_ChannelSetSync", "BASS_ChannelRemoveSync", "BASS_MusicLoad", "BASS_MusicFree",
-        "BASS_StreamCreateFile", "BASS_StreamFree", "BASS_FXSetParameters", "BASS_FXGetParameters",
-        "BASS_MusicGetAttribute", "BASS_MusicSetAttribute", "BASS_MusicGetOrders", "BASS_MusicGetOrderPosition",
-        "BASS_SampleLoad", "BASS_SampleFree", "BASS_SampleSetInfo", "BASS_SampleGetInfo",
-        "BASS_SampleGetChannel", "BASS_SampleStop", "BASS_ErrorGetCode"};
+    const char* required[] = {"BASS_GetVersion",
+                              "BASS_Init",
+                              "BASS_Free",
+                              "BASS_Stop",
+                              "BASS_Start",
+                              "BASS_GetVolume",
+                              "BASS_GetInfo",
+                              "BASS_ChannelStop",
+                              "BASS_ChannelPlay",
+                              "BASS_ChannelPause",
+                              "BASS_ChannelSetAttributes",
+                              "BASS_ChannelGetAttributes",
+                              "BASS_ChannelSetPosition",
+                              "BASS_ChannelGetPosition",
+                              "BASS_ChannelSetFlags",
+                              "BASS_ChannelIsActive",
+                              "BASS_ChannelSlideAttributes",
+                              "BASS_ChannelIsSliding",
+                              "BASS_ChannelGetLevel",
+                              "BASS_ChannelSetFX",
+                              "BASS_ChannelRemoveFX",
+                              "BASS_ChannelGetData",
+                              "BASS_ChannelSetSync",
+                              "BASS_ChannelRemoveSync",
+                              "BASS_MusicLoad",
+                              "BASS_MusicFree",
+                              "BASS_StreamCreateFile",
+                              "BASS_StreamFree",
+                              "BASS_FXSetParameters",
+                              "BASS_FXGetParameters",
+                              "BASS_MusicGetAttribute",
+                              "BASS_MusicSetAttribute",
+                              "BASS_MusicGetOrders",
+                              "BASS_MusicGetOrderPosition",
+                              "BASS_SampleLoad",
+                              "BASS_SampleFree",
+                              "BASS_SampleSetInfo",
+                              "BASS_SampleGetInfo",
+                              "BASS_SampleGetChannel",
+                              "BASS_SampleStop",
+                              "BASS_ErrorGetCode"};
     std::vector<Platform::BuiltinEntry> entries;
     for (const char* name : required) {
         entries.push_back({name, NoEntry});

@@ -173,7 +173,8 @@ TEST_F(FModModuleTest, Mp3SampleDecodesThroughMpg123)
 
 TEST(FModInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0), "Can't find fmod.dll\\.");
+    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0),
+                "Can't find fmod.dll\\.");
 }
 
 void NoEntry() {}

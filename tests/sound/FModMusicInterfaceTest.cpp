@@ -1,8 +1,8 @@
 // The FMOD player over our FMOD module, rendered offline.
+#include "sound/FModMusicInterface.h"
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
 #include "foundation/SystemHelpers.h"
-#include "sound/FModMusicInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/CritSect.h"
+#include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
 
@@ -34,6 +35,9 @@ public:
                                           bool* isNew);
     virtual SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew);
     void PurgeSharedImages();
+    // A new display image holding the rectangle of src (or all of it), with src's grid and animation.
+    DDImage* CopyImageRect(MemoryImage* src, const Rect& rect);
+    DDImage* CopyImage(MemoryImage* src);
 
     void AddMemoryImage(MemoryImage* image);
     void RemoveMemoryImage(MemoryImage* image);

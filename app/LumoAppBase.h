@@ -44,6 +44,11 @@ public:
     void Remove3DData(MemoryImage* image);
     bool Is3DAccelerated() const;
 
+    // The wanted cursor kind (0 arrow, 1 hand, 2 dragging hand, 3 text beam, ...).
+    void SetCursor(int kind);
+    virtual void EnforceCursor();
+    int mCursorKind = 0;
+
     // The display's lock; the application owns it so that images can register before a display exists.
     CritSect& GetDisplayCritSect() { return mDisplayCritSect; }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -111,6 +112,24 @@ TEST_F(BassMusicInterfaceTest, TrackerModuleLoadsFromAMountedArchive)
     *LumoPakInterfaceSlot() = previous;
     ASSERT_TRUE(loaded);
     EXPECT_EQ(gBass->BASS_MusicGetOrders(Song(SONG).mHMusic), 2u);
+}
+
+TEST_F(BassMusicInterfaceTest, SongsLoadOnAnotherThreadWhileFadesRun)
+{
+    ASSERT_TRUE(mMusic->LoadMusic(0, mFolder + "song.mod"));
+    mMusic->FadeIn(0, 0, 0.001, false);
+    std::thread loader([&] {
+        for (int id = 1; id <= 40; ++id) {
+            mMusic->LoadMusic(id, mFolder + "song.mod");
+        }
+    });
+    for (int update = 0; update < 400; ++update) {
+        mMusic->Update();
+        mMusic->FadeOutAll(false, 0.0);
+        mMusic->IsPlaying(update % 41);
+    }
+    loader.join();
+    EXPECT_EQ(mMusic->mMusicMap.size(), 41u);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadingAnIdTwiceKeepsTheFirstAndFreesTheSecond)

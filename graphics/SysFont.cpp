@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 #include <cstdlib>
+#include <vector>
 
 namespace Lumo {
 

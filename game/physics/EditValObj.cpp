@@ -1,0 +1,185 @@
+#include "game/physics/EditValObj.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Lumo {
+
+bool KeyStartsWith(const std::string& prefix, const std::string& key)
+{
+    return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
+}
+
+int32_t TruncateToInt32(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (number >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(number);
+}
+
+namespace {
+
+int64_t TruncateToInt64(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    // 2^63 is exactly representable; anything at or beyond it saturates.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (number >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (number <= -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(number);
+}
+
+} // namespace
+
+bool EditValObj::HandleEditVal(const std::string&, bool)
+{
+    return false;
+}
+
+bool EditValObj::SetEditVal(EditValObj* object, const std::string& key, EditVal& value, bool notify)
+{
+    return CallEditVal(object, key, &value, true, notify);
+}
+
+bool EditValObj::GetEditVal(EditValObj* object, const std::string& key, EditVal& value)
+{
+    return CallEditVal(object, key, &value, false, false);
+}
+
+bool EditValObj::CallEditVal(EditValObj* target, const std::string& key, EditVal* value, bool set, bool notify)
+{
+    if (!target)
+        return false;
+    // A handler may ask its own object for another key; the outer request continues afterwards.
+    EditVal* outerValue = target->mRequestValue;
+    const bool outerSet = target->mSetMode;
+    const bool outerNotify = target->mNotify;
+    target->mRequestValue = value;
+    target->mSetMode = set;
+    target->mNotify = notify;
+    const bool handled = target->HandleEditVal(key, set);
+    target->mRequestValue = outerValue;
+    if (outerValue) {
+        target->mSetMode = outerSet;
+        target->mNotify = outerNotify;
+    }
+    return handled;
+}
+
+bool EditValObj::ForwardEditVal(EditValObj* target, EditValObj* source, const std::string& key)
+{
+    if (!target || !source || !source->mRequestValue)
+        return false;
+    return CallEditVal(target, key, source->mRequestValue, source->mSetMode, source->mNotify);
+}
+
+bool EditValObj::ValInt(int32_t& member)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode)
+        member = TruncateToInt32(mRequestValue->GetNumber());
+    else
+        mRequestValue->SetNumber(member);
+    return true;
+}
+
+bool EditValObj::ValIntRange(int32_t& member, int32_t min, int32_t max)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode) {
+        int32_t value = TruncateToInt32(mRequestValue->GetNumber());
+        if (value < min)
+            value = min;
+        else if (value > max)
+            value = max;
+        member = value;
+    } else {
+        mRequestValue->SetNumber(member);
+    }
+    return true;
+}
+
+bool EditValObj::ValUInt(uint32_t& member)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode)
+        member = static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(mRequestValue->GetNumber())));
+    else
+        mRequestValue->SetNumber(member);
+    return true;
+}
+
+bool EditValObj::ValFloat(float& member)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode)
+        member = static_cast<float>(mRequestValue->GetNumber());
+    else
+        mRequestValue->SetNumber(member);
+    return true;
+}
+
+bool EditValObj::ValFloatRange(float& member, float min, float max)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode) {
+        float value = static_cast<float>(mRequestValue->GetNumber());
+        if (value < min)
+            value = min;
+        else if (value > max)
+            value = max;
+        member = value;
+    } else {
+        mRequestValue->SetNumber(member);
+    }
+    return true;
+}
+
+bool EditValObj::ValBool(bool& member)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode)
+        member = mRequestValue->GetNumber() != 0.0;
+    else
+        mRequestValue->SetNumber(member ? 1.0 : 0.0);
+    return true;
+}
+
+bool EditValObj::ValString(std::string& member)
+{
+    if (!mRequestValue)
+        return true;
+    if (mSetMode)
+        member = mRequestValue->GetString();
+    else
+        mRequestValue->SetString(member);
+    return true;
+}
+
+double EditValObj::GetRequestNumber() const
+{
+    return mRequestValue ? mRequestValue->GetNumber() : 0.0;
+}
+
+bool EditValObj::SetRequestNumber(double number)
+{
+    if (!mRequestValue)
+        return false;
+    mRequestValue->SetNumber(number);
+    return true;
+}
+
+} // namespace Lumo

@@ -31,6 +31,15 @@ void PutU64(std::vector<uint8_t>& out, uint64_t value)
     PutU32(out, static_cast<uint32_t>(value >> 32));
 }
 
+// 'name', for messages. Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string.
+std::string Quoted(std::string_view name)
+{
+    std::string quoted(1, '\'');
+    quoted.append(name);
+    quoted += '\'';
+    return quoted;
+}
+
 bool ReadFileBytes(std::string_view path, std::vector<uint8_t>& bytes)
 {
     std::FILE* file = Platform::OpenFile(path, "rb");
@@ -79,11 +88,11 @@ bool PakWriter::Fail(std::string message)
 bool PakWriter::AddEntry(std::string_view name, std::vector<uint8_t> data, uint64_t fileTime)
 {
     if (!IsValidName(name))
-        return Fail("'" + std::string(name) + "' cannot be stored: names use \\ between folders, at most 255 bytes");
+        return Fail(Quoted(name) + " cannot be stored: names use \\ between folders, at most 255 bytes");
     if (data.size() > PAK_MAX_ARCHIVE_SIZE)
-        return Fail("'" + std::string(name) + "' is too large for a pak archive");
+        return Fail(Quoted(name) + " is too large for a pak archive");
     if (!mKeys.insert(PakKeyOfStoredName(name)).second)
-        return Fail("'" + std::string(name) + "' is already in the archive");
+        return Fail(Quoted(name) + " is already in the archive");
     mEntries.push_back(Entry{std::string(name), std::move(data), fileTime});
     return true;
 }
@@ -104,7 +113,7 @@ bool PakWriter::AddFolder(std::string_view folder, std::string_view prefix)
     while (!base.empty() && (base.back() == '/' || base.back() == '\\'))
         base.pop_back();
     if (!Platform::FolderExists(base.empty() ? "/" : base))
-        return Fail("'" + std::string(folder) + "' is not a folder");
+        return Fail(Quoted(folder) + " is not a folder");
     std::string storedPrefix(prefix);
     for (char& c : storedPrefix)
         if (c == '/')

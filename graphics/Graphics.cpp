@@ -35,7 +35,12 @@ Graphics::Graphics(Image* destImage)
     mIs3D = IsScreenImage3D(mDestImage);
 }
 
-Graphics::Graphics(const GraphicsState& state) : GraphicsState(state) {}
+Graphics::Graphics(const GraphicsState& state) : GraphicsState(state)
+{
+    // A state that never had a destination draws nowhere rather than through a null image.
+    if (!mDestImage)
+        mDestImage = &gEmptyImage;
+}
 
 Graphics::~Graphics() = default;
 

@@ -59,7 +59,7 @@ struct FileKind
 
 // The order in which a name without extension is tried.
 constexpr FileKind FILE_KINDS[] = {
-    {".tga", ReadTGA}, {".jpg", ReadJPEG}, {".png", ReadPNG},
+    {".tga", ReadTGA}, {".jpg", ReadJPEG},     {".png", ReadPNG},
     {".gif", ReadGIF}, {".j2k", ReadJPEG2000}, {".jp2", ReadJPEG2000},
 };
 

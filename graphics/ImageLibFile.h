@@ -14,7 +14,10 @@ struct PakCloser
 // An image file opened through the pak file functions, closed on every path out of a reader.
 using PakFilePtr = std::unique_ptr<Lumo::PakHandle, PakCloser>;
 
-inline PakFilePtr OpenImageFile(std::string_view name) { return PakFilePtr(Lumo::PakOpen(name, "rb")); }
+inline PakFilePtr OpenImageFile(std::string_view name)
+{
+    return PakFilePtr(Lumo::PakOpen(name, "rb"));
+}
 
 // Bytes from the current position to the end, the position left unchanged; -1 when it cannot be told.
 int64_t RemainingBytes(Lumo::PakHandle* file);

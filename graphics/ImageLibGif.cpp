@@ -168,8 +168,8 @@ bool ReadColorTable(GifInput& in, int flags, ColorTable& table)
     if (!in.Bytes(rgb, size_t(count) * 3))
         return false;
     for (int i = 0; i < count; ++i)
-        table.mColors[i] = 0xFF000000 | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) |
-                           rgb[i * 3 + 2];
+        table.mColors[i] =
+            0xFF000000 | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
     table.mCount = count;
     return true;
 }

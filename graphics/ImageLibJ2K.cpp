@@ -40,8 +40,7 @@ Platform::Module* gCodecModule = nullptr;
 bool gCodecResolved = false;
 J2KCodec gCodec;
 
-template <class Fn>
-bool Resolve(Fn& out, const char* name)
+template <class Fn> bool Resolve(Fn& out, const char* name)
 {
     out = Platform::GetModuleEntry<Fn>(gCodecModule, name);
     return out != nullptr;
@@ -55,9 +54,9 @@ bool GetCodec(J2KCodec& codec)
         return false;
     if (!gCodecResolved) {
         J2KCodec c;
-        bool ok = Resolve(c.mGetVersion, "_J2K_getVersion@0") && Resolve(c.mOpenCustom, "_J2K_OpenCustom@8") &&
-                  Resolve(c.mOpenFile, "_J2K_OpenFile@4") && Resolve(c.mClose, "_J2K_Close@4") &&
-                  Resolve(c.mGetInfo, "_J2K_GetInfo@16") &&
+        bool ok = Resolve(c.mGetVersion, "_J2K_getVersion@0") &&
+                  Resolve(c.mOpenCustom, "_J2K_OpenCustom@8") && Resolve(c.mOpenFile, "_J2K_OpenFile@4") &&
+                  Resolve(c.mClose, "_J2K_Close@4") && Resolve(c.mGetInfo, "_J2K_GetInfo@16") &&
                   Resolve(c.mGetResolutionDimensions, "_J2K_GetResolutionDimensions@16") &&
                   Resolve(c.mDecode, "_J2K_Decode@20") && Resolve(c.mGetLastError, "_J2K_getLastError@0") &&
                   Resolve(c.mGetErrorStr, "_J2K_getErrorStr@4");

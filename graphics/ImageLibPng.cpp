@@ -96,8 +96,9 @@ bool EncodePng(PngWriteJob* job)
     }
     const Image* image = job->mImage;
     png_init_io(png, job->mFile);
-    png_set_IHDR(png, info, png_uint_32(image->mWidth), png_uint_32(image->mHeight), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image->mWidth), png_uint_32(image->mHeight), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color_8 significant{8, 8, 8, 8, 8};
     png_set_sBIT(png, info, &significant);
     png_write_info(png, info);

@@ -12,7 +12,10 @@ constexpr uint8_t TGA_DEPTH = 32;
 // Eight attribute bits, top-left origin.
 constexpr uint8_t TGA_DESCRIPTOR = 0x28;
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
@@ -49,7 +52,8 @@ std::unique_ptr<Image> ReadTGA(const std::string& fileName)
     uint32_t* bits = image->GetBits();
     for (size_t i = 0, n = image->PixelCount(); i < n; ++i) {
         const uint8_t* p = raw + i * 4;
-        uint32_t word = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        uint32_t word =
+            uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         std::memcpy(&bits[i], &word, 4);
     }
     return image;

@@ -22,9 +22,15 @@ constexpr int RASTER_ARGB8888 = 0x8888;
 constexpr int RASTER_RGB888 = 0x888;
 
 // The part of rect inside a width x height image (zero size when nothing is left).
-Rect Bounded(const Rect& rect, int width, int height) { return rect.Intersection(Rect(0, 0, width, height)); }
+Rect Bounded(const Rect& rect, int width, int height)
+{
+    return rect.Intersection(Rect(0, 0, width, height));
+}
 
-FRect ToFRect(const Rect& r) { return FRect(r.mX, r.mY, r.mWidth, r.mHeight); }
+FRect ToFRect(const Rect& r)
+{
+    return FRect(r.mX, r.mY, r.mWidth, r.mHeight);
+}
 
 // Doubles to int without undefined behaviour for far-off positions.
 int64_t ToFixed(double value)
@@ -36,34 +42,48 @@ int64_t ToFixed(double value)
     return int64_t(value);
 }
 
-// Texels of the source rectangle, straight or through the colour table.
-struct Texels
+// Texels of the source rectangle read straight from ARGB words or through the colour table.
+struct DirectTexels
 {
-    const uint32_t* mBits = nullptr;
-    const uint32_t* mTable = nullptr;
-    const uint8_t* mIndices = nullptr;
-    size_t mPitch = 0;
-    size_t mOrigin = 0;
-
-    uint32_t At(int64_t x, int64_t y) const
+    const uint32_t* mBase;
+    size_t mPitch;
+    uint32_t At(int64_t x, int64_t y) const { return mBase[size_t(y) * mPitch + size_t(x)]; }
+    // The texel at (x, y) and its right, lower and lower-right neighbours.
+    void Quad(int64_t x, int64_t y, uint32_t q[4]) const
     {
-        size_t i = mOrigin + size_t(y) * mPitch + size_t(x);
-        return mBits ? mBits[i] : mTable[mIndices[i]];
+        const uint32_t* p = mBase + size_t(y) * mPitch + size_t(x);
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[mPitch];
+        q[3] = p[mPitch + 1];
     }
 };
 
-Texels TexelsOf(MemoryImage* src, const Rect& rect)
+struct PaletteTexels
 {
-    Texels t;
-    if (src->mColorTable && src->mColorIndices) {
-        t.mTable = src->mColorTable.get();
-        t.mIndices = src->mColorIndices.get();
-    } else {
-        t.mBits = src->GetPixels();
+    const uint32_t* mTable;
+    const uint8_t* mBase;
+    size_t mPitch;
+    uint32_t At(int64_t x, int64_t y) const { return mTable[mBase[size_t(y) * mPitch + size_t(x)]]; }
+    void Quad(int64_t x, int64_t y, uint32_t q[4]) const
+    {
+        const uint8_t* p = mBase + size_t(y) * mPitch + size_t(x);
+        q[0] = mTable[p[0]];
+        q[1] = mTable[p[1]];
+        q[2] = mTable[p[mPitch]];
+        q[3] = mTable[p[mPitch + 1]];
     }
-    t.mPitch = size_t(src->mWidth);
-    t.mOrigin = size_t(rect.mY) * t.mPitch + size_t(rect.mX);
-    return t;
+};
+
+// Calls draw with the texels of rect in src, in whichever form the source holds them.
+template <typename Draw> void WithTexels(MemoryImage* src, const Rect& rect, Draw draw)
+{
+    size_t pitch = size_t(src->mWidth);
+    size_t origin = size_t(rect.mY) * pitch + size_t(rect.mX);
+    if (src->mColorTable && src->mColorIndices)
+        draw(PaletteTexels{src->mColorTable.get(), src->mColorIndices.get() + origin, pitch});
+    else
+        draw(DirectTexels{src->GetPixels() + origin, pitch});
 }
 
 // Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
@@ -92,45 +112,45 @@ struct Tint
     uint32_t mRed, mGreen, mBlue, mAlpha;
 };
 
-void RotatedRow(uint32_t* dest, const Texels& tex, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t count,
-                bool additive, const Tint& tint)
+template <bool Additive, bool Tinted, typename Texels>
+void RotatedRow(uint32_t* dest, const Texels& tex, int64_t u, int64_t v, int64_t du, int64_t dv,
+                int64_t count, const Tint& tint)
 {
     for (int64_t n = 0; n < count; ++n, u += du, v += dv, ++dest) {
-        int64_t tx = u >> 16, ty = v >> 16;
-        uint32_t t00 = tex.At(tx, ty), t10 = tex.At(tx + 1, ty);
-        uint32_t t01 = tex.At(tx, ty + 1), t11 = tex.At(tx + 1, ty + 1);
-        uint64_t fx = uint64_t((u & 0xFFFE) + 1), fy = uint64_t((v & 0xFFFE) + 1);
-        uint64_t w00 = ((((65536 - fx) * (65536 - fy)) >> 16) * PixelAlpha(t00)) >> 16;
-        uint64_t w10 = (((fx * (65536 - fy)) >> 16) * PixelAlpha(t10)) >> 16;
-        uint64_t w01 = ((((65536 - fx) * fy) >> 16) * PixelAlpha(t01)) >> 16;
-        uint64_t w11 = (((fx * fy) >> 16) * PixelAlpha(t11)) >> 16;
-        if (!additive && tint.mOn) {
+        uint32_t t[4];
+        tex.Quad(u >> 16, v >> 16, t);
+        uint32_t fx = uint32_t(u & 0xFFFE) + 1, fy = uint32_t(v & 0xFFFE) + 1;
+        uint32_t w00 = ((((65536 - fx) * (65536 - fy)) >> 16) * PixelAlpha(t[0])) >> 16;
+        uint32_t w10 = (((fx * (65536 - fy)) >> 16) * PixelAlpha(t[1])) >> 16;
+        uint32_t w01 = ((((65536 - fx) * fy) >> 16) * PixelAlpha(t[2])) >> 16;
+        uint32_t w11 = (((fx * fy) >> 16) * PixelAlpha(t[3])) >> 16;
+        if (!Additive && Tinted) {
             w00 = (w00 * tint.mAlpha) >> 8;
             w10 = (w10 * tint.mAlpha) >> 8;
             w01 = (w01 * tint.mAlpha) >> 8;
             w11 = (w11 * tint.mAlpha) >> 8;
         }
-        uint64_t a = w00 + w10 + w01 + w11;
+        uint32_t a = w00 + w10 + w01 + w11;
         if (a == 0)
             continue;
         auto sum = [&](int shift) {
-            return ((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 + ((t01 >> shift) & 0xFF) * w01 +
-                   ((t11 >> shift) & 0xFF) * w11;
+            return ((t[0] >> shift) & 0xFF) * w00 + ((t[1] >> shift) & 0xFF) * w10 +
+                   ((t[2] >> shift) & 0xFF) * w01 + ((t[3] >> shift) & 0xFF) * w11;
         };
-        uint64_t sr = sum(16), sg = sum(8), sb = sum(0);
+        uint32_t sr = sum(16), sg = sum(8), sb = sum(0);
         uint32_t d = *dest;
-        if (additive) {
-            auto add = [&](uint64_t s, uint32_t tc, uint32_t dc) {
-                uint64_t addend = s / 256;
-                if (tint.mOn)
+        if (Additive) {
+            auto add = [&](uint32_t s, uint32_t tc, uint32_t dc) {
+                uint32_t addend = s / 256;
+                if (Tinted)
                     addend = addend * tint.mAlpha * tc / 255 / 256;
-                return uint32_t(std::min<uint64_t>(dc + addend, 255));
+                return std::min<uint32_t>(dc + addend, 255);
             };
             *dest = (d & 0xFF000000) | (add(sr, tint.mRed, PixelRed(d)) << 16) |
                     (add(sg, tint.mGreen, PixelGreen(d)) << 8) | add(sb, tint.mBlue, PixelBlue(d));
             continue;
         }
-        if (tint.mOn) {
+        if (Tinted) {
             sr = sr * (tint.mRed + 1) / 65536;
             sg = sg * (tint.mGreen + 1) / 65536;
             sb = sb * (tint.mBlue + 1) / 65536;
@@ -140,19 +160,21 @@ void RotatedRow(uint32_t* dest, const Texels& tex, int64_t u, int64_t v, int64_t
             sb /= 256;
         }
         if (a >= 251) {
-            *dest = MakePixel(255, uint32_t(std::min<uint64_t>(sr, 255)), uint32_t(std::min<uint64_t>(sg, 255)),
-                              uint32_t(std::min<uint64_t>(sb, 255)));
+            *dest = MakePixel(255, std::min<uint32_t>(sr, 255), std::min<uint32_t>(sg, 255),
+                              std::min<uint32_t>(sb, 255));
             continue;
         }
-        uint64_t dA = PixelAlpha(d);
-        uint64_t k = ((256 - dA) * (256 - a)) >> 8;
-        auto mix = [&](uint32_t dc, uint64_t s) {
-            return uint32_t(std::min<uint64_t>((((dc * dA) >> 8) * (256 - a) + 256 * s) / (256 - k), 255));
+        uint32_t dA = PixelAlpha(d);
+        uint32_t k = ((256 - dA) * (256 - a)) >> 8;
+        uint32_t divisor = 256 - k;
+        auto mix = [&](uint32_t dc, uint32_t s) {
+            return std::min<uint32_t>((((dc * dA) >> 8) * (256 - a) + 256 * s) / divisor, 255);
         };
-        *dest = MakePixel(uint32_t(255 - k), mix(PixelRed(d), sr), mix(PixelGreen(d), sg), mix(PixelBlue(d), sb));
+        *dest = MakePixel(255 - k, mix(PixelRed(d), sr), mix(PixelGreen(d), sg), mix(PixelBlue(d), sb));
     }
 }
 
+// Channel sums of the filtered stretch; a full weight is 257 x 256, so 32 bits hold any sum.
 struct Accum
 {
     uint32_t mB = 0, mG = 0, mR = 0, mA = 0;
@@ -170,13 +192,26 @@ struct Accum
         mR += o.mR * w;
         mA += o.mA * w;
     }
+    static uint32_t Value(uint32_t sum) { return std::min<uint32_t>(sum >> 16, 255); }
 };
 
-// One axis of the filtered stretch: calls put(source index, destination slot, weight) for every contribution.
-// Destination slots are offset by one; full weight is unit. Source indices stay inside [0, count).
-template <typename Put>
-void ResampleAxis(double start, double size, int origin, int count, int destSize, uint32_t unit, Put put)
+// One contribution of the filtered stretch along an axis: source index (inside the area) to slot.
+struct Tap
 {
+    int mSource;
+    int mSlot;
+    uint32_t mWeight;
+};
+
+// The contributions of one axis, the same for every row (or column) of the pass. Destination slots are
+// offset by one; full weight is unit. Source indices stay inside [0, count).
+std::vector<Tap> ResampleAxis(double start, double size, int origin, int count, int destSize, uint32_t unit)
+{
+    std::vector<Tap> taps;
+    auto put = [&](int source, int slot, uint32_t weight) {
+        if (weight != 0)
+            taps.push_back({source, slot, weight});
+    };
     if (destSize > size) {
         double step = destSize == 1 ? size / destSize : (size - 1) / (destSize - 1);
         double base = start - origin;
@@ -186,11 +221,10 @@ void ResampleAxis(double start, double size, int origin, int count, int destSize
             double f = pos - i;
             uint32_t w0 = uint32_t((1 - f) * unit);
             // Past the area's last texel the second sample carries no real weight: read the last one again.
-            int i0 = std::clamp(i, 0, count - 1), i1 = std::clamp(i + 1, 0, count - 1);
-            put(i0, j + 1, w0);
-            put(i1, j + 1, unit - w0);
+            put(std::clamp(i, 0, count - 1), j + 1, w0);
+            put(std::clamp(i + 1, 0, count - 1), j + 1, unit - w0);
         }
-        return;
+        return taps;
     }
     double r = destSize / size;
     for (int k = 0; k < count; ++k) {
@@ -206,6 +240,19 @@ void ResampleAxis(double start, double size, int origin, int count, int destSize
             put(k, column + 1, uint32_t((p + r - next) * unit));
         }
     }
+    return taps;
+}
+
+// The over-blend of the software blits; an opaque source needs no division.
+template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uint32_t a)
+{
+    BlendWeight bw = a == 255 ? BlendWeight{255, 255} : OverWeight(PixelAlpha(d), a);
+    auto mix = [](uint32_t dc, uint32_t sc, uint32_t w) {
+        return Split ? BlendChannelSplit(dc, sc, w) : BlendChannel(dc, sc, w);
+    };
+    return MakePixel(bw.mAlpha, mix(PixelRed(d), PixelRed(s), bw.mWeight),
+                     mix(PixelGreen(d), PixelGreen(s), bw.mWeight),
+                     mix(PixelBlue(d), PixelBlue(s), bw.mWeight));
 }
 
 } // namespace
@@ -215,8 +262,10 @@ bool MemoryImage::RotateSetup(double x, double y, const Rect& srcRect, const Rec
 {
     double c = std::cos(angle), s = std::sin(angle);
     double minX = BOX_START, minY = BOX_START, maxX = -BOX_START, maxY = -BOX_START;
-    const double corners[4][2] = {
-        {0, 0}, {double(srcRect.mWidth), 0}, {0, double(srcRect.mHeight)}, {double(srcRect.mWidth), double(srcRect.mHeight)}};
+    const double corners[4][2] = {{0, 0},
+                                  {double(srcRect.mWidth), 0},
+                                  {0, double(srcRect.mHeight)},
+                                  {double(srcRect.mWidth), double(srcRect.mHeight)}};
     for (const auto& p : corners) {
         double px = x + centerX + c * (p[0] - centerX) + s * (p[1] - centerY);
         double py = y + centerY - s * (p[0] - centerX) + c * (p[1] - centerY);
@@ -229,8 +278,8 @@ bool MemoryImage::RotateSetup(double x, double y, const Rect& srcRect, const Rec
     return destRect.mWidth > 0 && destRect.mHeight > 0;
 }
 
-bool MemoryImage::StretchSourceRect(const Rect& destRect, const Rect& srcRect, const Rect& clip, Rect& clipped,
-                                    FRect& source)
+bool MemoryImage::StretchSourceRect(const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                    Rect& clipped, FRect& source)
 {
     clipped = destRect.Intersection(clip);
     if (clipped.mWidth <= 0 || clipped.mHeight <= 0 || destRect.mWidth <= 0 || destRect.mHeight <= 0)
@@ -253,8 +302,8 @@ bool MemoryImage::StretchSourceRectMirrored(const Rect& destRect, const Rect& sr
     return true;
 }
 
-void MemoryImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                        int mode)
+void MemoryImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                        const Color& color, int mode)
 {
     BlitRotated(src, x, y, srcRect, clip, color, mode, 0.0, 0.0f, 0.0f);
 }
@@ -272,7 +321,8 @@ void MemoryImage::BlitRotated(Image* srcImage, float x, float y, const Rect& src
         double dx = s.mX - srcRect.mX, dy = s.mY - srcRect.mY;
         FRect r;
         if (s.mWidth > 0 && s.mHeight > 0 &&
-            RotateSetup(x + dx, y + dy, s, Bounded(clip, mWidth, mHeight), centerX - dx, centerY - dy, angle, r))
+            RotateSetup(x + dx, y + dy, s, Bounded(clip, mWidth, mHeight), centerX - dx, centerY - dy, angle,
+                        r))
             DrawRotated(src, s, x + dx, y + dy, r, color, mode, angle, centerX - dx, centerY - dy);
     }
     OnPixelsChanged();
@@ -282,7 +332,6 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
                               const Color& color, int mode, double angle, double cx, double cy)
 {
     uint32_t* bits = GetPixels();
-    Texels tex = TexelsOf(src, s);
     double c = std::cos(angle), sn = std::sin(angle);
     int64_t du = int64_t(c * 65536), dv = int64_t(sn * 65536);
     Tint tint{!color.IsWhite(), uint32_t(color.GetRed()) & 0xFF, uint32_t(color.GetGreen()) & 0xFF,
@@ -290,22 +339,28 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
     bool additive = mode != DRAWMODE_NORMAL;
     int x0 = int(r.mX);
     int64_t last = int64_t(r.mWidth - 1);
-    for (int i = 0; i < r.mHeight; ++i) {
-        int row = int(r.mY) + i;
-        if (row < 0 || row >= mHeight)
-            continue;
-        int64_t u = ToFixed(65536 * (cx + c * (x0 - cx - x) - sn * (row - cy - y)));
-        int64_t v = ToFixed(65536 * (cy + sn * (x0 - cx - x) + c * (row - cy - y)));
-        int64_t k0 = 0, k1 = last;
-        if (!NarrowRow(u, du, s.mWidth, false, k0, k1) || !NarrowRow(v, dv, s.mHeight, true, k0, k1))
-            continue;
-        k0 = std::max<int64_t>(k0, -x0);
-        k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
-        if (k1 < k0)
-            continue;
-        RotatedRow(bits + size_t(row) * size_t(mWidth) + size_t(x0 + k0), tex, u + k0 * du, v + k0 * dv, du, dv,
-                   k1 - k0 + 1, additive, tint);
-    }
+    WithTexels(src, s, [&](const auto& tex) {
+        auto row = additive ? (tint.mOn ? RotatedRow<true, true, std::decay_t<decltype(tex)>>
+                                        : RotatedRow<true, false, std::decay_t<decltype(tex)>>)
+                            : (tint.mOn ? RotatedRow<false, true, std::decay_t<decltype(tex)>>
+                                        : RotatedRow<false, false, std::decay_t<decltype(tex)>>);
+        for (int i = 0; i < r.mHeight; ++i) {
+            int destRow = int(r.mY) + i;
+            if (destRow < 0 || destRow >= mHeight)
+                continue;
+            int64_t u = ToFixed(65536 * (cx + c * (x0 - cx - x) - sn * (destRow - cy - y)));
+            int64_t v = ToFixed(65536 * (cy + sn * (x0 - cx - x) + c * (destRow - cy - y)));
+            int64_t k0 = 0, k1 = last;
+            if (!NarrowRow(u, du, s.mWidth, false, k0, k1) || !NarrowRow(v, dv, s.mHeight, true, k0, k1))
+                continue;
+            k0 = std::max<int64_t>(k0, -x0);
+            k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
+            if (k1 < k0)
+                continue;
+            row(bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0), tex, u + k0 * du, v + k0 * dv, du,
+                dv, k1 - k0 + 1, tint);
+        }
+    });
 }
 
 void MemoryImage::BlitStretched(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
@@ -333,16 +388,19 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     const uint32_t* from = src->GetPixels();
     uint32_t* bits = GetPixels();
     double stepX = s.mWidth / d.mWidth, stepY = s.mHeight / d.mHeight;
+    std::vector<int> columns(size_t(d.mWidth));
+    double sx = s.mX;
+    for (int j = 0; j < d.mWidth; ++j, sx += stepX)
+        columns[size_t(j)] = int(std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1));
     double sy = s.mY;
     for (int i = 0; i < d.mHeight; ++i, sy += stepY) {
         int64_t row = std::clamp<int64_t>(ToFixed(sy), 0, src->mHeight - 1);
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
         const uint32_t* line = from + size_t(row) * size_t(src->mWidth);
-        double sx = s.mX;
-        for (int j = 0; j < d.mWidth; ++j, sx += stepX) {
-            uint32_t p = line[std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1)];
+        for (int j = 0; j < d.mWidth; ++j) {
+            uint32_t p = line[columns[size_t(j)]];
             if (PixelAlpha(p) > 0)
-                dest[j] = OverBlend(dest[j], p, PixelAlpha(p));
+                dest[j] = OverBlendPixel<false>(dest[j], p, PixelAlpha(p));
         }
     }
 }
@@ -351,39 +409,47 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
 {
     int x0 = std::max(0, int(std::floor(s.mX)));
     int y0 = std::max(0, int(std::floor(s.mY)));
-    int areaW = std::min<int64_t>(int64_t(std::ceil(s.mX - std::floor(s.mX) + s.mWidth)), src->mWidth - x0);
-    int areaH = std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0);
+    int areaW =
+        int(std::min<int64_t>(int64_t(std::ceil(s.mX - std::floor(s.mX) + s.mWidth)), src->mWidth - x0));
+    int areaH =
+        int(std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0));
     if (areaW <= 0 || areaH <= 0)
         return;
-    Texels tex = TexelsOf(src, Rect(x0, y0, areaW, areaH));
     size_t pitch = size_t(d.mWidth) + 4;
-    std::vector<Accum> across(size_t(areaH) * pitch);
-    for (int row = 0; row < areaH; ++row) {
-        Accum* out = &across[size_t(row) * pitch];
-        ResampleAxis(s.mX, s.mWidth, x0, areaW, d.mWidth, 257,
-                     [&](int k, int slot, uint32_t w) { out[slot].Add(tex.At(k, row), w); });
-    }
-    std::vector<Accum> full(size_t(d.mHeight + 4) * pitch);
-    ResampleAxis(s.mY, s.mHeight, y0, areaH, d.mHeight, 256, [&](int k, int slot, uint32_t w) {
-        const Accum* in = &across[size_t(k) * pitch];
-        Accum* out = &full[size_t(slot) * pitch];
-        for (size_t j = 0; j < pitch; ++j)
-            out[j].Add(in[j], w);
+    std::vector<Tap> across = ResampleAxis(s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
+    std::vector<Tap> down = ResampleAxis(s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+    std::vector<Accum> rows(size_t(areaH) * pitch);
+    WithTexels(src, Rect(x0, y0, areaW, areaH), [&](const auto& tex) {
+        for (int row = 0; row < areaH; ++row) {
+            Accum* out = &rows[size_t(row) * pitch];
+            for (const Tap& t : across)
+                out[t.mSlot].Add(tex.At(t.mSource, row), t.mWeight);
+        }
     });
+    // Each destination row is summed from its source rows and written out at once.
+    std::stable_sort(down.begin(), down.end(), [](const Tap& a, const Tap& b) { return a.mSlot < b.mSlot; });
+    std::vector<Accum> line(pitch);
     uint32_t* bits = GetPixels();
-    for (int i = 0; i < d.mHeight; ++i) {
-        const Accum* in = &full[size_t(i + 1) * pitch];
+    for (size_t t = 0; t < down.size();) {
+        int slot = down[t].mSlot;
+        std::fill(line.begin(), line.end(), Accum{});
+        for (; t < down.size() && down[t].mSlot == slot; ++t) {
+            const Accum* in = &rows[size_t(down[t].mSource) * pitch];
+            uint32_t w = down[t].mWeight;
+            for (size_t j = 0; j < pitch; ++j)
+                line[j].Add(in[j], w);
+        }
+        int i = slot - 1;
+        if (i < 0 || i >= d.mHeight)
+            continue;
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
         for (int j = 0; j < d.mWidth; ++j) {
-            const Accum& a = in[j + 1];
-            uint32_t alpha = std::min<uint32_t>(a.mA >> 16, 255);
+            const Accum& a = line[size_t(j) + 1];
+            uint32_t alpha = Accum::Value(a.mA);
             if (alpha == 0)
                 continue;
-            BlendWeight bw = OverWeight(PixelAlpha(dest[j]), alpha);
-            uint32_t d0 = dest[j];
-            dest[j] = MakePixel(bw.mAlpha, BlendChannelSplit(PixelRed(d0), std::min<uint32_t>(a.mR >> 16, 255), bw.mWeight),
-                                BlendChannelSplit(PixelGreen(d0), std::min<uint32_t>(a.mG >> 16, 255), bw.mWeight),
-                                BlendChannelSplit(PixelBlue(d0), std::min<uint32_t>(a.mB >> 16, 255), bw.mWeight));
+            uint32_t p = MakePixel(alpha, Accum::Value(a.mR), Accum::Value(a.mG), Accum::Value(a.mB));
+            dest[j] = OverBlendPixel<true>(dest[j], p, alpha);
         }
     }
 }
@@ -407,7 +473,8 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
         // Corners relative to the centre of the rectangle asked for, so a cut-off part stays in place.
         float cx = float(srcRect.mX + srcRect.mWidth / 2.0), cy = float(srcRect.mY + srcRect.mHeight / 2.0);
         float tw = float(src->mWidth), th = float(src->mHeight);
-        float left = float(s.mX), top = float(s.mY), right = float(s.mX + s.mWidth), bottom = float(s.mY + s.mHeight);
+        float left = float(s.mX), top = float(s.mY), right = float(s.mX + s.mWidth),
+              bottom = float(s.mY + s.mHeight);
         TriVertex verts[4] = {
             {left - cx, top - cy, left / tw, top / th, 0xFFFFFFFF},
             {right - cx, top - cy, right / tw, top / th, 0xFFFFFFFF},
@@ -419,8 +486,8 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
             v.mX = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + (x - 0.5f);
             v.mY = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + (y - 0.5f);
         }
-        TriRaster::DrawStrip(window, color, verts, 4, src, GetPixels(), uint32_t(mWidth) * 4, RasterFormat(), smooth,
-                             false);
+        TriRaster::DrawStrip(window, color, verts, 4, src, GetPixels(), uint32_t(mWidth) * 4, RasterFormat(),
+                             smooth, false);
     }
     OnPixelsChanged();
 }

@@ -106,7 +106,8 @@ Module* LoadModule(std::string_view name, std::string* reason)
             return builtin->second.get();
     }
     if (!IsPlainName(base)) {
-        SetReason(reason, "\"" + std::string(name) + "\" is not the name of a module of the program");
+        // Appended, not "\"" + std::string: GCC 12 warns falsely (-Wrestrict) on that form.
+        SetReason(reason, std::string(1, '"').append(name) + "\" is not the name of a module of the program");
         return nullptr;
     }
     std::string folder = GetProgramFolder();

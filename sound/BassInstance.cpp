@@ -97,7 +97,10 @@ BassInstance::BassInstance(const std::string& libraryName)
     ConnectMusicModule(m);
 }
 
-BassInstance::~BassInstance() { Platform::FreeModule(mModule); }
+BassInstance::~BassInstance()
+{
+    Platform::FreeModule(mModule);
+}
 
 BassInstance::DWORD BassInstance::MusicLoadFromMemory(const void* data, DWORD length, DWORD flags) const
 {

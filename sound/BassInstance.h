@@ -52,11 +52,12 @@ struct BassInstance
     DWORD (*BASS_ChannelSetSync)(DWORD handle, DWORD type, QWORD param, void* proc, void* user) = nullptr;
     BOOL (*BASS_ChannelRemoveSync)(DWORD handle, DWORD sync) = nullptr;
     // The version-2 argument list; version 1 has neither the 64-bit offset nor the frequency.
-    DWORD (*BASS_MusicLoad)(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags,
-                            DWORD freq) = nullptr;
+    DWORD (*BASS_MusicLoad)
+    (BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq) = nullptr;
     DWORD (*BASS_MusicLoadV1)(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) = nullptr;
     BOOL (*BASS_MusicFree)(DWORD handle) = nullptr;
-    DWORD (*BASS_StreamCreateFile)(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) = nullptr;
+    DWORD (*BASS_StreamCreateFile)
+    (BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) = nullptr;
     BOOL (*BASS_StreamFree)(DWORD handle) = nullptr;
     BOOL (*BASS_FXSetParameters)(DWORD fx, const void* params) = nullptr;
     BOOL (*BASS_FXGetParameters)(DWORD fx, void* params) = nullptr;
@@ -64,8 +65,8 @@ struct BassInstance
     BOOL (*BASS_MusicSetAttribute)(DWORD handle, DWORD attrib, DWORD value) = nullptr;
     DWORD (*BASS_MusicGetOrders)(DWORD handle) = nullptr;
     DWORD (*BASS_MusicGetOrderPosition)(DWORD handle) = nullptr;
-    DWORD (*BASS_SampleLoad)(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max,
-                             DWORD flags) = nullptr;
+    DWORD (*BASS_SampleLoad)
+    (BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags) = nullptr;
     BOOL (*BASS_SampleFree)(DWORD handle) = nullptr;
     BOOL (*BASS_SampleSetInfo)(DWORD handle, const void* info) = nullptr;
     BOOL (*BASS_SampleGetInfo)(DWORD handle, void* info) = nullptr;

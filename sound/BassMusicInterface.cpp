@@ -115,8 +115,8 @@ bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName)
             return false;
         }
         // The byte count goes with the data: the library has no other way to know where it ends.
-        song.mHMusic = gBass->MusicLoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                                 mMusicLoadFlags);
+        song.mHMusic =
+            gBass->MusicLoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), mMusicLoadFlags);
         if (!song.mHMusic) {
             return false;
         }

@@ -43,8 +43,8 @@ public:
     // load on other threads while the main thread plays.
     std::map<int, SongInfo> mMusicMap;
     CritSect mMusicMapCritSect;
-    int mMaxMusicVolume = 40;      // the version-1 global volume scale
-    uint32_t mMusicLoadFlags = 0;  // tracker module load flags
+    int mMaxMusicVolume = 40;     // the version-1 global volume scale
+    uint32_t mMusicLoadFlags = 0; // tracker module load flags
 
 private:
     SongInfo* Find(int songId);

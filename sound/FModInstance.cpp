@@ -20,7 +20,8 @@ template <class Function> void Require(Platform::Module* module, const char* nam
     std::string decorated = FormatString("_%s@%d", name, argBytes);
     fn = Platform::GetModuleEntry<Function>(module, decorated);
     if (!fn) {
-        EndWithMusicLibraryError(FormatString("%s function not found in fmod.dll", ("\"" + decorated + "\"").c_str()));
+        EndWithMusicLibraryError(
+            FormatString("%s function not found in fmod.dll", ("\"" + decorated + "\"").c_str()));
     }
 }
 
@@ -66,7 +67,10 @@ FModInstance::FModInstance(const std::string& libraryName)
     ConnectMusicModule(m);
 }
 
-FModInstance::~FModInstance() { Platform::FreeModule(mModule); }
+FModInstance::~FModInstance()
+{
+    Platform::FreeModule(mModule);
+}
 
 FModInstance* CreateFModInstance(const std::string& libraryName)
 {

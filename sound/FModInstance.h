@@ -30,8 +30,8 @@ struct FModInstance
     signed char (*FSOUND_Init)(int mixRate, int maxChannels, unsigned flags) = nullptr;
     void (*FSOUND_Close)() = nullptr;
     FSOUND_SAMPLE* (*FSOUND_Sample_Load)(int index, const char* name, unsigned mode, int memLength) = nullptr;
-    FSOUND_SAMPLE* (*FSOUND_Sample_Alloc)(int index, int length, unsigned mode, int defFreq, int defVol, int defPan,
-                                          int defPri) = nullptr;
+    FSOUND_SAMPLE* (*FSOUND_Sample_Alloc)(int index, int length, unsigned mode, int defFreq, int defVol,
+                                          int defPan, int defPri) = nullptr;
     void (*FSOUND_Sample_Free)(FSOUND_SAMPLE* sample) = nullptr;
     signed char (*FSOUND_Sample_Lock)(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1, void** ptr2,
                                       unsigned* len1, unsigned* len2) = nullptr;

@@ -28,7 +28,10 @@ void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
     }
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
 
 struct SampleFormat
 {
@@ -111,7 +114,10 @@ FModMusicInterface::FModMusicInterface()
 }
 
 // The songs' library objects are not freed one by one: the library goes with its last holder.
-FModMusicInterface::~FModMusicInterface() { ReleaseFMOD(); }
+FModMusicInterface::~FModMusicInterface()
+{
+    ReleaseFMOD();
+}
 
 FModMusicInterface::SongInfo* FModMusicInterface::Find(int songId)
 {
@@ -183,8 +189,8 @@ bool FModMusicInterface::LoadSample(int songId, const std::string& fileName, boo
     return true;
 }
 
-bool FModMusicInterface::LoadSampleWithIntro(int songId, const std::string& introName, const std::string& loopName,
-                                             bool loop)
+bool FModMusicInterface::LoadSampleWithIntro(int songId, const std::string& introName,
+                                             const std::string& loopName, bool loop)
 {
     if (IsLoaded(songId)) {
         return true;
@@ -234,7 +240,8 @@ bool FModMusicInterface::LoadSampleWithIntro(int songId, const std::string& intr
     }
     freeSources();
     // The loop runs from the first frame of the loop part to the last frame of the sample.
-    gFMod->FSOUND_Sample_SetLoopPoints(joined, static_cast<int>(introFormat.mFrames), static_cast<int>(frames - 1));
+    gFMod->FSOUND_Sample_SetLoopPoints(joined, static_cast<int>(introFormat.mFrames),
+                                       static_cast<int>(frames - 1));
     SongInfo song;
     song.mHSample = joined;
     song.mLoop = loop;
@@ -247,7 +254,8 @@ bool FModMusicInterface::LoadSampleWithIntro(int songId, const std::string& intr
 void FModMusicInterface::ApplyVolume(int songId, const SongInfo& song)
 {
     if (song.mHMusic) {
-        gFMod->FMUSIC_SetMasterVolume(song.mHMusic, static_cast<int>(song.mVolume * mMasterVolume * mMaxMusicVolume));
+        gFMod->FMUSIC_SetMasterVolume(song.mHMusic,
+                                      static_cast<int>(song.mVolume * mMasterVolume * mMaxMusicVolume));
     } else {
         gFMod->FSOUND_SetVolume(songId, static_cast<int>(mMasterVolume * song.mVolume * mMaxSampleVolume));
     }

@@ -13,7 +13,10 @@ namespace Lumo {
 
 namespace {
 
-double HostOutputGain() { return Platform::GetWaveOutVolume(); }
+double HostOutputGain()
+{
+    return Platform::GetWaveOutVolume();
+}
 
 size_t HostResolvePath(const char* path, char* out, size_t outSize)
 {

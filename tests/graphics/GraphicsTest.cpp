@@ -86,6 +86,12 @@ TEST(GraphicsTest, CopiedContextsAreIndependent)
     Graphics nested(static_cast<const GraphicsState&>(g));
     nested.ClipRect(0, 0, 1, 1);
     EXPECT_EQ(g.mClipRect, Rect(0, 0, 100, 100));
+
+    Graphics fromBlank{GraphicsState()};
+    EXPECT_EQ(fromBlank.mDestImage, &gEmptyImage);
+    fromBlank.ClearClipRect();
+    fromBlank.SetColor(Color::White);
+    fromBlank.FillRect(0, 0, 5, 5);
 }
 
 TEST(GraphicsTest, ClipRectangles)

@@ -255,6 +255,13 @@ TEST_F(TextDraw, LinesOutsideTheClipAreNotDrawn)
     // The last line is drawn whatever its place, as every line that ends without a break.
     EXPECT_EQ(font.Texts(), "bb|cc|dd");
     EXPECT_EQ(height, Lines(4));
+
+    // The test is made on translated baselines: moved down one line, the first two are the visible ones.
+    font.mCalls.clear();
+    g.Translate(0, 13);
+    g.mClipRect = Rect(0, 15, 400, 10);
+    g.DrawWrappedText("aa bb cc dd", Rect(0, 0, 25, 100));
+    EXPECT_EQ(font.Texts(), "aa|bb|dd");
 }
 
 TEST_F(TextDraw, MeasureWrappedTextDrawsNothing)

@@ -20,7 +20,8 @@ namespace LumoTest {
 using Bytes = std::vector<uint8_t>;
 
 // A fresh folder per test for image files the test writes itself.
-class ImageFileFixture : public ::testing::Test {
+class ImageFileFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -35,8 +36,8 @@ protected:
 
     void WriteBytes(const std::string& name, const Bytes& bytes) const
     {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         std::streamsize(bytes.size()));
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     static std::vector<uint32_t> Pixels(const ImageLib::Image& image)
@@ -61,8 +62,8 @@ inline void PutLe16(Bytes& b, int v)
 }
 
 // A 32-bit uncompressed TGA: header, optional image-ID field, pixels as B, G, R, A.
-inline Bytes TgaFile(int w, int h, const std::vector<uint32_t>& pixels, uint8_t depth = 32, uint8_t descriptor = 0x28,
-                     const std::string& id = "")
+inline Bytes TgaFile(int w, int h, const std::vector<uint32_t>& pixels, uint8_t depth = 32,
+                     uint8_t descriptor = 0x28, const std::string& id = "")
 {
     Bytes b = {uint8_t(id.size()), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutLe16(b, w);
@@ -77,7 +78,8 @@ inline Bytes TgaFile(int w, int h, const std::vector<uint32_t>& pixels, uint8_t 
 }
 
 // GIF LZW codes, packed least significant bit first into data sub-blocks.
-class GifCodeWriter {
+class GifCodeWriter
+{
 public:
     void Put(int code, int width)
     {
@@ -146,7 +148,8 @@ inline Bytes LzwEncode(const std::vector<uint8_t>& indices, int minCodeSize)
     return w.Finish();
 }
 
-struct GifOptions {
+struct GifOptions
+{
     int colors = 8; // global table entries (0 = none)
     int transparent = -1;
     bool interlaced = false;
@@ -191,12 +194,14 @@ inline Bytes GifFile(int w, int h, const Bytes& lzwData, const GifOptions& o)
 
 inline uint32_t GifColor(int i)
 {
-    return 0xFF000000u | uint32_t(uint8_t(i * 30)) << 16 | uint32_t(uint8_t(255 - i * 30)) << 8 | uint32_t(uint8_t(i));
+    return 0xFF000000u | uint32_t(uint8_t(i * 30)) << 16 | uint32_t(uint8_t(255 - i * 30)) << 8 |
+           uint32_t(uint8_t(i));
 }
 
 // Writes a PNG with libpng's low-level calls; rows are raw PNG bytes. No destructors in this frame (longjmp).
 inline bool WriteRawPng(const char* path, int w, int h, int depth, int colorType, bool interlaced,
-                        const std::vector<Bytes>* rows, const png_color* palette = nullptr, int paletteSize = 0)
+                        const std::vector<Bytes>* rows, const png_color* palette = nullptr,
+                        int paletteSize = 0)
 {
     FILE* file = std::fopen(path, "wb");
     if (!file)

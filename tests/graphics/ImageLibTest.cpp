@@ -47,7 +47,8 @@ TEST_F(ImageLibTest, MalformedTgaFilesYieldNoPicture)
     Bytes tooLong = TgaFile(1, 1, {1});
     tooLong[12] = 0xFF;
     tooLong[13] = 0x0F; // 4095 x 1 claimed, one pixel present
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes bytes;
     } cases[] = {
@@ -100,7 +101,8 @@ TEST_F(ImageLibTest, GifDecodesLzwWithTransparencyAndColours)
 
 TEST_F(ImageLibTest, GifInterlacedRowsComeInTheFourPasses)
 {
-    // Row k of the data holds index k; the picture must show the rows in pass order 0, 8, 4, 2, 6, 1, 3, 5, 7, 9.
+    // Row k of the data holds index k; the picture must show the rows in pass order 0, 8, 4, 2, 6, 1, 3, 5,
+    // 7, 9.
     const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
     std::vector<int> indices;
     for (int k = 0; k < 10; ++k)
@@ -147,8 +149,8 @@ TEST_F(ImageLibTest, GifOutOfTableIndicesAndMissingPixelsAreBlack)
     WriteBytes("small.gif", GifFile(3, 2, LiteralCodes({0, 1, 2, 3, 1}, 2), o));
     auto image = ImageLib::ReadGIF(Path("small.gif"));
     ASSERT_TRUE(image);
-    EXPECT_EQ(Pixels(*image),
-              (std::vector<uint32_t>{GifColor(0), GifColor(1), 0xFF000000, 0xFF000000, GifColor(1), 0xFF000000}));
+    EXPECT_EQ(Pixels(*image), (std::vector<uint32_t>{GifColor(0), GifColor(1), 0xFF000000, 0xFF000000,
+                                                     GifColor(1), 0xFF000000}));
 
     o.colors = 0;
     WriteBytes("none.gif", GifFile(2, 1, LiteralCodes({0, 1}, 2), o));
@@ -188,7 +190,8 @@ TEST_F(ImageLibTest, MalformedGifFilesFailWithoutCrashing)
     huge[descriptor + 5] = 0xFF;
     huge[descriptor + 6] = 0xFF;
     huge[descriptor + 7] = 0xFF;
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes bytes;
         bool picture;
@@ -237,11 +240,13 @@ TEST_F(ImageLibTest, PngLayoutsAllArriveAsArgb)
     const std::vector<uint32_t> expectGrey = {0xFF000000, 0xFF404040, 0xFF808080, 0xFFFFFFFF};
     std::vector<Bytes> grey8 = {{0x00, 0x40}, {0x80, 0xFF}};
     std::vector<Bytes> grey16 = {{0x00, 0x00, 0x40, 0x12}, {0x80, 0x34, 0xFF, 0xFF}};
-    std::vector<Bytes> rgba16 = {{0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x40, 1, 0x40, 2, 0x40, 3, 0xFF, 0xFF},
-                                 {0x80, 9, 0x80, 9, 0x80, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    std::vector<Bytes> rgba16 = {
+        {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x40, 1, 0x40, 2, 0x40, 3, 0xFF, 0xFF},
+        {0x80, 9, 0x80, 9, 0x80, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
     std::vector<Bytes> palette = {{0x10}, {0xB0}}; // 2-bit samples, high bits first: 0, 1 and 2, 3
     png_color colors[4] = {{0, 0, 0}, {0x40, 0x40, 0x40}, {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0xFF}};
-    struct Case {
+    struct Case
+    {
         const char* name;
         int depth, type;
         bool interlaced;
@@ -278,7 +283,8 @@ TEST_F(ImageLibTest, MalformedPngFilesFailCleanly)
     Bytes corruptData = good;
     for (size_t i = 41; i < corruptData.size() - 16; ++i)
         corruptData[i] ^= 0x5A;
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes bytes;
     } cases[] = {
@@ -369,7 +375,8 @@ TEST_F(ImageLibTest, JpegWriterUsesTableNineWithoutSubsampling)
     EXPECT_EQ(info.comp_info[0].v_samp_factor, 1);
     for (int slot = 0; slot < 2; ++slot) {
         ASSERT_TRUE(info.quant_tbl_ptrs[slot]);
-        const auto& expected = slot == 0 ? ImageLib::gJPEGLuminanceTables[9] : ImageLib::gJPEGChrominanceTables[9];
+        const auto& expected =
+            slot == 0 ? ImageLib::gJPEGLuminanceTables[9] : ImageLib::gJPEGChrominanceTables[9];
         for (int k = 0; k < 64; ++k)
             EXPECT_EQ(info.quant_tbl_ptrs[slot]->quantval[k], expected[size_t(k)]) << slot << "," << k;
     }
@@ -393,13 +400,17 @@ TEST_F(ImageLibTest, JpegQualityInterpolatesBetweenTables)
     info.input_components = 3;
     jpeg_set_defaults(&info);
     const auto& set = ImageLib::gJPEGLuminanceTables;
-    struct Case {
+    struct Case
+    {
         int quality, lower, upper, e;
-    } cases[] = {{80, 9, 10, 0}, {85, 9, 10, 50}, {30, 3, 4, 0}, {35, 3, 4, 50}, {100, 11, 11, 0}, {-5, 0, 1, 0}};
+    } cases[] = {{80, 9, 10, 0}, {85, 9, 10, 50},  {30, 3, 4, 0},
+                 {35, 3, 4, 50}, {100, 11, 11, 0}, {-5, 0, 1, 0}};
     for (const Case& c : cases) {
         ImageLib::SetJPEGQuality(c.quality, set, &info, 2);
         for (int k = 0; k < 64; ++k) {
-            int want = std::clamp((set[size_t(c.upper)][size_t(k)] * c.e + set[size_t(c.lower)][size_t(k)] * (100 - c.e)) / 100, 1, 255);
+            int want = std::clamp(
+                (set[size_t(c.upper)][size_t(k)] * c.e + set[size_t(c.lower)][size_t(k)] * (100 - c.e)) / 100,
+                1, 255);
             ASSERT_EQ(info.quant_tbl_ptrs[2]->quantval[k], want) << c.quality << "," << k;
         }
         EXPECT_EQ(info.quant_tbl_ptrs[2]->sent_table, FALSE);
@@ -420,7 +431,8 @@ TEST_F(ImageLibTest, MalformedJpegFilesFailCleanly)
 {
     ASSERT_TRUE(WriteGreyJpeg(Path("g.jpg").c_str(), 16, 8, 0x40));
     Bytes good = ReadAll(Path("g.jpg"));
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes bytes;
         bool picture;
@@ -437,7 +449,8 @@ TEST_F(ImageLibTest, MalformedJpegFilesFailCleanly)
     }
 }
 
-// ---- Search order and alpha files --------------------------------------------------------------------------
+// ---- Search order and alpha files
+// --------------------------------------------------------------------------
 
 TEST_F(ImageLibTest, SearchOrderOfExtensions)
 {
@@ -450,18 +463,19 @@ TEST_F(ImageLibTest, SearchOrderOfExtensions)
     GifOptions o;
     WriteBytes("images/other.gif", GifFile(1, 1, LiteralCodes({3}, 3), o));
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t expect; // 0: no picture
     } cases[] = {
-        {"images/ball", 0xFF0000AA},      // .tga comes first
-        {"images/ball.png", 0xFF0000BB},  // the extension chooses
-        {"images/ball.PNG", 0xFF0000BB},  // in any letter case, the file tried in lower case
-        {"images/ball.gif", 0},           // no such file; nothing else tried
-        {"images/ball.bmp", 0},           // unknown extension
-        {"images/other", 0xFF0000BB},     // .png before .gif
+        {"images/ball", 0xFF0000AA},     // .tga comes first
+        {"images/ball.png", 0xFF0000BB}, // the extension chooses
+        {"images/ball.PNG", 0xFF0000BB}, // in any letter case, the file tried in lower case
+        {"images/ball.gif", 0},          // no such file; nothing else tried
+        {"images/ball.bmp", 0},          // unknown extension
+        {"images/other", 0xFF0000BB},    // .png before .gif
         {"images/other.gif", GifColor(3)},
-        {"images.v2/other", 0},           // a dot in a folder name is no extension
+        {"images.v2/other", 0}, // a dot in a folder name is no extension
     };
     for (const Case& c : cases) {
         auto image = ImageLib::GetImage(Path(c.name), true);
@@ -480,12 +494,12 @@ TEST_F(ImageLibTest, AlphaFilesMergeIntoThePicture)
     WriteBytes("images/a.tga", TgaFile(2, 1, colour));
     WriteBytes("images/_a.tga", TgaFile(2, 1, {0xFF000080, 0xFFFFFF10})); // alpha from the blue byte
     WriteBytes("images/b.tga", TgaFile(2, 1, colour));
-    WriteBytes("images/b_.png", {});                                        // unreadable first candidate
+    WriteBytes("images/b_.png", {}); // unreadable first candidate
     WriteBytes("images/b_.gif", GifFile(2, 1, LiteralCodes({0, 1}, 3), GifOptions{}));
     WriteBytes("images/c.tga", TgaFile(2, 1, colour));
-    WriteBytes("images/_c.tga", TgaFile(1, 1, {0xFF000000}));              // other size: ignored
-    WriteBytes("images/d_.tga", TgaFile(2, 1, {0xFF000080, 0x000000FF}));  // alpha only
-    WriteBytes("images/_e.TGA", TgaFile(1, 1, {0xFF000040}));              // named with the extension's case
+    WriteBytes("images/_c.tga", TgaFile(1, 1, {0xFF000000}));             // other size: ignored
+    WriteBytes("images/d_.tga", TgaFile(2, 1, {0xFF000080, 0x000000FF})); // alpha only
+    WriteBytes("images/_e.TGA", TgaFile(1, 1, {0xFF000040}));             // named with the extension's case
 
     auto a = ImageLib::GetImage(Path("images/a"), true);
     ASSERT_TRUE(a);
@@ -497,7 +511,7 @@ TEST_F(ImageLibTest, AlphaFilesMergeIntoThePicture)
     auto b = ImageLib::GetImage(Path("images/b"), true);
     ASSERT_TRUE(b);
     EXPECT_EQ(Pixels(*b), (std::vector<uint32_t>{(GifColor(0) & 0xFF) << 24 | 0x112233,
-                                                  (GifColor(1) & 0xFF) << 24 | 0x445566}));
+                                                 (GifColor(1) & 0xFF) << 24 | 0x445566}));
 
     auto c = ImageLib::GetImage(Path("images/c"), true);
     ASSERT_TRUE(c);
@@ -527,9 +541,11 @@ TEST_F(ImageLibTest, Jpeg2000WithoutTheCodecIsNotFound)
     EXPECT_FALSE(ImageLib::GetImage(Path("images/x"), true));
 }
 
-// ---- JPEG-2000 through the codec module ---------------------------------------------------------------------
+// ---- JPEG-2000 through the codec module
+// ---------------------------------------------------------------------
 
-class Jpeg2000Test : public ImageFileFixture {
+class Jpeg2000Test : public ImageFileFixture
+{
 protected:
     void SetUp() override
     {
@@ -550,8 +566,8 @@ protected:
 
     void Encode(const std::string& name, int w, int h, int components)
     {
-        std::string command = mEncoder + " '" + Path(name) + "' " + std::to_string(w) + " " + std::to_string(h) +
-                              " " + std::to_string(components);
+        std::string command = mEncoder + " '" + Path(name) + "' " + std::to_string(w) + " " +
+                              std::to_string(h) + " " + std::to_string(components);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
@@ -572,15 +588,14 @@ protected:
 
 TEST_F(Jpeg2000Test, CodestreamsAndJp2FilesDecode)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int w, h, components;
         bool opaque;
     } cases[] = {
-        {"images/rgb.j2k", 19, 11, 3, true},
-        {"images/rgba.jp2", 8, 9, 4, true},
-        {"images/rgba2.jp2", 8, 9, 4, false},
-        {"images/grey.j2k", 5, 3, 1, true},
+        {"images/rgb.j2k", 19, 11, 3, true},  {"images/rgba.jp2", 8, 9, 4, true},
+        {"images/rgba2.jp2", 8, 9, 4, false}, {"images/grey.j2k", 5, 3, 1, true},
         {"images/greya.jp2", 6, 2, 2, false},
     };
     for (const Case& c : cases) {
@@ -645,7 +660,8 @@ TEST_F(Jpeg2000Test, MalformedFilesFailCleanly)
     Bytes scrambled = good;
     for (size_t i = 50; i < scrambled.size(); ++i)
         scrambled[i] = uint8_t(scrambled[i] * 37 + 11);
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes bytes;
     } cases[] = {

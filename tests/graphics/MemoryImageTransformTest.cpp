@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "ImageFixture.h"
 #include "foundation/FRect.h"
 #include "foundation/Matrix3.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriRaster.h"
-#include "ImageFixture.h"
 
 using namespace Lumo;
 
@@ -19,12 +19,16 @@ using TransformTest = LumoTest::ImageFixture;
 const Color WHITE(255, 255, 255, 255);
 constexpr double QUARTER = 1.5707963267948966;
 
-uint32_t Grey(uint32_t v) { return 0xFF000000u | v << 16 | v << 8 | v; }
+uint32_t Grey(uint32_t v)
+{
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
 
 TEST_F(TransformTest, RotateSetupBoundsAQuarterTurn)
 {
     FRect box;
-    ASSERT_TRUE(MemoryImage::RotateSetup(0, 0, Rect(0, 0, 10, 10), Rect(-100, -100, 200, 200), 5, 5, QUARTER, box));
+    ASSERT_TRUE(
+        MemoryImage::RotateSetup(0, 0, Rect(0, 0, 10, 10), Rect(-100, -100, 200, 200), 5, 5, QUARTER, box));
     EXPECT_NEAR(box.mX, 0, 1e-9);
     EXPECT_NEAR(box.mY, 0, 1e-9);
     EXPECT_NEAR(box.mWidth, 10, 1e-9);
@@ -36,15 +40,15 @@ TEST_F(TransformTest, StretchSourceRectMapsTheClipBack)
 {
     Rect clipped;
     FRect source;
-    ASSERT_TRUE(MemoryImage::StretchSourceRect(Rect(0, 0, 100, 100), Rect(0, 0, 50, 50), Rect(50, 0, 100, 100),
-                                               clipped, source));
+    ASSERT_TRUE(MemoryImage::StretchSourceRect(Rect(0, 0, 100, 100), Rect(0, 0, 50, 50),
+                                               Rect(50, 0, 100, 100), clipped, source));
     EXPECT_EQ(clipped, Rect(50, 0, 50, 100));
     EXPECT_EQ(source, FRect(25, 0, 25, 50));
     ASSERT_TRUE(MemoryImage::StretchSourceRectMirrored(Rect(0, 0, 100, 100), Rect(0, 0, 50, 50),
                                                        Rect(50, 0, 100, 100), clipped, source));
     EXPECT_EQ(source, FRect(0, 0, 25, 50));
-    EXPECT_FALSE(MemoryImage::StretchSourceRect(Rect(0, 0, 10, 10), Rect(0, 0, 5, 5), Rect(20, 20, 5, 5), clipped,
-                                                source));
+    EXPECT_FALSE(MemoryImage::StretchSourceRect(Rect(0, 0, 10, 10), Rect(0, 0, 5, 5), Rect(20, 20, 5, 5),
+                                                clipped, source));
 }
 
 TEST_F(TransformTest, FloatBlitAtAnIntegerPositionDrawsTheInnerTexels)
@@ -102,7 +106,8 @@ TEST_F(TransformTest, QuarterTurnIsCounterClockwise)
 
 TEST_F(TransformTest, RotatedBlitModesAndTints)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t dest;
         Color color;
@@ -112,7 +117,8 @@ TEST_F(TransformTest, RotatedBlitModesAndTints)
         // Coverage 254 is written without blending.
         {"opaque over anything", 0xFF00FF00, WHITE, DRAWMODE_NORMAL, Grey(99)},
         // Tint alpha 128: weights 254 x 128 >> 8 = 127; S = 100 x 127 x 256 / 65536 = 49.
-        {"half tint over black", 0xFF000000, Color(255, 255, 255, 128), DRAWMODE_NORMAL, 0xFF000000u | 49u << 16 | 49u << 8 | 49u},
+        {"half tint over black", 0xFF000000, Color(255, 255, 255, 128), DRAWMODE_NORMAL,
+         0xFF000000u | 49u << 16 | 49u << 8 | 49u},
         // Adds 100 x 254 / 256 = 99; the alpha stays.
         {"additive", 0x80101010, WHITE, DRAWMODE_ADDITIVE, 0x80000000u | 115u << 16 | 115u << 8 | 115u},
         {"additive saturates", 0xFFF0F0F0, WHITE, DRAWMODE_ADDITIVE, 0xFFFFFFFF},
@@ -145,11 +151,12 @@ TEST_F(TransformTest, QuickStretchRepeatsPixelsAndIgnoresTints)
     Fill(src, 2, 1, {0xFF102030, 0xFF405060});
     dest.Allocate(4, 1);
     dest.ClearPixels();
-    dest.BlitStretched(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color(255, 0, 0), DRAWMODE_NORMAL,
-                       true);
+    dest.BlitStretched(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color(255, 0, 0),
+                       DRAWMODE_NORMAL, true);
     EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(4, 0u));
     Fill(dest, 4, 1, std::vector<uint32_t>(4, 0xFF000000));
-    dest.BlitStretched(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), WHITE, DRAWMODE_NORMAL, true);
+    dest.BlitStretched(&src, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), WHITE, DRAWMODE_NORMAL,
+                       true);
     std::vector<uint32_t> got = Pixels(dest);
     EXPECT_EQ(got[0], got[1]);
     EXPECT_EQ(got[2], got[3]);
@@ -164,8 +171,10 @@ TEST_F(TransformTest, FilteredEnlargementPutsSourcePixelsAtTheEnds)
     Fill(src, 2, 1, {Grey(200), Grey(100)});
     dest.Allocate(3, 1);
     dest.ClearPixels();
-    dest.BlitStretched(&src, Rect(0, 0, 3, 1), Rect(0, 0, 2, 1), Rect(0, 0, 3, 1), WHITE, DRAWMODE_NORMAL, false);
-    // Accumulated 200, (200 x 128 + 100 x 129) / 257 = 150 and 100, then over-blended at alpha 255 (x 255 / 256).
+    dest.BlitStretched(&src, Rect(0, 0, 3, 1), Rect(0, 0, 2, 1), Rect(0, 0, 3, 1), WHITE, DRAWMODE_NORMAL,
+                       false);
+    // Accumulated 200, (200 x 128 + 100 x 129) / 257 = 150 and 100, then over-blended at alpha 255 (x 255 /
+    // 256).
     EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{Grey(199), Grey(149), Grey(99)}));
 }
 
@@ -175,7 +184,8 @@ TEST_F(TransformTest, FilteredShrinkAveragesByArea)
     Fill(src, 4, 2, {Grey(0), Grey(100), Grey(200), Grey(40), Grey(0), Grey(100), Grey(200), Grey(40)});
     dest.Allocate(2, 1);
     dest.ClearPixels();
-    dest.BlitStretched(&src, Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), WHITE, DRAWMODE_NORMAL, false);
+    dest.BlitStretched(&src, Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), WHITE, DRAWMODE_NORMAL,
+                       false);
     std::vector<uint32_t> got = Pixels(dest);
     // Halves of 257 per source column and of 256 per source row: the plain averages, give or take one.
     EXPECT_NEAR(int(got[0] & 0xFF), 50 * 255 / 256, 1);
@@ -193,16 +203,20 @@ TEST_F(TransformTest, SourceRectanglesOutsideTheImageStayInside)
     for (const Rect& s : rects) {
         dest.ClearPixels();
         for (double angle : {0.0, 0.4, QUARTER, 3.0, -2.2})
-            dest.BlitRotated(&src, 4.25f, 3.75f, s, Rect(-5, -5, 40, 40), WHITE, DRAWMODE_NORMAL, angle, 2.5f, 2.0f);
+            dest.BlitRotated(&src, 4.25f, 3.75f, s, Rect(-5, -5, 40, 40), WHITE, DRAWMODE_NORMAL, angle, 2.5f,
+                             2.0f);
         dest.BlitF(&src, -1e9f, 1e9f, s, Rect(0, 0, 20, 20), WHITE, DRAWMODE_ADDITIVE);
         for (bool quick : {true, false}) {
-            dest.BlitStretched(&src, Rect(-3, 1, 27, 13), s, Rect(0, 0, 20, 20), WHITE, DRAWMODE_NORMAL, quick);
-            dest.BlitStretched(&src, Rect(2, 2, 3, 2), s, Rect(-10, -10, 100, 100), WHITE, DRAWMODE_NORMAL, quick);
+            dest.BlitStretched(&src, Rect(-3, 1, 27, 13), s, Rect(0, 0, 20, 20), WHITE, DRAWMODE_NORMAL,
+                               quick);
+            dest.BlitStretched(&src, Rect(2, 2, 3, 2), s, Rect(-10, -10, 100, 100), WHITE, DRAWMODE_NORMAL,
+                               quick);
         }
     }
     // A whole-image enlargement keeps its last column and row within the source.
     dest.ClearPixels();
-    dest.BlitStretched(&src, Rect(0, 0, 17, 19), Rect(0, 0, 5, 4), Rect(0, 0, 20, 20), WHITE, DRAWMODE_NORMAL, false);
+    dest.BlitStretched(&src, Rect(0, 0, 17, 19), Rect(0, 0, 5, 4), Rect(0, 0, 20, 20), WHITE, DRAWMODE_NORMAL,
+                       false);
     EXPECT_EQ(Pixels(dest)[16 + 18 * 20] & 0xFFFFFF, 0x7F7F7Fu);
 }
 
@@ -213,13 +227,15 @@ TEST_F(TransformTest, NonMemorySourcesDrawNothingButMarkTheSource)
     Fill(dest, 2, 2, std::vector<uint32_t>(4, 0xFF123456));
     int changes = dest.mBitsChangedCount;
     dest.BlitRotated(&plain, 0, 0, Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), WHITE, DRAWMODE_NORMAL, 0.5, 1, 1);
-    dest.BlitStretched(&plain, Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), WHITE, DRAWMODE_NORMAL, false);
+    dest.BlitStretched(&plain, Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), WHITE, DRAWMODE_NORMAL,
+                       false);
     EXPECT_TRUE(plain.mDrawn);
     EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(4, 0xFF123456));
     EXPECT_EQ(dest.mBitsChangedCount, changes + 2);
 }
 
-class RasterBlitTest : public TransformTest {
+class RasterBlitTest : public TransformTest
+{
 protected:
     void SetUp() override { TriRaster::InitSpanTable(); }
 
@@ -253,15 +269,17 @@ TEST_F(RasterBlitTest, MatrixBlitDrawsTheCentredQuadAsOneStrip)
         dest.BlitMatrix(&src, 6, 5, m, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, Rect(0, 0, 4, 4), true);
         EXPECT_TRUE(src.mDrawn);
 
-        TriVertex v[4] = {{-2, -2, 0, 0, 0xFFFFFFFF}, {2, -2, 1, 0, 0xFFFFFFFF}, {-2, 2, 0, 1, 0xFFFFFFFF},
+        TriVertex v[4] = {{-2, -2, 0, 0, 0xFFFFFFFF},
+                          {2, -2, 1, 0, 0xFFFFFFFF},
+                          {-2, 2, 0, 1, 0xFFFFFFFF},
                           {2, 2, 1, 1, 0xFFFFFFFF}};
         for (TriVertex& p : v) {
             float x = p.mX, y = p.mY;
             p.mX = m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] + 5.5f;
             p.mY = m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] + 4.5f;
         }
-        TriRaster::DrawStrip(Rect(0, 0, 12, 12), WHITE, v, 4, &src, expect.GetPixels(), 48, forced ? 0x888 : 0x8888,
-                             true, false);
+        TriRaster::DrawStrip(Rect(0, 0, 12, 12), WHITE, v, 4, &src, expect.GetPixels(), 48,
+                             forced ? 0x888 : 0x8888, true, false);
         EXPECT_EQ(Pixels(dest), Pixels(expect)) << (forced ? "forced opaque: 0x888" : "0x8888");
         MemoryImage untouched(&mApp);
         Prepare(src, untouched);
@@ -274,7 +292,7 @@ TEST_F(RasterBlitTest, TrianglesTakeTheOffsetAndTheirOwnColours)
     MemoryImage src(&mApp), dest(&mApp), expect(&mApp);
     Prepare(src, dest);
     Prepare(src, expect);
-    TriVertex tris[6] = {{0, 0, 0, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 0, 1, 0},
+    TriVertex tris[6] = {{0, 0, 0, 0, 0}, {8, 0, 1, 0, 0},          {0, 8, 0, 1, 0},
                          {8, 0, 1, 0, 0}, {8, 8, 1, 1, 0xFF00FF00}, {0, 8, 0, 1, 0}};
     dest.BlitTriangles(&src, tris, 2, Rect(0, 0, 12, 12), Color(200, 200, 255), DRAWMODE_NORMAL, 2, 1, false);
     for (int t = 0; t < 2; ++t) {
@@ -284,8 +302,8 @@ TEST_F(RasterBlitTest, TrianglesTakeTheOffsetAndTheirOwnColours)
             v[k].mX += 2;
             v[k].mY += 1;
         }
-        TriRaster::DrawStrip(Rect(0, 0, 12, 12), Color(200, 200, 255), v, 3, &src, expect.GetPixels(), 48, 0x8888,
-                             false, t == 1);
+        TriRaster::DrawStrip(Rect(0, 0, 12, 12), Color(200, 200, 255), v, 3, &src, expect.GetPixels(), 48,
+                             0x8888, false, t == 1);
     }
     EXPECT_EQ(Pixels(dest), Pixels(expect));
     MemoryImage untouched(&mApp);
@@ -299,7 +317,8 @@ TEST_F(RasterBlitTest, MatrixSourceRectOutsideTheImageIsCut)
     Prepare(src, dest);
     Matrix3 m;
     m.Scale(3, 3);
-    dest.BlitMatrix(&src, 6, 6, m, Rect(-4, -4, 40, 40), WHITE, DRAWMODE_NORMAL, Rect(-10, -10, 30, 30), true);
+    dest.BlitMatrix(&src, 6, 6, m, Rect(-4, -4, 40, 40), WHITE, DRAWMODE_NORMAL, Rect(-10, -10, 30, 30),
+                    true);
     dest.BlitTriangles(&src, nullptr, 3, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, 0, 0, true);
     Image plain;
     dest.BlitMatrix(&plain, 6, 6, m, Rect(0, 0, 12, 12), WHITE, DRAWMODE_NORMAL, Rect(0, 0, 4, 4), true);

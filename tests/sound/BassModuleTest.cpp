@@ -22,7 +22,10 @@ uint64_t OrderPosition(uint32_t order, uint32_t row = 0)
 }
 
 double gTestGain = 1.0;
-double TestGain() { return gTestGain; }
+double TestGain()
+{
+    return gTestGain;
+}
 
 class BassModuleTest : public testing::Test
 {
@@ -154,8 +157,7 @@ TEST_F(BassModuleTest, FrequencyChangeAltersRenderedLength)
         }
         uint32_t lengths[2];
         for (int i = 0; i < 2; ++i) {
-            uint32_t handle =
-                c.stream ? mBass->BASS_StreamCreateFile(0, ogg.c_str(), 0, 0, 0) : LoadMod();
+            uint32_t handle = c.stream ? mBass->BASS_StreamCreateFile(0, ogg.c_str(), 0, 0, 0) : LoadMod();
             ASSERT_NE(handle, 0u);
             uint32_t freq = 0;
             mBass->BASS_ChannelGetAttributes(handle, &freq, nullptr, nullptr);
@@ -194,6 +196,28 @@ TEST_F(BassModuleTest, OggStreamPlaysInAProgramThatLinksTremor)
     EXPECT_EQ(mBass->BASS_StreamCreateFile(0, (ogg + ".missing").c_str(), 0, 0, 0), 0u);
 }
 
+TEST_F(BassModuleTest, DamagedStreamFilesFail)
+{
+    std::string folder = LumoTest::ScratchDir() + "/music/";
+    std::vector<uint8_t> noise(4000);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<uint8_t>(i * 7919 + 13);
+    }
+    std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<uint8_t> oggHead = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    for (const Case& c : {Case{"noise.wav", noise}, Case{"riff.wav", riffOnly}, Case{"head.ogg", oggHead},
+                          Case{"empty.mp3", {}}}) {
+        SCOPED_TRACE(c.name);
+        MusicTest::WriteFile(folder + c.name, c.bytes);
+        EXPECT_EQ(mBass->BASS_StreamCreateFile(0, (folder + c.name).c_str(), 0, 0, 0), 0u);
+    }
+}
+
 TEST_F(BassModuleTest, SlideToSilenceStopsTheChannel)
 {
     uint32_t handle = LoadMod(LOOP);
@@ -230,6 +254,31 @@ TEST_F(BassModuleTest, VolumesGlobalVolumesAmplifyAndOutputGainSilence)
     mBass->BASS_MusicSetAttribute(handle, 0, 0);
     EXPECT_EQ(mOffline.Peak(4410), 0);
     EXPECT_EQ(mBass->BASS_MusicGetAttribute(handle, 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// With its audio output the module opens a device of its own (SDL's dummy driver in tests).
+TEST(BassModuleOutputTest, InitOpensAnOutputAndFreeClosesIt)
+{
+    MusicTest::OfflineModule offline("bass.dll");
+    ASSERT_TRUE(offline.IsReady()) << "bass module not built";
+    auto enable = offline.Entry<LumoMusicSetOutputEnabledFn>(LUMO_MUSIC_SET_OUTPUT_ENABLED);
+    enable(1);
+    {
+        BassInstance bass("bass.dll");
+        EXPECT_TRUE(bass.BASS_Init(1, 44100, 0, nullptr, nullptr));
+        EXPECT_FALSE(bass.BASS_Init(1, 44100, 0, nullptr, nullptr));
+        EXPECT_EQ(bass.BASS_ErrorGetCode(), 14);
+        std::vector<uint8_t> mod = MusicTest::MakeMod(1);
+        uint32_t handle = bass.BASS_MusicLoad(1, mod.data(), 0, static_cast<uint32_t>(mod.size()), 4, 0);
+        EXPECT_TRUE(bass.BASS_ChannelPlay(handle, 0));
+        EXPECT_TRUE(bass.BASS_Free());
+        EXPECT_EQ(bass.BASS_MusicLoad(1, mod.data(), 0, static_cast<uint32_t>(mod.size()), 4, 0), 0u);
+    }
+    enable(0);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The BASS player over our BASS module, rendered offline.
+#include "sound/BassMusicInterface.h"
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
+#include "foundation/PakFile.h"
+#include "foundation/PakInterface.h"
+#include "foundation/PakWriter.h"
 #include "platform/Modules.h"
 #include "platform/SoundDevice.h"
 #include "sound/BassInstance.h"
-#include "sound/BassMusicInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,21 @@ TEST_F(BassMusicInterfaceTest, ExtensionChoosesStreamOrModule)
     MusicTest::WriteFile(mFolder + "bad.xm", std::vector<uint8_t>(100, 7));
     EXPECT_FALSE(mMusic->LoadMusic(52, mFolder + "bad.xm"));
     EXPECT_EQ(mMusic->mMusicMap.count(50) + mMusic->mMusicMap.count(51) + mMusic->mMusicMap.count(52), 0u);
+}
+
+TEST_F(BassMusicInterfaceTest, TrackerModuleLoadsFromAMountedArchive)
+{
+    Lumo::PakWriter writer;
+    ASSERT_TRUE(writer.AddEntry("music\\packed.xm", MusicTest::MakeMod(2), 0));
+    ASSERT_TRUE(writer.WriteFile(mFolder + "music.pak"));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(mFolder + "music.pak")) << pak.GetLastError();
+    PakInterfaceBase* previous = *LumoPakInterfaceSlot();
+    *LumoPakInterfaceSlot() = &pak;
+    bool loaded = mMusic->LoadMusic(SONG, "MUSIC\\packed.xm");
+    *LumoPakInterfaceSlot() = previous;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(gBass->BASS_MusicGetOrders(Song(SONG).mHMusic), 2u);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadingAnIdTwiceKeepsTheFirstAndFreesTheSecond)
@@ -239,7 +257,8 @@ void NoEntry() {}
 
 TEST(BassInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(0), "Can't find bass.dll\\.");
+    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(0),
+                "Can't find bass.dll\\.");
 }
 
 TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
@@ -251,17 +270,47 @@ TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
 
 TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
 {
-    const char* required[] = {
-        "BASS_GetVersion", "BASS_Init", "BASS_Free", "BASS_Stop", "BASS_Start", "BASS_GetVolume", "BASS_GetInfo",
-        "BASS_ChannelStop", "BASS_ChannelPlay", "BASS_ChannelPause", "BASS_ChannelSetAttributes",
-        "BASS_ChannelGetAttributes", "BASS_ChannelSetPosition", "BASS_ChannelGetPosition",
-        "BASS_ChannelSetFlags", "BASS_ChannelIsActive", "BASS_ChannelSlideAttributes", "BASS_ChannelIsSliding",
-        "BASS_ChannelGetLevel", "BASS_ChannelSetFX", "BASS_ChannelRemoveFX", "BASS_ChannelGetData",
-        "BASS_ChannelSetSync", "BASS_ChannelRemoveSync", "BASS_MusicLoad", "BASS_MusicFree",
-        "BASS_StreamCreateFile", "BASS_StreamFree", "BASS_FXSetParameters", "BASS_FXGetParameters",
-        "BASS_MusicGetAttribute", "BASS_MusicSetAttribute", "BASS_MusicGetOrders", "BASS_MusicGetOrderPosition",
-        "BASS_SampleLoad", "BASS_SampleFree", "BASS_SampleSetInfo", "BASS_SampleGetInfo",
-        "BASS_SampleGetChannel", "BASS_SampleStop", "BASS_ErrorGetCode"};
+    const char* required[] = {"BASS_GetVersion",
+                              "BASS_Init",
+                              "BASS_Free",
+                              "BASS_Stop",
+                              "BASS_Start",
+                              "BASS_GetVolume",
+                              "BASS_GetInfo",
+                              "BASS_ChannelStop",
+                              "BASS_ChannelPlay",
+                              "BASS_ChannelPause",
+                              "BASS_ChannelSetAttributes",
+                              "BASS_ChannelGetAttributes",
+                              "BASS_ChannelSetPosition",
+                              "BASS_ChannelGetPosition",
+                              "BASS_ChannelSetFlags",
+                              "BASS_ChannelIsActive",
+                              "BASS_ChannelSlideAttributes",
+                              "BASS_ChannelIsSliding",
+                              "BASS_ChannelGetLevel",
+                              "BASS_ChannelSetFX",
+                              "BASS_ChannelRemoveFX",
+                              "BASS_ChannelGetData",
+                              "BASS_ChannelSetSync",
+                              "BASS_ChannelRemoveSync",
+                              "BASS_MusicLoad",
+                              "BASS_MusicFree",
+                              "BASS_StreamCreateFile",
+                              "BASS_StreamFree",
+                              "BASS_FXSetParameters",
+                              "BASS_FXGetParameters",
+                              "BASS_MusicGetAttribute",
+                              "BASS_MusicSetAttribute",
+                              "BASS_MusicGetOrders",
+                              "BASS_MusicGetOrderPosition",
+                              "BASS_SampleLoad",
+                              "BASS_SampleFree",
+                              "BASS_SampleSetInfo",
+                              "BASS_SampleGetInfo",
+                              "BASS_SampleGetChannel",
+                              "BASS_SampleStop",
+                              "BASS_ErrorGetCode"};
     std::vector<Platform::BuiltinEntry> entries;
     for (const char* name : required) {
         entries.push_back({name, NoEntry});
@@ -269,6 +318,126 @@ TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
     Platform::RegisterBuiltinModule("bassnovolume.dll", entries);
     EXPECT_EXIT(Lumo::CreateBassInstance("bassnovolume.dll"), testing::ExitedWithCode(0),
                 "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
+}
+
+} // namespace
+
+namespace {
+
+// A version-1 library (no BASS_SetConfig) that records the calls the player makes. It is registered under
+// the library's own name, so it runs only in a child process.
+namespace V1 {
+struct Calls
+{
+    int mInitDevice = 0;
+    uint32_t mInitFreq = 0;
+    void* mInitWindow = nullptr;
+    uint32_t mLoadLength = 0;
+    uint32_t mLoadFlags = 0;
+    int mVolumes[3] = {-1, -1, -1};
+} gCalls;
+
+int32_t Init(int device, uint32_t freq, uint32_t, void* window)
+{
+    gCalls.mInitDevice = device;
+    gCalls.mInitFreq = freq;
+    gCalls.mInitWindow = window;
+    return 1;
+}
+int32_t NoArgs()
+{
+    return 1;
+}
+uint32_t MusicLoad(int32_t, const void*, uint32_t, uint32_t length, uint32_t flags)
+{
+    gCalls.mLoadLength = length;
+    gCalls.mLoadFlags = flags;
+    return 77;
+}
+int32_t SetGlobalVolumes(int music, int sample, int stream)
+{
+    gCalls.mVolumes[0] = music;
+    gCalls.mVolumes[1] = sample;
+    gCalls.mVolumes[2] = stream;
+    return 1;
+}
+void Unused() {}
+
+template <class F> Platform::ModuleProc Proc(F f)
+{
+    return reinterpret_cast<Platform::ModuleProc>(f);
+}
+
+bool RunPlayer(const std::string& modPath)
+{
+    std::vector<Platform::BuiltinEntry> entries;
+    for (const char* name : {"BASS_GetVersion",
+                             "BASS_GetVolume",
+                             "BASS_GetInfo",
+                             "BASS_ChannelStop",
+                             "BASS_ChannelPlay",
+                             "BASS_ChannelPause",
+                             "BASS_ChannelSetAttributes",
+                             "BASS_ChannelGetAttributes",
+                             "BASS_ChannelSetPosition",
+                             "BASS_ChannelGetPosition",
+                             "BASS_ChannelSetFlags",
+                             "BASS_ChannelIsActive",
+                             "BASS_ChannelSlideAttributes",
+                             "BASS_ChannelIsSliding",
+                             "BASS_ChannelGetLevel",
+                             "BASS_ChannelSetFX",
+                             "BASS_ChannelRemoveFX",
+                             "BASS_ChannelGetData",
+                             "BASS_ChannelSetSync",
+                             "BASS_ChannelRemoveSync",
+                             "BASS_MusicFree",
+                             "BASS_StreamCreateFile",
+                             "BASS_StreamFree",
+                             "BASS_FXSetParameters",
+                             "BASS_FXGetParameters",
+                             "BASS_MusicGetAttribute",
+                             "BASS_MusicSetAttribute",
+                             "BASS_MusicGetOrders",
+                             "BASS_MusicGetOrderPosition",
+                             "BASS_SampleLoad",
+                             "BASS_SampleFree",
+                             "BASS_SampleSetInfo",
+                             "BASS_SampleGetInfo",
+                             "BASS_SampleGetChannel",
+                             "BASS_SampleStop",
+                             "BASS_ErrorGetCode"}) {
+        entries.push_back({name, Unused});
+    }
+    entries.push_back({"BASS_Init", Proc(Init)});
+    entries.push_back({"BASS_Free", Proc(NoArgs)});
+    entries.push_back({"BASS_Start", Proc(NoArgs)});
+    entries.push_back({"BASS_Stop", Proc(NoArgs)});
+    entries.push_back({"BASS_MusicLoad", Proc(MusicLoad)});
+    entries.push_back({"BASS_SetGlobalVolumes", Proc(SetGlobalVolumes)});
+    Platform::RegisterBuiltinModule("bass.dll", entries);
+
+    int window = 0;
+    bool ok = true;
+    {
+        BassMusicInterface music(&window);
+        ok &= !gBass->mVersion2 && music.mMusicLoadFlags == 4 && music.mMaxMusicVolume == 40;
+        ok &= gCalls.mInitDevice == -1 && gCalls.mInitFreq == 44100 && gCalls.mInitWindow == &window;
+        ok &= music.LoadMusic(1, modPath) && music.mMusicMap.at(1).mHMusic == 77;
+        ok &= gCalls.mLoadLength == std::filesystem::file_size(modPath) && gCalls.mLoadFlags == 4;
+        music.SetVolume(0.5);
+        ok &= gCalls.mVolumes[0] == 20 && gCalls.mVolumes[1] == 20 && gCalls.mVolumes[2] == 20;
+        music.mMusicMap.clear();
+    }
+    return ok;
+}
+} // namespace V1
+
+TEST(BassVersionOneTest, ShorterArgumentListsAndTheFortyScale)
+{
+    std::string mod = LumoTest::ScratchDir() + "/bassv1/song.mod";
+    MusicTest::WriteFile(mod, MusicTest::MakeMod(1));
+    EXPECT_EXIT(std::exit(V1::RunPlayer(mod) ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

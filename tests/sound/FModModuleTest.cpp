@@ -171,9 +171,28 @@ TEST_F(FModModuleTest, Mp3SampleDecodesThroughMpg123)
     mFMod->FSOUND_Sample_Free(sample);
 }
 
+TEST_F(FModModuleTest, StreamPlaysOnAChannelUntilClosed)
+{
+    std::string ogg = mFolder + "stream.ogg";
+    if (!MusicTest::MakeOgg(ogg, 44100, 2, 4410)) {
+        GTEST_SKIP() << "oggencode not built";
+    }
+    EXPECT_EQ(mFMod->FSOUND_Stream_OpenFile((mFolder + "none.ogg").c_str(), 0, 0), nullptr);
+    FSOUND_STREAM* stream = mFMod->FSOUND_Stream_OpenFile(ogg.c_str(), 0, 0);
+    ASSERT_NE(stream, nullptr);
+    int channel = mFMod->FSOUND_Stream_Play(-1, stream);
+    ASSERT_GE(channel, 0);
+    EXPECT_TRUE(mFMod->FSOUND_IsPlaying(channel));
+    EXPECT_GT(mOffline.Peak(2048), 3000);
+    EXPECT_TRUE(mFMod->FSOUND_Stream_Close(stream));
+    EXPECT_FALSE(mFMod->FSOUND_IsPlaying(channel));
+    EXPECT_EQ(mOffline.Peak(2048), 0);
+}
+
 TEST(FModInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0), "Can't find fmod.dll\\.");
+    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0),
+                "Can't find fmod.dll\\.");
 }
 
 void NoEntry() {}

@@ -1,8 +1,8 @@
 // The FMOD player over our FMOD module, rendered offline.
+#include "sound/FModMusicInterface.h"
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
 #include "foundation/SystemHelpers.h"
-#include "sound/FModMusicInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +176,28 @@ TEST_F(FModMusicInterfaceTest, IntroAndLoopJoinOnlyWithTheSameFormat)
     FSOUND_SAMPLE* joined = Song(2).mHSample;
     EXPECT_EQ(gFMod->FSOUND_Sample_GetLength(joined), 4410u + 8820u);
     EXPECT_TRUE(gFMod->FSOUND_Sample_GetMode(joined) & 2);
+    // The joined sample is the intro's frames, then the loop part's.
+    FSOUND_SAMPLE* intro =
+        gFMod->FSOUND_Sample_Load(-1, FModMusicInterface::GetSampleCachePath("intro").c_str(), 0, 0);
+    FSOUND_SAMPLE* body =
+        gFMod->FSOUND_Sample_Load(-1, FModMusicInterface::GetSampleCachePath("body").c_str(), 0, 0);
+    ASSERT_TRUE(intro && body);
+    auto pcm = [](FSOUND_SAMPLE* sample, int offset, int bytes) {
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        std::vector<uint8_t> out;
+        if (gFMod->FSOUND_Sample_Lock(sample, offset, bytes, &p1, &p2, &l1, &l2)) {
+            out.assign(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + l1);
+            gFMod->FSOUND_Sample_Unlock(sample, p1, p2, l1, l2);
+        }
+        return out;
+    };
+    EXPECT_EQ(pcm(joined, 0, 4410 * 4), pcm(intro, 0, 4410 * 4));
+    EXPECT_EQ(pcm(joined, 4410 * 4, 8820 * 4), pcm(body, 0, 8820 * 4));
+    gFMod->FSOUND_Sample_Free(intro);
+    gFMod->FSOUND_Sample_Free(body);
+
     mMusic->PlayMusic(2, 0, false);
     mOffline.Render(44100);
     EXPECT_TRUE(gFMod->FSOUND_IsPlaying(2));

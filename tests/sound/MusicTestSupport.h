@@ -89,8 +89,8 @@ inline bool MakeOgg(const std::string& path, int rate, int channels, int frames)
         return false;
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::string command = encoder + " '" + path + "' " + std::to_string(rate) + " " + std::to_string(channels) +
-                          " " + std::to_string(frames);
+    std::string command = encoder + " '" + path + "' " + std::to_string(rate) + " " +
+                          std::to_string(channels) + " " + std::to_string(frames);
     return std::system(command.c_str()) == 0;
 }
 
@@ -103,7 +103,8 @@ public:
         if (!mModule) {
             return;
         }
-        auto enable = Platform::GetModuleEntry<LumoMusicSetOutputEnabledFn>(mModule, LUMO_MUSIC_SET_OUTPUT_ENABLED);
+        auto enable =
+            Platform::GetModuleEntry<LumoMusicSetOutputEnabledFn>(mModule, LUMO_MUSIC_SET_OUTPUT_ENABLED);
         mRender = Platform::GetModuleEntry<LumoMusicRenderFn>(mModule, LUMO_MUSIC_RENDER);
         if (enable) {
             enable(0);

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     params.tcp_rates[0] = 0;
     params.cp_disto_alloc = 1;
     params.numresolution = 1;
-    while (params.numresolution < 6 && (width >> params.numresolution) > 0 && (height >> params.numresolution) > 0)
+    while (params.numresolution < 6 && (width >> params.numresolution) > 0 &&
+           (height >> params.numresolution) > 0)
         ++params.numresolution;
     params.tcp_mct = components >= 3 ? 1 : 0;
     opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);

@@ -5,6 +5,7 @@
 // A folder contributes every file below it, stored under its path relative to that folder; a file is stored
 // under its own name. Names are stored with `\` between folders. The archive is replaced atomically.
 #include "foundation/PakWriter.h"
+#include "foundation/PathHelpers.h"
 #include "platform/FileSystem.h"
 
 #include <cstdio>
@@ -20,12 +21,6 @@ int Usage()
     return 2;
 }
 
-std::string BaseName(const std::string& path)
-{
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,7 +32,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string input = argv[i];
         bool ok = Platform::FolderExists(input) ? writer.AddFolder(input, "")
-                                                : writer.AddFile(BaseName(input), input);
+                                                : writer.AddFile(Lumo::GetFileName(input, false), input);
         if (!ok) {
             std::fprintf(stderr, "paktool: %s\n", writer.GetLastError().c_str());
             return 1;

@@ -6,7 +6,10 @@
 namespace Platform {
 
 namespace {
-mpg123_handle* Handle(void* p) { return static_cast<mpg123_handle*>(p); }
+mpg123_handle* Handle(void* p)
+{
+    return static_cast<mpg123_handle*>(p);
+}
 } // namespace
 
 std::unique_ptr<MusicSource> Mp3Source::Open(const std::string& path)
@@ -60,7 +63,8 @@ uint32_t Mp3Source::ReadFrames(float* out, uint32_t frames)
     int rc = MPG123_NEW_FORMAT;
     // A format change mid-stream delivers no data; the fixed output format stays as set.
     for (int tries = 0; rc == MPG123_NEW_FORMAT && bytes == 0 && tries < 4; ++tries) {
-        rc = mpg123_read(Handle(mHandle), reinterpret_cast<unsigned char*>(pcm.data()), pcm.size() * 2, &bytes);
+        rc = mpg123_read(Handle(mHandle), reinterpret_cast<unsigned char*>(pcm.data()), pcm.size() * 2,
+                         &bytes);
     }
     if (rc != MPG123_OK && rc != MPG123_DONE && rc != MPG123_NEW_FORMAT) {
         return 0;

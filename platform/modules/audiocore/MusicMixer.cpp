@@ -14,7 +14,8 @@ constexpr uint32_t BLOCK = 256;
 
 void AudioCallback(void* user, Uint8* stream, int len)
 {
-    static_cast<MusicMixer*>(user)->Render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
+    static_cast<MusicMixer*>(user)->Render(reinterpret_cast<int16_t*>(stream),
+                                           static_cast<uint32_t>(len) / 4);
 }
 
 } // namespace

@@ -16,6 +16,11 @@ public:
     static constexpr uint32_t RATE = 44100;
     static constexpr int GROUPS = 4;
 
+    MusicMixer() = default;
+    ~MusicMixer() { Close(); }
+    MusicMixer(const MusicMixer&) = delete;
+    MusicMixer& operator=(const MusicMixer&) = delete;
+
     std::recursive_mutex& Lock() { return mLock; }
 
     void Add(MusicVoice* voice);

@@ -13,9 +13,15 @@ namespace {
 LumoMusicHost gHost{};
 }
 
-const LumoMusicHost& ModuleHost() { return gHost; }
+const LumoMusicHost& ModuleHost()
+{
+    return gHost;
+}
 
-void SetModuleHost(const LumoMusicHost* host) { gHost = host ? *host : LumoMusicHost{}; }
+void SetModuleHost(const LumoMusicHost* host)
+{
+    gHost = host ? *host : LumoMusicHost{};
+}
 
 uint32_t StreamSource::Read(float* out, uint32_t frames)
 {
@@ -73,6 +79,14 @@ std::unique_ptr<MusicSource> OpenStreamFile(const char* path)
         return VorbisSource::Open(f);
     }
     std::fclose(f);
+    // MP3 only when the file starts like one (a tag or a frame header): the decoder would otherwise hunt
+    // through any damaged file for something that looks like a frame.
+    const auto* b = reinterpret_cast<const uint8_t*>(magic);
+    bool tagged = got >= 3 && std::memcmp(magic, "ID3", 3) == 0;
+    bool framed = got >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+    if (!tagged && !framed) {
+        return nullptr;
+    }
     return Mp3Source::Open(ResolveModulePath(path));
 }
 

@@ -42,7 +42,7 @@ protected:
 std::FILE* OpenModuleFile(const char* path, const char* mode);
 std::string ResolveModulePath(const char* path);
 
-// Opens a streamed file by its content: RIFF WAVE, Ogg Vorbis, else MP3. Null when none decodes it.
+// Opens a streamed file by its content: RIFF WAVE, Ogg Vorbis or MP3. Null when none decodes it.
 std::unique_ptr<MusicSource> OpenStreamFile(const char* path);
 
 } // namespace Platform

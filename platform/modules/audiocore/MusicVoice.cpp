@@ -9,8 +9,7 @@ constexpr uint32_t BLOCK_FRAMES = 1024;
 MusicVoice::MusicVoice(std::unique_ptr<MusicSource> source)
     : mFrequency(source->Rate()), mSource(std::move(source)),
       mBuffer(static_cast<size_t>(BLOCK_FRAMES) * mSource->Channels())
-{
-}
+{}
 
 bool MusicVoice::Seek(uint64_t frame)
 {

@@ -9,8 +9,18 @@ namespace Platform {
 class MusicVoice
 {
 public:
-    enum class State { Stopped, Playing, Paused };
-    enum SlideKind { SLIDE_FREQUENCY = 1, SLIDE_VOLUME = 2, SLIDE_PAN = 4 };
+    enum class State
+    {
+        Stopped,
+        Playing,
+        Paused
+    };
+    enum SlideKind
+    {
+        SLIDE_FREQUENCY = 1,
+        SLIDE_VOLUME = 2,
+        SLIDE_PAN = 4
+    };
 
     explicit MusicVoice(std::unique_ptr<MusicSource> source);
 

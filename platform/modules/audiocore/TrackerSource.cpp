@@ -5,7 +5,10 @@
 namespace Platform {
 
 namespace {
-openmpt_module* Mod(void* p) { return static_cast<openmpt_module*>(p); }
+openmpt_module* Mod(void* p)
+{
+    return static_cast<openmpt_module*>(p);
+}
 } // namespace
 
 std::unique_ptr<TrackerSource> TrackerSource::Load(const void* data, size_t size)
@@ -13,9 +16,9 @@ std::unique_ptr<TrackerSource> TrackerSource::Load(const void* data, size_t size
     if (!data || size == 0) {
         return nullptr;
     }
-    openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                             openmpt_error_func_ignore, nullptr, nullptr,
-                                                             nullptr, nullptr);
+    openmpt_module* mod =
+        openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
     if (!mod) {
         return nullptr;
     }
@@ -34,7 +37,8 @@ TrackerSource::~TrackerSource()
 
 uint32_t TrackerSource::Read(float* out, uint32_t frames)
 {
-    return static_cast<uint32_t>(openmpt_module_read_interleaved_float_stereo(Mod(mModule), RATE, frames, out));
+    return static_cast<uint32_t>(
+        openmpt_module_read_interleaved_float_stereo(Mod(mModule), RATE, frames, out));
 }
 
 bool TrackerSource::SeekFrame(uint64_t frame)
@@ -54,11 +58,20 @@ void TrackerSource::SetLooping(bool looping)
     openmpt_module_set_repeat_count(Mod(mModule), looping ? -1 : 0);
 }
 
-int32_t TrackerSource::CurrentOrder() const { return openmpt_module_get_current_order(Mod(mModule)); }
+int32_t TrackerSource::CurrentOrder() const
+{
+    return openmpt_module_get_current_order(Mod(mModule));
+}
 
-int32_t TrackerSource::CurrentRow() const { return openmpt_module_get_current_row(Mod(mModule)); }
+int32_t TrackerSource::CurrentRow() const
+{
+    return openmpt_module_get_current_row(Mod(mModule));
+}
 
-int32_t TrackerSource::NumOrders() const { return openmpt_module_get_num_orders(Mod(mModule)); }
+int32_t TrackerSource::NumOrders() const
+{
+    return openmpt_module_get_num_orders(Mod(mModule));
+}
 
 bool TrackerSource::SetOrderRow(int32_t order, int32_t row)
 {

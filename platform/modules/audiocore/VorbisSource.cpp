@@ -16,9 +16,15 @@ int SeekCallback(void* file, ogg_int64_t offset, int whence)
     return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), whence);
 }
 
-int CloseCallback(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+int CloseCallback(void* file)
+{
+    return std::fclose(static_cast<std::FILE*>(file));
+}
 
-long TellCallback(void* file) { return std::ftell(static_cast<std::FILE*>(file)); }
+long TellCallback(void* file)
+{
+    return std::ftell(static_cast<std::FILE*>(file));
+}
 
 } // namespace
 

@@ -7,8 +7,14 @@ namespace Platform {
 
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadLe32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t ReadLe16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
@@ -43,8 +49,8 @@ std::unique_ptr<MusicSource> WaveSource::Open(std::FILE* file)
             src->mChannels = ReadLe16(fmt + 2);
             src->mRate = ReadLe32(fmt + 4);
             src->mBits = ReadLe16(fmt + 14);
-            if (tag != 1 || src->mChannels < 1 || src->mChannels > 2 || (src->mBits != 8 && src->mBits != 16) ||
-                src->mRate < 100 || src->mRate > 200000) {
+            if (tag != 1 || src->mChannels < 1 || src->mChannels > 2 ||
+                (src->mBits != 8 && src->mBits != 16) || src->mRate < 100 || src->mRate > 200000) {
                 return nullptr;
             }
             haveFormat = true;
@@ -94,8 +100,8 @@ uint32_t WaveSource::ReadFrames(float* out, uint32_t frames)
     count = static_cast<uint32_t>(std::fread(raw.data(), frameBytes, count, mFile));
     size_t samples = count * mChannels;
     for (size_t i = 0; i < samples; ++i) {
-        out[i] = mBits == 8 ? (raw[i] - 128) / 128.0f
-                            : static_cast<int16_t>(ReadLe16(&raw[i * 2])) / 32768.0f;
+        out[i] =
+            mBits == 8 ? (raw[i] - 128) / 128.0f : static_cast<int16_t>(ReadLe16(&raw[i * 2])) / 32768.0f;
     }
     mPosition += count;
     return count;

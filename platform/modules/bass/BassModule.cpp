@@ -6,6 +6,7 @@
 #include "SampleSource.h"
 #include "TrackerSource.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +51,12 @@ constexpr DWORD BASS_CONFIG_GVOL_SAMPLE = 4;
 constexpr DWORD BASS_CONFIG_GVOL_STREAM = 5;
 constexpr DWORD BASS_CONFIG_GVOL_MUSIC = 6;
 
-enum Group { GROUP_SAMPLE = 0, GROUP_STREAM = 1, GROUP_MUSIC = 2 };
+enum Group
+{
+    GROUP_SAMPLE = 0,
+    GROUP_STREAM = 1,
+    GROUP_MUSIC = 2
+};
 
 struct Channel
 {
@@ -68,6 +74,9 @@ struct Library
     DWORD mBufferMs = 500;
     int mGlobal[3] = {100, 100, 100}; // sample, stream, music: 0..100
     DWORD mOutputVolume = 100;
+
+    // The output stops before the channels it mixes go.
+    ~Library() { mMixer.Close(); }
 };
 
 Library& Lib()
@@ -76,7 +85,9 @@ Library& Lib()
     return lib;
 }
 
-thread_local int gError = BASS_OK;
+// The last error of any thread (the library keeps one per thread). No thread-local storage: the
+// sanitizers' leak check trips over the TLS of a module that has been unloaded.
+std::atomic<int> gError{BASS_OK};
 
 template <typename T> T Fail(int code, T value)
 {
@@ -118,7 +129,10 @@ BOOL SetRunning(bool running)
     return Ok();
 }
 
-TrackerSource* Tracker(Channel& c) { return c.mMusic ? static_cast<TrackerSource*>(&c.mVoice->Source()) : nullptr; }
+TrackerSource* Tracker(Channel& c)
+{
+    return c.mMusic ? static_cast<TrackerSource*>(&c.mVoice->Source()) : nullptr;
+}
 
 DWORD AddChannel(std::unique_ptr<MusicSource> source, bool music, DWORD flags)
 {
@@ -150,7 +164,10 @@ BOOL FreeChannel(DWORD handle, bool music)
     return Ok();
 }
 
-uint32_t BytesPerFrame(const Channel& c) { return c.mMusic ? 4u : c.mVoice->Source().Channels() * 2u; }
+uint32_t BytesPerFrame(const Channel& c)
+{
+    return c.mMusic ? 4u : c.mVoice->Source().Channels() * 2u;
+}
 
 void ApplyGlobals()
 {
@@ -161,7 +178,10 @@ void ApplyGlobals()
     lib.mMixer.SetMasterVolume(lib.mOutputVolume / 100.0f);
 }
 
-int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int ClampInt(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 } // namespace
 
@@ -172,13 +192,25 @@ BASS_API void LumoMusic_SetHost(const LumoMusicHost* host)
     SetModuleHost(host);
 }
 
-BASS_API void LumoMusic_SetOutputEnabled(int enabled) { Lib().mMixer.SetOutputEnabled(enabled != 0); }
+BASS_API void LumoMusic_SetOutputEnabled(int enabled)
+{
+    Lib().mMixer.SetOutputEnabled(enabled != 0);
+}
 
-BASS_API void LumoMusic_Render(short* out, unsigned frames) { Lib().mMixer.Render(out, frames); }
+BASS_API void LumoMusic_Render(short* out, unsigned frames)
+{
+    Lib().mMixer.Render(out, frames);
+}
 
-BASS_API DWORD BASS_GetVersion() { return 0x02030000; }
+BASS_API DWORD BASS_GetVersion()
+{
+    return 0x02030000;
+}
 
-BASS_API int BASS_ErrorGetCode() { return gError; }
+BASS_API int BASS_ErrorGetCode()
+{
+    return gError;
+}
 
 BASS_API BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* window, void* clsid)
 {
@@ -211,9 +243,15 @@ BASS_API BOOL BASS_Free()
     return Ok();
 }
 
-BASS_API BOOL BASS_Start() { return SetRunning(true); }
+BASS_API BOOL BASS_Start()
+{
+    return SetRunning(true);
+}
 
-BASS_API BOOL BASS_Stop() { return SetRunning(false); }
+BASS_API BOOL BASS_Stop()
+{
+    return SetRunning(false);
+}
 
 BASS_API BOOL BASS_SetConfig(DWORD option, DWORD value)
 {
@@ -285,7 +323,10 @@ BASS_API DWORD BASS_GetVolume()
     return Lib().mOutputVolume;
 }
 
-BASS_API BOOL BASS_GetInfo(void* info) { return Fail(BASS_ERROR_NOTAVAIL, info ? 0 : 0); }
+BASS_API BOOL BASS_GetInfo(void* info)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, info ? 0 : 0);
+}
 
 BASS_API DWORD BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq)
 {
@@ -408,7 +449,8 @@ BASS_API DWORD BASS_ChannelIsActive(DWORD handle)
     });
 }
 
-// freq: 100-100000 Hz, 0 = the original rate, -1 = leave; volume 0-100, -1 = leave; pan -100..100, -101 = leave.
+// freq: 100-100000 Hz, 0 = the original rate, -1 = leave; volume 0-100, -1 = leave; pan -100..100, -101 =
+// leave.
 BASS_API BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan)
 {
     return WithChannel(handle, BOOL(0), [&](Channel& c) {
@@ -504,7 +546,8 @@ BASS_API QWORD BASS_ChannelGetPosition(DWORD handle)
     return WithChannel(handle, QWORD(-1), [&](Channel& c) {
         gError = BASS_OK;
         if (TrackerSource* t = Tracker(c)) {
-            return static_cast<QWORD>((static_cast<DWORD>(t->CurrentRow()) << 16) | (t->CurrentOrder() & 0xFFFF));
+            return static_cast<QWORD>((static_cast<DWORD>(t->CurrentRow()) << 16) |
+                                      (t->CurrentOrder() & 0xFFFF));
         }
         uint64_t length = c.mVoice->Source().LengthFrames();
         uint64_t frame = c.mVoice->Position();
@@ -591,18 +634,63 @@ BASS_API DWORD BASS_MusicGetAttribute(DWORD handle, DWORD attrib)
 }
 
 // The rest of the library's interface is exported for its users' look-ups but offers nothing here.
-BASS_API DWORD BASS_ChannelGetLevel(DWORD) { return Fail(BASS_ERROR_NOTAVAIL, DWORD(-1)); }
-BASS_API DWORD BASS_ChannelSetFX(DWORD, DWORD, int) { return Fail(BASS_ERROR_NOTAVAIL, 0u); }
-BASS_API BOOL BASS_ChannelRemoveFX(DWORD, DWORD) { return Fail(BASS_ERROR_NOTAVAIL, 0); }
-BASS_API DWORD BASS_ChannelGetData(DWORD, void*, DWORD) { return Fail(BASS_ERROR_NOTAVAIL, DWORD(-1)); }
-BASS_API DWORD BASS_ChannelSetSync(DWORD, DWORD, QWORD, void*, void*) { return Fail(BASS_ERROR_NOTAVAIL, 0u); }
-BASS_API BOOL BASS_ChannelRemoveSync(DWORD, DWORD) { return Fail(BASS_ERROR_NOTAVAIL, 0); }
-BASS_API BOOL BASS_FXSetParameters(DWORD, const void*) { return Fail(BASS_ERROR_NOTAVAIL, 0); }
-BASS_API BOOL BASS_FXGetParameters(DWORD, void*) { return Fail(BASS_ERROR_NOTAVAIL, 0); }
-BASS_API DWORD BASS_SampleLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD) { return Fail(BASS_ERROR_NOTAVAIL, 0u); }
-BASS_API BOOL BASS_SampleFree(DWORD) { return Fail(BASS_ERROR_HANDLE, 0); }
-BASS_API BOOL BASS_SampleSetInfo(DWORD, const void*) { return Fail(BASS_ERROR_HANDLE, 0); }
-BASS_API BOOL BASS_SampleGetInfo(DWORD, void*) { return Fail(BASS_ERROR_HANDLE, 0); }
-BASS_API DWORD BASS_SampleGetChannel(DWORD, BOOL) { return Fail(BASS_ERROR_HANDLE, 0u); }
-BASS_API BOOL BASS_SampleStop(DWORD) { return Fail(BASS_ERROR_HANDLE, 0); }
-BASS_API DWORD BASS_PluginLoad(const char*, DWORD) { return Fail(BASS_ERROR_NOTAVAIL, 0u); }
+BASS_API DWORD BASS_ChannelGetLevel(DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, DWORD(-1));
+}
+BASS_API DWORD BASS_ChannelSetFX(DWORD, DWORD, int)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0u);
+}
+BASS_API BOOL BASS_ChannelRemoveFX(DWORD, DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0);
+}
+BASS_API DWORD BASS_ChannelGetData(DWORD, void*, DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, DWORD(-1));
+}
+BASS_API DWORD BASS_ChannelSetSync(DWORD, DWORD, QWORD, void*, void*)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0u);
+}
+BASS_API BOOL BASS_ChannelRemoveSync(DWORD, DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0);
+}
+BASS_API BOOL BASS_FXSetParameters(DWORD, const void*)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0);
+}
+BASS_API BOOL BASS_FXGetParameters(DWORD, void*)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0);
+}
+BASS_API DWORD BASS_SampleLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0u);
+}
+BASS_API BOOL BASS_SampleFree(DWORD)
+{
+    return Fail(BASS_ERROR_HANDLE, 0);
+}
+BASS_API BOOL BASS_SampleSetInfo(DWORD, const void*)
+{
+    return Fail(BASS_ERROR_HANDLE, 0);
+}
+BASS_API BOOL BASS_SampleGetInfo(DWORD, void*)
+{
+    return Fail(BASS_ERROR_HANDLE, 0);
+}
+BASS_API DWORD BASS_SampleGetChannel(DWORD, BOOL)
+{
+    return Fail(BASS_ERROR_HANDLE, 0u);
+}
+BASS_API BOOL BASS_SampleStop(DWORD)
+{
+    return Fail(BASS_ERROR_HANDLE, 0);
+}
+BASS_API DWORD BASS_PluginLoad(const char*, DWORD)
+{
+    return Fail(BASS_ERROR_NOTAVAIL, 0u);
+}

@@ -69,8 +69,11 @@ struct Library
     int mMaxChannels = 64;
     int mBufferMs = 200;
 
+    // The output stops before the voices it mixes go.
     ~Library()
     {
+        mMixer.Close();
+        mChannels.clear();
         for (auto* s : mSamples) {
             delete s;
         }
@@ -91,7 +94,10 @@ Library& Lib()
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-float Percent(int volume) { return (volume < 0 ? 0 : (volume > 100 ? 100 : volume)) / 100.0f; }
+float Percent(int volume)
+{
+    return (volume < 0 ? 0 : (volume > 100 ? 100 : volume)) / 100.0f;
+}
 
 void ClearChannel(Channel& c)
 {
@@ -147,9 +153,18 @@ unsigned ModeOf(const SampleData& d)
            (d.mBits == 8 ? FSOUND_8BITS | FSOUND_UNSIGNED : FSOUND_16BITS | FSOUND_SIGNED);
 }
 
-bool Known(FSOUND_SAMPLE* sample) { return sample && Lib().mSamples.count(sample); }
-bool Known(FMUSIC_MODULE* song) { return song && Lib().mSongs.count(song); }
-bool Known(FSOUND_STREAM* stream) { return stream && Lib().mStreams.count(stream); }
+bool Known(FSOUND_SAMPLE* sample)
+{
+    return sample && Lib().mSamples.count(sample);
+}
+bool Known(FMUSIC_MODULE* song)
+{
+    return song && Lib().mSongs.count(song);
+}
+bool Known(FSOUND_STREAM* stream)
+{
+    return stream && Lib().mStreams.count(stream);
+}
 
 } // namespace
 
@@ -159,9 +174,15 @@ FMOD_API void LumoMusic_SetHost(const LumoMusicHost* host)
     SetModuleHost(host);
 }
 
-FMOD_API void LumoMusic_SetOutputEnabled(int enabled) { Lib().mMixer.SetOutputEnabled(enabled != 0); }
+FMOD_API void LumoMusic_SetOutputEnabled(int enabled)
+{
+    Lib().mMixer.SetOutputEnabled(enabled != 0);
+}
 
-FMOD_API void LumoMusic_Render(short* out, unsigned frames) { Lib().mMixer.Render(out, frames); }
+FMOD_API void LumoMusic_Render(short* out, unsigned frames)
+{
+    Lib().mMixer.Render(out, frames);
+}
 
 FMOD_API signed char FSOUND_SetBufferSize(int ms)
 {
@@ -173,7 +194,10 @@ FMOD_API signed char FSOUND_SetBufferSize(int ms)
     return 1;
 }
 
-FMOD_API signed char FSOUND_SetHWND(void*) { return 1; }
+FMOD_API signed char FSOUND_SetHWND(void*)
+{
+    return 1;
+}
 
 FMOD_API signed char FSOUND_Init(int mixRate, int maxChannels, unsigned flags)
 {
@@ -257,8 +281,8 @@ FMOD_API void FSOUND_Sample_Free(FSOUND_SAMPLE* sample)
 }
 
 // One region only: the second pointer is always null.
-FMOD_API signed char FSOUND_Sample_Lock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1, void** ptr2,
-                                        unsigned* len1, unsigned* len2)
+FMOD_API signed char FSOUND_Sample_Lock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1,
+                                        void** ptr2, unsigned* len1, unsigned* len2)
 {
     Guard guard(Lib().mMixer.Lock());
     if (!Known(sample) || offset < 0 || length < 0 || !ptr1 || !len1) {
@@ -547,7 +571,8 @@ FMOD_API signed char FMUSIC_SetMasterVolume(FMUSIC_MODULE* song, int volume)
 
 FMOD_API signed char FMUSIC_IsPlaying(FMUSIC_MODULE* song)
 {
-    return WithSong(song, [](FMUSIC_MODULE& s) { return s.mVoice->GetState() == MusicVoice::State::Playing; });
+    return WithSong(song,
+                    [](FMUSIC_MODULE& s) { return s.mVoice->GetState() == MusicVoice::State::Playing; });
 }
 
 // The order the song is playing (-1 for no song).

@@ -167,7 +167,8 @@ __attribute__((visibility("default"))) int J2K_getVersion()
     return MODULE_VERSION;
 }
 
-__attribute__((visibility("default"))) void* J2K_OpenCustom(const J2KStreamCallbacks* callbacks, void* userData)
+__attribute__((visibility("default"))) void* J2K_OpenCustom(const J2KStreamCallbacks* callbacks,
+                                                            void* userData)
 {
     if (!callbacks || !callbacks->mRead || !callbacks->mSeek)
         return Fail(J2K_ERR_ARGUMENT), nullptr;
@@ -230,8 +231,8 @@ __attribute__((visibility("default"))) int J2K_GetInfo(void* handle, int* width,
     return J2K_OK;
 }
 
-__attribute__((visibility("default"))) int J2K_GetResolutionDimensions(void* handle, int resolution, int* width,
-                                                                      int* height)
+__attribute__((visibility("default"))) int J2K_GetResolutionDimensions(void* handle, int resolution,
+                                                                       int* width, int* height)
 {
     auto* h = static_cast<Handle*>(handle);
     if (!h || !width || !height || resolution < 0 || resolution > 31)
@@ -243,7 +244,7 @@ __attribute__((visibility("default"))) int J2K_GetResolutionDimensions(void* han
 }
 
 __attribute__((visibility("default"))) int J2K_Decode(void* handle, unsigned char** buffer, int* size,
-                                                     const char* options, int* pitch)
+                                                      const char* options, int* pitch)
 {
     auto* h = static_cast<Handle*>(handle);
     if (!h || !buffer || !*buffer || !size || !pitch || h->mDecoded)
@@ -296,15 +297,24 @@ __attribute__((visibility("default"))) int J2K_getLastError()
 __attribute__((visibility("default"))) const char* J2K_getErrorStr(int code)
 {
     switch (code) {
-    case J2K_OK: return "no error";
-    case J2K_ERR_ARGUMENT: return "invalid argument";
-    case J2K_ERR_READ: return "the stream could not be read";
-    case J2K_ERR_FORMAT: return "not a JPEG-2000 codestream or JP2 file";
-    case J2K_ERR_TOO_LARGE: return "the picture is too large";
-    case J2K_ERR_DECODE: return "the picture could not be decoded";
-    case J2K_ERR_OPTIONS: return "unsupported decoding options";
-    case J2K_ERR_MEMORY: return "out of memory";
-    default: return "unknown error";
+    case J2K_OK:
+        return "no error";
+    case J2K_ERR_ARGUMENT:
+        return "invalid argument";
+    case J2K_ERR_READ:
+        return "the stream could not be read";
+    case J2K_ERR_FORMAT:
+        return "not a JPEG-2000 codestream or JP2 file";
+    case J2K_ERR_TOO_LARGE:
+        return "the picture is too large";
+    case J2K_ERR_DECODE:
+        return "the picture could not be decoded";
+    case J2K_ERR_OPTIONS:
+        return "unsupported decoding options";
+    case J2K_ERR_MEMORY:
+        return "out of memory";
+    default:
+        return "unknown error";
     }
 }
 

@@ -1,0 +1,161 @@
+// Rotated bilinear blits and the two stretches in Mpixel/s, beside pixman's transformed composites over the
+// same pictures (bilinear rotation, nearest and bilinear scaling), so each figure reads as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/LumoAppBase.h"
+#include "graphics/ImageConstants.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/NativeDisplay.h"
+
+using namespace Lumo;
+
+namespace {
+
+constexpr int SRC = 256;
+constexpr int DEST = 512;
+constexpr double ANGLE = 0.3;
+
+struct Fixture
+{
+    Fixture() : mSrc(&mApp), mDest(&mApp)
+    {
+        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+        mApp.mNativeDisplay = &mDisplay;
+        std::vector<uint32_t> pixels(size_t(SRC) * SRC);
+        for (int y = 0; y < SRC; ++y)
+            for (int x = 0; x < SRC; ++x)
+                pixels[size_t(y * SRC + x)] =
+                    uint32_t((x + y) & 0xFF) << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+        mSrc.SetPixels(pixels.data(), SRC, SRC, true);
+        mDest.SetPixels(std::vector<uint32_t>(size_t(DEST) * DEST, 0xFF202020).data(), DEST, DEST, true);
+
+        // pixman wants premultiplied pixels.
+        mPremultiplied.resize(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            uint32_t p = pixels[i], a = p >> 24;
+            auto pm = [&](int shift) { return (((p >> shift) & 0xFF) * a / 255) << shift; };
+            mPremultiplied[i] = (a << 24) | pm(16) | pm(8) | pm(0);
+        }
+        mPixmanDest.assign(size_t(DEST) * DEST, 0xFF202020);
+        mPixSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, SRC, SRC, mPremultiplied.data(), SRC * 4);
+        mPixDest = pixman_image_create_bits(PIXMAN_a8r8g8b8, DEST, DEST, mPixmanDest.data(), DEST * 4);
+    }
+    ~Fixture()
+    {
+        pixman_image_unref(mPixSrc);
+        pixman_image_unref(mPixDest);
+    }
+
+    LumoAppBase mApp;
+    NativeDisplay mDisplay;
+    MemoryImage mSrc;
+    MemoryImage mDest;
+    std::vector<uint32_t> mPremultiplied;
+    std::vector<uint32_t> mPixmanDest;
+    pixman_image_t* mPixSrc;
+    pixman_image_t* mPixDest;
+};
+
+Fixture& Get()
+{
+    static Fixture f;
+    return f;
+}
+
+void Rate(benchmark::State& state, double pixelsPerIteration)
+{
+    state.counters["Mpix/s"] = benchmark::Counter(pixelsPerIteration * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_RotatedBilinear_Lumo(benchmark::State& state)
+{
+    Fixture& f = Get();
+    for (auto _ : state)
+        f.mDest.BlitRotated(&f.mSrc, 100, 100, Rect(0, 0, SRC, SRC), Rect(0, 0, DEST, DEST), Color::White,
+                            DRAWMODE_NORMAL, ANGLE, SRC / 2.0f, SRC / 2.0f);
+    Rate(state, double(SRC) * SRC);
+}
+BENCHMARK(BM_RotatedBilinear_Lumo);
+
+// The same placement: destination point p shows source point R(-angle) (p - origin - centre) + centre.
+void BM_RotatedBilinear_Pixman(benchmark::State& state)
+{
+    Fixture& f = Get();
+    pixman_transform_t t;
+    double c = std::cos(ANGLE), s = std::sin(ANGLE), cx = SRC / 2.0, cy = SRC / 2.0, ox = 100, oy = 100;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = pixman_double_to_fixed(c);
+    t.matrix[0][1] = pixman_double_to_fixed(-s);
+    t.matrix[0][2] = pixman_double_to_fixed(cx - c * (ox + cx) + s * (oy + cy));
+    t.matrix[1][0] = pixman_double_to_fixed(s);
+    t.matrix[1][1] = pixman_double_to_fixed(c);
+    t.matrix[1][2] = pixman_double_to_fixed(cy - s * (ox + cx) - c * (oy + cy));
+    pixman_image_set_transform(f.mPixSrc, &t);
+    pixman_image_set_filter(f.mPixSrc, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // The rotated picture's bounding box.
+    int box = int(std::ceil(SRC * (std::fabs(c) + std::fabs(s))));
+    int bx = int(ox + cx - box / 2.0), by = int(oy + cy - box / 2.0);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, bx, by, 0, 0, bx, by, box,
+                                 box);
+    pixman_image_set_transform(f.mPixSrc, nullptr);
+    Rate(state, double(SRC) * SRC);
+}
+BENCHMARK(BM_RotatedBilinear_Pixman);
+
+void StretchLumo(benchmark::State& state, bool quick)
+{
+    Fixture& f = Get();
+    int w = int(state.range(0)), h = int(state.range(1));
+    for (auto _ : state)
+        f.mDest.BlitStretched(&f.mSrc, Rect(0, 0, w, h), Rect(0, 0, SRC, SRC), Rect(0, 0, DEST, DEST),
+                              Color::White, DRAWMODE_NORMAL, quick);
+    Rate(state, double(w) * h);
+}
+
+void StretchPixman(benchmark::State& state, pixman_filter_t filter)
+{
+    Fixture& f = Get();
+    int w = int(state.range(0)), h = int(state.range(1));
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(SRC) / w),
+                                pixman_double_to_fixed(double(SRC) / h));
+    pixman_image_set_transform(f.mPixSrc, &t);
+    pixman_image_set_filter(f.mPixSrc, filter, nullptr, 0);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_set_transform(f.mPixSrc, nullptr);
+    Rate(state, double(w) * h);
+}
+
+void BM_QuickStretch_Lumo(benchmark::State& state)
+{
+    StretchLumo(state, true);
+}
+void BM_NearestStretch_Pixman(benchmark::State& state)
+{
+    StretchPixman(state, PIXMAN_FILTER_NEAREST);
+}
+void BM_FilteredStretch_Lumo(benchmark::State& state)
+{
+    StretchLumo(state, false);
+}
+void BM_BilinearStretch_Pixman(benchmark::State& state)
+{
+    StretchPixman(state, PIXMAN_FILTER_BILINEAR);
+}
+
+// An enlargement and a reduction of the 256 x 256 picture.
+#define STRETCH_SIZES Args({480, 400})->Args({100, 90})
+BENCHMARK(BM_QuickStretch_Lumo)->STRETCH_SIZES;
+BENCHMARK(BM_NearestStretch_Pixman)->STRETCH_SIZES;
+BENCHMARK(BM_FilteredStretch_Lumo)->STRETCH_SIZES;
+BENCHMARK(BM_BilinearStretch_Pixman)->STRETCH_SIZES;
+
+} // namespace

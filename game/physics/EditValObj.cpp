@@ -53,7 +53,8 @@ bool EditValObj::GetEditVal(EditValObj* object, const std::string& key, EditVal&
     return CallEditVal(object, key, &value, false, false);
 }
 
-bool EditValObj::CallEditVal(EditValObj* target, const std::string& key, EditVal* value, bool set, bool notify)
+bool EditValObj::CallEditVal(EditValObj* target, const std::string& key, EditVal* value, bool set,
+                             bool notify)
 {
     if (!target)
         return false;
@@ -80,71 +81,55 @@ bool EditValObj::ForwardEditVal(EditValObj* target, EditValObj* source, const st
     return CallEditVal(target, key, source->mRequestValue, source->mSetMode, source->mNotify);
 }
 
-bool EditValObj::ValInt(int32_t& member)
+namespace {
+
+// Below min gives min, else above max gives max (a NaN float stays as it is).
+template <class T> T LimitTo(T value, T min, T max)
+{
+    if (value < min)
+        return min;
+    if (value > max)
+        return max;
+    return value;
+}
+
+} // namespace
+
+template <class T, class FromNumber> bool EditValObj::TransferNumber(T& member, FromNumber fromNumber)
 {
     if (!mRequestValue)
         return true;
     if (mSetMode)
-        member = TruncateToInt32(mRequestValue->GetNumber());
+        member = fromNumber(mRequestValue->GetNumber());
     else
-        mRequestValue->SetNumber(member);
+        mRequestValue->SetNumber(static_cast<double>(member));
     return true;
+}
+
+bool EditValObj::ValInt(int32_t& member)
+{
+    return TransferNumber(member, TruncateToInt32);
 }
 
 bool EditValObj::ValIntRange(int32_t& member, int32_t min, int32_t max)
 {
-    if (!mRequestValue)
-        return true;
-    if (mSetMode) {
-        int32_t value = TruncateToInt32(mRequestValue->GetNumber());
-        if (value < min)
-            value = min;
-        else if (value > max)
-            value = max;
-        member = value;
-    } else {
-        mRequestValue->SetNumber(member);
-    }
-    return true;
+    return TransferNumber(member, [=](double n) { return LimitTo(TruncateToInt32(n), min, max); });
 }
 
 bool EditValObj::ValUInt(uint32_t& member)
 {
-    if (!mRequestValue)
-        return true;
-    if (mSetMode)
-        member = static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(mRequestValue->GetNumber())));
-    else
-        mRequestValue->SetNumber(member);
-    return true;
+    return TransferNumber(
+        member, [](double n) { return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(n))); });
 }
 
 bool EditValObj::ValFloat(float& member)
 {
-    if (!mRequestValue)
-        return true;
-    if (mSetMode)
-        member = static_cast<float>(mRequestValue->GetNumber());
-    else
-        mRequestValue->SetNumber(member);
-    return true;
+    return TransferNumber(member, [](double n) { return static_cast<float>(n); });
 }
 
 bool EditValObj::ValFloatRange(float& member, float min, float max)
 {
-    if (!mRequestValue)
-        return true;
-    if (mSetMode) {
-        float value = static_cast<float>(mRequestValue->GetNumber());
-        if (value < min)
-            value = min;
-        else if (value > max)
-            value = max;
-        member = value;
-    } else {
-        mRequestValue->SetNumber(member);
-    }
-    return true;
+    return TransferNumber(member, [=](double n) { return LimitTo(static_cast<float>(n), min, max); });
 }
 
 bool EditValObj::ValBool(bool& member)

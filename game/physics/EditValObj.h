@@ -25,7 +25,8 @@ public:
 
     static bool SetEditVal(EditValObj* object, const std::string& key, EditVal& value, bool notify);
     static bool GetEditVal(EditValObj* object, const std::string& key, EditVal& value);
-    static bool CallEditVal(EditValObj* target, const std::string& key, EditVal* value, bool set, bool notify);
+    static bool CallEditVal(EditValObj* target, const std::string& key, EditVal* value, bool set,
+                            bool notify);
     // Hands the request running on source to target (attachments answer their own keys).
     static bool ForwardEditVal(EditValObj* target, EditValObj* source, const std::string& key);
 
@@ -48,6 +49,9 @@ protected:
     EditVal* mRequestValue = nullptr;
     bool mSetMode = false;
     bool mNotify = false;
+
+private:
+    template <class T, class FromNumber> bool TransferNumber(T& member, FromNumber fromNumber);
 };
 
 // A double truncated toward zero; values beyond the int32 range saturate and NaN gives 0.

@@ -71,7 +71,8 @@ public:
 
 TEST(EditValObjTest, SetRulesPerMemberKind)
 {
-    struct Case {
+    struct Case
+    {
         const char* key;
         const char* text;
         const char* readBack;

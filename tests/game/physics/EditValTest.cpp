@@ -10,7 +10,8 @@ using Lumo::EditVal;
 
 TEST(EditValTest, TextReadsAsNumber)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         double number;
     };
@@ -26,7 +27,8 @@ TEST(EditValTest, TextReadsAsNumber)
 
 TEST(EditValTest, NumberReadsAsShortestText)
 {
-    struct Case {
+    struct Case
+    {
         double number;
         const char* text;
     };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/CritSect.h"
+#include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
 
@@ -34,11 +35,19 @@ public:
                                           bool* isNew);
     virtual SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew);
     void PurgeSharedImages();
+    // A new display image holding the rectangle of src (or all of it), with src's grid and animation.
+    DDImage* CopyImageRect(MemoryImage* src, const Rect& rect);
+    DDImage* CopyImage(MemoryImage* src);
 
     void AddMemoryImage(MemoryImage* image);
     void RemoveMemoryImage(MemoryImage* image);
     void Remove3DData(MemoryImage* image);
     bool Is3DAccelerated() const;
+
+    // The wanted cursor kind (0 arrow, 1 hand, 2 dragging hand, 3 text beam, ...).
+    void SetCursor(int kind);
+    virtual void EnforceCursor();
+    int mCursorKind = 0;
 
     // The display's lock; the application owns it so that images can register before a display exists.
     CritSect& GetDisplayCritSect() { return mDisplayCritSect; }

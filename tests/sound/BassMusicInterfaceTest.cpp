@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 using Lumo::BassMusicInterface;
@@ -109,6 +112,24 @@ TEST_F(BassMusicInterfaceTest, TrackerModuleLoadsFromAMountedArchive)
     *LumoPakInterfaceSlot() = previous;
     ASSERT_TRUE(loaded);
     EXPECT_EQ(gBass->BASS_MusicGetOrders(Song(SONG).mHMusic), 2u);
+}
+
+TEST_F(BassMusicInterfaceTest, SongsLoadOnAnotherThreadWhileFadesRun)
+{
+    ASSERT_TRUE(mMusic->LoadMusic(0, mFolder + "song.mod"));
+    mMusic->FadeIn(0, 0, 0.001, false);
+    std::thread loader([&] {
+        for (int id = 1; id <= 40; ++id) {
+            mMusic->LoadMusic(id, mFolder + "song.mod");
+        }
+    });
+    for (int update = 0; update < 400; ++update) {
+        mMusic->Update();
+        mMusic->FadeOutAll(false, 0.0);
+        mMusic->IsPlaying(update % 41);
+    }
+    loader.join();
+    EXPECT_EQ(mMusic->mMusicMap.size(), 41u);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadingAnIdTwiceKeepsTheFirstAndFreesTheSecond)
@@ -268,54 +289,69 @@ TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
                 "BASS_Init function not found in bass.dll");
 }
 
-TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
+// The entry points a library must have, as stand-ins that are never called; overrides replace some or add
+// more.
+std::vector<Platform::BuiltinEntry>
+RequiredBassEntries(std::initializer_list<Platform::BuiltinEntry> overrides = {})
 {
-    const char* required[] = {"BASS_GetVersion",
-                              "BASS_Init",
-                              "BASS_Free",
-                              "BASS_Stop",
-                              "BASS_Start",
-                              "BASS_GetVolume",
-                              "BASS_GetInfo",
-                              "BASS_ChannelStop",
-                              "BASS_ChannelPlay",
-                              "BASS_ChannelPause",
-                              "BASS_ChannelSetAttributes",
-                              "BASS_ChannelGetAttributes",
-                              "BASS_ChannelSetPosition",
-                              "BASS_ChannelGetPosition",
-                              "BASS_ChannelSetFlags",
-                              "BASS_ChannelIsActive",
-                              "BASS_ChannelSlideAttributes",
-                              "BASS_ChannelIsSliding",
-                              "BASS_ChannelGetLevel",
-                              "BASS_ChannelSetFX",
-                              "BASS_ChannelRemoveFX",
-                              "BASS_ChannelGetData",
-                              "BASS_ChannelSetSync",
-                              "BASS_ChannelRemoveSync",
-                              "BASS_MusicLoad",
-                              "BASS_MusicFree",
-                              "BASS_StreamCreateFile",
-                              "BASS_StreamFree",
-                              "BASS_FXSetParameters",
-                              "BASS_FXGetParameters",
-                              "BASS_MusicGetAttribute",
-                              "BASS_MusicSetAttribute",
-                              "BASS_MusicGetOrders",
-                              "BASS_MusicGetOrderPosition",
-                              "BASS_SampleLoad",
-                              "BASS_SampleFree",
-                              "BASS_SampleSetInfo",
-                              "BASS_SampleGetInfo",
-                              "BASS_SampleGetChannel",
-                              "BASS_SampleStop",
-                              "BASS_ErrorGetCode"};
+    static const char* const required[] = {
+        "BASS_GetVersion",
+        "BASS_Init",
+        "BASS_Free",
+        "BASS_Stop",
+        "BASS_Start",
+        "BASS_GetVolume",
+        "BASS_GetInfo",
+        "BASS_ChannelStop",
+        "BASS_ChannelPlay",
+        "BASS_ChannelPause",
+        "BASS_ChannelSetAttributes",
+        "BASS_ChannelGetAttributes",
+        "BASS_ChannelSetPosition",
+        "BASS_ChannelGetPosition",
+        "BASS_ChannelSetFlags",
+        "BASS_ChannelIsActive",
+        "BASS_ChannelSlideAttributes",
+        "BASS_ChannelIsSliding",
+        "BASS_ChannelGetLevel",
+        "BASS_ChannelSetFX",
+        "BASS_ChannelRemoveFX",
+        "BASS_ChannelGetData",
+        "BASS_ChannelSetSync",
+        "BASS_ChannelRemoveSync",
+        "BASS_MusicLoad",
+        "BASS_MusicFree",
+        "BASS_StreamCreateFile",
+        "BASS_StreamFree",
+        "BASS_FXSetParameters",
+        "BASS_FXGetParameters",
+        "BASS_MusicGetAttribute",
+        "BASS_MusicSetAttribute",
+        "BASS_MusicGetOrders",
+        "BASS_MusicGetOrderPosition",
+        "BASS_SampleLoad",
+        "BASS_SampleFree",
+        "BASS_SampleSetInfo",
+        "BASS_SampleGetInfo",
+        "BASS_SampleGetChannel",
+        "BASS_SampleStop",
+        "BASS_ErrorGetCode",
+    };
     std::vector<Platform::BuiltinEntry> entries;
     for (const char* name : required) {
         entries.push_back({name, NoEntry});
     }
-    Platform::RegisterBuiltinModule("bassnovolume.dll", entries);
+    for (const Platform::BuiltinEntry& entry : overrides) {
+        auto same = [&](const Platform::BuiltinEntry& e) { return std::string(e.mName) == entry.mName; };
+        entries.erase(std::remove_if(entries.begin(), entries.end(), same), entries.end());
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
+{
+    Platform::RegisterBuiltinModule("bassnovolume.dll", RequiredBassEntries());
     EXPECT_EXIT(Lumo::CreateBassInstance("bassnovolume.dll"), testing::ExitedWithCode(0),
                 "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
 }
@@ -361,8 +397,6 @@ int32_t SetGlobalVolumes(int music, int sample, int stream)
     gCalls.mVolumes[2] = stream;
     return 1;
 }
-void Unused() {}
-
 template <class F> Platform::ModuleProc Proc(F f)
 {
     return reinterpret_cast<Platform::ModuleProc>(f);
@@ -370,52 +404,13 @@ template <class F> Platform::ModuleProc Proc(F f)
 
 bool RunPlayer(const std::string& modPath)
 {
-    std::vector<Platform::BuiltinEntry> entries;
-    for (const char* name : {"BASS_GetVersion",
-                             "BASS_GetVolume",
-                             "BASS_GetInfo",
-                             "BASS_ChannelStop",
-                             "BASS_ChannelPlay",
-                             "BASS_ChannelPause",
-                             "BASS_ChannelSetAttributes",
-                             "BASS_ChannelGetAttributes",
-                             "BASS_ChannelSetPosition",
-                             "BASS_ChannelGetPosition",
-                             "BASS_ChannelSetFlags",
-                             "BASS_ChannelIsActive",
-                             "BASS_ChannelSlideAttributes",
-                             "BASS_ChannelIsSliding",
-                             "BASS_ChannelGetLevel",
-                             "BASS_ChannelSetFX",
-                             "BASS_ChannelRemoveFX",
-                             "BASS_ChannelGetData",
-                             "BASS_ChannelSetSync",
-                             "BASS_ChannelRemoveSync",
-                             "BASS_MusicFree",
-                             "BASS_StreamCreateFile",
-                             "BASS_StreamFree",
-                             "BASS_FXSetParameters",
-                             "BASS_FXGetParameters",
-                             "BASS_MusicGetAttribute",
-                             "BASS_MusicSetAttribute",
-                             "BASS_MusicGetOrders",
-                             "BASS_MusicGetOrderPosition",
-                             "BASS_SampleLoad",
-                             "BASS_SampleFree",
-                             "BASS_SampleSetInfo",
-                             "BASS_SampleGetInfo",
-                             "BASS_SampleGetChannel",
-                             "BASS_SampleStop",
-                             "BASS_ErrorGetCode"}) {
-        entries.push_back({name, Unused});
-    }
-    entries.push_back({"BASS_Init", Proc(Init)});
-    entries.push_back({"BASS_Free", Proc(NoArgs)});
-    entries.push_back({"BASS_Start", Proc(NoArgs)});
-    entries.push_back({"BASS_Stop", Proc(NoArgs)});
-    entries.push_back({"BASS_MusicLoad", Proc(MusicLoad)});
-    entries.push_back({"BASS_SetGlobalVolumes", Proc(SetGlobalVolumes)});
-    Platform::RegisterBuiltinModule("bass.dll", entries);
+    Platform::RegisterBuiltinModule("bass.dll",
+                                    RequiredBassEntries({{"BASS_Init", Proc(Init)},
+                                                         {"BASS_Free", Proc(NoArgs)},
+                                                         {"BASS_Start", Proc(NoArgs)},
+                                                         {"BASS_Stop", Proc(NoArgs)},
+                                                         {"BASS_MusicLoad", Proc(MusicLoad)},
+                                                         {"BASS_SetGlobalVolumes", Proc(SetGlobalVolumes)}}));
 
     int window = 0;
     bool ok = true;

@@ -1,0 +1,78 @@
+#pragma once
+#include "graphics/Font.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lumo {
+
+class FontData;
+class FontLayer;
+class LumoAppBase;
+class MemoryImage;
+
+// A description layer prepared for one point size and scale: the image its glyphs are drawn from (the
+// layer's own or a scaled copy it owns) and each glyph's rectangle in that image.
+class ActiveFontLayer
+{
+public:
+    ActiveFontLayer() = default;
+    ActiveFontLayer(const ActiveFontLayer& other);
+    ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
+    virtual ~ActiveFontLayer();
+
+    FontLayer* mBaseFontLayer = nullptr;
+    MemoryImage* mScaledImage = nullptr;
+    bool mOwnsImage = false;
+    std::map<char, Rect> mScaledCharImageRects;
+};
+
+// The bitmap font most text is drawn with: a shared description used at a point size, a scale and a set
+// of tags, which select and scale its layers.
+class ImageFont : public Font
+{
+public:
+    ImageFont(LumoAppBase* app, const std::string& descPath);
+    // The older form: a strip of glyphs and a file of widths.
+    ImageFont(MemoryImage* image, const std::string& legacyDescPath);
+    ImageFont(); // an empty description
+    ImageFont(const ImageFont& other);
+    ~ImageFont() override;
+
+    int MeasureString(const std::string& text) override;
+    int CharAdvance(char c) override;
+    int CharAdvanceKerned(char c, char previous) override;
+    void DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                    const Rect& clip) override;
+    Font* Clone() override;
+
+    virtual void PrepareLayers();
+    // y is the baseline; rects receives each glyph piece's destination, advance the distance drawn over.
+    virtual void DrawStringLayered(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                                   const Rect& clip, std::vector<Rect>* rects, int* advance);
+    virtual void SetPointSize(int pointSize);
+    virtual int GetPointSize();
+    virtual void SetScale(double scale);
+    virtual int GetDefaultPointSize();
+    virtual bool AddTag(const std::string& tag);
+    virtual bool RemoveTag(const std::string& tag);
+    virtual bool HasTag(const std::string& tag);
+    virtual std::string GetDefine(const std::string& name);
+    virtual void EnsureLayers();
+
+    // Glyph pieces one draw call can hold; a longer string stops at the last one that fits.
+    static constexpr int MAX_GLYPH_RECORDS = 4096;
+
+    FontData* mFontData;
+    int mPointSize = 0;
+    std::vector<std::string> mTagVector;
+    double mScale = 1.0;
+    std::vector<std::unique_ptr<ActiveFontLayer>> mActiveLayerList;
+    bool mActiveListValid = false;
+    bool mForceScaledImagesWhite = false;
+    bool mWantAlphaCorrection = false;
+};
+
+} // namespace Lumo

@@ -1,0 +1,273 @@
+#include "graphics/ImageFont.h"
+#include "graphics/FontData.h"
+#include "graphics/FontTestSupport.h"
+#include "graphics/Graphics.h"
+#include "graphics/RecordingImage.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Lumo;
+using LumoTest::GlyphSheetApp;
+using LumoTest::RecordingImage;
+using LumoTest::WriteDescription;
+
+namespace {
+
+// Two layers over one 16 x 8 sheet: "Main" with kerning and spacing, and "Shadow", drawn one pixel
+// right and down, below the main layer, half-transparent black and additive, only with the tag SHADOW.
+const char* const TWO_LAYERS = "SetDefaultPointSize 10;\n"
+                               "CreateLayer Main;\n"
+                               "LayerSetImage Main 'sheet.png';\n"
+                               "LayerSetAscent Main 6;\n"
+                               "LayerSetImageMap Main ('A' 'V' 'b') ((0 0 4 6) (4 0 4 6) (8 0 3 7));\n"
+                               "LayerSetCharWidths Main ('A' 'V' 'b') (5 5 4);\n"
+                               "LayerSetKerningPairs Main ('AV') (-2);\n"
+                               "LayerSetSpacing Main 1;\n"
+                               "CreateLayer Shadow;\n"
+                               "LayerSetImage Shadow 'sheet.png';\n"
+                               "LayerSetAscent Shadow 6;\n"
+                               "LayerSetOffset Shadow (1 1);\n"
+                               "LayerSetImageMap Shadow ('A' 'V') ((0 0 4 6) (4 0 4 6));\n"
+                               "LayerSetCharWidths Shadow ('A' 'V') (5 5);\n"
+                               "LayerSetBaseOrder Shadow -1;\n"
+                               "LayerSetColorMult Shadow (0 0 0 0.5);\n"
+                               "LayerSetDrawMode Shadow 1;\n"
+                               "LayerRequireTags Shadow ('shadow');\n";
+
+class ImageFontTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mApp.AddCoordinateSheet("sheet.png", 16, 8); }
+
+    std::unique_ptr<ImageFont> MakeFont(const std::string& name, const std::string& text)
+    {
+        Platform::MessageBoxScript script;
+        auto font = std::make_unique<ImageFont>(&mApp, WriteDescription(name, text));
+        mBoxes = script.GetShown().size();
+        return font;
+    }
+
+    // The blits of one draw, in drawing order.
+    std::vector<std::string> Draw(ImageFont& font, const std::string& text, int x, int y, int* advance,
+                                  std::vector<Rect>* rects = nullptr, Color color = Color::White,
+                                  int targetWidth = 100)
+    {
+        RecordingImage target(targetWidth, 100);
+        Graphics g(&target);
+        font.DrawStringLayered(&g, x, y, text, color, Rect(), rects, advance);
+        EXPECT_FALSE(g.GetTintImages()); // put back as it was
+        EXPECT_EQ(g.GetColor(), Color(0, 0, 0, 255));
+        return target.mCalls;
+    }
+
+    GlyphSheetApp mApp;
+    size_t mBoxes = 0;
+};
+
+} // namespace
+
+TEST_F(ImageFontTest, TwoLayersWithKerningAndATagFilter)
+{
+    auto font = MakeFont("two.txt", TWO_LAYERS);
+    EXPECT_EQ(mBoxes, 0u);
+    EXPECT_EQ(font->GetAscent(), 6);
+    EXPECT_EQ(font->GetHeight(), 7); // the tallest rectangle
+
+    // Untagged: the main layer alone. A advances 5, then kerning -2 and spacing 1 under V; V then b
+    // with spacing only.
+    int advance = -1;
+    std::vector<Rect> rects;
+    std::vector<std::string> plain = Draw(*font, "AVb", 10, 20, &advance, &rects);
+    EXPECT_EQ(plain, (std::vector<std::string>{
+                         "Blit 10,14 (0,0,4,6) ffffffff m0",
+                         "Blit 14,14 (4,0,4,6) ffffffff m0",
+                         "Blit 20,14 (8,0,3,7) ffffffff m0",
+                     }));
+    EXPECT_EQ(rects, (std::vector<Rect>{{10, 14, 4, 6}, {14, 14, 4, 6}, {20, 14, 3, 7}}));
+    EXPECT_EQ(advance, 14);
+    EXPECT_EQ(font->MeasureString("AVb"), 14);
+
+    // Tagged: the shadow layer joins. Its A advances 5 without kerning, so V starts where the wider layer
+    // ends; the shadow pieces draw first (lower order), black at half alpha, additive.
+    EXPECT_TRUE(font->AddTag("Shadow"));
+    EXPECT_FALSE(font->AddTag("SHADOW"));
+    std::vector<std::string> shadowed = Draw(*font, "AVb", 10, 20, &advance, &rects);
+    EXPECT_EQ(shadowed, (std::vector<std::string>{
+                            "Blit 11,15 (0,0,4,6) 7f000000 m1",
+                            "Blit 16,15 (4,0,4,6) 7f000000 m1",
+                            "Blit 10,14 (0,0,4,6) ffffffff m0",
+                            "Blit 15,14 (4,0,4,6) ffffffff m0",
+                            "Blit 21,14 (8,0,3,7) ffffffff m0",
+                        }));
+    EXPECT_EQ(rects.size(), 6u); // the shadow's b has an empty piece
+    EXPECT_EQ(advance, 15);
+    EXPECT_EQ(font->MeasureString("AVb"), 15);
+
+    EXPECT_TRUE(font->RemoveTag("shadow"));
+    EXPECT_FALSE(font->RemoveTag("shadow"));
+    EXPECT_EQ(font->MeasureString("AVb"), 14);
+}
+
+TEST_F(ImageFontTest, LayerColoursAndDrawOrderBuckets)
+{
+    auto font =
+        MakeFont("order.txt", "CreateLayer Main;\n"
+                              "LayerSetImage Main 'sheet.png';\n"
+                              "LayerSetImageMap Main ('a' 'b' 'c' 'd') ((0 0 1 1) (1 0 1 1) (2 0 1 1) "
+                              "(3 0 1 1));\n"
+                              "LayerSetCharWidths Main ('a' 'b' 'c' 'd') (2 2 2 2);\n"
+                              "LayerSetCharOrders Main ('a' 'b' 'c' 'd') (100 300 200 -300);\n"
+                              "LayerSetColorMult Main (1 0 0 1);\n");
+    int advance = 0;
+    // Orders 300 and 200 both clamp to the last bucket and keep their string order; -300 draws first.
+    std::vector<std::string> calls = Draw(*font, "abcd", 0, 0, &advance, nullptr, Color(255, 255, 255, 128));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "Blit 6,0 (3,0,1,1) 80ff0000 m0",
+                         "Blit 0,0 (0,0,1,1) 80ff0000 m0",
+                         "Blit 2,0 (1,0,1,1) 80ff0000 m0",
+                         "Blit 4,0 (2,0,1,1) 80ff0000 m0",
+                     }));
+    EXPECT_EQ(advance, 8);
+}
+
+TEST_F(ImageFontTest, PointRangesPickLayers)
+{
+    auto font = MakeFont("range.txt", "SetDefaultPointSize 12;\n"
+                                      "CreateLayer Small;\n"
+                                      "LayerPointRange Small 10 14;\n"
+                                      "LayerSetCharWidths Small ('a') (3);\n"
+                                      "CreateLayer Large;\n"
+                                      "LayerPointRange Large 16 -1;\n"
+                                      "LayerSetCharWidths Large ('a') (9);\n");
+    struct Case
+    {
+        int pointSize;
+        int width;
+    };
+    for (Case c :
+         {Case{12, 3}, Case{10, 3}, Case{14, 3}, Case{15, 0}, Case{16, 9}, Case{200, 9}, Case{9, 0}}) {
+        font->SetPointSize(c.pointSize);
+        EXPECT_EQ(font->MeasureString("a"), c.width) << c.pointSize;
+    }
+    EXPECT_EQ(font->GetDefaultPointSize(), 12);
+}
+
+// A layer made for 12 points used at 18 scales by 1.5: the ascent 9 becomes 14 (13.5 + 0.501 truncated).
+// Measuring rounds a scaled advance (7.5 gives 8) where drawing truncates it (7); both are kept, since
+// layouts depend on the measured widths.
+TEST_F(ImageFontTest, ScaledLayerMeasuresAndDrawsWithTheirOwnRounding)
+{
+    auto font = MakeFont("scaled.txt", "SetDefaultPointSize 12;\n"
+                                       "CreateLayer Main;\n"
+                                       "LayerSetPointSize Main 12;\n"
+                                       "LayerSetImage Main 'sheet.png';\n"
+                                       "LayerSetAscent Main 9;\n"
+                                       "LayerSetImageMap Main ('a' 'b') ((0 0 4 6) (4 0 2 6));\n"
+                                       "LayerSetCharWidths Main ('a' 'b') (5 3);\n");
+    EXPECT_EQ(font->GetAscent(), 9);
+    font->SetPointSize(18);
+    EXPECT_EQ(font->MeasureString("a"), 8);
+    EXPECT_EQ(font->GetAscent(), 14);
+    EXPECT_EQ(font->GetHeight(), 9);
+
+    int advance = 0;
+    std::vector<Rect> rects;
+    std::vector<std::string> calls = Draw(*font, "ab", 0, 20, &advance, &rects);
+    EXPECT_EQ(advance, 7 + 4); // trunc(7.5) + trunc(4.5)
+    EXPECT_EQ(font->MeasureString("ab"), 8 + 5);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], Rect(0, 7, 6, 9)); // ceil(4 x 1.5) by ceil(6 x 1.5), baseline 20 - floor(13.5)
+    EXPECT_EQ(rects[1], Rect(7, 7, 3, 9));
+
+    // A clone copies the prepared layers, scaled image included.
+    std::unique_ptr<Font> clone(font->Clone());
+    auto* copy = static_cast<ImageFont*>(clone.get());
+    ASSERT_EQ(copy->mActiveLayerList.size(), 1u);
+    EXPECT_TRUE(copy->mActiveLayerList[0]->mOwnsImage);
+    EXPECT_NE(copy->mActiveLayerList[0]->mScaledImage, font->mActiveLayerList[0]->mScaledImage);
+    EXPECT_EQ(copy->mFontData, font->mFontData);
+    EXPECT_EQ(copy->mFontData->mRefCount, 2);
+    EXPECT_EQ(copy->MeasureString("ab"), 13);
+    EXPECT_EQ(copy->GetPointSize(), 18);
+}
+
+TEST_F(ImageFontTest, UnevenGlyphsAreRepackedBeforeScaling)
+{
+    auto font = MakeFont("repack.txt", "CreateLayer Main;\n"
+                                       "LayerSetImage Main 'sheet.png';\n"
+                                       "LayerSetImageMap Main ('a' 'b') ((0 0 2 3) (2 0 2 4));\n"
+                                       "LayerSetCharOffsets Main ('a' 'b') ((0 -2) (0 0));\n"
+                                       "LayerSetCharWidths Main ('a' 'b') (2 2);\n");
+    font->SetScale(2.0);
+    font->EnsureLayers();
+    FontLayer* layer = font->mFontData->FindLayer("MAIN");
+    MemoryImage* packed = layer->mImage.GetImage();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->mWidth, 4);
+    EXPECT_EQ(packed->mHeight, 6); // from the highest top (-2) to the lowest bottom (4)
+    EXPECT_EQ(layer->GetCharData('a')->mImageRect, Rect(0, 0, 2, 6));
+    EXPECT_EQ(layer->GetCharData('b')->mImageRect, Rect(2, 0, 2, 6));
+    EXPECT_EQ(layer->GetCharData('a')->mOffsetY, -2);
+    EXPECT_EQ(layer->GetCharData('b')->mOffsetY, -2);
+    // b's top-left pixel (sheet 2, 0) now sits two rows down its cell.
+    // a keeps its rows 0-2; b's rows start two rows down its cell. (The blit onto the empty sheet may round
+    // colour channels down a step, so only coverage is compared.)
+    uint32_t* pixels = packed->GetPixels();
+    auto opaque = [&](int x, int y) { return (pixels[y * 4 + x] >> 24) == 0xFF; };
+    EXPECT_TRUE(opaque(0, 0) && opaque(1, 2));
+    EXPECT_FALSE(opaque(0, 3));
+    EXPECT_FALSE(opaque(2, 1));
+    EXPECT_TRUE(opaque(2, 2) && opaque(3, 5));
+    EXPECT_EQ(font->MeasureString("ab"), 8);
+}
+
+TEST_F(ImageFontTest, GlyphPoolStopsTheString)
+{
+    auto font = MakeFont("pool.txt", "CreateLayer Main;\n"
+                                     "LayerSetImage Main 'sheet.png';\n"
+                                     "LayerSetImageMap Main ('x') ((0 0 1 1));\n"
+                                     "LayerSetCharWidths Main ('x') (1);\n");
+    int advance = 0;
+    std::vector<std::string> calls =
+        Draw(*font, std::string(5000, 'x'), 0, 50, &advance, nullptr, Color::White, 5000);
+    EXPECT_EQ(calls.size(), static_cast<size_t>(ImageFont::MAX_GLYPH_RECORDS));
+    EXPECT_EQ(advance, ImageFont::MAX_GLYPH_RECORDS);
+}
+
+TEST_F(ImageFontTest, NothingToDraw)
+{
+    // A description that failed draws nothing, measures nothing and reports advance 0.
+    auto broken = MakeFont("broken.txt", "CreateLayer Main;\nLayerSetCharWidths Main ('x') (3);\nBogus;\n");
+    EXPECT_EQ(mBoxes, 1u);
+    int advance = -1;
+    EXPECT_TRUE(Draw(*broken, "xx", 0, 10, &advance).empty());
+    EXPECT_EQ(advance, 0);
+    EXPECT_EQ(broken->MeasureString("xx"), 0);
+
+    // An empty string measures 0 and draws nothing.
+    auto font = MakeFont("two.txt", TWO_LAYERS);
+    EXPECT_EQ(font->MeasureString(""), 0);
+    EXPECT_TRUE(Draw(*font, "", 3, 10, &advance).empty());
+    EXPECT_EQ(advance, 0);
+    EXPECT_EQ(font->GetDefine("nothing"), "");
+}
+
+TEST_F(ImageFontTest, LegacyFontMapsMissingCapitals)
+{
+    MemoryImage image;
+    image.Allocate(8, 5);
+    std::string path = WriteDescription("legacy.txt", "3 4\na 3\nb 5\n");
+    ImageFont font(&image, path);
+    EXPECT_EQ(font.GetAscent(), 4);
+    EXPECT_EQ(font.GetHeight(), 5);
+    EXPECT_EQ(font.MeasureString("A"), 3);
+    EXPECT_EQ(font.MeasureString("ab "), 11);
+    int advance = 0;
+    std::vector<std::string> calls = Draw(font, "B", 1, 10, &advance);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Blit 1,6 (3,0,5,5) ffffffff m0"}));
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/AutoCrit.h"
 #include "foundation/CritSect.h"
+#include "foundation/DebugPrint.h"
 #include "graphics/ImageLib.h"
 #include "graphics/ImageLibFile.h"
 #include "platform/Modules.h"
@@ -124,7 +125,7 @@ std::unique_ptr<Image> ReadJPEG2000(const std::string& fileName)
     std::unique_ptr<void, CodecHandleCloser> handle(codec.mOpenCustom(&CALLBACKS, file.get()),
                                                     CodecHandleCloser{codec.mClose});
     if (!handle) {
-        std::fprintf(stderr, "%s: %s\n", fileName.c_str(), codec.mGetErrorStr(codec.mGetLastError()));
+        Lumo::DebugPrint("%s: %s\n", fileName.c_str(), codec.mGetErrorStr(codec.mGetLastError()));
         return nullptr;
     }
     int infoWidth = 0, infoHeight = 0, components = 0;

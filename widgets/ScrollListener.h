@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Lumo {
+
+// Told every scroll position change.
+class ScrollListener
+{
+public:
+    virtual void ScrollPositionChanged(int, double) {}
+
+protected:
+    ~ScrollListener() = default;
+};
+
+} // namespace Lumo

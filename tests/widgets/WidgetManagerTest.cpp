@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "WidgetFixture.h"
-#include "graphics/Graphics.h"
 #include "app/LumoAppBase.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 #include "widgets/KeyCodes.h"
@@ -172,7 +172,8 @@ TEST_F(WidgetManagerTest, KeysRouteToFocusAndCtrlTabToDefaultTab)
     mManager.KeyUp(KEYCODE_CONTROL);
     mManager.KeyChar('a');
     mManager.MouseWheel(-120);
-    EXPECT_EQ(Take(), (Log{"focus:KeyDown 17", "tab:Char 9", "focus:KeyUp 17", "focus:Char 97", "focus:Wheel -120"}));
+    EXPECT_EQ(Take(),
+              (Log{"focus:KeyDown 17", "tab:Char 9", "focus:KeyUp 17", "focus:Char 97", "focus:Wheel -120"}));
     // Codes beyond the table are passed on but not held.
     mManager.KeyDown(300);
     EXPECT_FALSE(mManager.IsKeyDown(300));
@@ -241,8 +242,7 @@ class PaintWidget : public Widget
 public:
     PaintWidget(std::string name, Log* log, Color color, int deferPriority = -1)
         : mName(std::move(name)), mLog(log), mColor(color), mDeferPriority(deferPriority)
-    {
-    }
+    {}
     void Draw(Graphics* g) override
     {
         mLog->push_back(mName);

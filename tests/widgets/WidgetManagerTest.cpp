@@ -159,6 +159,31 @@ TEST_F(WidgetManagerTest, NestedModalLayersCloseOneAtATime)
     EXPECT_EQ(mManager.mBelowModalFlagsMod.mRemoveFlags, 0);
 }
 
+TEST_F(WidgetManagerTest, BelowModalFlagsReachOnlyWidgetsUnderTheLayer)
+{
+    LogWidget* below = Add("below", 0, 0, 10, 10);
+    LogWidget* dialog = Add("dialog", 0, 0, 10, 10);
+    LogWidget* above = Add("above", 0, 0, 10, 10);
+    LogWidget* inside = new LogWidget("inside", &mLog, 0, 0, 5, 5);
+    mWidgets.emplace_back(inside);
+    dialog->AddWidget(inside);
+    mManager.AddBaseModal(dialog, FlagsMod{0, WF_UPDATE});
+    mManager.UpdateFrame();
+    EXPECT_EQ(below->mUpdateCount, 0);
+    EXPECT_EQ(dialog->mUpdateCount, 1);
+    EXPECT_EQ(inside->mUpdateCount, 1);
+    EXPECT_EQ(above->mUpdateCount, 1);
+    // Losing the application focus applies its own modifier to every widget.
+    mManager.mLostFocusFlagsMod = FlagsMod{0, WF_UPDATE};
+    mManager.LostFocus();
+    mManager.UpdateFrame();
+    EXPECT_EQ(above->mUpdateCount, 1);
+    mManager.GotFocus();
+    mManager.RemoveBaseModal(dialog);
+    mManager.UpdateFrame();
+    EXPECT_EQ(below->mUpdateCount, 1);
+}
+
 TEST_F(WidgetManagerTest, KeysRouteToFocusAndCtrlTabToDefaultTab)
 {
     LogWidget* focus = Add("focus", 0, 0, 10, 10);

@@ -77,8 +77,8 @@ public:
     virtual void MouseWheel(int delta);
     virtual bool IsPointVisible(int x, int y);
     // Text writing into the widget with the Graphics' font; y is the baseline.
-    virtual Rect WriteCenteredLine(Graphics* g, int y, const std::string& text, Color textColor, Color shadowColor,
-                                   const IntPoint& shadowOffset);
+    virtual Rect WriteCenteredLine(Graphics* g, int y, const std::string& text, Color textColor,
+                                   Color shadowColor, const IntPoint& shadowOffset);
     virtual Rect WriteCenteredLine(Graphics* g, int y, const std::string& text);
     virtual int WriteString(Graphics* g, const std::string& text, int x, int y, int width, int justification,
                             bool draw, int offset, int length);

@@ -39,8 +39,8 @@ Rect Widget::WriteCenteredLine(Graphics* g, int y, const std::string& text)
     return Rect(x, y - font->GetAscent(), w, font->GetHeight());
 }
 
-Rect Widget::WriteCenteredLine(Graphics* g, int y, const std::string& text, Color textColor, Color shadowColor,
-                               const IntPoint& shadowOffset)
+Rect Widget::WriteCenteredLine(Graphics* g, int y, const std::string& text, Color textColor,
+                               Color shadowColor, const IntPoint& shadowOffset)
 {
     Font* font = g->GetFont();
     if (font == nullptr)
@@ -55,8 +55,8 @@ Rect Widget::WriteCenteredLine(Graphics* g, int y, const std::string& text, Colo
                 w + std::abs(shadowOffset.mX), font->GetHeight() + std::abs(shadowOffset.mY));
 }
 
-int Widget::WriteString(Graphics* g, const std::string& text, int x, int y, int width, int justification, bool draw,
-                        int offset, int length)
+int Widget::WriteString(Graphics* g, const std::string& text, int x, int y, int width, int justification,
+                        bool draw, int offset, int length)
 {
     ColorTagsOn tags(g);
     return g->DrawTaggedString(text, x, y, width, justification, draw, offset, length, -1);
@@ -118,27 +118,68 @@ void Widget::Layout(int layoutFlags, Widget* relativeTo, int left, int top, int 
         if (!(layoutFlags & bit))
             continue;
         switch (bit) {
-        case LAY_SAME_WIDTH: w = r.mWidth + width; break;
-        case LAY_SAME_HEIGHT: h = r.mHeight + height; break;
-        case LAY_SET_LEFT: x = left; break;
-        case LAY_SET_TOP: y = top; break;
-        case LAY_SET_WIDTH: w = width; break;
-        case LAY_SET_HEIGHT: h = height; break;
-        case LAY_ABOVE: y = r.mY + top - h; break;
-        case LAY_BELOW: y = r.mY + r.mHeight + top; break;
-        case LAY_RIGHT: x = r.mX + r.mWidth + left; break;
-        case LAY_LEFT: x = r.mX + left - w; break;
-        case LAY_SAME_LEFT: x = r.mX + left; break;
-        case LAY_SAME_RIGHT: x = r.mX + r.mWidth + left - w; break;
-        case LAY_SAME_TOP: y = r.mY + top; break;
-        case LAY_SAME_BOTTOM: y = r.mY + r.mHeight + top - h; break;
-        case LAY_GROW_TO_RIGHT: w = r.mX + r.mWidth + width - x; break;
-        case LAY_GROW_TO_LEFT: w = r.mX + width - x; break;
-        case LAY_GROW_TO_TOP: h = r.mY + height - y; break;
-        case LAY_GROW_TO_BOTTOM: h = r.mY + r.mHeight + height - y; break;
-        case LAY_H_CENTER: x = r.mX + left + (r.mWidth - w) / 2; break;
-        case LAY_V_CENTER: y = r.mY + top + (r.mHeight - h) / 2; break;
-        default: break;
+        case LAY_SAME_WIDTH:
+            w = r.mWidth + width;
+            break;
+        case LAY_SAME_HEIGHT:
+            h = r.mHeight + height;
+            break;
+        case LAY_SET_LEFT:
+            x = left;
+            break;
+        case LAY_SET_TOP:
+            y = top;
+            break;
+        case LAY_SET_WIDTH:
+            w = width;
+            break;
+        case LAY_SET_HEIGHT:
+            h = height;
+            break;
+        case LAY_ABOVE:
+            y = r.mY + top - h;
+            break;
+        case LAY_BELOW:
+            y = r.mY + r.mHeight + top;
+            break;
+        case LAY_RIGHT:
+            x = r.mX + r.mWidth + left;
+            break;
+        case LAY_LEFT:
+            x = r.mX + left - w;
+            break;
+        case LAY_SAME_LEFT:
+            x = r.mX + left;
+            break;
+        case LAY_SAME_RIGHT:
+            x = r.mX + r.mWidth + left - w;
+            break;
+        case LAY_SAME_TOP:
+            y = r.mY + top;
+            break;
+        case LAY_SAME_BOTTOM:
+            y = r.mY + r.mHeight + top - h;
+            break;
+        case LAY_GROW_TO_RIGHT:
+            w = r.mX + r.mWidth + width - x;
+            break;
+        case LAY_GROW_TO_LEFT:
+            w = r.mX + width - x;
+            break;
+        case LAY_GROW_TO_TOP:
+            h = r.mY + height - y;
+            break;
+        case LAY_GROW_TO_BOTTOM:
+            h = r.mY + r.mHeight + height - y;
+            break;
+        case LAY_H_CENTER:
+            x = r.mX + left + (r.mWidth - w) / 2;
+            break;
+        case LAY_V_CENTER:
+            y = r.mY + top + (r.mHeight - h) / 2;
+            break;
+        default:
+            break;
         }
     }
     Resize(x, y, w, h);

@@ -61,7 +61,7 @@ TEST_F(WidgetWriteTest, NumberFromStripShowsOneCellPerDigit)
         int x;
         uint32_t expected;
     };
-    const Case cases[] = {{0, 0xFF000004}, {9, 0xFF000004}, {10, 0xFF000000}, {12, 0xFF000001},
+    const Case cases[] = {{0, 0xFF000004},  {9, 0xFF000004},  {10, 0xFF000000}, {12, 0xFF000001},
                           {21, 0xFF000001}, {24, 0xFF000006}, {33, 0xFF000006}, {34, 0xFF000000}};
     for (const Case& tc : cases)
         EXPECT_EQ(px[tc.x], tc.expected) << tc.x;
@@ -74,7 +74,8 @@ TEST_F(WidgetWriteTest, CenteredLineWithShadowGrowsItsRectangle)
     g.SetFont(&font);
     const Rect plain = mWidget.WriteCenteredLine(&g, 12, "ab");
     EXPECT_EQ(plain, Rect(40, 4, 20, 11));
-    const Rect shadowed = mWidget.WriteCenteredLine(&g, 12, "ab", Color::White, Color(1, 2, 3), IntPoint{2, 2});
+    const Rect shadowed =
+        mWidget.WriteCenteredLine(&g, 12, "ab", Color::White, Color(1, 2, 3), IntPoint{2, 2});
     EXPECT_EQ(shadowed, Rect(40, 4, 22, 13));
     ASSERT_EQ(font.mCalls.size(), 3u);
     EXPECT_EQ(font.mCalls[1].mX, 42);
@@ -105,10 +106,12 @@ TEST_F(WidgetWriteTest, LayoutAppliesBitsInOrder)
     };
     const Case cases[] = {
         {"same left of parent", LAY_SAME_LEFT, &parent, 7, 0, 0, 0, Rect(7, 0, 10, 10)},
-        {"centred under a sibling", LAY_SET_WIDTH | LAY_H_CENTER, &sibling, 0, 0, 100, 0, Rect(100, 0, 100, 10)},
-        {"above with its set height", LAY_SET_HEIGHT | LAY_ABOVE, &sibling, 0, -5, 0, 20, Rect(0, 35, 10, 20)},
-        {"right of, same size", LAY_SAME_WIDTH | LAY_SAME_HEIGHT | LAY_RIGHT | LAY_SAME_TOP, &sibling, 4, 0, -10,
-         0, Rect(254, 60, 190, 100)},
+        {"centred under a sibling", LAY_SET_WIDTH | LAY_H_CENTER, &sibling, 0, 0, 100, 0,
+         Rect(100, 0, 100, 10)},
+        {"above with its set height", LAY_SET_HEIGHT | LAY_ABOVE, &sibling, 0, -5, 0, 20,
+         Rect(0, 35, 10, 20)},
+        {"right of, same size", LAY_SAME_WIDTH | LAY_SAME_HEIGHT | LAY_RIGHT | LAY_SAME_TOP, &sibling, 4, 0,
+         -10, 0, Rect(254, 60, 190, 100)},
         {"grow to the bottom", LAY_SET_TOP | LAY_GROW_TO_BOTTOM, &sibling, 0, 70, 0, 5, Rect(0, 70, 10, 95)},
     };
     for (const Case& tc : cases) {

@@ -118,6 +118,24 @@ TEST(CurvedValTest, WrapTimeByRangeMode)
     }
 }
 
+TEST(CurvedValTest, PingPongRisesAndFalls)
+{
+    CurvedVal curve;
+    curve.mMode = CurvedVal::MODE_LINEAR;
+    curve.SetRangeMode(CurvedVal::RANGE_PINGPONG);
+    struct Case
+    {
+        double time, folded;
+    };
+    const Case cases[] = {{0.0, 0.0}, {0.25, 0.5}, {0.5, 1.0}, {0.75, 0.5}, {1.0, 0.0}};
+    for (const Case& c : cases) {
+        curve.SetTime(c.time);
+        EXPECT_EQ(curve.GetTime(), c.folded) << c.time;
+    }
+    EXPECT_EQ(curve.Evaluate(0.25), 0.5);
+    EXPECT_EQ(curve.Evaluate(0.75), 0.5);
+}
+
 TEST(CurvedValTest, WorkedDecoding)
 {
     CurvedVal curve;
@@ -262,6 +280,22 @@ TEST(CurvedValTest, TableHoldsTheLastPointPastIt)
     const float* table = curve.mCurveData->mTable;
     EXPECT_EQ(table[CurveData::kTableLast], 1.0f);
     EXPECT_EQ(curve.Evaluate(1.0), 1.0);
+}
+
+TEST(CurvedValTest, LongTableTextsStayDefined)
+{
+    // Point and gap characters alternate: '~' (1) then '$' (a gap of 1/900).
+    for (int points : {200, 300}) {
+        std::string text = "b#0,1,0,1,";
+        for (int i = 0; i < points; ++i)
+            text += i % 2 ? "#$" : "~$";
+        CurvedVal curve;
+        curve.SetCurve(text);
+        ASSERT_NE(curve.mCurveData, nullptr);
+        for (double t : {0.0, 0.1, 0.2, 0.5, 1.0})
+            EXPECT_TRUE(std::isfinite(curve.Evaluate(t))) << points << " points at " << t;
+        EXPECT_EQ(curve.Evaluate(1.0), 0.0) << "the last point's value is carried to the end";
+    }
 }
 
 class AutoTimeTest : public testing::Test

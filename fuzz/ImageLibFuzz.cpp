@@ -9,9 +9,9 @@
 
 static const std::string& FilePath()
 {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("image-fuzz-" + std::to_string(std::random_device{}()) + ".img"))
-            .string();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("image-fuzz-" + std::to_string(std::random_device{}()) + ".img"))
+                                        .string();
     return path;
 }
 
@@ -26,10 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
     std::unique_ptr<ImageLib::Image> image;
     switch (data[0] % 4) {
-    case 0: image = ImageLib::ReadTGA(FilePath()); break;
-    case 1: image = ImageLib::ReadGIF(FilePath()); break;
-    case 2: image = ImageLib::ReadPNG(FilePath()); break;
-    default: image = ImageLib::ReadJPEG(FilePath()); break;
+    case 0:
+        image = ImageLib::ReadTGA(FilePath());
+        break;
+    case 1:
+        image = ImageLib::ReadGIF(FilePath());
+        break;
+    case 2:
+        image = ImageLib::ReadPNG(FilePath());
+        break;
+    default:
+        image = ImageLib::ReadJPEG(FilePath());
+        break;
     }
     if (image) {
         // Every pixel must be readable.

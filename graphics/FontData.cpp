@@ -482,10 +482,12 @@ bool FontData::SetImageMap(FontLayer* layer, DataElement* charsArg, DataElement*
             return Error("Image rectangle out of bounds");
         layer->GetCharData(chars[i])->mImageRect = Rect(r[0], r[1], r[2], r[3]);
     }
-    int defaultHeight = 0;
+    // Offsets are any ints the description gives, so the sum is formed wide and kept in range.
+    int64_t defaultHeight = 0;
     for (auto& [c, data] : layer->mCharDataMap)
-        defaultHeight = std::max(defaultHeight, data.mImageRect.mHeight + data.mOffsetY);
-    layer->mDefaultHeight = defaultHeight;
+        defaultHeight =
+            std::max(defaultHeight, static_cast<int64_t>(data.mImageRect.mHeight) + data.mOffsetY);
+    layer->mDefaultHeight = static_cast<int>(std::min<int64_t>(defaultHeight, INT32_MAX));
     return allValid ? true : Error(INVALID_TYPE);
 }
 

@@ -12,15 +12,29 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace Lumo {
 
 namespace {
 
+// Positions and advances built from description values saturate instead of wrapping.
+int Saturate(double v)
+{
+    if (!(v > INT32_MIN))
+        return INT32_MIN;
+    return v < INT32_MAX ? static_cast<int>(v) : INT32_MAX;
+}
+
+int Saturate(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // Rounds half away from zero, a little past the half: layouts were made with this rule.
 int RoundFont(double v)
 {
-    return static_cast<int>(v >= 0 ? v + 0.501 : v - 0.501);
+    return Saturate(v >= 0 ? v + 0.501 : v - 0.501);
 }
 
 struct GlyphRecord
@@ -53,6 +67,16 @@ GlyphScratch& Scratch()
 
 // Makes sure the pool exists before main, so no two threads race to create it.
 [[maybe_unused]] GlyphScratch& gScratchAtStart = Scratch();
+
+// Glyph images built while preparing stay within these bounds.
+constexpr double MAX_SCRATCH_SIDE = 65536.0;
+constexpr double MAX_SCRATCH_PIXELS = 64.0 * 1024 * 1024;
+
+bool FitsScratchImage(double width, double height)
+{
+    return width >= 0 && height >= 0 && width <= MAX_SCRATCH_SIDE && height <= MAX_SCRATCH_SIDE &&
+           width * height <= MAX_SCRATCH_PIXELS;
+}
 
 MemoryImage* NewImage(LumoAppBase* app)
 {
@@ -168,13 +192,13 @@ void ImageFont::PrepareLayers()
 
             // Glyphs of differing tops or bottoms are first repacked into cells of one height, once for
             // the shared description.
-            int top = 0;
-            int bottom = 0;
+            int64_t top = 0;
+            int64_t bottom = 0;
             bool uniform = true;
-            int totalWidth = 0;
+            int64_t totalWidth = 0;
             for (auto& [c, data] : layer->mCharDataMap) {
-                int charTop = data.mOffsetY;
-                int charBottom = data.mOffsetY + data.mImageRect.mHeight;
+                int64_t charTop = data.mOffsetY;
+                int64_t charBottom = static_cast<int64_t>(data.mOffsetY) + data.mImageRect.mHeight;
                 top = std::min(top, charTop);
                 bottom = std::max(bottom, charBottom);
                 if (charTop != top || charBottom != bottom)
@@ -182,16 +206,18 @@ void ImageFont::PrepareLayers()
                 totalWidth += data.mImageRect.mWidth;
             }
             MemoryImage* source = layer->mImage.GetImage();
-            if (!uniform && source) {
+            if (!uniform && source &&
+                FitsScratchImage(static_cast<double>(totalWidth), static_cast<double>(bottom - top))) {
                 MemoryImage* packed = NewImage(app);
-                packed->Allocate(totalWidth, bottom - top);
+                const int cellHeight = static_cast<int>(bottom - top);
+                packed->Allocate(static_cast<int>(totalWidth), cellHeight);
                 packed->ForceAlphaFlags(true, true);
                 Graphics g(packed);
                 int x = 0;
                 for (auto& [c, data] : layer->mCharDataMap) {
-                    g.DrawImage(source, x, data.mOffsetY - top, data.mImageRect);
-                    data.mImageRect = Rect(x, 0, data.mImageRect.mWidth, bottom - top);
-                    data.mOffsetY = top;
+                    g.DrawImage(source, x, static_cast<int>(data.mOffsetY - top), data.mImageRect);
+                    data.mImageRect = Rect(x, 0, data.mImageRect.mWidth, cellHeight);
+                    data.mOffsetY = static_cast<int>(top);
                     x += data.mImageRect.mWidth;
                 }
                 layer->mImage = packed;
@@ -199,19 +225,36 @@ void ImageFont::PrepareLayers()
                 source = packed;
             }
 
-            int x = 0;
-            int maxHeight = 0;
+            double x = 0;
+            double maxHeight = 0;
+            bool fits = true;
             for (auto& [c, data] : layer->mCharDataMap) {
-                int left = static_cast<int>(std::floor(data.mOffsetX * k));
-                int right = static_cast<int>(std::ceil((data.mOffsetX + data.mImageRect.mWidth) * k));
-                int charTop = static_cast<int>(std::floor(data.mOffsetY * k));
-                int h = static_cast<int>(std::ceil((data.mOffsetY + data.mImageRect.mHeight) * k)) - charTop;
-                active->mScaledCharImageRects[c] = Rect(x, 0, right - left, h);
+                double left = std::floor(data.mOffsetX * k);
+                double right = std::ceil((static_cast<double>(data.mOffsetX) + data.mImageRect.mWidth) * k);
+                double charTop = std::floor(data.mOffsetY * k);
+                double h =
+                    std::ceil((static_cast<double>(data.mOffsetY) + data.mImageRect.mHeight) * k) - charTop;
+                if (!FitsScratchImage(right - left, h) ||
+                    !FitsScratchImage(x + right - left, std::max(maxHeight, h))) {
+                    fits = false;
+                    break;
+                }
+                active->mScaledCharImageRects[c] =
+                    Rect(static_cast<int>(x), 0, static_cast<int>(right - left), static_cast<int>(h));
                 x += right - left;
                 maxHeight = std::max(maxHeight, h);
             }
+            // Offsets, sizes and scales come from the description: a glyph image too large to build leaves
+            // the layer without one (it measures, but draws nothing).
+            if (!fits) {
+                active->mScaledImage = nullptr;
+                active->mScaledCharImageRects.clear();
+                source = nullptr;
+                x = 0;
+                maxHeight = 0;
+            }
             MemoryImage* scaled = NewImage(app);
-            scaled->Allocate(x, maxHeight);
+            scaled->Allocate(static_cast<int>(x), static_cast<int>(maxHeight));
             active->mScaledImage = scaled;
             active->mOwnsImage = true;
             if (source) {
@@ -265,9 +308,10 @@ int ImageFont::CharAdvanceKerned(char c, char previous)
             const auto& kerning = layer->GetCharData(previous)->mKerningOffsets;
             auto it = kerning.find(c);
             if (it != kerning.end())
-                extra = static_cast<int>(it->second * k + layer->mSpacing);
+                extra = Saturate(it->second * k + layer->mSpacing);
         }
-        result = any ? std::max(result, advance + extra) : advance + extra;
+        int total = Saturate(static_cast<int64_t>(advance) + extra);
+        result = any ? std::max(result, total) : total;
         any = true;
     }
     return result;
@@ -280,13 +324,13 @@ int ImageFont::CharAdvance(char c)
 
 int ImageFont::MeasureString(const std::string& text)
 {
-    int width = 0;
+    int64_t width = 0;
     char previous = 0;
     for (char c : text) {
         width += CharAdvanceKerned(c, previous);
         previous = c;
     }
-    return width;
+    return Saturate(width);
 }
 
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
@@ -332,20 +376,23 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
                 k *= static_cast<double>(mPointSize) / layer->mPointSize;
             auto kerning = glyph->mKerningOffsets.find(next);
             bool kerned = next != 0 && kerning != glyph->mKerningOffsets.end();
-            int gx, gy, charAdvance, kern;
+            int64_t gx, gy, charAdvance, kern;
             // Drawing truncates scaled advances where measuring rounds them; laid-out widths come from the
             // measure, so both rules are kept.
             if (k != 1.0) {
-                gx = static_cast<int>(std::floor(k * (layer->mOffsetX + glyph->mOffsetX))) + cursor;
-                gy = y -
-                     static_cast<int>(std::floor(k * (layer->mAscent - layer->mOffsetY - glyph->mOffsetY)));
-                charAdvance = static_cast<int>(glyph->mWidth * k);
-                kern = next == 0 ? 0 : layer->mSpacing + (kerned ? static_cast<int>(kerning->second * k) : 0);
+                gx = Saturate(std::floor(k * (static_cast<double>(layer->mOffsetX) + glyph->mOffsetX))) +
+                     static_cast<int64_t>(cursor);
+                gy = y - static_cast<int64_t>(Saturate(std::floor(
+                             k * (static_cast<double>(layer->mAscent) - layer->mOffsetY - glyph->mOffsetY))));
+                charAdvance = Saturate(glyph->mWidth * k);
+                kern = next == 0 ? 0
+                                 : layer->mSpacing +
+                                       (kerned ? static_cast<int64_t>(Saturate(kerning->second * k)) : 0);
             } else {
-                gx = layer->mOffsetX + glyph->mOffsetX + cursor;
-                gy = layer->mOffsetY + glyph->mOffsetY + y - layer->mAscent;
+                gx = static_cast<int64_t>(layer->mOffsetX) + glyph->mOffsetX + cursor;
+                gy = static_cast<int64_t>(layer->mOffsetY) + glyph->mOffsetY + y - layer->mAscent;
                 charAdvance = glyph->mWidth;
-                kern = next == 0 ? 0 : layer->mSpacing + (kerned ? kerning->second : 0);
+                kern = next == 0 ? 0 : static_cast<int64_t>(layer->mSpacing) + (kerned ? kerning->second : 0);
             }
             const Color& mult = layer->mColorMult;
             const Color& add = layer->mColorAdd;
@@ -358,7 +405,9 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             auto found = active->mScaledCharImageRects.find(c);
             Rect src = found != active->mScaledCharImageRects.end() ? found->second : Rect();
             GlyphRecord& record = scratch.mRecords[used++];
-            record = GlyphRecord{active->mScaledImage,       gx,     gy, src, layer->mDrawMode, drawColor,
+            const int glyphX = Saturate(gx);
+            const int glyphY = Saturate(gy);
+            record = GlyphRecord{active->mScaledImage,       glyphX, glyphY, src, layer->mDrawMode, drawColor,
                                  layer->mUseAlphaCorrection, nullptr};
             if (scratch.mTails[bucket])
                 scratch.mTails[bucket]->mNext = &record;
@@ -366,13 +415,13 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
                 scratch.mHeads[bucket] = &record;
             scratch.mTails[bucket] = &record;
             if (rects)
-                rects->push_back(Rect(gx, gy, src.mWidth, src.mHeight));
-            reach = std::max(reach, cursor + charAdvance + kern);
+                rects->push_back(Rect(glyphX, glyphY, src.mWidth, src.mHeight));
+            reach = std::max(reach, Saturate(cursor + charAdvance + kern));
         }
         cursor = reach;
     }
     if (advance)
-        *advance = cursor - x;
+        *advance = Saturate(static_cast<int64_t>(cursor) - x);
 
     const Color saved = g->GetColor();
     for (GlyphRecord* head : scratch.mHeads) {

@@ -24,7 +24,8 @@ constexpr double kFadeEpsilon = 1e-9;
 ButtonWidget::ButtonWidget(int id, ButtonListener* listener) : mId(id), mListener(listener)
 {
     mHasAlpha = true;
-    static const int kColors[][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
+    static const int kColors[][3] = {{0, 0, 0},       {0, 0, 0},       {0, 0, 0},
+                                     {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
     SetColors(kColors, 6);
 }
 
@@ -209,7 +210,8 @@ void ButtonWidget::Update()
         return;
     if (!mIsDown && !mIsOver) {
         if (mOverAlpha > 0.0) {
-            mOverAlpha = mOverAlphaFadeOutSpeed == 0.0 ? 0.0 : std::max(0.0, mOverAlpha - mOverAlphaFadeOutSpeed);
+            mOverAlpha =
+                mOverAlphaFadeOutSpeed == 0.0 ? 0.0 : std::max(0.0, mOverAlpha - mOverAlphaFadeOutSpeed);
             if (mOverAlpha < kFadeEpsilon)
                 mOverAlpha = 0.0;
             MarkDirty();

@@ -15,7 +15,8 @@ constexpr int kDefaultCharSet = 1;
 DialogButton::DialogButton(Image* componentImage, int id, ButtonListener* listener)
     : ButtonWidget(id, listener), mComponentImage(componentImage)
 {
-    static const int kColors[][3] = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
+    static const int kColors[][3] = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0},
+                                     {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
     SetColors(kColors, 6);
     mDoFinger = true;
 }

@@ -13,8 +13,7 @@ struct Insets
     constexpr Insets() = default;
     constexpr Insets(int left, int top, int right, int bottom)
         : mLeft(left), mTop(top), mRight(right), mBottom(bottom)
-    {
-    }
+    {}
 };
 
 } // namespace Lumo

@@ -24,9 +24,9 @@ double Clamp01(double v)
 
 } // namespace
 
-Slider::Slider(int id, SliderListener* listener) : mListener(listener), mId(id), mThumbImage(IMAGE_DLG_SLIDERORB)
-{
-}
+Slider::Slider(int id, SliderListener* listener)
+    : mListener(listener), mId(id), mThumbImage(IMAGE_DLG_SLIDERORB)
+{}
 
 int Slider::ThumbSize() const
 {
@@ -135,7 +135,8 @@ void Slider::MouseDrag(int x, int y)
         return;
     const int range = Extent() - ThumbSize();
     // A track no longer than the thumb has nowhere to slide.
-    const double v = range > 0 ? Clamp01(static_cast<double>((mHorizontal ? x - mRelX : y - mRelY)) / range) : 0.0;
+    const double v =
+        range > 0 ? Clamp01(static_cast<double>((mHorizontal ? x - mRelX : y - mRelY)) / range) : 0.0;
     if (v != mValue) {
         mValue = v;
         Notify(v);

@@ -316,7 +316,8 @@ void WidgetManager::TrackPointer(int x, int y)
 void WidgetManager::RecheckHover()
 {
     if (mLastDownWidget != nullptr) {
-        if (mOverWidget != nullptr && GetWidgetAt(mLastMouseX, mLastMouseY, nullptr, nullptr) != mLastDownWidget) {
+        if (mOverWidget != nullptr &&
+            GetWidgetAt(mLastMouseX, mLastMouseY, nullptr, nullptr) != mLastDownWidget) {
             Widget* over = mOverWidget;
             mOverWidget = nullptr;
             LeaveWidget(over);

@@ -68,7 +68,8 @@ public:
 
     // Held state of a key code (0..254); false for codes outside the table.
     bool IsKeyDown(int key) const;
-    // Forgets a widget that leaves the tree: in the modal stack, as default tab target and as a waiting overlay.
+    // Forgets a widget that leaves the tree: in the modal stack, as default tab target and as a waiting
+    // overlay.
     void ForgetDetachedWidget(Widget* widget);
 
     // The button bit of a signed click count: 2 for right (negative), 4 for middle (3), 1 for left.

@@ -157,6 +157,22 @@ TEST_F(ImageFontTest, PointRangesPickLayers)
     EXPECT_EQ(font->GetDefaultPointSize(), 12);
 }
 
+TEST_F(ImageFontTest, ExcludedTagsTurnLayersOff)
+{
+    auto font = MakeFont("exclude.txt", "CreateLayer Plain;\n"
+                                        "LayerExcludeTags Plain ('bold');\n"
+                                        "LayerSetCharWidths Plain ('a') (3);\n"
+                                        "CreateLayer Bold;\n"
+                                        "LayerRequireTags Bold ('BOLD');\n"
+                                        "LayerSetCharWidths Bold ('a') (4);\n");
+    EXPECT_EQ(font->MeasureString("a"), 3);
+    EXPECT_TRUE(font->AddTag("bold"));
+    EXPECT_TRUE(font->HasTag("Bold"));
+    EXPECT_EQ(font->MeasureString("a"), 4);
+    ASSERT_EQ(font->mActiveLayerList.size(), 1u);
+    EXPECT_EQ(font->mActiveLayerList[0]->mBaseFontLayer, font->mFontData->FindLayer("bold"));
+}
+
 // A layer made for 12 points used at 18 scales by 1.5: the ascent 9 becomes 14 (13.5 + 0.501 truncated).
 // Measuring rounds a scaled advance (7.5 gives 8) where drawing truncates it (7); both are kept, since
 // layouts depend on the measured widths.
@@ -270,4 +286,26 @@ TEST_F(ImageFontTest, LegacyFontMapsMissingCapitals)
     int advance = 0;
     std::vector<std::string> calls = Draw(font, "B", 1, 10, &advance);
     EXPECT_EQ(calls, (std::vector<std::string>{"Blit 1,6 (3,0,5,5) ffffffff m0"}));
+}
+
+// Scales and offsets come from the description: glyph images too large to build are not built, and the
+// layer still measures.
+TEST_F(ImageFontTest, OversizedScalingBuildsNoImage)
+{
+    auto font = MakeFont("huge.txt", "CreateLayer Main;\n"
+                                     "LayerSetPointSize Main 1;\n"
+                                     "LayerSetImage Main 'sheet.png';\n"
+                                     "LayerSetImageMap Main ('a' 'b') ((0 0 4 6) (4 0 4 6));\n"
+                                     "LayerSetCharOffsets Main ('a') ((0 2000000000));\n"
+                                     "LayerSetCharWidths Main ('a' 'b') (5 5);\n");
+    EXPECT_EQ(mBoxes, 0u);
+    font->SetPointSize(60000);
+    EXPECT_EQ(font->MeasureString("b"), 300000);
+    ASSERT_EQ(font->mActiveLayerList.size(), 1u);
+    EXPECT_EQ(font->mActiveLayerList[0]->mScaledImage->mWidth, 0);
+    int advance = 0;
+    Draw(*font, "ab", 0, 10, &advance);
+    EXPECT_EQ(advance, 600000);
+    // The uneven glyphs were not repacked either.
+    EXPECT_EQ(font->mFontData->FindLayer("main")->GetCharData('a')->mOffsetY, 2000000000);
 }

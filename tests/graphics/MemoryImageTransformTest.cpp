@@ -104,6 +104,30 @@ TEST_F(TransformTest, QuarterTurnIsCounterClockwise)
     EXPECT_EQ(got[0], 0u);
 }
 
+TEST_F(TransformTest, HalfTurnWalksTheSourceBackwards)
+{
+    MemoryImage src(&mApp), dest(&mApp);
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 16; ++i)
+        pixels.push_back(Grey(i * 16));
+    Fill(src, 4, 4, pixels);
+    dest.Allocate(4, 4);
+    dest.ClearPixels();
+    dest.BlitRotated(&src, 0, 0, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), WHITE, DRAWMODE_NORMAL, 2 * QUARTER, 2,
+                     2);
+    std::vector<uint32_t> got = Pixels(dest);
+    auto scaled = [&](int sx, int sy) { return Grey((uint32_t(sx + sy * 4) * 16) * 254 / 256); };
+    // Destination (x, y) shows source (4 - x, 4 - y); only samples with both neighbours inside are drawn, and
+    // the box's width comes out a hair under 4, so its last column is not walked.
+    EXPECT_EQ(got[2 + 2 * 4], scaled(2, 2));
+    EXPECT_EQ(got[2 + 3 * 4], scaled(2, 1));
+    for (int i = 0; i < 16; ++i) {
+        if (i != 10 && i != 14) {
+            EXPECT_EQ(got[size_t(i)], 0u) << i;
+        }
+    }
+}
+
 TEST_F(TransformTest, RotatedBlitModesAndTints)
 {
     struct Case

@@ -327,7 +327,7 @@ TEST_F(ControlsTest, CheckboxFlipsOnAnyButton)
     box.SetChecked(true, true);
     EXPECT_EQ(mListener.Take(), (Log{"checked 4 1"}));
     Redraw();
-    EXPECT_EQ(Pixel(0, 0), 0xFFFFFFFFu);  // outline
+    EXPECT_EQ(Pixel(0, 0), 0xFFFFFFFFu); // outline
     EXPECT_EQ(Pixel(5, 1), 0xFF505050u); // background
     const uint32_t cross = Pixel(4, 4);
     EXPECT_GE((cross >> 16) & 0xFF, 0xF0u);

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "WidgetFixture.h"
-#include "graphics/Graphics.h"
 #include "app/LumoAppBase.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 #include "widgets/KeyCodes.h"
@@ -159,6 +159,31 @@ TEST_F(WidgetManagerTest, NestedModalLayersCloseOneAtATime)
     EXPECT_EQ(mManager.mBelowModalFlagsMod.mRemoveFlags, 0);
 }
 
+TEST_F(WidgetManagerTest, BelowModalFlagsReachOnlyWidgetsUnderTheLayer)
+{
+    LogWidget* below = Add("below", 0, 0, 10, 10);
+    LogWidget* dialog = Add("dialog", 0, 0, 10, 10);
+    LogWidget* above = Add("above", 0, 0, 10, 10);
+    LogWidget* inside = new LogWidget("inside", &mLog, 0, 0, 5, 5);
+    mWidgets.emplace_back(inside);
+    dialog->AddWidget(inside);
+    mManager.AddBaseModal(dialog, FlagsMod{0, WF_UPDATE});
+    mManager.UpdateFrame();
+    EXPECT_EQ(below->mUpdateCount, 0);
+    EXPECT_EQ(dialog->mUpdateCount, 1);
+    EXPECT_EQ(inside->mUpdateCount, 1);
+    EXPECT_EQ(above->mUpdateCount, 1);
+    // Losing the application focus applies its own modifier to every widget.
+    mManager.mLostFocusFlagsMod = FlagsMod{0, WF_UPDATE};
+    mManager.LostFocus();
+    mManager.UpdateFrame();
+    EXPECT_EQ(above->mUpdateCount, 1);
+    mManager.GotFocus();
+    mManager.RemoveBaseModal(dialog);
+    mManager.UpdateFrame();
+    EXPECT_EQ(below->mUpdateCount, 1);
+}
+
 TEST_F(WidgetManagerTest, KeysRouteToFocusAndCtrlTabToDefaultTab)
 {
     LogWidget* focus = Add("focus", 0, 0, 10, 10);
@@ -172,7 +197,8 @@ TEST_F(WidgetManagerTest, KeysRouteToFocusAndCtrlTabToDefaultTab)
     mManager.KeyUp(KEYCODE_CONTROL);
     mManager.KeyChar('a');
     mManager.MouseWheel(-120);
-    EXPECT_EQ(Take(), (Log{"focus:KeyDown 17", "tab:Char 9", "focus:KeyUp 17", "focus:Char 97", "focus:Wheel -120"}));
+    EXPECT_EQ(Take(),
+              (Log{"focus:KeyDown 17", "tab:Char 9", "focus:KeyUp 17", "focus:Char 97", "focus:Wheel -120"}));
     // Codes beyond the table are passed on but not held.
     mManager.KeyDown(300);
     EXPECT_FALSE(mManager.IsKeyDown(300));
@@ -241,8 +267,7 @@ class PaintWidget : public Widget
 public:
     PaintWidget(std::string name, Log* log, Color color, int deferPriority = -1)
         : mName(std::move(name)), mLog(log), mColor(color), mDeferPriority(deferPriority)
-    {
-    }
+    {}
     void Draw(Graphics* g) override
     {
         mLog->push_back(mName);

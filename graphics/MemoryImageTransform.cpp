@@ -243,10 +243,11 @@ std::vector<Tap> ResampleAxis(double start, double size, int origin, int count, 
     return taps;
 }
 
-// The over-blend of the software blits; an opaque source needs no division.
+// The over-blend of the software blits; an opaque source or destination needs no division.
 template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uint32_t a)
 {
-    BlendWeight bw = a == 255 ? BlendWeight{255, 255} : OverWeight(PixelAlpha(d), a);
+    uint32_t dA = PixelAlpha(d);
+    BlendWeight bw = a == 255 ? BlendWeight{255, 255} : dA == 255 ? BlendWeight{255, a} : OverWeight(dA, a);
     auto mix = [](uint32_t dc, uint32_t sc, uint32_t w) {
         return Split ? BlendChannelSplit(dc, sc, w) : BlendChannel(dc, sc, w);
     };

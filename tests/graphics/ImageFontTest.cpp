@@ -309,3 +309,24 @@ TEST_F(ImageFontTest, OversizedScalingBuildsNoImage)
     // The uneven glyphs were not repacked either.
     EXPECT_EQ(font->mFontData->FindLayer("main")->GetCharData('a')->mOffsetY, 2000000000);
 }
+
+// A clone prepared at another scale repacks the shared description's sheet; the unscaled font still draws
+// from the sheet it prepared with, which must outlive the purge of shared images.
+TEST_F(ImageFontTest, RepackingKeepsTheOldSheetForOtherFonts)
+{
+    auto font = MakeFont("shared.txt", "CreateLayer Main;\n"
+                                       "LayerSetImage Main 'sheet.png';\n"
+                                       "LayerSetImageMap Main ('a' 'b') ((0 0 2 3) (2 0 2 4));\n"
+                                       "LayerSetCharOffsets Main ('a') ((0 -2));\n"
+                                       "LayerSetCharWidths Main ('a' 'b') (2 2);\n");
+    std::unique_ptr<Font> clone(font->Clone());
+    static_cast<ImageFont*>(clone.get())->SetScale(2.0);
+    clone->MeasureString("a");
+    mApp.PurgeSharedImages();
+
+    MemoryImage target;
+    target.Allocate(20, 20);
+    Graphics g(&target);
+    font->DrawString(&g, 0, 10, "ab", Color::White, Rect());
+    EXPECT_NE(target.GetPixels()[8 * 20 + 0] >> 24, 0u); // a's top row lands at 10 + (-2) - 0
+}

@@ -410,4 +410,36 @@ TEST_F(EditWidgetTest, DrawsTheCursorBarAndTheSelection)
     EXPECT_EQ(pixel(14, 10), 0xFFFFFFu);
 }
 
+TEST_F(EditWidgetTest, SelectedTextIsInvertedOnlyWithFocusOrOverride)
+{
+    LumoTest::TestFont font;
+    font.mDraw = true;
+    mEdit.SetFont(&font);
+    mEdit.SetText("abcd");
+    Select(1, 3);
+    MemoryImage image(&mApp);
+    image.Allocate(200, 20);
+    auto pixel = [&](int x, int y) { return image.GetPixels()[y * 200 + x] & 0xFFFFFF; };
+    auto draw = [&] {
+        Graphics g(&image);
+        mEdit.Draw(&g);
+    };
+    // Character blocks: 'a' 4..7, 'b' 9..12, 'c' 14..17; the selection covers 9..18.
+    draw();
+    EXPECT_EQ(pixel(5, 10), 0x000000u);
+    EXPECT_EQ(pixel(8, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(13, 10), 0x000000u);
+
+    mManager.SetFocus(nullptr);
+    draw();
+    EXPECT_EQ(pixel(10, 10), 0x000000u);
+    EXPECT_EQ(pixel(13, 10), 0xFFFFFFu);
+
+    mEdit.mDrawSelOverride = true;
+    draw();
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(13, 10), 0x000000u);
+}
+
 } // namespace

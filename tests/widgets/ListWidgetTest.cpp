@@ -240,6 +240,38 @@ TEST_F(ListWidgetTest, DrawsTheSelectionBarAtTheScrolledPosition)
     EXPECT_EQ(pixel(50, 4), 0x000080u);
 }
 
+TEST_F(ListWidgetTest, LineTextColoursFollowHiliteSelectionAndLine)
+{
+    mFont.mDraw = true;
+    Fill(mList, {"a", "b", "c", "d"});
+    mList.mHiliteIdx = 0;
+    mList.SetSelect(1);
+    mList.SetLineColor(2, Color(200, 0, 0));
+    mList.SetSelect(1);
+    MemoryImage image(&mApp);
+    image.Allocate(100, 58);
+    auto pixel = [&](int x, int y) { return image.GetPixels()[y * 100 + x] & 0xFFFFFF; };
+    auto draw = [&] {
+        Graphics g(&image);
+        mList.Draw(&g);
+    };
+    draw();
+    // Line i's text block covers x 4..7 and rows 4 + 10 i .. 13 + 10 i.
+    EXPECT_EQ(pixel(5, 9), 0x00C000u);
+    EXPECT_EQ(pixel(5, 19), 0xFFFFFFu);
+    EXPECT_EQ(pixel(50, 19), 0x000080u);
+    EXPECT_EQ(pixel(5, 29), 0xC80000u);
+    EXPECT_EQ(pixel(5, 39), 0x000000u);
+    EXPECT_EQ(pixel(50, 9), 0xFFFFFFu); // no bar for the hilite line unless asked
+
+    mList.mDrawSelectWhenHilited = true;
+    mList.mJustify = 2;
+    draw();
+    EXPECT_EQ(pixel(50, 9), 0x000080u);
+    EXPECT_EQ(pixel(92, 9), 0x00C000u); // right-justified: 4 pixels from the right edge
+    EXPECT_EQ(pixel(5, 9), 0x000080u);
+}
+
 TEST_F(ListWidgetTest, TopLevelColumnsAndBarMoveTogetherAndClosingIsReported)
 {
     Chain();

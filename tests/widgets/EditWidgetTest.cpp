@@ -410,6 +410,30 @@ TEST_F(EditWidgetTest, DrawsTheCursorBarAndTheSelection)
     EXPECT_EQ(pixel(14, 10), 0xFFFFFFu);
 }
 
+TEST_F(EditWidgetTest, MaskFollowsTheTextAndTheMaskCharacter)
+{
+    mEdit.mPasswordChar = '*';
+    mEdit.SetText("abc");
+    EXPECT_EQ(mEdit.GetDisplayText(), "***");
+    mEdit.mPasswordChar = '#';
+    EXPECT_EQ(mEdit.GetDisplayText(), "###");
+    mEdit.mPasswordChar = 0;
+    EXPECT_EQ(mEdit.GetDisplayText(), "abc");
+}
+
+TEST(EditWidgetNoListenerTest, EditsWithoutAListener)
+{
+    LumoTest::TestFont font;
+    EditWidget edit(1, nullptr);
+    edit.SetFont(&font);
+    edit.Resize(0, 0, 100, 20);
+    edit.KeyChar('h');
+    edit.KeyChar('i');
+    edit.KeyDown(KEYCODE_RETURN);
+    edit.KeyDown(KEYCODE_BACK);
+    EXPECT_EQ(edit.mText, "h");
+}
+
 TEST_F(EditWidgetTest, SelectedTextIsInvertedOnlyWithFocusOrOverride)
 {
     LumoTest::TestFont font;

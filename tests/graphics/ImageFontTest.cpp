@@ -1,12 +1,15 @@
 #include "graphics/ImageFont.h"
+#include "foundation/PathHelpers.h"
 #include "graphics/FontData.h"
 #include "graphics/FontTestSupport.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageLib.h"
 #include "graphics/RecordingImage.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,4 +332,42 @@ TEST_F(ImageFontTest, RepackingKeepsTheOldSheetForOtherFonts)
     Graphics g(&target);
     font->DrawString(&g, 0, 10, "ab", Color::White, Rect());
     EXPECT_NE(target.GetPixels()[8 * 20 + 0] >> 24, 0u); // a's top row lands at 10 + (-2) - 0
+}
+
+// The whole road: a PNG sheet on disk, a description beside it, the application's own image loader.
+TEST(ImageFontFileTest, LoadsItsSheetThroughTheApplication)
+{
+    auto sheet = ImageLib::NewPicture(6, 4);
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 24; ++i)
+        sheet->GetBits()[i] = (i % 6) < 3 ? 0xFFFF0000u : 0xFF0000FFu; // A red, B blue
+    std::string path = WriteDescription("disk.txt", "CreateLayer Main;\n"
+                                                    "LayerSetImage Main 'disksheet.png';\n"
+                                                    "LayerSetAscent Main 4;\n"
+                                                    "LayerSetImageMap Main ('A' 'B') ((0 0 3 4) (3 0 3 4));\n"
+                                                    "LayerSetCharWidths Main ('A' 'B') (3 3);\n");
+    ASSERT_TRUE(ImageLib::WritePNG(GetFileDir(path) + "/disksheet.png", *sheet));
+
+    LumoAppBase app;
+    Platform::MessageBoxScript script;
+    ImageFont font(&app, path);
+    EXPECT_TRUE(script.GetShown().empty());
+    EXPECT_EQ(font.MeasureString("AB"), 6);
+    MemoryImage target(&app);
+    target.Allocate(10, 10);
+    Graphics g(&target);
+    font.DrawString(&g, 1, 5, "BA", Color::White, Rect());
+    uint32_t* pixels = target.GetPixels();
+    // The blend onto the empty target may round a channel down one step.
+    auto near = [](uint32_t p, uint32_t rgb) {
+        for (int shift = 0; shift <= 24; shift += 8) {
+            int want = shift == 24 ? 255 : static_cast<int>((rgb >> shift) & 0xFF);
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - want) > 1)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(pixels[1 * 10 + 1], 0x0000FF)); // B's corner at (1, 1)
+    EXPECT_TRUE(near(pixels[4 * 10 + 6], 0xFF0000)); // A's last pixel at (6, 4)
+    EXPECT_EQ(pixels[0] >> 24, 0u);
 }

@@ -6,6 +6,7 @@
 #include "display/DDImage.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/StringHelpers.h"
+#include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 
 namespace Lumo {
@@ -39,10 +40,16 @@ LumoAppBase::~LumoAppBase()
         gLumoAppBase = nullptr;
 }
 
-DDImage* LumoAppBase::GetImage(const std::string&, bool)
+DDImage* LumoAppBase::GetImage(const std::string& path, bool commitBits)
 {
-    // Image files are decoded by the image readers, which this program does not have yet.
-    return nullptr;
+    // The resource-cache copy of display images arrives with the display; until then every image is decoded.
+    std::unique_ptr<ImageLib::Image> decoded = ImageLib::GetImage(path, true);
+    if (decoded == nullptr)
+        return nullptr;
+    DDImage* image = new DDImage(mDDInterface);
+    image->mFilePath = path;
+    image->SetPixels(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), commitBits);
+    return image;
 }
 
 std::map<std::pair<std::string, std::string>, SharedImage>::iterator

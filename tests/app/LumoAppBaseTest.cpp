@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
+#include "common/TestEnv.h"
+#include "graphics/ImageLib.h"
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 
@@ -135,6 +137,37 @@ TEST(LumoAppBaseTest, RegistrationFromTwoThreads)
     loader.join();
     EXPECT_EQ(app.mMemoryImages.size(), 1u);
     EXPECT_EQ(app.mMemoryImages.count(&kept), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LumoAppBaseTest, GetImageDecodesFilesIntoDisplayImages)
+{
+    LumoAppBase app;
+    ImageLib::Image picture;
+    picture.mWidth = 2;
+    picture.mHeight = 1;
+    picture.mBits.reset(new uint32_t[2]{0xFF112233, 0x80FFFFFF});
+    std::string base = LumoTest::ScratchDir() + "/pic";
+    ASSERT_TRUE(ImageLib::WritePNG(base + ".png", picture));
+
+    std::unique_ptr<DDImage> image(app.GetImage(base, true));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->mFilePath, base);
+    ASSERT_EQ(image->mWidth, 2);
+    ASSERT_EQ(image->mHeight, 1);
+    EXPECT_EQ(image->GetPixels()[0], 0xFF112233u);
+    EXPECT_EQ(image->GetPixels()[1], 0x80FFFFFFu);
+    EXPECT_TRUE(image->mHasTrans || image->mHasAlpha);
+    EXPECT_EQ(app.GetImage(base + "-none", true), nullptr);
+
+    bool isNew = false;
+    SharedImageRef shared = app.GetSharedImage(base, "", &isNew);
+    EXPECT_TRUE(isNew);
+    ASSERT_NE(shared.GetImage(), nullptr);
+    EXPECT_EQ(shared.GetImage()->mWidth, 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/Rect.h"
 #include "graphics/SharedImageRef.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
     Color mColorMult = Color::White;
     Color mColorAdd = Color(0, 0, 0, 0);
     SharedImageRef mImage;
+    // Sheets replaced by repacking: fonts prepared earlier still draw from them. A list, since a
+    // relocated handle would give up what it owns.
+    std::list<SharedImageRef> mRetiredImages;
     std::string mImageFileName;
     int mDrawMode = -1; // -1: the drawing context's mode stays in force
     int mOffsetX = 0;

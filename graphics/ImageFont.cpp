@@ -220,6 +220,12 @@ void ImageFont::PrepareLayers()
                     data.mOffsetY = static_cast<int>(top);
                     x += data.mImageRect.mWidth;
                 }
+                // Fonts that prepared with the old sheet keep drawing from it.
+                SharedImageRef& retired = layer->mRetiredImages.emplace_back();
+                retired = layer->mImage.mSharedImage;
+                retired.mUnsharedImage = layer->mImage.mUnsharedImage;
+                retired.mOwnsUnshared = layer->mImage.mOwnsUnshared;
+                layer->mImage.mOwnsUnshared = false;
                 layer->mImage = packed;
                 layer->mImage.mOwnsUnshared = true;
                 source = packed;

@@ -1,12 +1,15 @@
 #include "graphics/ImageFont.h"
+#include "foundation/PathHelpers.h"
 #include "graphics/FontData.h"
 #include "graphics/FontTestSupport.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageLib.h"
 #include "graphics/RecordingImage.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,4 +311,63 @@ TEST_F(ImageFontTest, OversizedScalingBuildsNoImage)
     EXPECT_EQ(advance, 600000);
     // The uneven glyphs were not repacked either.
     EXPECT_EQ(font->mFontData->FindLayer("main")->GetCharData('a')->mOffsetY, 2000000000);
+}
+
+// A clone prepared at another scale repacks the shared description's sheet; the unscaled font still draws
+// from the sheet it prepared with, which must outlive the purge of shared images.
+TEST_F(ImageFontTest, RepackingKeepsTheOldSheetForOtherFonts)
+{
+    auto font = MakeFont("shared.txt", "CreateLayer Main;\n"
+                                       "LayerSetImage Main 'sheet.png';\n"
+                                       "LayerSetImageMap Main ('a' 'b') ((0 0 2 3) (2 0 2 4));\n"
+                                       "LayerSetCharOffsets Main ('a') ((0 -2));\n"
+                                       "LayerSetCharWidths Main ('a' 'b') (2 2);\n");
+    std::unique_ptr<Font> clone(font->Clone());
+    static_cast<ImageFont*>(clone.get())->SetScale(2.0);
+    clone->MeasureString("a");
+    mApp.PurgeSharedImages();
+
+    MemoryImage target;
+    target.Allocate(20, 20);
+    Graphics g(&target);
+    font->DrawString(&g, 0, 10, "ab", Color::White, Rect());
+    EXPECT_NE(target.GetPixels()[8 * 20 + 0] >> 24, 0u); // a's top row lands at 10 + (-2) - 0
+}
+
+// The whole road: a PNG sheet on disk, a description beside it, the application's own image loader.
+TEST(ImageFontFileTest, LoadsItsSheetThroughTheApplication)
+{
+    auto sheet = ImageLib::NewPicture(6, 4);
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 24; ++i)
+        sheet->GetBits()[i] = (i % 6) < 3 ? 0xFFFF0000u : 0xFF0000FFu; // A red, B blue
+    std::string path = WriteDescription("disk.txt", "CreateLayer Main;\n"
+                                                    "LayerSetImage Main 'disksheet.png';\n"
+                                                    "LayerSetAscent Main 4;\n"
+                                                    "LayerSetImageMap Main ('A' 'B') ((0 0 3 4) (3 0 3 4));\n"
+                                                    "LayerSetCharWidths Main ('A' 'B') (3 3);\n");
+    ASSERT_TRUE(ImageLib::WritePNG(GetFileDir(path) + "/disksheet.png", *sheet));
+
+    LumoAppBase app;
+    Platform::MessageBoxScript script;
+    ImageFont font(&app, path);
+    EXPECT_TRUE(script.GetShown().empty());
+    EXPECT_EQ(font.MeasureString("AB"), 6);
+    MemoryImage target(&app);
+    target.Allocate(10, 10);
+    Graphics g(&target);
+    font.DrawString(&g, 1, 5, "BA", Color::White, Rect());
+    uint32_t* pixels = target.GetPixels();
+    // The blend onto the empty target may round a channel down one step.
+    auto near = [](uint32_t p, uint32_t rgb) {
+        for (int shift = 0; shift <= 24; shift += 8) {
+            int want = shift == 24 ? 255 : static_cast<int>((rgb >> shift) & 0xFF);
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - want) > 1)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(pixels[1 * 10 + 1], 0x0000FF)); // B's corner at (1, 1)
+    EXPECT_TRUE(near(pixels[4 * 10 + 6], 0xFF0000)); // A's last pixel at (6, 4)
+    EXPECT_EQ(pixels[0] >> 24, 0u);
 }

@@ -192,3 +192,32 @@ TEST_F(SysFontTest, DrawsCoverageIntoMemoryImages)
     Graphics nowhere(nullptr);
     font.DrawString(&nowhere, 0, 10, "H", Color::White, Rect());
 }
+
+TEST_F(SysFontTest, SimulatedBoldAndUnderlineWidenTheInk)
+{
+    auto ink = [](SysFont& font) {
+        MemoryImage image;
+        image.Allocate(40, 30);
+        Graphics g(&image);
+        font.DrawString(&g, 10, 20, "l", Color::White, Rect());
+        int solid = 0;
+        return Covered(image, 0xFFFFFF, &solid);
+    };
+    SysFont plain(PINNED, 12);
+    Box plainBox = ink(plain);
+    ASSERT_GE(plainBox.mRight, 0);
+
+    // The second copy one pixel right stays inside the measured width (no extra column is made for it).
+    SysFont bold(PINNED, 12);
+    bold.mSimulateBold = true;
+    Box boldBox = ink(bold);
+    EXPECT_EQ(boldBox.mLeft, plainBox.mLeft);
+    EXPECT_EQ(boldBox.mRight, std::min(plainBox.mRight + 1, 10 + plain.MeasureString("l") - 1));
+
+    // The underline runs below the baseline over the whole advance.
+    SysFont underlined(PINNED, 12, false, false, true);
+    Box lineBox = ink(underlined);
+    EXPECT_GT(lineBox.mBottom, 20);
+    EXPECT_EQ(lineBox.mLeft, 10);
+    EXPECT_EQ(lineBox.mRight, 10 + underlined.MeasureString("l") - 1);
+}

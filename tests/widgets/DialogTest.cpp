@@ -257,6 +257,48 @@ TEST_F(DialogTest, DrawPlacesHeaderLinesAndFooter)
     }
 }
 
+TEST_F(DialogTest, ComponentImageFillsTheBackgroundInsideItsInsets)
+{
+    auto skin = Solid(30, 30, 0xFFFF0000);
+    Dialog dialog(skin.get(), nullptr, 1, false, "", "", "", Dialog::BUTTONS_NONE);
+    dialog.SetHeaderFont(&mHeaderFont);
+    dialog.SetLinesFont(&mLinesFont);
+    dialog.mBackgroundInsets = Insets(10, 20, 30, 40);
+    dialog.Resize(0, 0, 200, 150);
+    MemoryImage screen(&mApp);
+    std::vector<uint32_t> grey(200 * 150, 0xFF808080);
+    screen.SetPixels(grey.data(), 200, 150, true);
+    Graphics g(&screen);
+    dialog.Draw(&g);
+    const uint32_t* px = screen.GetPixels();
+    auto at = [&](int x, int y) { return px[y * 200 + x]; };
+    struct Case
+    {
+        int x, y;
+        uint32_t expected;
+    };
+    const Case cases[] = {{10, 20, 0xFFFF0000}, {169, 109, 0xFFFF0000}, {9, 20, 0xFF808080},
+                          {10, 19, 0xFF808080}, {170, 50, 0xFF808080},  {50, 110, 0xFF808080}};
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.expected) << c.x << "," << c.y;
+    EXPECT_EQ(at(12, 12), 0xFF808080u) << "no plain frame with a component image";
+}
+
+TEST_F(DialogTest, ButtonFontGoesToEachButtonAsAClone)
+{
+    Dialog dialog(nullptr, nullptr, 1, false, "", "", "", Dialog::BUTTONS_YES_NO);
+    {
+        DialogTestFont buttonFont("button");
+        dialog.SetButtonFont(&buttonFont);
+    }
+    for (DialogButton* button : {dialog.mYesButton.get(), dialog.mNoButton.get()}) {
+        auto* font = dynamic_cast<DialogTestFont*>(button->mFont.get());
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->mName, "button");
+    }
+    EXPECT_NE(dialog.mYesButton->mFont.get(), dialog.mNoButton->mFont.get());
+}
+
 TEST_F(DialogTest, FooterButtonModeDrawsNoFooterLine)
 {
     auto dialog = Open(Dialog::BUTTONS_FOOTER, "Title", "Hello", "Go on", Rect(10, 20, 200, 150));
@@ -337,6 +379,8 @@ TEST_F(DialogTest, ButtonsJoinAndLeaveTheManagerAndStayAboveTheDialog)
 TEST_F(DialogTest, ButtonReleaseSetsTheResultAndTellsTheListener)
 {
     auto dialog = Open(Dialog::BUTTONS_YES_NO, "Sure?", "", "");
+    // Opened as the application opens a modal dialog: its buttons, above it, still take the mouse.
+    mManager.AddBaseModal(dialog.get());
     EXPECT_EQ(dialog->mDialogListener, static_cast<DialogListener*>(&mApp));
     EXPECT_EQ(dialog->mResult, Dialog::NO_RESULT);
     Click(dialog->mNoButton.get());

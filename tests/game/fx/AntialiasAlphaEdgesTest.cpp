@@ -71,6 +71,11 @@ TEST_F(AntialiasAlphaEdgesTest, Masks)
          3,
          {t, t, t, o, o, t, o, o, o, o, o, o, o, o, o},
          {0, 0, 0, 255, 255, 0, 85, 170, 255, 255, 255, 255, 255, 255, 255}},
+        {"ledge over a floor splits its ramp",
+         6,
+         3,
+         {t, t, t, t, t, t, t, o, o, o, t, t, o, o, o, o, o, o},
+         {0, 0, 0, 0, 0, 0, 0, 127, 170, 85, 0, 0, 255, 255, 255, 255, 255, 255}},
         {"solid block unchanged", 2, 2, {o, o, o, o}, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {

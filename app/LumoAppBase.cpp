@@ -22,6 +22,8 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
 
 LumoAppBase::~LumoAppBase()
 {
+    mStepDepth = 0;
+    ProcessSafeDeleteList();
     {
         AutoCrit lock(mDisplayCritSect);
         // Deleting an image unregisters it, so take the images out of the table first.

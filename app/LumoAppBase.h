@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@ class DDImage;
 class DDInterface;
 class MemoryImage;
 class NativeDisplay;
+class Widget;
 
 // The application object every program of the framework derives from. This
 // part holds what the images need: the memory-image set, the shared-image
@@ -48,6 +50,17 @@ public:
     void SetCursor(int kind);
     virtual void EnforceCursor();
     int mCursorKind = 0;
+
+    // Queues a widget for deletion between main-loop steps, so that no pass still standing on it sees it go.
+    void DeferDeleteWidget(Widget* widget);
+    // Deletes the queued widgets, except those queued by an outer (shallower) step.
+    void ProcessSafeDeleteList();
+    std::list<std::pair<int, Widget*>> mDeferredDeletes;
+    int mStepDepth = 0;
+
+    // The size of the drawing area.
+    int mWidth = 640;
+    int mHeight = 480;
 
     // The display's lock; the application owns it so that images can register before a display exists.
     CritSect& GetDisplayCritSect() { return mDisplayCritSect; }

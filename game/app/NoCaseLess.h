@@ -19,7 +19,10 @@ struct NoCaseLess
     }
 
 private:
-    static unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+    static unsigned char Lower(unsigned char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+    }
 };
 
 } // namespace Lumo

@@ -23,8 +23,8 @@ struct LevelStats
 
     int mWins;
     int mLosses;
-    int mWinScoreSum;  // final scores / 1000
-    int mLossScoreSum; // final scores / 1000
+    int mWinScoreSum;                    // final scores / 1000
+    int mLossScoreSum;                   // final scores / 1000
     int mOrangeMarks[ORANGE_MARK_COUNT]; // indexed by the orange pegs that remained
     int mRemainingTotal;                 // orange pegs left over all losses
     int mBestScore;

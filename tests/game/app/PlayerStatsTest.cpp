@@ -1,50 +1,22 @@
 #include "game/app/PlayerStats.h"
 
-#include "common/TestEnv.h"
 #include "foundation/DataSync.h"
-#include "foundation/SystemHelpers.h"
+#include "game/app/PlayerFileFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 using namespace Lumo;
-using Bytes = std::vector<uint8_t>;
+using namespace PlayerFileTest;
 namespace fs = std::filesystem;
-
-void PutLong(Bytes& b, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-
-void PutString(Bytes& b, const std::string& s)
-{
-    b.push_back(static_cast<uint8_t>(s.size()));
-    b.push_back(static_cast<uint8_t>(s.size() >> 8));
-    b.insert(b.end(), s.begin(), s.end());
-}
 
 void PutLongs(Bytes& b, int count, int32_t v)
 {
     for (int i = 0; i < count; i++)
         PutLong(b, v);
-}
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes SaveToMemory(PlayerStats& stats)
@@ -55,24 +27,7 @@ Bytes SaveToMemory(PlayerStats& stats)
     return Bytes(writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen());
 }
 
-// Each test gets an empty data folder of its own.
-class PlayerStatsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        mFolder = LumoTest::ScratchDir() + "/stats_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-        SetAppDataFolder(mFolder);
-    }
-    void TearDown() override { SetAppDataFolder(""); }
-
-    std::string UserFile(const std::string& name) const { return mFolder + "userdata/" + name; }
-
-    std::string mFolder;
-};
+using PlayerStatsTest = DataFolderTest;
 
 // The level record as the file stores it: [0..3], [8], [9], [10], then the orange marks.
 void PutLevel(Bytes& b, const std::string& name)

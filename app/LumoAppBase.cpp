@@ -107,7 +107,8 @@ void LumoAppBase::PurgeSharedImages()
     std::vector<DDImage*> doomed;
     {
         AutoCrit lock(mDisplayCritSect);
-        if (!mSharedImagesDirty)
+        // Cleared before the scan: a handle released on another thread meanwhile marks the table again.
+        if (!mSharedImagesDirty.exchange(false))
             return;
         for (auto it = mSharedImages.begin(); it != mSharedImages.end();) {
             if (it->second.mRefCount.load() == 0) {
@@ -117,7 +118,6 @@ void LumoAppBase::PurgeSharedImages()
                 ++it;
             }
         }
-        mSharedImagesDirty = false;
         // The lock is recursive, so the images may unregister while it is held.
         for (DDImage* image : doomed)
             delete image;

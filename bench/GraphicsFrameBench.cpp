@@ -12,26 +12,13 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 
+#include "BenchApp.h"
+
 using namespace Lumo;
 
 namespace {
 
-struct BenchApp
-{
-    BenchApp()
-    {
-        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
-        mApp.mNativeDisplay = &mDisplay;
-    }
-    LumoAppBase mApp;
-    NativeDisplay mDisplay;
-};
-
-BenchApp& App()
-{
-    static BenchApp app;
-    return app;
-}
+using LumoBench::App;
 
 // A soft round sprite: alpha falls off from the centre.
 void MakeSprite(MemoryImage& image, int size, uint32_t rgb)

@@ -195,7 +195,7 @@ void HTTPTransfer::PrepareTransfer(const std::string& url)
         mPath = mURL.substr(pathStart);
     } else {
         mHost = mURL.substr(hostStart);
-        mPath = "/";
+        mPath.assign(1, '/'); // not a literal assignment: GCC 12 warns falsely (-Wrestrict) in Release
     }
     size_t colon = mHost.find(':');
     if (colon != std::string::npos) {

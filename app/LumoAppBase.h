@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/Buffer.h"
 #include "foundation/CritSect.h"
 #include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
@@ -77,6 +78,60 @@ public:
     std::atomic<bool> mSharedImagesDirty;
     // Whether loaded images go to the resource cache; cleared by loaders that store images themselves.
     bool mUseResourceCache = true;
+
+    // ---- Recorder state: the part the recorded value events need ----
+    bool mRecording = false;
+    bool mPlaying = false;
+    // A close was handled during playback: recorded value reads stop consuming the recording.
+    bool mClosedWhilePlaying = false;
+    std::string mDemoPrefix = "lumoapp";
+    std::string mDemoFileName = "lumoapp.dmo";
+    Buffer mDemoBuffer;
+    int mRecordedTotalUpdates = 0;
+    int mLastMouseX = 0;
+    int mLastMouseY = 0;
+    // Recording: the update of the last written event; playback: the update the pending event is due at.
+    int mLastEventUpdate = 0;
+    bool mNeedHeader = true;
+    bool mShortEvent = false;
+    int mEventCode = 0;
+    int mEventCount = -1;
+    int mEventStart = 0;
+    bool mRecordedLoadingDone = false;
+    std::list<std::pair<std::string, int>> mMarkers;
+    int mPlayTarget = 0;
+    bool mPlayToEnd = false;
+    bool mStepOnce = false;
+    bool mPaused = false;
+    bool mFastForwardMuted = false;
+    double mSavedMusicVolume = 0.0;
+    double mSavedSfxVolume = 0.0;
+
+    // Writes the delta since the last event (with fillers for long gaps); every event writer calls it
+    // first and then writes the flag, the code and the payload.
+    void WriteDemoTimingBlock();
+    // Reads the pending event's header when one is needed; true when that event is due now.
+    bool ReadDemoTimingBlock();
+    // A value event's header: the timing block, flag 0 and the 5-bit code.
+    void WriteDemoValueHeader(int code);
+    // Playback: takes the next event header whatever its code, so the next value event is consumed.
+    void ReadDemoValueHeader();
+    // Playback: whether that many bytes are left in the recording. When not, the recording is damaged:
+    // playback stops there rather than reading past the end.
+    bool DemoBytesLeft(uint64_t bytes);
+
+    // ---- File helpers: whole files in and out of buffers, recorded ----
+    // Reads through the pak file functions, so a file in a mounted archive is found first. An unrecorded
+    // read always goes to the files and never touches the recording.
+    bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool unrecorded = false);
+    bool WriteBytesToFile(const std::string& path, const void* bytes, int count);
+    // Through the application object when there is one; straight to the file otherwise.
+    static bool WriteBufferToFile(const Buffer& buffer, const std::string& path);
+    bool FileExists(const std::string& path);
+    bool EraseFile(const std::string& path);
+
+    // ---- Shared with the lifecycle and main-loop code: declared here until that code lands ----
+    int mUpdateCount = 0;
 
 private:
     std::map<std::pair<std::string, std::string>, SharedImage>::iterator

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
+#include "game/physics/CurvedVal.h"
 #include "platform/Clock.h"
 #include "widgets/Widget.h"
 
@@ -245,6 +246,20 @@ TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutByTheLoop)
     app.Shutdown();
     app.DoMainLoop();
     SUCCEED() << "a second shutdown and the loop end at once";
+}
+
+TEST(MainLoopTest, AutoTimedCurvesRunOnTheApplicationsUpdates)
+{
+    Platform::TestClock clock(1000);
+    LoopApp app;
+    app.ClearUpdateBacklog();
+    app.RunUntilSleeps(10);
+    CurvedVal curve;
+    curve.SetCurve("b;0,1,0.01,1,####" + std::string(9, ' ') + "~~###");
+    EXPECT_EQ(curve.mStartTick, app.mUpdateCount);
+    const int start = app.mUpdateCount;
+    app.RunUntilSleeps(30);
+    EXPECT_EQ(curve.GetTime(), (app.mUpdateCount - start) * static_cast<double>(0.01f));
 }
 
 } // namespace

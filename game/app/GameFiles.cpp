@@ -1,5 +1,6 @@
 #include "game/app/GameFiles.h"
 
+#include "app/LumoAppBase.h"
 #include "foundation/Buffer.h"
 #include "foundation/PakFile.h"
 #include "platform/FileSystem.h"
@@ -11,8 +12,13 @@ namespace Lumo {
 
 namespace GameFiles {
 
+// With an application object every access goes through its helpers, so a recorded run sees the files it
+// saw when it was recorded. A tool without one reads and writes the files directly.
+
 bool Read(const std::string& path, Buffer& out)
 {
+    if (gLumoAppBase)
+        return gLumoAppBase->ReadBufferFromFile(path, &out);
     PakHandle* file = PakOpen(path, "rb");
     if (!file)
         return false;
@@ -31,23 +37,22 @@ bool Read(const std::string& path, Buffer& out)
     return true;
 }
 
-bool Write(const std::string& path, const uint8_t* bytes, size_t count)
+bool Write(const std::string& path, const Buffer& bytes)
 {
-    std::FILE* file = Platform::OpenFile(path, "w+b");
-    if (!file)
-        return false;
-    size_t written = count > 0 ? std::fwrite(bytes, 1, count, file) : 0;
-    bool closed = std::fclose(file) == 0;
-    return closed && written == count;
+    return LumoAppBase::WriteBufferToFile(bytes, path);
 }
 
 bool Erase(const std::string& path)
 {
+    if (gLumoAppBase)
+        return gLumoAppBase->EraseFile(path);
     return Platform::DeleteFile(path);
 }
 
 bool Exists(const std::string& path)
 {
+    if (gLumoAppBase)
+        return gLumoAppBase->FileExists(path);
     PakHandle* file = PakOpen(path, "rb");
     if (!file)
         return false;

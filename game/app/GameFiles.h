@@ -11,7 +11,7 @@ class Buffer;
 namespace GameFiles {
 
 bool Read(const std::string& path, Buffer& out);
-bool Write(const std::string& path, const uint8_t* bytes, size_t count);
+bool Write(const std::string& path, const Buffer& bytes);
 bool Erase(const std::string& path);
 bool Exists(const std::string& path);
 

@@ -271,10 +271,12 @@ void PlayerInfo::Save()
 {
     mDirty = false;
     DataSync sync;
-    DataWriter* writer = sync.WriteToMemory(32);
+    sync.WriteToMemory(32);
     SyncState(sync);
     CreateDirectoryPath(GetAppDataFolder() + "userdata");
-    GameFiles::Write(GetFilePath(), writer->GetDataPtr(), writer->GetDataLen());
+    Buffer bytes;
+    bytes.SetData(sync.GetWriter()->GetDataPtr(), sync.GetWriter()->GetDataLen());
+    GameFiles::Write(GetFilePath(), bytes);
 }
 
 void PlayerInfo::SaveIfDirty()

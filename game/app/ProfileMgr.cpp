@@ -102,10 +102,12 @@ void ProfileMgr::Load()
 void ProfileMgr::Save()
 {
     DataSync sync;
-    DataWriter* writer = sync.WriteToMemory(32);
+    sync.WriteToMemory(32);
     Sync(sync);
     CreateDirectoryPath(GetAppDataFolder() + "userdata");
-    GameFiles::Write(GetFilePath(), writer->GetDataPtr(), writer->GetDataLen());
+    Buffer bytes;
+    bytes.SetData(sync.GetWriter()->GetDataPtr(), sync.GetWriter()->GetDataLen());
+    GameFiles::Write(GetFilePath(), bytes);
 }
 
 PlayerInfo* ProfileMgr::Stamp(PlayerInfo* profile)

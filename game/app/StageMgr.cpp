@@ -261,10 +261,10 @@ void StageMgr::LoadLevelPacks()
     for (bool found = find.First(folder + "\\levelpacks\\*.pak", data); found; found = find.Next(data))
         if ((data.mAttributes & Platform::FILE_ATTRIBUTE_DIRECTORY) == 0)
             names.push_back(data.mName);
-    for (const std::string& name : names) {
-        std::string path = folder + "\\levelpacks\\" + name;
-        std::replace(path.begin(), path.end(), '/', '\\');
-        LoadLevelPack(path);
+    for (std::string name : names) {
+        // The program folder keeps its own separators: a POSIX folder starts with one.
+        std::replace(name.begin(), name.end(), '/', '\\');
+        LoadLevelPack(folder + "\\levelpacks\\" + name);
     }
 }
 

@@ -80,7 +80,7 @@ bool TrophyMgr::ReadFile(const std::string& fileName)
 void TrophyMgr::ParsePage(ConfigParser& parser, bool fromLevelPack)
 {
     mContents.mPages.emplace_back();
-    mContents.mPages.back().mName = parser.GetGroupName();
+    mContents.mPages.back().mName = TrimValueBlanks(parser.GetGroupName());
     RefPtr<TrophyInfo> trophy;
     while (parser.NextItem()) {
         // Appending trophies below may move the pages; take the page afresh each time.
@@ -90,7 +90,7 @@ void TrophyMgr::ParsePage(ConfigParser& parser, bool fromLevelPack)
             if (trophy || !parser.IsGroup("Trophy", 2))
                 parser.ErrorUnexpectedGroup();
             trophy = new TrophyInfo();
-            trophy->mName = parser.GetGroupName();
+            trophy->mName = TrimValueBlanks(parser.GetGroupName());
             trophy->mFromLevelPack = fromLevelPack;
             page.mTrophies.push_back(trophy);
             break;

@@ -1,5 +1,6 @@
 #include "game/app/PlayerInfo.h"
 
+#include "app/LumoAppBase.h"
 #include "foundation/DataSync.h"
 #include "game/app/PlayerFileFixture.h"
 #include "game/app/StageMgr.h"
@@ -82,6 +83,8 @@ protected:
         DataFolderTest::SetUp();
         fs::create_directories(mFolder + "userdata");
     }
+    // The files go through the application's helpers.
+    LumoAppBase mApp;
 };
 
 TEST_F(PlayerInfoTest, FreshProfileIsTheFixtureByteForByte)

@@ -1,5 +1,6 @@
 #include "game/app/ProfileMgr.h"
 
+#include "app/LumoAppBase.h"
 #include "game/app/PlayerFileFixture.h"
 #include "game/app/PlayerInfo.h"
 
@@ -50,6 +51,7 @@ protected:
     void Touch(const std::string& name) { WriteBytes(UserFile(name), {1}); }
     bool Exists(const std::string& name) const { return fs::exists(UserFile(name)); }
 
+    LumoAppBase mApp;
     ProfileMgr mRoster;
 };
 

@@ -40,7 +40,8 @@ void ParseDecal(ConfigParser& parser, ConfigValueParser& value, StageDecal& deca
     decal.mLayer = RequiredInt(parser, value, "No layer specified for decal.");
     if (!value.TryChar(','))
         parser.Error("No emit rate mod specified for decal.", true, true);
-    decal.mEmitRateMod = value.GetFloatOr(1.0f);
+    // Read up to the next comma first, so a value that is not a number leaves the ones after it in place.
+    decal.mEmitRateMod = ConfigValueParser(value.GetString(false, true)).GetFloatOr(1.0f);
     decal.mX = RequiredInt(parser, value, "No x pos specified for decal.");
     decal.mY = RequiredInt(parser, value, "No y pos specified for decal.");
     if (!value.TryChar(','))

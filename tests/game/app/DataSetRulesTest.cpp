@@ -1,6 +1,7 @@
 #include "game/app/DataSetRules.h"
 
 #include "app/LumoAppBase.h"
+#include "foundation/ConfigParser.h"
 #include "game/app/DefinitionFixture.h"
 #include "game/app/GameFiles.h"
 
@@ -82,6 +83,29 @@ TEST_F(DataSetRulesTest, EachRuleCatchesItsFault)
     }
 }
 
+// The cast as the data set defines it: "Character" groups of "characters/characters.cfg", numbered in order.
+struct DataSetHost : GameDataHost
+{
+    DataSetHost()
+    {
+        ConfigParser parser(false);
+        if (!parser.OpenFile("characters/characters.cfg", false))
+            return;
+        while (parser.NextItem())
+            if (parser.GetItemKind() == ConfigParser::ItemGroupStart && parser.GetGroupDepth() == 1 &&
+                StrEqualsNoCase(parser.GetGroupType(), "Character"))
+                mCast.push_back(TrimValueBlanks(parser.GetGroupName()));
+    }
+    int FindCharacter(const std::string& name) override
+    {
+        for (size_t i = 0; i < mCast.size(); i++)
+            if (StrEqualsNoCase(mCast[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<std::string> mCast;
+};
+
 // The game's own data set, where the build has one: VEXILORB_DATA names its folder.
 TEST(DataSetTest, TheShippedDefinitionsMeetTheRules)
 {
@@ -94,7 +118,7 @@ TEST(DataSetTest, TheShippedDefinitionsMeetTheRules)
     ASSERT_EQ(chdir(folder), 0);
 
     LumoAppBase app;
-    GameDataHost host;
+    DataSetHost host;
     TrophyMgr trophies(&host);
     StageMgr stages(&host, &trophies);
     EXPECT_TRUE(trophies.Load()) << trophies.GetLastError();

@@ -87,7 +87,7 @@ const StageCase STAGE_CASES[] = {
      }},
     {"decals",
      "Stage {\n Decal: \"lamp\", 2, 0.5, 10, 20\n"
-     " Decal: \"flag\", 1, 2, 3, 4, 5, 6, 7, 8, \"A flag\", \"b+curve\", \"b+two\"\n}\n",
+     " Decal: \"flag\", 1, bright, 3, 4, 5, 6, 7, 8, \"A flag\", \"b+curve\", \"b+two\"\n}\n",
      nullptr,
      [](const StageMgr& m, const TrophyMgr&) {
          const auto& decals = m.GetStage(0)->mDecals;
@@ -96,6 +96,8 @@ const StageCase STAGE_CASES[] = {
          EXPECT_FLOAT_EQ(decals[0].mEmitRateMod, 0.5f);
          EXPECT_EQ(decals[0].mY, 20);
          EXPECT_EQ(decals[0].mHoverHeight, 0);
+         EXPECT_FLOAT_EQ(decals[1].mEmitRateMod, 1.0f);
+         EXPECT_EQ(decals[1].mX, 3);
          EXPECT_EQ(decals[1].mHoverX, 5);
          EXPECT_EQ(decals[1].mHoverHeight, 8);
          EXPECT_EQ(decals[1].mText, "A flag");

@@ -226,3 +226,25 @@ TEST_F(ProfileMgrTest, DeletingAProfileRemovesItsFilesOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileMgrTest, ARecordedRunSeesTheRosterItRecorded)
+{
+    WriteRoster({{"Ann", 1, 3}});
+    mApp.mRecording = true;
+    mRoster.Load();
+    ASSERT_EQ(mRoster.GetProfiles().size(), 1u);
+    fs::remove(UserFile("users.dat"));
+
+    // Played back, the roster comes from the recording although the file is gone.
+    LumoAppBase player;
+    player.mDemoBuffer.SetData(mApp.mDemoBuffer.GetDataPtr(), mApp.mDemoBuffer.GetDataLen());
+    player.mPlaying = true;
+    ProfileMgr replayed;
+    replayed.Load();
+    ASSERT_EQ(replayed.GetProfiles().size(), 1u);
+    EXPECT_EQ(replayed.GetProfiles().begin()->second->mNumber, 3);
+}
+
+} // namespace

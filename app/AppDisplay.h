@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "display/DDInterface.h"
 #include "foundation/Rect.h"
 #include "platform/WindowId.h"
 
@@ -9,15 +10,7 @@ namespace Lumo {
 class Image;
 class MemoryImage;
 
-// Result codes of a display initialisation.
-constexpr int RESULT_OK = 0;
-constexpr int RESULT_FAIL = 1;
-constexpr int RESULT_DD_CREATE_FAIL = 2;
-constexpr int RESULT_SURFACE_FAIL = 3;
-constexpr int RESULT_EXCLUSIVE_FAIL = 4;
-constexpr int RESULT_DISPCHANGE_FAIL = 5;
-constexpr int RESULT_INVALID_COLORDEPTH = 6;
-constexpr int RESULT_3D_FAIL = 7;
+// The result codes of Init are the display's own (DisplayResult).
 
 // What the application object needs of its display: the calls it makes and the state it reads. The
 // program's display object provides it (LumoAppBase::CreateDisplay); the application owns it.
@@ -60,6 +53,8 @@ public:
     // 3D reported trouble during this run; a lost display is not 3D trouble and clears it.
     virtual bool Has3DTrouble() const = 0;
     virtual void Clear3DTrouble() = 0;
+    // On the window's thread once a pass: a cursor move made on another thread reaches the screen.
+    virtual void ShowPendingCursor() {}
 
     // Full screen: gives the desktop its own mode back, and shows the desktop's surface for a system window.
     virtual void RestoreDisplayMode() = 0;

@@ -263,8 +263,8 @@ public:
     virtual void DeleteExtraImageData();
     virtual void PreDisplayInit() {}
     virtual void PostDisplayInit() {}
-    // Makes the display object for the main window; the program's display, or null when it has none.
-    virtual AppDisplay* CreateDisplay() { return nullptr; }
+    // Makes the display object for the main window (the DDInterface; tests put in their own).
+    virtual AppDisplay* CreateDisplay();
     virtual void EnableCustomCursors(bool enabled);
     void SetCursorImage(int kind, MemoryImage* image);
     // One pass of the cursor thread: moves the display's software cursor to the pointer when frames lag.

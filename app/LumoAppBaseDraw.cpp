@@ -99,7 +99,7 @@ void LumoAppBase::PresentScreen(const Rect* rect)
         }
         return;
     }
-    if (result == RESULT_3D_FAIL) {
+    if (result == RESULT_3D_INIT_FAIL) {
         Set3DAcceleration(false, true);
         return;
     }

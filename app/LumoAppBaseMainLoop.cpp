@@ -50,6 +50,8 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
         Platform::WindowMessage message;
         while (!mShutdown && Platform::PeekMessage(message))
             Platform::DispatchMessage(message);
+        if (mDisplay != nullptr)
+            mDisplay->ShowPendingCursor();
         ProcessDemo();
         if (!ProcessDeferredMessages())
             mStepState = 1;

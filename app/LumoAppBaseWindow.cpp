@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppCursors.h"
+#include "app/DDInterfaceDisplay.h"
 #include "foundation/AutoCrit.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
@@ -41,6 +42,11 @@ void LumoAppBase::MakeCustomCursors()
 {
     mHandCursor = Cursor::CreateMonochrome(gHandCursorRows, HAND_CURSOR_HOT_X, HAND_CURSOR_HOT_Y);
     mDragCursor = Cursor::CreateMonochrome(gDragCursorRows, DRAG_CURSOR_HOT_X, DRAG_CURSOR_HOT_Y);
+}
+
+AppDisplay* LumoAppBase::CreateDisplay()
+{
+    return new DDInterfaceDisplay(this);
 }
 
 void LumoAppBase::MakeWindow()

@@ -38,7 +38,7 @@ TEST(AppLifecycleTest, ARetryWithout3DStillStartsTheTimerAndTheScreen)
     TestClock clock(1000);
     HeadlessApp app;
     app.mStart3D = true;
-    app.mStartResults = {RESULT_3D_FAIL};
+    app.mStartResults = {RESULT_3D_INIT_FAIL};
     app.Init();
     ASSERT_TRUE(app.mInitDone);
     EXPECT_EQ(app.mFake->mInitWith3D, (std::vector<bool>{true, false}));

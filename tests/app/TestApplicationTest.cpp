@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "display/DDImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -32,16 +33,19 @@ namespace {
 
 constexpr const char* REGISTRY_KEY = "Halvane\\ButtonApp";
 
-// A small program of the framework: one button; a click on it ends the run a few updates later.
-class ButtonApp : public AppTest::HeadlessApp
+// A small program of the framework on its real display: one button; a click on it ends the run a few
+// updates later.
+class ButtonApp : public LumoAppBase
 {
 public:
     ButtonApp()
     {
         mRegistryKey = REGISTRY_KEY;
-        mAutoStartLoading = true;
-        mLoadingHandled = false;
+        mNoSound = true;
+        mWidth = 320;
+        mHeight = 240;
     }
+    bool SkipChangeDir(const std::string&) override { return true; }
     void InitHook() override
     {
         mMusicVolume = 0.4;
@@ -58,20 +62,24 @@ public:
     }
     void UpdateFrames() override
     {
-        AppTest::HeadlessApp::UpdateFrames();
+        LumoAppBase::UpdateFrames();
         if (mUpdateCount == 20) {
             AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, 140, 115);
             AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, 140, 115, SDL_BUTTON_LEFT);
             AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, 140, 115, SDL_BUTTON_LEFT);
         }
-        if ((mClickUpdate != 0 && mUpdateCount >= mClickUpdate + 30) || mUpdateCount >= 3000)
+        // Game time runs on the test clock, so the loading thread may take many updates of it.
+        if ((mClickUpdate != 0 && mUpdateCount >= mClickUpdate + 30 && mLoadingHandled) || mUpdateCount >= 1000000)
             Shutdown();
     }
     void AfterMainLoop() override
     {
-        const uint32_t* bits = mFake->mScreen->mBits.get();
-        mButtonPixel = bits[115 * mWidth + 140];
-        mBackgroundPixel = bits[10 * mWidth + 10];
+        auto* screen = static_cast<DDImage*>(mDisplay->GetScreenImage());
+        const uint32_t* bits = screen != nullptr ? screen->GetPixels() : nullptr;
+        if (bits != nullptr) {
+            mButtonPixel = bits[115 * mWidth + 140];
+            mBackgroundPixel = bits[10 * mWidth + 10];
+        }
     }
 
     std::unique_ptr<ButtonWidget> mButton;
@@ -107,7 +115,7 @@ RunResult RunButtonApp()
         app.Start();
         app.Shutdown();
         result.mClickUpdate = app.mClickUpdate;
-        result.mPresents = app.mFake->mPresents;
+        result.mPresents = app.mPresentCount;
         result.mDraws = app.mDrawCount;
         result.mLoaded = app.mLoaded;
         result.mLoadingHandled = app.mLoadingHandled;
@@ -220,7 +228,12 @@ TEST(TestApplicationTest, UnderXvfbTheSameProgramOpensARealWindow)
     const std::string savedDisplay = oldDisplay ? oldDisplay : "";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The window is what this run is about; SDL's software paths keep the desktop's GL drivers out of it.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     RunResult run = RunButtonApp();
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (oldDisplay)
         setenv("DISPLAY", savedDisplay.c_str(), 1);

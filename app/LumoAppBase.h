@@ -443,6 +443,12 @@ public:
     uint32_t mLastIdleCheck = 0;
     uint32_t mLastIdleSettingsCheck = 0;
 
+    // The screensaver's watch on the pointer.
+    bool mScreenSaverCreated = false;
+    int mScreenSaverMoves = 0;
+    int mScreenSaverLastX = -1;
+    int mScreenSaverLastY = -1;
+
 private:
     void MakeCustomCursors();
     void RunOwedUpdates(float perFrame, bool countPasses);

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include <cstdlib>
+
 #include "platform/MessageBox.h"
 
 // Small forms of operations that belong to the window and dialog code, so that the settings and
@@ -18,6 +20,11 @@ void LumoAppBase::Popup(const std::string& text)
         return;
     Platform::ShowMessageBox(nullptr, text, GetString("FATAL_ERROR", "FATAL ERROR"),
                              Platform::MB_OK | Platform::MB_ICONERROR);
+}
+
+void LumoAppBase::DoExit(int code)
+{
+    std::exit(code);
 }
 
 } // namespace Lumo

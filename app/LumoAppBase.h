@@ -168,6 +168,8 @@ public:
     virtual bool CheckDataSignature(const Buffer& data, const std::string& path);
     // The texts the constructor puts in before any document is read.
     void SetDefaultTexts();
+    // Start-up's hook for the properties, run before the registry is read.
+    virtual void InitPropertiesHook() {}
 
     // ---- Resources ----
     std::unique_ptr<ResourceManager> mResourceManager;
@@ -178,6 +180,7 @@ public:
     // ---- Shared with the lifecycle, main-loop, window and dialog code: declared here until that code
     // lands; whoever lands second keeps one declaration ----
     int mUpdateCount = 0;
+    std::string mCompanyShortName;
     std::string mCompanyName;
     std::string mProductName = "Product";
     std::string mProductVersion;
@@ -196,6 +199,10 @@ public:
     virtual void EnableCustomCursors(bool enabled);
     // Ends the program with the exit code.
     virtual void DoExit(int code);
+    // The crash report's text about the program.
+    virtual std::string GetGameSEHInfo();
+    // One command-line option and its value.
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
     // The error box; it does not end the program.
     virtual void Popup(const std::string& text);
 

@@ -27,4 +27,11 @@ void LumoAppBase::DoExit(int code)
     std::exit(code);
 }
 
+std::string LumoAppBase::GetGameSEHInfo()
+{
+    return "Product: " + mProductName + "\r\n";
+}
+
+void LumoAppBase::HandleCmdLineParam(const std::string&, const std::string&) {}
+
 } // namespace Lumo

@@ -189,15 +189,17 @@ void BroadPhase::Update()
     mContacts.clear();
     SortAxes();
 
-    PhysObj* previous = nullptr;
+    // Balls are told apart by their add sequence: a ball removed during the walk may be freed, and its
+    // address reused.
+    uint32_t previous = 0;
     mCursor = mPairs.begin();
     while (mCursor != mPairs.end()) {
         // Step past the pair before acting on it: a test may remove either object (a captured ball).
         const Pair pair = *mCursor;
         ++mCursor;
-        if (pair.first != previous) {
+        if (pair.firstSeq != previous) {
             FinishBall();
-            previous = pair.first;
+            previous = pair.firstSeq;
             mCurrentBall = static_cast<Ball*>(pair.first);
         }
         Ball* ball = mCurrentBall.Get();

@@ -242,6 +242,36 @@ TEST(BroadPhaseTest, RemovalDuringTheWalkIsClean)
     EXPECT_EQ(second.GetObjects().size(), 2u);
 }
 
+// An object whose update takes another object off the board, as the rules may do from an update.
+class Remover : public PhysObj
+{
+public:
+    Remover(Lumo::PhysicsHarness* physics, PhysObj* victim) : mPhysics(physics), mVictim(victim) {}
+    void Update() override
+    {
+        if (mVictim)
+            mPhysics->Remove(mVictim);
+        mVictim = nullptr;
+    }
+    Lumo::PhysicsHarness* mPhysics;
+    PhysObj* mVictim;
+};
+
+TEST(BroadPhaseTest, RemovalDuringTheUpdateWalkIsClean)
+{
+    Lumo::PhysicsHarness physics;
+    RefPtr<Ball> victim = MovingBall(100.0f, 100.0f);
+    RefPtr<Remover> remover(new Remover(&physics, victim.Get()));
+    physics.Add(remover.Get());
+    physics.Add(victim.Get());
+    Ball* raw = victim.Get();
+    victim.Release();
+    physics.Step();
+    EXPECT_EQ(physics.GetObjects().size(), 1u);
+    EXPECT_TRUE(physics.GetBalls().empty());
+    EXPECT_FALSE(physics.GetBroadPhase().Contains(raw));
+}
+
 TEST(BroadPhaseTest, QueriesForSingleBalls)
 {
     BroadPhase broad;

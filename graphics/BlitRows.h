@@ -35,6 +35,9 @@ struct BlitRows
     // Saturating add of the source scaled by the factors (0x00RRGGBB) / 256, and by the
     // source alpha when useAlpha; white adds the plain (or alpha-scaled) source.
     void (*mAdd)(const BlitRect& rect, uint32_t factors, bool useAlpha, bool white);
+    // The quick stretch's row: the over-blend of line[columns[j]] onto dest[j], blue
+    // blended like red and green.
+    void (*mOverGathered)(uint32_t* dest, const uint32_t* line, const int* columns, int count);
 };
 
 // The rows for the current level, or null at the scalar level.

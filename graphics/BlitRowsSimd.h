@@ -3,7 +3,8 @@
 // O::N pixels at a time (four in 128 bits, eight in 256). Pixels are worked on in
 // 16-bit lanes, where every product and sum below stays under 65536; the few
 // wider products are rebuilt from their low and high halves. Included only by
-// the per-instruction-set files, each of which builds it for its own target.
+// the per-instruction-set files, each of which builds it for its own target; it
+// uses nothing from other headers that the linker could merge with a plain build.
 #include <cstdint>
 #include <cstring>
 
@@ -43,22 +44,24 @@ template <typename O> struct BlitRowKernels
         hi = O::UnpackHi32(pair, pair);
     }
 
-    // (d(256 - w) + s w) >> 8, with the blue lane's two products divided apart.
-    static V Mix(V d16, V s16, V w16)
+    // (d(256 - w) + s w) >> 8; with SPLIT the blue lane's two products are divided apart.
+    template <bool SPLIT = true> static V Mix(V d16, V s16, V w16)
     {
         V dPart = O::Mul16(d16, O::Sub16(O::Set16(256), w16));
         V sPart = O::Mul16(s16, w16);
         V joined = O::Srl16(O::Add16(dPart, sPart), 8);
+        if constexpr (!SPLIT)
+            return joined;
         V split = O::Add16(O::Srl16(dPart, 8), O::Srl16(sPart, 8));
         V blue = O::BlueLanes();
         return O::Or(O::And(blue, split), O::AndNot(blue, joined));
     }
 
-    static V MixPixels(V d, V s, V w)
+    template <bool SPLIT = true> static V MixPixels(V d, V s, V w)
     {
         V wLo, wHi;
         SpreadWeights(w, wLo, wHi);
-        return O::Pack16(Mix(O::Lo8(d), O::Lo8(s), wLo), Mix(O::Hi8(d), O::Hi8(s), wHi));
+        return O::Pack16(Mix<SPLIT>(O::Lo8(d), O::Lo8(s), wLo), Mix<SPLIT>(O::Hi8(d), O::Hi8(s), wHi));
     }
 
     static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
@@ -103,17 +106,30 @@ template <typename O> struct BlitRowKernels
         });
     }
 
-    static void Over(const BlitRect& r)
+    template <bool SPLIT> static void OverStep(uint32_t* dp, const uint32_t* sp)
     {
-        Rows(r, [](uint32_t* dp, const uint32_t* sp) {
-            V s = O::Load(sp);
-            V a = O::Srl32(s, 24);
-            if (O::AllSet(O::CmpEq32(a, O::Zero())))
-                return;
-            V d = O::Load(dp);
-            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
-            O::Store(dp, WithAlpha(MixPixels(d, s, OverWeightLanes(a, outA)), outA));
-        });
+        V s = O::Load(sp);
+        V a = O::Srl32(s, 24);
+        if (O::AllSet(O::CmpEq32(a, O::Zero())))
+            return;
+        V d = O::Load(dp);
+        V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+        O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
+    }
+
+    static void Over(const BlitRect& r) { Rows(r, &BlitRowKernels::template OverStep<true>); }
+
+    // The over-blend of line[columns[j]] onto dest[j], through a copy on the stack.
+    static void OverGathered(uint32_t* dest, const uint32_t* line, const int* columns, int count)
+    {
+        constexpr int CHUNK = 256;
+        uint32_t texels[CHUNK];
+        for (int j = 0; j < count; j += CHUNK) {
+            int n = count - j < CHUNK ? count - j : CHUNK;
+            for (int k = 0; k < n; ++k)
+                texels[k] = line[columns[j + k]];
+            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<false>);
+        }
     }
 
     static bool AllOpaque(V s) { return O::AllSet(O::CmpEq32(O::Srl32(s, 24), O::Set32(255))); }
@@ -240,7 +256,7 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
-    static constexpr BlitRows TABLE = {&Over, &OntoOpaque, &Tint, &Add};
+    static constexpr BlitRows TABLE = {&Over, &OntoOpaque, &Tint, &Add, &OverGathered};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/FRect.h"
 #include "foundation/Matrix3.h"
+#include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -394,10 +395,15 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     for (int j = 0; j < d.mWidth; ++j, sx += stepX)
         columns[size_t(j)] = int(std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1));
     double sy = s.mY;
+    const BlitRows* rows = ActiveBlitRows();
     for (int i = 0; i < d.mHeight; ++i, sy += stepY) {
         int64_t row = std::clamp<int64_t>(ToFixed(sy), 0, src->mHeight - 1);
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
         const uint32_t* line = from + size_t(row) * size_t(src->mWidth);
+        if (rows) {
+            rows->mOverGathered(dest, line, columns.data(), d.mWidth);
+            continue;
+        }
         for (int j = 0; j < d.mWidth; ++j) {
             uint32_t p = line[columns[size_t(j)]];
             if (PixelAlpha(p) > 0)

@@ -95,7 +95,7 @@ protected:
             ASSERT_EQ(got.size(), want.size());
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], want[i])
-                    << Name(level) << " " << what << " pixel " << i << std::hex << " want " << want[i];
+                    << Name(level) << " " << what << " pixel " << i << std::hex << " want " << want[i] << " got " << got[i];
         }
     }
 

@@ -532,7 +532,8 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
         if (span.mY < 0 || span.mY >= mHeight)
             continue;
         int from = std::max(span.mX, 0);
-        int to = int(std::min<int64_t>(int64_t(span.mX) + span.mWidth, mWidth));
+        // Clipped in 64 bits: an end below the int range must not wrap to a column past the row.
+        int to = int(std::clamp<int64_t>(int64_t(span.mX) + span.mWidth, 0, mWidth));
         uint32_t* row = bits + size_t(span.mY) * size_t(mWidth);
         int64_t covRow = (int64_t(span.mY) - coverageTop) * coveragePitch - coverageLeft;
         for (int x = from; x < to; ++x) {

@@ -20,6 +20,7 @@ struct State
     std::map<const uint8_t*, std::unique_ptr<Platform::SharedMapping>> mViews;
     std::unique_ptr<Platform::MessagePort> mPort;
     uint32_t mServerWindow = 0;
+    int mAnswerTimeoutMs = 5000;
 };
 
 State& GetState()
@@ -62,7 +63,12 @@ bool Send(uint32_t word, int32_t& answer)
     AutoCrit lock(state.mLock);
     if (state.mPort == nullptr)
         return false;
-    return state.mPort->Send(word, Platform::GetCurrentThreadNumber(), answer);
+    if (!state.mPort->Send(word, Platform::GetCurrentThreadNumber(), answer, state.mAnswerTimeoutMs)) {
+        // A broken or timed-out exchange ends the link; there is no reconnection.
+        state.mPort.reset();
+        return false;
+    }
+    return true;
 }
 
 const bool gStarted = (Startup(), true);
@@ -89,6 +95,13 @@ void Shutdown()
     AutoCrit lock(state.mLock);
     state.mViews.clear();
     state.mPort.reset();
+}
+
+void SetAnswerTimeout(int milliseconds)
+{
+    State& state = GetState();
+    AutoCrit lock(state.mLock);
+    state.mAnswerTimeoutMs = milliseconds;
 }
 
 bool IsConnected()

@@ -13,6 +13,8 @@ namespace IpcCache {
 void Startup();
 void Shutdown();
 bool IsConnected();
+// How long a request waits for its answer before the link is dropped (5 seconds; tests shorten it).
+void SetAnswerTimeout(int milliseconds);
 
 // The blob stored for (path, tag), used in place until ReleaseView; byteCount is set whenever the cache
 // answered, even when the blob could not be opened.

@@ -18,6 +18,7 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
     gLumoAppBase = this;
     for (int i = 0; i < 512; ++i)
         mSaturationTable[i] = static_cast<uint8_t>(std::min(i, 255));
+    SetDefaultTexts();
 }
 
 LumoAppBase::~LumoAppBase()

@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "foundation/Buffer.h"
 #include "foundation/CritSect.h"
+#include "foundation/PropertiesSink.h"
 #include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
@@ -23,7 +25,7 @@ class Widget;
 // The application object every program of the framework derives from. This
 // part holds what the images need: the memory-image set, the shared-image
 // table, the saturation table and the lock that guards them.
-class LumoAppBase
+class LumoAppBase : public PropertiesSink
 {
 public:
     LumoAppBase();
@@ -77,6 +79,113 @@ public:
     std::atomic<bool> mSharedImagesDirty;
     // Whether loaded images go to the resource cache; cleared by loaders that store images themselves.
     bool mUseResourceCache = true;
+
+    // ---- Recorder state: the part the recorded value events need ----
+    bool mRecording = false;
+    bool mPlaying = false;
+    // A close was handled during playback: recorded value reads stop consuming the recording.
+    bool mClosedWhilePlaying = false;
+    std::string mDemoPrefix = "lumoapp";
+    std::string mDemoFileName = "lumoapp.dmo";
+    Buffer mDemoBuffer;
+    int mRecordedTotalUpdates = 0;
+    int mLastMouseX = 0;
+    int mLastMouseY = 0;
+    // Recording: the update of the last written event; playback: the update the pending event is due at.
+    int mLastEventUpdate = 0;
+    bool mNeedHeader = true;
+    bool mShortEvent = false;
+    int mEventCode = 0;
+    int mEventCount = -1;
+    int mEventStart = 0;
+    bool mRecordedLoadingDone = false;
+    std::list<std::pair<std::string, int>> mMarkers;
+    int mPlayTarget = 0;
+    bool mPlayToEnd = false;
+    bool mStepOnce = false;
+    bool mPaused = false;
+    bool mFastForwardMuted = false;
+    double mSavedMusicVolume = 0.0;
+    double mSavedSfxVolume = 0.0;
+
+    // Writes the delta since the last event (with fillers for long gaps); every event writer calls it
+    // first and then writes the flag, the code and the payload.
+    void WriteDemoTimingBlock();
+    // Reads the pending event's header when one is needed; true when that event is due now.
+    bool ReadDemoTimingBlock();
+    // A value event's header: the timing block, flag 0 and the 5-bit code.
+    void WriteDemoValueHeader(int code);
+    // Playback: takes the next event header whatever its code, so the next value event is consumed.
+    void ReadDemoValueHeader();
+    // Playback: whether that many bytes are left in the recording. When not, the recording is damaged:
+    // playback stops there rather than reading past the end.
+    bool DemoBytesLeft(uint64_t bytes);
+
+    // ---- File helpers: whole files in and out of buffers, recorded ----
+    // Reads through the pak file functions, so a file in a mounted archive is found first. An unrecorded
+    // read always goes to the files and never touches the recording.
+    bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool unrecorded = false);
+    bool WriteBytesToFile(const std::string& path, const void* bytes, int count);
+    // Through the application object when there is one; straight to the file otherwise.
+    static bool WriteBufferToFile(const Buffer& buffer, const std::string& path);
+    bool FileExists(const std::string& path);
+    bool EraseFile(const std::string& path);
+
+    // ---- Registry settings: one key of the application's own, every read and write recorded ----
+    // "SOFTWARE\\" + this key; empty switches all registry access off.
+    std::string mRegistryKey;
+    bool mRegistryWasRead = false;
+    // "InProgress" was 0 or absent at start-up.
+    bool mLastRunClean = true;
+
+    bool RegistryWrite(const std::string& valueName, uint32_t type, const void* bytes, int length);
+    bool RegistryWriteString(const std::string& valueName, const std::string& value);
+    bool RegistryWriteInteger(const std::string& valueName, int value);
+    bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    // *length holds the capacity on entry and the stored length on success.
+    bool RegistryRead(uint32_t root, const std::string& valueName, uint32_t* type, void* bytes, int* length);
+    bool RegistryRead(const std::string& valueName, uint32_t* type, void* bytes, int* length);
+    bool RegistryReadString(const std::string& valueName, std::string* value);
+    // The output is left untouched when the value is absent or not an integer.
+    bool RegistryReadInteger(const std::string& valueName, int* value);
+    bool RegistryReadBoolean(const std::string& valueName, bool* value);
+    // Not recorded: it acts during playback too.
+    void RegistryEraseValue(const std::string& valueName);
+    virtual void WriteToRegistry();
+    virtual void ReadFromRegistry();
+
+    // ---- Properties and localised texts ----
+    // Reads one properties document into the tables; a missing file is no error. False after a failed
+    // signature (nothing stored) or a parse error (what came before it stays), both shown.
+    bool LoadProperties(const std::string& path, bool checkSignature);
+    std::string GetString(const std::string& id, const std::string& defaultText) const;
+    std::string GetStringOrEmpty(const std::string& id) const;
+    bool GetBoolean(const std::string& id, bool defaultValue) const;
+    // Whether the data carries a valid signature; the base trusts nothing.
+    virtual bool CheckDataSignature(const Buffer& data, const std::string& path);
+    // The texts the constructor puts in before any document is read.
+    void SetDefaultTexts();
+
+    // ---- Shared with the lifecycle, main-loop, window and dialog code: declared here until that code
+    // lands; whoever lands second keeps one declaration ----
+    int mUpdateCount = 0;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mProductVersion;
+    std::string mWindowTitle = "LumoApp";
+    bool mIsScreenSaver = false;
+    bool mWindowed = true;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+    bool mCustomCursorsOn = false;
+    bool mWaitForVSync = false;
+    virtual void EnableCustomCursors(bool enabled);
+    // The error box; it does not end the program.
+    virtual void Popup(const std::string& text);
 
 private:
     std::map<std::pair<std::string, std::string>, SharedImage>::iterator

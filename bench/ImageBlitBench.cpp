@@ -1,9 +1,11 @@
-// Software blit throughput in pixels per second, beside memcpy and SDL's own
-// software blitters, so that each figure reads as a ratio.
+// Software blit throughput in pixels per second, beside memcpy, pixman's composites
+// and SDL's own software blitters, so that each figure reads as a ratio.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -176,6 +178,52 @@ void BM_SDL_Add(benchmark::State& s)
     RunSDL(s, SDL_BLENDMODE_ADD, GRADIENT_ALPHA);
 }
 
+// pixman over the same pictures, premultiplied as it wants them.
+std::vector<uint32_t> Premultiplied(std::vector<uint32_t> pixels)
+{
+    for (uint32_t& p : pixels) {
+        uint32_t a = p >> 24;
+        auto pm = [&](int shift) { return (((p >> shift) & 0xFF) * a / 255) << shift; };
+        p = (a << 24) | pm(16) | pm(8) | pm(0);
+    }
+    return pixels;
+}
+
+void RunPixman(benchmark::State& state, pixman_op_t op, SourceKind kind, bool destTransparent)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint32_t> srcPixels = Premultiplied(SourcePixels(w, h, kind));
+    std::vector<uint32_t> destPixels = SourcePixels(w, h, OPAQUE);
+    if (destTransparent)
+        std::fill(destPixels.begin(), destPixels.end(), 0u);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, destPixels.data(), w * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, nullptr, dest, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(destPixels.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+    pixman_image_unref(src);
+    pixman_image_unref(dest);
+}
+
+void BM_Pixman_Src(benchmark::State& s)
+{
+    RunPixman(s, PIXMAN_OP_SRC, OPAQUE, false);
+}
+void BM_Pixman_OverOpaque(benchmark::State& s)
+{
+    RunPixman(s, PIXMAN_OP_OVER, GRADIENT_ALPHA, false);
+}
+void BM_Pixman_OverTransparent(benchmark::State& s)
+{
+    RunPixman(s, PIXMAN_OP_OVER, GRADIENT_ALPHA, true);
+}
+void BM_Pixman_Add(benchmark::State& s)
+{
+    RunPixman(s, PIXMAN_OP_ADD, GRADIENT_ALPHA, false);
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({16, 16})->Args({64, 64})->Args({256, 256})->Args({800, 600});
@@ -184,15 +232,19 @@ void Sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
+BENCHMARK(BM_Pixman_Src)->Apply(Sizes);
 BENCHMARK(BM_SDL_Copy)->Apply(Sizes);
 BENCHMARK(BM_OpaqueFastCopy)->Apply(Sizes);
 BENCHMARK(BM_KeyedFastCopy)->Apply(Sizes);
 BENCHMARK(BM_SDL_Blend)->Apply(Sizes);
+BENCHMARK(BM_Pixman_OverOpaque)->Apply(Sizes);
 BENCHMARK(BM_BlendOntoOpaque)->Apply(Sizes);
+BENCHMARK(BM_Pixman_OverTransparent)->Apply(Sizes);
 BENCHMARK(BM_BlendOntoTransparent)->Apply(Sizes);
 BENCHMARK(BM_TintGrey)->Apply(Sizes);
 BENCHMARK(BM_TintColour)->Apply(Sizes);
 BENCHMARK(BM_SDL_Add)->Apply(Sizes);
+BENCHMARK(BM_Pixman_Add)->Apply(Sizes);
 BENCHMARK(BM_AdditiveWithAlpha)->Apply(Sizes);
 BENCHMARK(BM_AdditiveOpaque)->Apply(Sizes);
 BENCHMARK(BM_AdditiveTinted)->Apply(Sizes);

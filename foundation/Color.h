@@ -17,9 +17,9 @@ public:
         : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha)
     {
     }
-    // The colour made opaque (or kept as it is when opaque is false).
-    constexpr Color(const Color& other, bool opaque)
-        : mRed(other.mRed), mGreen(other.mGreen), mBlue(other.mBlue), mAlpha(opaque ? 255 : other.mAlpha)
+    // The colour made opaque; the flag does not change that (callers pass either value).
+    constexpr Color(const Color& other, bool)
+        : mRed(other.mRed), mGreen(other.mGreen), mBlue(other.mBlue), mAlpha(255)
     {
     }
     constexpr Color(const Color&) = default;

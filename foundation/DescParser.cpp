@@ -239,7 +239,7 @@ bool DescParser::DataToList(const std::wstring& text, ListDataElement* list, boo
         } else if (c == '=') {
             wantNew = true;
             waiting = current;
-        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',') {
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == ',') { // a carriage return is data
             if (current != nullptr && !current->mString.empty())
                 wantNew = true;
         } else {

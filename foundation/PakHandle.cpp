@@ -166,7 +166,8 @@ char* PakHandle::GetLine(char* buffer, int count)
             break;
     }
     buffer[copied] = 0;
-    return copied == 0 && metEnd ? nullptr : buffer;
+    // An entry not yet at its end gives a line even when only carriage returns were left (an empty one).
+    return copied == 0 && metEnd && mFile ? nullptr : buffer;
 }
 
 int PakHandle::AtEnd() const

@@ -24,7 +24,11 @@ const char* const SIZE_MISMATCH = "List Size Mismatch";
 // Channels outside 0-255 would index past the saturation tables of the blitters.
 int Channel(double value)
 {
-    return std::clamp(static_cast<int>(std::trunc(value * 255.0)), 0, 255);
+    // Clamped before the conversion: a huge or NaN value has no int.
+    double scaled = std::trunc(value * 255.0);
+    if (!(scaled > 0.0))
+        return 0;
+    return scaled >= 255.0 ? 255 : static_cast<int>(scaled);
 }
 
 const std::string* Token(DataElement* element)

@@ -246,8 +246,10 @@ void Graphics::FillPolygon(const IntPoint* points, int count, bool convex)
     double firstRow = std::max<double>(mClipRect.mY, std::ceil(vertexY(sorted[0]) - 0.5));
     double lastRow = std::min<double>(mClipRect.mY + mClipRect.mHeight - 1.0,
                                       std::floor(vertexY(sorted[count - 1]) - 0.5));
-    int y0 = static_cast<int>(firstRow);
-    int y1 = firstRow <= lastRow ? static_cast<int>(lastRow) : y0 - 1;
+    // Compared before the conversion: a polygon wholly outside the int rows has no rows at all.
+    bool anyRow = firstRow <= lastRow;
+    int y0 = anyRow ? static_cast<int>(firstRow) : 0;
+    int y1 = anyRow ? static_cast<int>(lastRow) : -1;
     double clipLeft = mClipRect.mX;
     double clipRight = mClipRect.mX + mClipRect.mWidth - 1.0;
 

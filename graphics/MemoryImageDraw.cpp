@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "app/LumoAppBase.h"
+#include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -170,45 +168,6 @@ template <typename Source> void BlitOver(const BlitArea& area, const Source& src
     }
 }
 
-#if defined(__SSE2__)
-// Two pixels per step in 16-bit lanes: every product and sum of the blend stays below
-// 65536. An alpha of 0 gives w = 0 and A' = dA, which leaves the pixel as it was.
-template <> void BlitOver<DirectSource>(const BlitArea& area, const DirectSource& src)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lanes256 = _mm_set1_epi16(256);
-    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    for (int i = 0; i < area.mHeight; ++i) {
-        uint32_t* dest = area.DestRow(i);
-        const uint32_t* s = src.mBits + area.SrcRow(i);
-        int j = 0;
-        for (; j + 2 <= area.mWidth; j += 2) {
-            uint32_t a0 = PixelAlpha(s[j]), a1 = PixelAlpha(s[j + 1]);
-            if ((a0 | a1) == 0)
-                continue;
-            BlendWeight w0 = OverWeight(PixelAlpha(dest[j]), a0);
-            BlendWeight w1 = OverWeight(PixelAlpha(dest[j + 1]), a1);
-            __m128i d16 =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest + j)), zero);
-            __m128i s16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j)), zero);
-            __m128i w = _mm_set_epi16(0, short(w1.mWeight), short(w1.mWeight), short(w1.mWeight), 0,
-                                      short(w0.mWeight), short(w0.mWeight), short(w0.mWeight));
-            __m128i dPart = _mm_mullo_epi16(d16, _mm_sub_epi16(lanes256, w));
-            __m128i sPart = _mm_mullo_epi16(s16, w);
-            __m128i joined = _mm_srli_epi16(_mm_add_epi16(dPart, sPart), 8);
-            __m128i split = _mm_add_epi16(_mm_srli_epi16(dPart, 8), _mm_srli_epi16(sPart, 8));
-            __m128i mixed =
-                _mm_or_si128(_mm_and_si128(blueLanes, split), _mm_andnot_si128(blueLanes, joined));
-            uint64_t out = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(mixed, zero)));
-            dest[j] = (uint32_t(out) & 0xFFFFFF) | (w0.mAlpha << 24);
-            dest[j + 1] = (uint32_t(out >> 32) & 0xFFFFFF) | (w1.mAlpha << 24);
-        }
-        if (j < area.mWidth && PixelAlpha(s[j]) != 0)
-            dest[j] = OverBlendSplitBlue(dest[j], s[j], PixelAlpha(s[j]));
-    }
-}
-#endif
-
 // Tinted blend: a = tint alpha x source alpha / 255; mix(s, d, w) gives the colour channels.
 template <typename Source, typename Mix>
 void BlitTinted(const BlitArea& area, const Source& src, uint32_t tintAlpha, Mix mix)
@@ -251,6 +210,32 @@ void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_
     });
 }
 
+// A direct source's area for the vector rows.
+BlitRect VectorRect(const BlitArea& area, const uint32_t* src)
+{
+    return {area.mDest,  size_t(area.mDestPitch), src + area.mSrcStart, size_t(area.mSrcPitch), area.mWidth,
+            area.mHeight};
+}
+
+uint32_t AddFactors(const Color& color)
+{
+    uint32_t ca = uint32_t(color.GetAlpha()) & 0xFF;
+    return MakePixel(0, Div255(ca * (uint32_t(color.GetRed()) & 0xFF)),
+                     Div255(ca * (uint32_t(color.GetGreen()) & 0xFF)),
+                     Div255(ca * (uint32_t(color.GetBlue()) & 0xFF)));
+}
+
+void CopyRows(const BlitRect& r)
+{
+    size_t rowBytes = size_t(r.mWidth) * sizeof(uint32_t);
+    if (r.mDestPitch == size_t(r.mWidth) && r.mSrcPitch == size_t(r.mWidth)) {
+        std::memcpy(r.mDest, r.mSrc, rowBytes * size_t(r.mHeight));
+        return;
+    }
+    for (int i = 0; i < r.mHeight; ++i)
+        std::memcpy(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, rowBytes);
+}
+
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
 template <typename Source, typename Addend>
 void BlitAdd(const BlitArea& area, const Source& src, const uint8_t* sat, Addend addend)
@@ -290,10 +275,8 @@ void BlitAdditive(const BlitArea& area, const Source& src, const Color& color, b
         }
         return;
     }
-    uint32_t ca = uint32_t(color.GetAlpha()) & 0xFF;
-    uint32_t kr = Div255(ca * (uint32_t(color.GetRed()) & 0xFF));
-    uint32_t kg = Div255(ca * (uint32_t(color.GetGreen()) & 0xFF));
-    uint32_t kb = Div255(ca * (uint32_t(color.GetBlue()) & 0xFF));
+    uint32_t factors = AddFactors(color);
+    uint32_t kr = PixelRed(factors), kg = PixelGreen(factors), kb = PixelBlue(factors);
     if (srcHasAlpha) {
         BlitAdd(area, src, sat, [=](uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
             uint32_t a = PixelAlpha(s);
@@ -549,7 +532,8 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
         if (span.mY < 0 || span.mY >= mHeight)
             continue;
         int from = std::max(span.mX, 0);
-        int to = int(std::min<int64_t>(int64_t(span.mX) + span.mWidth, mWidth));
+        // Clipped in 64 bits: an end below the int range must not wrap to a column past the row.
+        int to = int(std::clamp<int64_t>(int64_t(span.mX) + span.mWidth, 0, mWidth));
         uint32_t* row = bits + size_t(span.mY) * size_t(mWidth);
         int64_t covRow = (int64_t(span.mY) - coverageTop) * coveragePitch - coverageLeft;
         for (int x = from; x < to; ++x) {
@@ -595,6 +579,25 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
 {
     BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     bool white = color.IsWhite();
+    const BlitRows* rows = ActiveBlitRows();
+    if (rows && !(src->mColorTable && src->mColorIndices)) {
+        BlitRect rect = VectorRect(area, src->GetPixels());
+        if (white && !mHasTrans && !mHasAlpha) {
+            src->RefreshAlphaFlags();
+            // A source known to be wholly opaque is copied outright, as its runs would be.
+            if (!src->mForcedMode && !src->mAlphaFlagsStale && !src->mHasTrans && !src->mHasAlpha)
+                CopyRows(rect);
+            else
+                rows->mOntoOpaque(rect);
+        } else if (white) {
+            rows->mOver(rect);
+        } else {
+            uint32_t tint = ColorWord(color);
+            rows->mTint(rect, tint,
+                        PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint));
+        }
+        return;
+    }
     auto run = [&](const auto& source) {
         if (white && !mHasTrans && !mHasAlpha) {
             BlitFast(area, source, src->GetRLAlphaData());
@@ -621,6 +624,13 @@ void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, c
     BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     src->RefreshAlphaFlags();
     const uint8_t* sat = SaturationFor(mApp);
+    const BlitRows* rows = ActiveBlitRows();
+    if (rows && !(src->mColorTable && src->mColorIndices)) {
+        // The vector rows add with saturation, which is what the table holds.
+        uint32_t factors = AddFactors(color);
+        rows->mAdd(VectorRect(area, src->GetPixels()), factors, src->mHasAlpha, color.IsWhite());
+        return;
+    }
     if (src->mColorTable && src->mColorIndices)
         BlitAdditive(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()}, color,
                      src->mHasAlpha, sat);

@@ -401,7 +401,8 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
         for (int j = 0; j < d.mWidth; ++j) {
             uint32_t p = line[columns[size_t(j)]];
             if (PixelAlpha(p) > 0)
-                dest[j] = OverBlendPixel<false>(dest[j], p, PixelAlpha(p));
+                // The untinted normal blit's blend, blue rounded in two halves; vector versions must match it.
+                dest[j] = OverBlendSplitBlue(dest[j], p, PixelAlpha(p));
         }
     }
 }

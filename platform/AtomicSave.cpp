@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,79 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The temporary name of a save of leaf: hidden, the leaf, a dot and six characters of mkostemp's.
+constexpr size_t TEMP_SUFFIX = 6;
+std::string TempPrefix(const std::string& leaf) { return "." + leaf + "."; }
+
+bool IsTempName(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + TEMP_SUFFIX || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A live writer holds a lock on its temporary file for as long as the file exists; a killed one does not,
+// so the temporary files of leaf that nobody holds are left over from killed saves and are removed.
+void SweepDeadTemps(const std::string& folder, const std::string& leaf)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string prefix = TempPrefix(leaf);
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!IsTempName(name, prefix))
+            continue;
+        int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        // Only the very file that was locked is removed, never one that took its name meanwhile.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Creates and locks a temporary file for leaf. A sweep running at the same moment may remove the new file
+// before its lock is taken: then the name no longer leads to it, and another is made.
+int CreateLockedTemp(const std::string& folder, const std::string& leaf, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = folder + TempPrefix(leaf) + std::string(TEMP_SUFFIX, 'X');
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat own, named;
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0 && fstat(fd, &own) == 0 && stat(temp.c_str(), &named) == 0 && own.st_ino == named.st_ino &&
+            own.st_dev == named.st_dev) {
+            path = temp;
+            return fd;
+        }
+        int err = errno;
+        close(fd);
+        if (locked != 0) {
+            unlink(temp.c_str());
+            errno = err;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 } // namespace
 
 bool SaveFileAtomically(std::string_view path, const void* data, size_t size, std::string* error)
@@ -83,11 +158,19 @@ bool AtomicSaveStream::Open(std::string_view path)
     }
 
     // Hidden and without the target's extension, so folder searches for real files do not pick it up.
-    std::string temp = folder + "." + leaf + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    SweepDeadTemps(folder, leaf);
+    std::string temp;
+    int fd = CreateLockedTemp(folder, leaf, temp);
     if (fd < 0)
         return Fail("cannot create a temporary file beside '" + mTarget + "'", errno);
     mTempPath = temp;
+    // The lock lives as long as this second descriptor: past the stream's close, until the rename is done.
+    mLockFd = dup(fd);
+    if (mLockFd < 0) {
+        int err = errno;
+        close(fd);
+        return Fail("cannot hold the temporary file", err);
+    }
     if (fchmod(fd, mode) != 0) {
         int err = errno;
         close(fd);
@@ -162,6 +245,7 @@ bool AtomicSaveStream::Finish(bool replace)
     if (renamed != 0)
         return Fail("cannot replace '" + mTarget + "'", errno);
     mTempPath.clear();
+    ReleaseLock();
     if (!SyncFolder(FolderOf(mTarget)))
         return Fail("saved '" + mTarget + "' but cannot sync its folder", errno);
     return true;
@@ -176,6 +260,15 @@ void AtomicSaveStream::Discard()
     if (!mTempPath.empty()) {
         unlink(mTempPath.c_str());
         mTempPath.clear();
+    }
+    ReleaseLock();
+}
+
+void AtomicSaveStream::ReleaseLock()
+{
+    if (mLockFd >= 0) {
+        close(mLockFd);
+        mLockFd = -1;
     }
 }
 

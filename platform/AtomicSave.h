@@ -6,7 +6,9 @@
 
 // Saving files so that a crash, a kill or a full disk leaves either the old file or the new one, never a
 // torn mixture: the bytes go to a temporary file in the same folder, are flushed to disk, and the temporary
-// file is renamed over the target, after which the folder itself is flushed.
+// file is renamed over the target, after which the folder itself is flushed. A writer holds a lock on its
+// temporary file while it exists; each save first removes the target's temporary files that nobody holds,
+// the ones killed saves left behind.
 namespace Platform {
 
 // Writes the whole file at once. False (with a reason in *error when given) leaves the old file untouched.
@@ -52,8 +54,10 @@ public:
 private:
     bool Finish(bool replace);
     bool Fail(const std::string& what, int err);
+    void ReleaseLock();
 
     std::FILE* mFile = nullptr;
+    int mLockFd = -1; // holds the temporary file's lock until it is renamed or removed
     std::string mTarget;
     std::string mTempPath;
     std::string mError;

@@ -70,6 +70,10 @@ using MessageBoxHandler = int (*)(void* parent, std::string_view text, std::stri
                                   uint32_t type);
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// The window layer's handler: an SDL message box over the window whose WindowId the parent pointer carries
+// (reinterpret_cast of the id), with the Windows button set and result codes. 0 without a real display.
+int ShowWindowLayerMessageBox(void* parent, std::string_view text, std::string_view caption, uint32_t type);
+
 // One box as a script saw it; the texts exactly as passed (wide calls fill the wide fields instead).
 struct MessageBoxRecord
 {

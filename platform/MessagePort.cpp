@@ -117,11 +117,17 @@ std::unique_ptr<MessagePort> MessagePort::Connect(std::string_view name)
 
 bool MessagePort::Send(uint32_t word, uint32_t param, int32_t& answer, int timeoutMs)
 {
+    if (mBroken)
+        return false;
     uint8_t request[8], reply[4];
     PutLE32(request, word);
     PutLE32(request + 4, param);
-    if (!WriteAll(mFd, request, sizeof(request)) || !ReadAll(mFd, reply, sizeof(reply), timeoutMs))
+    if (!WriteAll(mFd, request, sizeof(request)) || !ReadAll(mFd, reply, sizeof(reply), timeoutMs)) {
+        // A late answer would be read as the answer to the next message: the link is done.
+        mBroken = true;
+        shutdown(mFd, SHUT_RDWR);
         return false;
+    }
     answer = static_cast<int32_t>(GetLE32(reply));
     return true;
 }

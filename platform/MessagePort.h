@@ -21,12 +21,13 @@ public:
     static std::unique_ptr<MessagePort> Connect(std::string_view name);
 
     // Sends (word, long) and waits for the 32-bit answer; false when the peer is gone or silent for
-    // timeoutMs.
+    // timeoutMs. After one failure the link is closed and every later send fails.
     bool Send(uint32_t word, uint32_t param, int32_t& answer, int timeoutMs = 5000);
 
 private:
     explicit MessagePort(int fd) : mFd(fd) {}
     int mFd;
+    bool mBroken = false;
 };
 
 // The receiving side, for the cache process and for tests.

@@ -82,7 +82,8 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
                     finished = true;
                     break;
                 }
-                b->mPosition -= total << 32;
+                // A step can exceed the whole sound (a short loop played fast): wrap by the remainder.
+                b->mPosition %= total << 32;
                 frame = b->mPosition >> 32;
             }
             uint64_t next = frame + 1 < total ? frame + 1 : (b->mLooping ? 0 : frame);
@@ -95,6 +96,8 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
                 acc[n * 2 + ch] += static_cast<int32_t>(static_cast<float>(s) * gain);
             }
             b->mPosition += step;
+            if (b->mLooping && b->mPosition >= total << 32)
+                b->mPosition %= total << 32;
         }
         if (finished) {
             b->mPlaying = false;

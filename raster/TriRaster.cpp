@@ -54,21 +54,39 @@ int ClipAgainst(TriRaster::ClipPool& pool, const TriVertex* const* in, int count
     return n;
 }
 
+// Two finite floats can lie further apart than the float range; their difference is then taken in double
+// so that the point between them stays finite.
+float Between(float o, float i, float t)
+{
+    const float d = i - o;
+    if (std::isfinite(d))
+        return o + t * d;
+    return static_cast<float>(static_cast<double>(o) + static_cast<double>(t) * (static_cast<double>(i) - o));
+}
+
+float Fraction(float bound, float o, float i)
+{
+    const float d = i - o;
+    if (std::isfinite(d))
+        return (bound - o) / d;
+    return static_cast<float>((static_cast<double>(bound) - o) / (static_cast<double>(i) - o));
+}
+
 const TriVertex* Lerp(TriRaster::ClipPool& pool, const TriVertex& o, const TriVertex& i, float t)
 {
     // Each triangle needs at most eight records; the pool holds 64.
     TriVertex& r = pool.mRecords[std::min(pool.mUsed, TriRaster::CLIP_POOL_SIZE - 1)];
     if (pool.mUsed < TriRaster::CLIP_POOL_SIZE)
         ++pool.mUsed;
-    r.mX = o.mX + t * (i.mX - o.mX);
-    r.mY = o.mY + t * (i.mY - o.mY);
-    r.mU = o.mU + t * (i.mU - o.mU);
-    r.mV = o.mV + t * (i.mV - o.mV);
+    r.mX = Between(o.mX, i.mX, t);
+    r.mY = Between(o.mY, i.mY, t);
+    r.mU = Between(o.mU, i.mU, t);
+    r.mV = Between(o.mV, i.mV, t);
     uint32_t packed = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const int oc = static_cast<int>((o.mColor >> shift) & 0xFF);
         const int ic = static_cast<int>((i.mColor >> shift) & 0xFF);
-        const int c = static_cast<int>(static_cast<float>(oc) + t * static_cast<float>(ic - oc));
+        const int c = TriRaster::ToFixedInt(static_cast<float>(oc) + t * static_cast<float>(ic - oc));
         packed |= static_cast<uint32_t>(c & 0xFF) << shift;
     }
     r.mColor = packed;
@@ -109,14 +127,14 @@ void TriRaster::StripTriangle(int k, int indices[3])
 const TriVertex* TriRaster::LerpVertexByX(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
                                           float x)
 {
-    const float t = (x - outside.mX) / (inside.mX - outside.mX);
+    const float t = Fraction(x, outside.mX, inside.mX);
     return Lerp(pool, outside, inside, t);
 }
 
 const TriVertex* TriRaster::LerpVertexByY(ClipPool& pool, const TriVertex& outside, const TriVertex& inside,
                                           float y)
 {
-    const float t = (y - outside.mY) / (inside.mY - outside.mY);
+    const float t = Fraction(y, outside.mY, inside.mY);
     return Lerp(pool, outside, inside, t);
 }
 

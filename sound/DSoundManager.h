@@ -52,7 +52,8 @@ public:
     uint32_t GetSoundLength(unsigned int id) const;
 
     // The file loaders: each fills the id's buffer and length.
-    bool LoadWAV(unsigned int id, const std::string& path);
+    // cacheFile: the file must name its source (a "dep " chunk before the data), else it counts as stale.
+    bool LoadWAV(unsigned int id, const std::string& path, bool cacheFile = false);
     bool LoadOGG(unsigned int id, const std::string& path);
     bool LoadAU(unsigned int id, const std::string& path);
     bool LoadMP3(unsigned int id, const std::string& path);

@@ -109,7 +109,7 @@ bool DSoundManager::LoadSound(unsigned int id, const std::string& fileName)
         return true;
     std::string cachePath = CachePathFor(fileName);
     if (!cachePath.empty()) {
-        if (LoadWAV(id, cachePath)) {
+        if (LoadWAV(id, cachePath, true)) {
             StoreInDevCache(id, fileName);
             return true;
         }
@@ -138,7 +138,7 @@ bool DSoundManager::LoadSound(unsigned int id, const std::string& fileName)
     return false;
 }
 
-bool DSoundManager::LoadWAV(unsigned int id, const std::string& path)
+bool DSoundManager::LoadWAV(unsigned int id, const std::string& path, bool cacheFile)
 {
     PakHandle* file = PakOpen(path, "rb");
     if (file == nullptr)
@@ -153,6 +153,7 @@ bool DSoundManager::LoadWAV(unsigned int id, const std::string& path)
 
     Platform::PcmFormat format{1, 22050, 16};
     uint8_t key = 0;
+    bool dependsOnSource = false;
     while (!PakAtEnd(file)) {
         uint32_t chunkSize;
         if (!ReadExact(file, tag, 4) || !ReadU32(file, chunkSize))
@@ -186,18 +187,24 @@ bool DSoundManager::LoadWAV(unsigned int id, const std::string& path)
             GetFileWriteTime(source, current);
             if (current != ((static_cast<uint64_t>(timeHigh) << 32) | timeLow))
                 return false;
+            dependsOnSource = true;
         } else if (std::memcmp(tag, "xor ", 4) == 0) {
             if (!ReadExact(file, &key, 1))
                 return false;
         } else if (std::memcmp(tag, "data", 4) == 0) {
-            if (chunkSize == 0 || chunkSize > left || chunkSize % format.BlockAlign() != 0)
+            // A cache file that names no source can never be found stale: it is not trusted.
+            if (cacheFile && !dependsOnSource)
                 return false;
-            Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, chunkSize);
+            // A trailing part frame is dropped rather than losing the whole sound.
+            uint32_t length = chunkSize - chunkSize % format.BlockAlign();
+            if (length == 0 || chunkSize > left)
+                return false;
+            Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, length);
             if (buffer == nullptr)
                 return false;
             uint8_t* bytes = buffer->Lock();
-            bool complete = ReadExact(file, bytes, chunkSize);
-            for (uint32_t i = 0; i < chunkSize; ++i)
+            bool complete = ReadExact(file, bytes, length);
+            for (uint32_t i = 0; i < length; ++i)
                 bytes[i] ^= key;
             return buffer->Unlock() && complete;
         }
@@ -391,17 +398,21 @@ bool DSoundManager::LoadAU(unsigned int id, const std::string& path)
     if (au.mChannels < 1 || au.mChannels > 2 || PakSeek(file, au.mDataOffset, SEEK_SET) != 0)
         return false;
     uint64_t left = BytesLeft(file);
-    if (au.mDataSize == 0 || au.mDataSize > left || au.mDataSize % au.mChannels != 0)
+    if (au.mDataSize > left)
+        return false;
+    // Whole frames only: a trailing part frame is dropped.
+    const uint32_t dataSize = au.mDataSize - au.mDataSize % au.mChannels;
+    if (dataSize == 0)
         return false;
 
     uint16_t bits = au.mEncoding == AU_ENCODING_MULAW ? 16 : 8;
     Platform::PcmFormat format{static_cast<uint16_t>(au.mChannels), au.mRate, bits};
     if (!format.IsValid())
         return false;
-    uint64_t length = static_cast<uint64_t>(au.mDataSize) * bits / 8;
+    uint64_t length = static_cast<uint64_t>(dataSize) * bits / 8;
     if (length > Platform::SOUND_BUFFER_MAX_BYTES)
         return false;
-    std::vector<uint8_t> data(au.mDataSize);
+    std::vector<uint8_t> data(dataSize);
     bool complete = ReadExact(file, data.data(), data.size());
     Platform::SoundBuffer* buffer = CreateSoundBuffer(id, format, static_cast<uint32_t>(length));
     if (buffer == nullptr)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/AppStrings.h"
 #include "app/DialogHost.h"
 #include "app/LumoAppBase.h"
 #include "graphics/Font.h"
@@ -14,6 +13,16 @@
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
+
+namespace {
+
+// The application's text for the id, so a properties document can reword the buttons.
+std::string AppText(const std::string& id, const std::string& defaultText)
+{
+    return gLumoAppBase != nullptr ? gLumoAppBase->GetString(id, defaultText) : defaultText;
+}
+
+} // namespace
 
 const std::string gDialogYesString = "YES";
 const std::string gDialogNoString = "NO";
@@ -53,11 +62,11 @@ Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool 
     if (buttonMode == BUTTONS_YES_NO || buttonMode == BUTTONS_OK_CANCEL) {
         const bool yesNo = buttonMode == BUTTONS_YES_NO;
         mYesButton = std::make_unique<DialogButton>(buttonComponentImage, ID_YES, this);
-        mYesButton->mLabel = yesNo ? GetAppString("DIALOG_BUTTON_YES", gDialogYesString)
-                                   : GetAppString("DIALOG_BUTTON_OK", gDialogOkString);
+        mYesButton->mLabel = yesNo ? AppText("DIALOG_BUTTON_YES", gDialogYesString)
+                                   : AppText("DIALOG_BUTTON_OK", gDialogOkString);
         mNoButton = std::make_unique<DialogButton>(buttonComponentImage, ID_NO, this);
-        mNoButton->mLabel = yesNo ? GetAppString("DIALOG_BUTTON_NO", gDialogNoString)
-                                  : GetAppString("DIALOG_BUTTON_CANCEL", gDialogCancelString);
+        mNoButton->mLabel = yesNo ? AppText("DIALOG_BUTTON_NO", gDialogNoString)
+                                  : AppText("DIALOG_BUTTON_CANCEL", gDialogCancelString);
     } else if (buttonMode == BUTTONS_FOOTER) {
         mYesButton = std::make_unique<DialogButton>(buttonComponentImage, ID_FOOTER, this);
         mYesButton->mLabel = footer;

@@ -51,10 +51,12 @@ void WidgetManager::ReleaseButtons(int buttons, Widget* widget)
 {
     static constexpr int kBits[3] = {1, 2, 4};
     static constexpr int kCounts[3] = {1, -1, 3};
+    // Relative to the widget's absolute position, like presses and drags, so nested widgets agree.
+    IntPoint abs = widget->GetAbsPos();
     for (int i = 0; i < 3; i++) {
         if (buttons & kBits[i]) {
             widget->mIsDown = false;
-            widget->MouseUp(mLastMouseX - widget->mX, mLastMouseY - widget->mY, kCounts[i]);
+            widget->MouseUp(mLastMouseX - abs.mX, mLastMouseY - abs.mY, kCounts[i]);
         }
     }
 }
@@ -405,7 +407,8 @@ bool WidgetManager::MouseUp(int x, int y, int clickCount)
         if (mDownButtons == 0)
             mLastDownWidget = nullptr;
         widget->mIsDown = false;
-        widget->MouseUp(x - widget->mX, y - widget->mY, clickCount);
+        IntPoint abs = widget->GetAbsPos();
+        widget->MouseUp(x - abs.mX, y - abs.mY, clickCount);
     } else {
         mDownButtons &= ~bit;
     }

@@ -75,7 +75,9 @@ void WidgetManager::FlushDeferredOverlays(int maxPriority)
             if (priority == mMinDeferredOverlayPriority) {
                 Graphics g(static_cast<const GraphicsState&>(*mCurrentGraphics));
                 g.Translate(-mMouseDestRect.mX, -mMouseDestRect.mY);
-                g.Translate(widget->mX, widget->mY);
+                // A nested widget's overlay is drawn where the widget is on the screen.
+                IntPoint abs = widget->GetAbsPos();
+                g.Translate(abs.mX, abs.mY);
                 g.SetQuickStretch(!g.mIs3D);
                 g.SetSmoothFilter(g.mIs3D);
                 mDeferredOverlays[i].first = nullptr;

@@ -154,12 +154,20 @@ void CurveData::Build(const std::vector<CurvePoint>& points, bool unclamped)
 void CurveData::BuildTable(const std::vector<CurvePoint>& points, bool unclamped)
 {
     const int count = static_cast<int>(points.size());
-    if (count >= 2 && count <= kMaxTablePoints) {
-        const IndexSpline spline(points);
+    auto put = [&](int index, float value) {
+        if (!unclamped)
+            value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        mTable[index] = value;
+    };
+    // Only the first points are fitted; the rest continue the table in straight lines (below).
+    const int fitted = count < kMaxTablePoints ? count : kMaxTablePoints;
+    if (fitted >= 2) {
+        const std::vector<CurvePoint> head(points.begin(), points.begin() + fitted);
+        const IndexSpline spline(head);
         bool first = true;
         int fill = 0;
         float previous = 0.0f;
-        for (int i = 1; i < count; ++i) {
+        for (int i = 1; i < fitted; ++i) {
             int a, b;
             if (!TableIndex(points[i - 1].mX, a) || !TableIndex(points[i].mX, b) || a >= b)
                 continue; // points at one index add no samples of their own
@@ -175,11 +183,6 @@ void CurveData::BuildTable(const std::vector<CurvePoint>& points, bool unclamped
                     fill = e;
                     continue;
                 }
-                auto put = [&](int index, float value) {
-                    if (!unclamped)
-                        value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-                    mTable[index] = value;
-                };
                 if (e > fill + 1) {
                     const float span = static_cast<float>(e - fill);
                     for (int j = 0; j <= e - fill; ++j) {
@@ -192,6 +195,16 @@ void CurveData::BuildTable(const std::vector<CurvePoint>& points, bool unclamped
                 previous = y;
                 fill = e;
             }
+        }
+    }
+    for (int i = fitted; i < count; ++i) {
+        int a, b;
+        if (!TableIndex(points[i - 1].mX, a) || !TableIndex(points[i].mX, b) || a >= b)
+            continue;
+        const float span = static_cast<float>(b - a);
+        for (int index = a < 0 ? 0 : a; index <= b && index <= kTableLast; ++index) {
+            const float t = static_cast<float>(index - a) / span;
+            put(index, points[i - 1].mY * (1.0f - t) + points[i].mY * t);
         }
     }
     int lastIndex = -1;

@@ -33,7 +33,8 @@ class CurveData
 public:
     static constexpr int kTableSize = 8192;
     static constexpr int kTableLast = kTableSize - 1;
-    // The table's spline system grows with the square of the point count; longer texts keep a flat table.
+    // The table's spline system grows with the square of the point count: only this many points are fitted,
+    // and the table runs on from the last of them in straight lines through the others.
     static constexpr int kMaxTablePoints = 256;
 
     // Fills the table and the knots from the points; unclamped lets table entries leave 0..1.

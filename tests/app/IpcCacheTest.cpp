@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -65,6 +67,34 @@ TEST(IpcCache, FetchStoreAndRefusal)
     server->Join();
     EXPECT_EQ(server->mStored["kept|Sound"], std::string("\x04\0\0\0four", 8));
     EXPECT_EQ(server->mTexts["kept|Sound"], std::string("kept.*\0", 7));
+}
+
+TEST(IpcCache, TimedOutAnswerDropsTheLink)
+{
+    auto announcement = Platform::SharedMapping::Create("LumoCacheData", 16);
+    auto listener = Platform::MessageListener::Listen("LumoCacheMessage");
+    ASSERT_NE(listener, nullptr);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread server([&] {
+        listener->ServeOne([&](uint32_t, uint32_t) {
+            released.wait();
+            return 0;
+        });
+    });
+    IpcCache::Startup();
+    IpcCache::SetAnswerTimeout(20);
+    ASSERT_TRUE(IpcCache::IsConnected());
+    uint32_t count = 0;
+    const uint8_t* view = nullptr;
+    EXPECT_FALSE(IpcCache::Fetch(count, "slow", "Sound", view));
+    release.set_value();
+    // Every later request would read the answer to the one before it.
+    EXPECT_FALSE(IpcCache::IsConnected());
+    EXPECT_EQ(IpcCache::AllocStoreBuffer("slow", "Sound", 4), nullptr);
+    IpcCache::SetAnswerTimeout(5000);
+    IpcCache::Shutdown();
+    server.join();
 }
 
 } // namespace

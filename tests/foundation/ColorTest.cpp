@@ -20,6 +20,7 @@ TEST(Color, ConstructorsAndPacking)
         {"rgb", Color(1, 2, 3), 1, 2, 3, 255},
         {"rgba", Color(1, 2, 3, 4), 1, 2, 3, 4},
         {"made opaque", Color(Color(9, 8, 7, 6), true), 9, 8, 7, 255},
+        {"made opaque whatever the flag", Color(Color(9, 8, 7, 6), false), 9, 8, 7, 255},
         {"from int without alpha bits", Color::FromInt(0x00FF0000), 255, 0, 0, 255},
         {"from int zero is opaque black", Color::FromInt(0), 0, 0, 0, 255},
         {"from int with alpha", Color::FromInt(0x80FF0000), 255, 0, 0, 128},

@@ -160,6 +160,19 @@ TEST_F(PakReadTest, EntryDropsEveryCarriageReturnButReadKeepsThem)
     Lumo::PakClose(h);
 }
 
+TEST_F(PakReadTest, EntryEndingInCarriageReturnsGivesOneEmptyLastLine)
+{
+    Prepare("ab\n\r\r");
+    Lumo::PakHandle* h = Open(Source::Entry);
+    char line[16];
+    ASSERT_EQ(mPak.GetLine(line, sizeof line, h), line);
+    EXPECT_STREQ(line, "ab\n");
+    ASSERT_EQ(mPak.GetLine(line, sizeof line, h), line) << "the entry was not at its end yet";
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(mPak.GetLine(line, sizeof line, h), nullptr);
+    Lumo::PakClose(h);
+}
+
 TEST_F(PakReadTest, RealTextModeDropsOnlyTheCrOfCrLf)
 {
     Prepare("a\rb\r\r\nc\r");

@@ -209,6 +209,21 @@ TEST(FontDataTest, CommandsFillTheLayers)
     EXPECT_EQ(data.mFontLayerList.size(), 2u);
 }
 
+TEST(FontDataTest, ColourComponentsFarOutsideTheRangeClamp)
+{
+    GlyphSheetApp app;
+    std::string path = WriteDescription("huge.txt", "CreateLayer Main;\n"
+                                                    "LayerSetColorMult Main (1 -77777777 0.5 55555555);\n"
+                                                    "LayerSetColorAdd Main (99999999999 -99999999999 2 0);\n");
+    FontData data;
+    Loaded result = LoadDescription(app, data, path);
+    ASSERT_TRUE(result.mLoaded);
+    FontLayer* main = data.FindLayer("MAIN");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->mColorMult, Color(255, 0, 127, 255));
+    EXPECT_EQ(main->mColorAdd, Color(255, 0, 255, 0));
+}
+
 TEST(FontDataTest, LoadOnlyOnce)
 {
     GlyphSheetApp app;

@@ -301,6 +301,12 @@ TEST(GraphicsTest, PolygonCases)
          {"0:0+1", "0:3+1", "1:0+2", "1:2+2", "2:0+2", "2:2+2", "3:0+1", "3:3+1"}},
         {"flat polygon has no rows", {{0, 5}, {10, 5}, {5, 5}}, 0, 0, all, {}},
         {"wholly below the clip", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, 0, Rect(0, 50, 100, 50), {}},
+        {"beyond the last int row after translation",
+         {{0, 2147483600}, {4, 2147483600}, {4, 2147483640}, {0, 2147483640}},
+         0,
+         1000,
+         all,
+         {}},
     };
     for (const Case& c : cases) {
         RecordingImage dest(100, 100);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "ImageFixture.h"
@@ -449,6 +450,13 @@ TEST_F(DrawTest, SpansAndCoverage)
         target.FillSpansCoverage(row, 1, Color(255, 255, 255, c.alpha), 0, coverage, 0, 0, 4, 0);
         EXPECT_EQ(Pixels(target), std::vector<uint32_t>(c.expected, c.expected + 4));
     }
+
+    // Spans whose end lies outside the int range draw nothing (and write nothing past the row).
+    SpanRecord far[] = {{0, INT_MIN, INT_MIN + 100}, {0, INT_MIN, -1}, {0, -5, INT_MIN}};
+    MemoryImage target(&mApp);
+    Fill(target, 4, 1, std::vector<uint32_t>(4, 0xFF000000));
+    target.FillSpansCoverage(far, 3, Color(255, 255, 255, 255), 0, coverage, 0, 0, 4, 0);
+    EXPECT_EQ(Pixels(target), std::vector<uint32_t>(4, 0xFF000000));
 }
 
 TEST_F(DrawTest, LinePixels)

@@ -187,6 +187,19 @@ TEST_F(TransformTest, QuickStretchRepeatsPixelsAndIgnoresTints)
     // Over-blended at alpha 255 onto opaque black: each channel c x 255 / 256.
     EXPECT_EQ(got[0], 0xFF0F1F2Fu);
     EXPECT_EQ(got[2], 0xFF3F4F5Fu);
+
+    // Blue is rounded in two halves, as in the untinted normal blit; red and green once.
+    struct Case { uint32_t dest, src, expected; } cases[] = {
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE},
+        {0xFF3377BB, 0x80FF99FF, 0xFF9988DC},
+    };
+    for (const Case& c : cases) {
+        Fill(src, 1, 1, {c.src});
+        Fill(dest, 1, 1, {c.dest});
+        dest.BlitStretched(&src, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), WHITE, DRAWMODE_NORMAL,
+                           true);
+        EXPECT_EQ(Pixels(dest)[0], c.expected) << std::hex << c.src << " over " << c.dest;
+    }
 }
 
 TEST_F(TransformTest, FilteredEnlargementPutsSourcePixelsAtTheEnds)

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,6 +182,59 @@ TEST_F(AtomicSaveTest, KilledSaveLeavesOldOrNewNeverTorn)
         EXPECT_TRUE(content == "old content" || content == newContent) << c.mName << ": torn file";
         EXPECT_EQ(content == newContent, c.mExpectNew) << c.mName;
     }
+}
+
+TEST_F(AtomicSaveTest, TemporaryFilesOfKilledSavesAreSweptButHeldOnesStay)
+{
+    // Savers are killed at random points of their progress (a byte per chunk written), never by a timer.
+    const std::string chunk(8192, 'k');
+    const int chunksPerSave = 12;
+    std::mt19937 random(1234);
+    int leftOver = 0;
+    for (int round = 0; round < 40; ++round) {
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(progress[0]);
+            for (int save = 0; save < 1000; ++save) {
+                Platform::AtomicSaveStream stream;
+                if (!stream.Open(mTarget))
+                    _exit(1);
+                for (int i = 0; i < chunksPerSave; ++i) {
+                    char byte = 1;
+                    if (!stream.Write(chunk.data(), chunk.size()) || write(progress[1], &byte, 1) != 1)
+                        _exit(2);
+                }
+                if (!stream.Commit())
+                    _exit(3);
+            }
+            _exit(4);
+        }
+        close(progress[1]);
+        const int steps = std::uniform_int_distribution<int>(1, 3 * chunksPerSave)(random);
+        char byte;
+        for (int i = 0; i < steps; ++i)
+            ASSERT_EQ(read(progress[0], &byte, 1), 1) << "the saver stopped early";
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(progress[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "saver failed with " << WEXITSTATUS(status);
+        leftOver = std::max(leftOver, static_cast<int>(FolderNames(mRoot).size()) - 1);
+    }
+    EXPECT_LE(leftOver, 1) << "each save sweeps what the kills before it left";
+
+    // A save still being written keeps its file through another save of the same target.
+    Platform::AtomicSaveStream held;
+    ASSERT_TRUE(held.Open(mTarget));
+    ASSERT_TRUE(held.Write("held", 4));
+    ASSERT_TRUE(Platform::SaveFileAtomically(mTarget, "other"));
+    EXPECT_EQ(FolderNames(mRoot).size(), 2u);
+    ASSERT_TRUE(held.Commit());
+    EXPECT_EQ(FolderNames(mRoot), std::vector<std::string>{"users.dat"});
+    EXPECT_EQ(ReadFile(mTarget), "held");
 }
 
 } // namespace

@@ -123,6 +123,23 @@ TEST(SoundDevice, LoopingWrapsAndDuplicatesKeepOwnPosition)
     EXPECT_EQ(out[0], 500);
 }
 
+TEST(SoundDevice, LoopShorterThanOneStepStaysInsideTheBuffer)
+{
+    // One frame played at the top rate steps more than two frames per output frame; every output frame
+    // must still read that one frame (ASan sees any read past it).
+    auto device = SoundDevice::Create(false);
+    struct Case { uint32_t frames, hz; } cases[] = {{1, 100000}, {2, 100000}, {1, 46722}, {3, 99999}};
+    for (const Case& c : cases) {
+        auto b = MakeConstant(*device, 700, c.frames);
+        ASSERT_TRUE(b->SetFrequency(c.hz));
+        b->Play(true);
+        auto out = Render(*device, 2000);
+        EXPECT_EQ(out[1999 * 2], 700) << c.frames << "@" << c.hz;
+        EXPECT_LT(b->GetCurrentPosition(), c.frames * 2u);
+        b->Stop();
+    }
+}
+
 TEST(SoundDevice, OutputGainScalesAndMixClips)
 {
     auto device = SoundDevice::Create(false);

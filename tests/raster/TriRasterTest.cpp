@@ -134,6 +134,15 @@ TEST_F(TriStrip, ClipPolygonCases)
     EXPECT_EQ(out[0]->mX, 0.0f);
     EXPECT_EQ(out[0]->mY, 2.0f);
     EXPECT_EQ(out[1], &e);
+    // Two finite vertices further apart than the float range still cut the border at finite points.
+    const TriVertex g = TV(-3e38f, 4), h = TV(3e38f, 4), k = TV(0, -3e38f);
+    const int n = TriRaster::ClipPolygon(pool, &g, &h, &k, out, 0, 9, 0, 9);
+    ASSERT_GE(n, 3);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(std::isfinite(out[i]->mX) && std::isfinite(out[i]->mY)) << i;
+        EXPECT_GE(out[i]->mX, -1e-5f) << i;
+        EXPECT_LE(out[i]->mX, 9.00001f) << i;
+    }
 }
 
 TEST_F(TriStrip, IntersectionsInterpolateEverythingFromTheOutside)

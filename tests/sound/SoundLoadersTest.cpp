@@ -175,6 +175,42 @@ TEST_F(SoundLoadersTest, MalformedFilesFailWithoutCrashing)
     }
 }
 
+TEST_F(SoundLoadersTest, PartFramesAtTheEndAreDropped)
+{
+    std::vector<uint8_t> oddData;
+    PutTag(oddData, "data");
+    PutLE(oddData, 7, 4); // one stereo 16-bit frame and three bytes
+    oddData.insert(oddData.end(), {1, 2, 3, 4, 5, 6, 7});
+    struct Case { const char* name; const char* ext; std::vector<uint8_t> bytes; uint32_t length; } cases[] = {
+        {"stereo wav", ".wav", Riff({FmtChunk(1, 2, 22050, 16), oddData}), 4},
+        {"stereo linear au", ".au", AuFile(24, 5, 2, 8000, 2, {1, 2, 3, 4, 5}), 4},
+        {"stereo mu-law au", ".au", AuFile(24, 3, 1, 8000, 2, {1, 2, 3}), 4},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string("sounds/part_") + std::to_string(&c - cases);
+        WriteFile(name + c.ext, c.bytes);
+        ASSERT_TRUE(mManager->LoadSound(3, name)) << c.name;
+        EXPECT_EQ(mManager->GetSoundLength(3), c.length) << c.name;
+    }
+    // Less than one frame is still nothing to play.
+    WriteFile("sounds/part_short.au", AuFile(24, 1, 2, 8000, 2, {1}));
+    EXPECT_FALSE(mManager->LoadSound(3, "sounds/part_short"));
+}
+
+TEST_F(SoundLoadersTest, CacheFileWithoutItsSourceIsStale)
+{
+    // A cache file that names no source is decoded again from the source and written anew.
+    fs::create_directories(LumoTest::ScratchDir() + "/appdata/cached/sounds");
+    std::string cache = LumoTest::ScratchDir() + "/appdata/cached/sounds/nodep.wav";
+    WriteFile(cache, Riff({FmtChunk(1, 1, 8000, 8), {'d', 'a', 't', 'a', 2, 0, 0, 0, 9, 9}}));
+    WriteFile("sounds/nodep.au", AuFile(24, 4, 2, 8000, 1, {1, 2, 3, 4}));
+    ASSERT_TRUE(mManager->LoadSound(0, "sounds/nodep"));
+    EXPECT_EQ(mManager->GetSoundLength(0), 4u);
+    std::ifstream in(cache, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.substr(36, 4), "dep ");
+}
+
 TEST_F(SoundLoadersTest, OggToneDecodesThroughTremor)
 {
     const char* tools = std::getenv("LUMO_TEST_TOOLS");

@@ -7,7 +7,6 @@
 
 #include "app/DialogHost.h"
 #include "app/LumoAppBase.h"
-#include "foundation/PropertiesSink.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
@@ -26,7 +25,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 // An application with a text table, a dialog listener and a scripted main-loop step.
-class TestApp : public LumoAppBase, public PropertiesSink, public DialogListener, public DialogHost
+class TestApp : public LumoAppBase, public DialogListener, public DialogHost
 {
 public:
     void DialogButtonPressed(int dialogId, int buttonId) override

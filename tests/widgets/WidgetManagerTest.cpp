@@ -64,6 +64,23 @@ TEST_F(WidgetManagerTest, ReleaseOutsideGoesToThePressedWidget)
     EXPECT_EQ(mManager.mLastDownWidget, nullptr);
 }
 
+TEST_F(WidgetManagerTest, NestedWidgetGetsEveryEventInItsOwnCoordinates)
+{
+    LogWidget* outer = Add("outer", 100, 200, 300, 300);
+    LogWidget inner("inner", &mLog, 30, 40, 50, 50);
+    outer->AddWidget(&inner);
+    mManager.MouseMove(135, 245);
+    mManager.MouseDown(135, 245, 1);
+    mManager.MouseDrag(136, 246);
+    mManager.MouseUp(137, 247, 1);
+    mManager.MouseDown(135, 245, -1);
+    mManager.ReleaseHeldButtons(); // the release step uses the last pointer position
+    EXPECT_EQ(Take(), (Log{"inner:Enter", "inner:Move 5,5", "inner:Down 5,5 b0 n1", "inner:Drag 6,6",
+                           "inner:Up 7,7 b0 n1", "inner:Move 7,7", "inner:Move 5,5", "inner:Down 5,5 b1 n1",
+                           "inner:Up 5,5 b1 n1"}));
+    outer->RemoveAllWidgets(false, false);
+}
+
 TEST_F(WidgetManagerTest, CaptureTakesFurtherPressesAndReentersOnDrag)
 {
     LogWidget* a = Add("a", 0, 0, 100, 100);
@@ -321,6 +338,25 @@ TEST_F(WidgetManagerTest, DrawScreenRedrawsDirtyWidgetsAndOverlaysByPriority)
     early0.MarkDirty();
     EXPECT_TRUE(mManager.DrawScreen());
     EXPECT_EQ(Take(), (Log{"early0", "early0 overlay 0"}));
+    mManager.RemoveAllWidgets(false, false);
+}
+
+TEST_F(WidgetManagerTest, NestedOverlayIsDrawnWhereItsWidgetIs)
+{
+    MemoryImage image(&mApp);
+    image.Allocate(100, 100);
+    mManager.mImage = &image;
+    PaintWidget outer("outer", &mLog, Color(0, 0, 255));
+    PaintWidget inner("inner", &mLog, Color(0, 255, 0), 0);
+    outer.Resize(20, 30, 50, 50);
+    inner.Resize(5, 6, 10, 10);
+    outer.AddWidget(&inner);
+    mManager.AddWidget(&outer);
+    EXPECT_TRUE(mManager.DrawScreen());
+    EXPECT_EQ(Take(), (Log{"outer", "inner", "inner overlay 0"}));
+    const uint32_t* px = image.GetPixels();
+    EXPECT_EQ(px[36 * 100 + 25], 0xFFFFFFFFu); // the overlay's pixel at the inner widget's corner
+    EXPECT_EQ(px[6 * 100 + 5], 0u);            // not at its offset from the screen's corner
     mManager.RemoveAllWidgets(false, false);
 }
 

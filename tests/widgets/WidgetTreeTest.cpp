@@ -299,7 +299,8 @@ TEST_F(WidgetTreeTest, AttachingASubtreeHandsTheManagerDown)
     EXPECT_EQ(mManager.mOverWidget, nullptr);
     EXPECT_EQ(mManager.mFocusWidget, nullptr);
     EXPECT_EQ(mManager.mLastDownWidget, nullptr);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"button:Leave", "button:Up 10,10 b0 n1", "button:LostFocus"}));
+    // The release comes in the button's own coordinates: (20, 20) less its absolute (15, 17).
+    EXPECT_EQ(mLog, (std::vector<std::string>{"button:Leave", "button:Up 5,3 b0 n1", "button:LostFocus"}));
 }
 
 TEST_F(WidgetTreeTest, DeletingAnAttachedWidgetDetachesIt)

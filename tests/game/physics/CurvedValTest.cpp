@@ -298,6 +298,22 @@ TEST(CurvedValTest, LongTableTextsStayDefined)
     }
 }
 
+TEST(CurvedValTest, TablePastTheFittedPointsHasNoHoles)
+{
+    // A level curve of 300 points 1/900 apart: every entry up to the last point, and after it, is the level.
+    std::string text = "b#0,1,0,1,";
+    for (int i = 0; i < 300; ++i)
+        text += "X$";
+    CurvedVal curve;
+    curve.SetCurve(text);
+    ASSERT_NE(curve.mCurveData, nullptr);
+    const float level = 53.0f / 90.0f;
+    const float* table = curve.mCurveData->mTable;
+    for (int i = 0; i < CurveData::kTableSize; ++i)
+        ASSERT_NEAR(table[i], level, 1e-4) << i;
+    EXPECT_NEAR(curve.Evaluate(0.3), level, 1e-4);
+}
+
 class AutoTimeTest : public testing::Test
 {
 protected:

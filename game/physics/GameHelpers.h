@@ -1,0 +1,76 @@
+#pragma once
+#include <string>
+
+namespace Lumo {
+
+// A point or vector of the play field.
+struct Vector2
+{
+    float x = 0.0f;
+    float y = 0.0f;
+
+    bool operator==(const Vector2& other) const { return x == other.x && y == other.y; }
+    Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
+    Vector2 operator-(const Vector2& o) const { return {x - o.x, y - o.y}; }
+    Vector2 operator-() const { return {-x, -y}; }
+    Vector2 operator*(float s) const { return {x * s, y * s}; }
+    float Dot(const Vector2& o) const { return x * o.x + y * o.y; }
+    float LengthSquared() const { return x * x + y * y; }
+};
+
+// The vector divided by its length; a zero vector stays zero.
+Vector2 Normalize(const Vector2& v);
+
+// The floating remainder of a by b for a >= 0; below 0, b minus the remainder of -a (so -b gives b).
+float WrapFloat(float a, float b);
+
+// (NextRandom % 1000 - 500) / 500: -1.0 up to 0.998 in steps of 0.002.
+float RandomUnit();
+
+// The launcher aims at most this many degrees either side of straight down.
+double GetLauncherAngleLimit();
+
+std::string TrimChars(const std::string& text, const std::string& set);
+std::string TrimRight(const std::string& text, const std::string& set);
+
+// Byte order with ASCII letters folded to lower case; a prefix sorts first.
+bool StringLessNoCase(const std::string& a, const std::string& b);
+
+// The one family of trigonometry that every physics and guide path uses, so that all of them round
+// alike (float in, float out, computed once in double).
+float PSin(float x);
+float PCos(float x);
+float PTan(float x);
+float PAtan2(float y, float x);
+float PAcos(float x);
+
+bool IsFiniteFloat(float v);
+
+} // namespace Lumo
+
+namespace Lumo {
+
+// Counts how deeply object records nest while a stream is read (a mover following a mover following ...);
+// a hostile chain would otherwise recurse until the stack runs out. Throws DataReaderException when
+// the nesting passes the limit.
+class NestedRecordGuard
+{
+public:
+    static constexpr int MAX_DEPTH = 256;
+
+    NestedRecordGuard();
+    ~NestedRecordGuard();
+    NestedRecordGuard(const NestedRecordGuard&) = delete;
+    NestedRecordGuard& operator=(const NestedRecordGuard&) = delete;
+};
+
+// A float read from a stream that must be finite; throws DataReaderException otherwise.
+void RequireFinite(float v);
+
+class RefCount;
+// A record that refuses an object it just read (one that would close a reference cycle) cannot release
+// it: an object that a stream is still building has no holder yet and would be freed under the stream's
+// feet. It is kept here instead and released when the next stream starts reading objects.
+void KeepUntilNextRead(RefCount* object);
+
+} // namespace Lumo

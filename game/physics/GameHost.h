@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+namespace Lumo {
+
+class ImageMgr;
+class PhysObj;
+class SoundInstance;
+
+// What the level objects need of the Board, the rules and the application above them. The default host
+// answers as if no game were shown; the Board installs its own while it runs, tests install fakes.
+class GameHost
+{
+public:
+    virtual ~GameHost() = default;
+
+    // A Board is shown; its field lies this far from the window's corner.
+    virtual bool HasBoard() const { return false; }
+    virtual int GetFieldOffsetX() const { return 75; }
+    virtual int GetFieldOffsetY() const { return 40; }
+    // The widget manager's last mouse position, in window coordinates.
+    virtual int GetLastMouseX() const { return 0; }
+    virtual int GetLastMouseY() const { return 0; }
+    // Adds an object (a ball's companion) to the Board's objects.
+    virtual void AddPhysObj(PhysObj* /*object*/) {}
+    // A looping fireball sound instance, or none.
+    virtual SoundInstance* CreateFireballLoop() { return nullptr; }
+    // Takes over a sound instance that its ball no longer plays; without a Board it is released now.
+    virtual void ReleaseSound(SoundInstance* sound);
+    virtual ImageMgr* GetImageMgr() { return nullptr; }
+    virtual void SetWindowCaption(const std::string& /*caption*/) {}
+};
+
+// The host in use: the default one until SetGameHost installs another (null puts the default back).
+GameHost& GetGameHost();
+void SetGameHost(GameHost* host);
+
+// Window coordinates to play-field coordinates while a Board is shown; unchanged otherwise.
+int BoardToFieldX(int x);
+int BoardToFieldY(int y);
+int GetMouseFieldX();
+int GetMouseFieldY();
+ImageMgr* GetImageMgr();
+// "Pinzo Skarnholt Edition", with " - " and the suffix when there is one, as the window caption.
+std::string SetWindowTitleSuffix(const std::string& suffix);
+
+} // namespace Lumo

@@ -1,0 +1,74 @@
+#include "graphics/BlitRows.h"
+
+#include <atomic>
+
+namespace Lumo {
+
+namespace {
+
+SimdLevel DetectLevel()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (BlitRowsAvx2() && __builtin_cpu_supports("avx2"))
+        return SimdLevel::AVX2;
+    if (BlitRowsSse2() && __builtin_cpu_supports("sse2"))
+        return SimdLevel::SSE2;
+#endif
+    return SimdLevel::SCALAR;
+}
+
+const BlitRows* RowsFor(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::AVX2:
+        return BlitRowsAvx2();
+    case SimdLevel::SSE2:
+        return BlitRowsSse2();
+    case SimdLevel::SCALAR:
+        break;
+    }
+    return nullptr;
+}
+
+struct Choice
+{
+    SimdLevel mBest = DetectLevel();
+    std::atomic<SimdLevel> mLevel{mBest};
+    std::atomic<const BlitRows*> mRows{RowsFor(mBest)};
+};
+
+Choice& TheChoice()
+{
+    static Choice choice;
+    return choice;
+}
+
+} // namespace
+
+const BlitRows* ActiveBlitRows()
+{
+    return TheChoice().mRows.load(std::memory_order_relaxed);
+}
+
+SimdLevel BestSimdLevel()
+{
+    return TheChoice().mBest;
+}
+
+SimdLevel CurrentSimdLevel()
+{
+    return TheChoice().mLevel.load(std::memory_order_relaxed);
+}
+
+SimdLevel SetSimdLevel(SimdLevel level)
+{
+    Choice& c = TheChoice();
+    if (int(level) > int(c.mBest))
+        level = c.mBest;
+    c.mLevel.store(level, std::memory_order_relaxed);
+    c.mRows.store(RowsFor(level), std::memory_order_relaxed);
+    return level;
+}
+
+} // namespace Lumo

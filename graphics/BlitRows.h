@@ -1,0 +1,54 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace Lumo {
+
+// Vector versions of the blitters' inner rows, chosen once from the CPU's features.
+// Every row gives the same pixels as the plain loops it stands in for.
+enum class SimdLevel
+{
+    SCALAR,
+    SSE2,
+    AVX2
+};
+
+// A rectangle of destination and source pixels of one size; pitches in pixels.
+struct BlitRect
+{
+    uint32_t* mDest;
+    size_t mDestPitch;
+    const uint32_t* mSrc;
+    size_t mSrcPitch;
+    int mWidth;
+    int mHeight;
+};
+
+struct BlitRows
+{
+    // Untinted over-blend onto a destination with alpha (blue divided in two halves).
+    void (*mOver)(const BlitRect& rect);
+    // Untinted blend onto an opaque destination: opaque pixels copied, clear ones skipped.
+    void (*mOntoOpaque)(const BlitRect& rect);
+    // Tinted over-blend (tint 0xAARRGGBB); grey when the three tint channels are equal.
+    void (*mTint)(const BlitRect& rect, uint32_t tint, bool grey);
+    // Saturating add of the source scaled by the factors (0x00RRGGBB) / 256, and by the
+    // source alpha when useAlpha; white adds the plain (or alpha-scaled) source.
+    void (*mAdd)(const BlitRect& rect, uint32_t factors, bool useAlpha, bool white);
+};
+
+// The rows for the current level, or null at the scalar level.
+const BlitRows* ActiveBlitRows();
+
+// The best level this CPU runs, found once.
+SimdLevel BestSimdLevel();
+SimdLevel CurrentSimdLevel();
+// Chooses a level (capped at the best one) so that tests and benchmarks can compare
+// each variant with the plain loops; returns the level in force.
+SimdLevel SetSimdLevel(SimdLevel level);
+
+// The tables of each variant (null when not built for this CPU family).
+const BlitRows* BlitRowsSse2();
+const BlitRows* BlitRowsAvx2();
+
+} // namespace Lumo

@@ -1,0 +1,247 @@
+#pragma once
+// The blit rows written once over a vector type: O supplies the operations on
+// O::N pixels at a time (four in 128 bits, eight in 256). Pixels are worked on in
+// 16-bit lanes, where every product and sum below stays under 65536; the few
+// wider products are rebuilt from their low and high halves. Included only by
+// the per-instruction-set files, each of which builds it for its own target.
+#include <cstdint>
+#include <cstring>
+
+#include "graphics/BlitRows.h"
+
+namespace Lumo {
+namespace {
+
+template <typename O> struct BlitRowKernels
+{
+    using V = typename O::V;
+    static constexpr int N = O::N;
+
+    // floor(x / 255) for x below 65536, in the low half of 32-bit lanes.
+    static V Div255Lanes(V x) { return O::Srl32(O::MulHi16(x, O::Set32(0x8081)), 7); }
+
+    // a * 255 / A' truncated: the float quotient is at least 1/255 from the next
+    // integer unless it is one, so truncating it gives the integer quotient.
+    static V OverWeightLanes(V a, V outA)
+    {
+        V w = O::TruncF(O::DivF(O::ToF(O::Mul16(a, O::Set32(255))), O::ToF(outA)));
+        return O::AndNot(O::CmpEq32(a, O::Zero()), w); // a = 0 keeps the pixel as it was
+    }
+
+    // A' = dA + (255 - dA) * a / 255.
+    static V OutAlphaLanes(V destAlpha, V a)
+    {
+        return O::Add32(destAlpha, Div255Lanes(O::Mul16(O::Sub32(O::Set32(255), destAlpha), a)));
+    }
+
+    // Each pixel's 32-bit weight spread over its four 16-bit lanes, for the low and
+    // high unpacked halves.
+    static void SpreadWeights(V w, V& lo, V& hi)
+    {
+        V pair = O::Or(w, O::Sll32(w, 16));
+        lo = O::UnpackLo32(pair, pair);
+        hi = O::UnpackHi32(pair, pair);
+    }
+
+    // (d(256 - w) + s w) >> 8, with the blue lane's two products divided apart.
+    static V Mix(V d16, V s16, V w16)
+    {
+        V dPart = O::Mul16(d16, O::Sub16(O::Set16(256), w16));
+        V sPart = O::Mul16(s16, w16);
+        V joined = O::Srl16(O::Add16(dPart, sPart), 8);
+        V split = O::Add16(O::Srl16(dPart, 8), O::Srl16(sPart, 8));
+        V blue = O::BlueLanes();
+        return O::Or(O::And(blue, split), O::AndNot(blue, joined));
+    }
+
+    static V MixPixels(V d, V s, V w)
+    {
+        V wLo, wHi;
+        SpreadWeights(w, wLo, wHi);
+        return O::Pack16(Mix(O::Lo8(d), O::Lo8(s), wLo), Mix(O::Hi8(d), O::Hi8(s), wHi));
+    }
+
+    static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
+
+    // Runs body(dest, src) over each row's whole vectors, then over its tail.
+    // The last count (< N) pixels of a row, worked on in copies.
+    template <typename Body> static void Tail(uint32_t* dest, const uint32_t* src, int count, Body body)
+    {
+        uint32_t d[N] = {}, s[N] = {};
+        size_t bytes = size_t(count) * sizeof(uint32_t);
+        std::memcpy(d, dest, bytes);
+        std::memcpy(s, src, bytes);
+        body(d, s);
+        std::memcpy(dest, d, bytes);
+    }
+
+    // Rows that follow each other in both images are one row.
+    static BlitRect Joined(const BlitRect& r)
+    {
+        if (r.mHeight > 1 && r.mDestPitch == size_t(r.mWidth) && r.mSrcPitch == size_t(r.mWidth) &&
+            int64_t(r.mWidth) * r.mHeight <= INT32_MAX)
+            return {r.mDest, 0, r.mSrc, 0, r.mWidth * r.mHeight, 1};
+        return r;
+    }
+
+    // row(dest, src, count) for each row.
+    template <typename Row> static void ForRows(const BlitRect& area, Row row)
+    {
+        const BlitRect r = Joined(area);
+        for (int i = 0; i < r.mHeight; ++i)
+            row(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, r.mWidth);
+    }
+
+    template <typename Body> static void Rows(const BlitRect& area, Body body)
+    {
+        ForRows(area, [&](uint32_t* dest, const uint32_t* src, int count) {
+            int j = 0;
+            for (; j + N <= count; j += N)
+                body(dest + j, src + j);
+            if (j < count)
+                Tail(dest + j, src + j, count - j, body);
+        });
+    }
+
+    static void Over(const BlitRect& r)
+    {
+        Rows(r, [](uint32_t* dp, const uint32_t* sp) {
+            V s = O::Load(sp);
+            V a = O::Srl32(s, 24);
+            if (O::AllSet(O::CmpEq32(a, O::Zero())))
+                return;
+            V d = O::Load(dp);
+            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+            O::Store(dp, WithAlpha(MixPixels(d, s, OverWeightLanes(a, outA)), outA));
+        });
+    }
+
+    static bool AllOpaque(V s) { return O::AllSet(O::CmpEq32(O::Srl32(s, 24), O::Set32(255))); }
+
+    static void OntoOpaqueStep(uint32_t* dp, const uint32_t* sp)
+    {
+        V s = O::Load(sp);
+        V a = O::Srl32(s, 24);
+        V opaque = O::CmpEq32(a, O::Set32(255));
+        V clear = O::CmpEq32(a, O::Zero());
+        if (O::AllSet(clear))
+            return;
+        V d = O::Load(dp);
+        V out = O::Or(MixPixels(d, s, a), O::Set32(0xFF000000));
+        out = O::Or(O::And(opaque, s), O::AndNot(opaque, out));
+        O::Store(dp, O::Or(O::And(clear, d), O::AndNot(clear, out)));
+    }
+
+    static void OntoOpaque(const BlitRect& area)
+    {
+        // Long opaque stretches go to memcpy, which writes whole lines without reading
+        // them; the stretches are cut where the source still sits in the nearest cache.
+        constexpr int LONG_RUN = 64;
+        constexpr int MAX_RUN = 4096;
+        ForRows(area, [](uint32_t* dest, const uint32_t* src, int count) {
+            int j = 0;
+            while (j + N <= count) {
+                if (!AllOpaque(O::Load(src + j))) {
+                    OntoOpaqueStep(dest + j, src + j);
+                    j += N;
+                    continue;
+                }
+                int end = j + N;
+                while (end + N <= count && end - j < MAX_RUN && AllOpaque(O::Load(src + end)))
+                    end += N;
+                if (end - j >= LONG_RUN) {
+                    std::memcpy(dest + j, src + j, size_t(end - j) * sizeof(uint32_t));
+                } else {
+                    for (int k = j; k < end; k += N)
+                        O::Store(dest + k, O::Load(src + k));
+                }
+                j = end;
+            }
+            if (j < count)
+                Tail(dest + j, src + j, count - j, &OntoOpaqueStep);
+        });
+    }
+
+    // Tint lanes: each colour channel's factor in its 16-bit lane, 0 in the alpha lane.
+    static V ChannelLanes(uint32_t rgb) { return O::Lo8(O::Set32(rgb & 0xFFFFFF)); }
+
+    static void Tint(const BlitRect& r, uint32_t tint, bool grey)
+    {
+        const V k = ChannelLanes(tint);
+        const V tintAlpha = O::Set32(tint >> 24);
+        // Which lanes take w((k s) >> 8) rather than (w s k) >> 8: red and blue of the grey tint.
+        const V firstForm = grey ? O::Set64Lanes(0x0000FFFF0000FFFFull) : O::Zero();
+        auto tintHalf = [&](V d16, V s16, V w16) {
+            V p = O::Mul16(w16, s16);
+            V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
+            V scaled = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
+            V srcPart = O::Or(O::And(firstForm, scaled), O::AndNot(firstForm, product));
+            V destPart = O::Mul16(O::Sub16(O::Set16(256), w16), d16);
+            V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
+            V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
+            V blue = O::BlueLanes();
+            return O::Or(O::And(blue, split), O::AndNot(blue, joined));
+        };
+        Rows(r, [&](uint32_t* dp, const uint32_t* sp) {
+            V s = O::Load(sp);
+            V a = Div255Lanes(O::Mul16(tintAlpha, O::Srl32(s, 24)));
+            if (O::AllSet(O::CmpEq32(a, O::Zero())))
+                return;
+            V d = O::Load(dp);
+            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+            V wLo, wHi;
+            SpreadWeights(OverWeightLanes(a, outA), wLo, wHi);
+            V rgb = O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), wLo), tintHalf(O::Hi8(d), O::Hi8(s), wHi));
+            O::Store(dp, WithAlpha(rgb, outA));
+        });
+    }
+
+    enum AddForm
+    {
+        ADD_PLAIN,
+        ADD_ALPHA,
+        ADD_TINTED,
+        ADD_TINTED_ALPHA
+    };
+
+    template <AddForm FORM> static V Addend(V s16, V k)
+    {
+        if constexpr (FORM == ADD_PLAIN)
+            return s16;
+        V alpha = O::AlphaToLanes(s16);
+        if constexpr (FORM == ADD_ALPHA)
+            return O::Srl16(O::Mul16(s16, alpha), 8);
+        V sk = O::Mul16(s16, k);
+        if constexpr (FORM == ADD_TINTED)
+            return O::Srl16(sk, 8);
+        // Red and green take (s k a) >> 16, blue (((s k) >> 8) a) >> 8.
+        V blue = O::BlueLanes();
+        V redGreen = O::MulHi16(sk, alpha);
+        V blueForm = O::Srl16(O::Mul16(O::Srl16(sk, 8), alpha), 8);
+        return O::Or(O::And(blue, blueForm), O::AndNot(blue, redGreen));
+    }
+
+    template <AddForm FORM> static void AddAs(const BlitRect& r, uint32_t factors)
+    {
+        const V k = ChannelLanes(factors);
+        Rows(r, [&](uint32_t* dp, const uint32_t* sp) {
+            V s = O::Load(sp);
+            V add =
+                O::And(O::Pack16(Addend<FORM>(O::Lo8(s), k), Addend<FORM>(O::Hi8(s), k)), O::Set32(0xFFFFFF));
+            O::Store(dp, O::AddSat8(O::Load(dp), add));
+        });
+    }
+
+    static void Add(const BlitRect& r, uint32_t factors, bool useAlpha, bool white)
+    {
+        if (white)
+            useAlpha ? AddAs<ADD_ALPHA>(r, factors) : AddAs<ADD_PLAIN>(r, factors);
+        else
+            useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
+    }
+
+    static constexpr BlitRows TABLE = {&Over, &OntoOpaque, &Tint, &Add};
+};
+
+} // namespace
+} // namespace Lumo

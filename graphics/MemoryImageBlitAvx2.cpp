@@ -1,0 +1,70 @@
+// The blit rows in 256-bit vectors: eight pixels a step, built for AVX2 alone and run only after the CPU
+// check.
+#include "graphics/BlitRows.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include "graphics/BlitRowsSimd.h"
+
+namespace Lumo {
+namespace {
+
+struct Avx2Ops
+{
+    using V = __m256i;
+    static constexpr int N = 8;
+    static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Set16(int x) { return _mm256_set1_epi16(short(x)); }
+    static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
+    static V Set64Lanes(uint64_t x) { return _mm256_set1_epi64x(int64_t(x)); }
+    static V BlueLanes() { return Set64Lanes(0xFFFF); }
+    static V Lo8(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+    static V Hi8(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+    static V Pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
+    static V Sll16(V a, int n) { return _mm256_slli_epi16(a, n); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
+    static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+    static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V AlphaToLanes(V v16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF); }
+    static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
+    static V DivF(V a, V b)
+    {
+        return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+    }
+    static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
+};
+
+} // namespace
+
+const BlitRows* BlitRowsAvx2()
+{
+    return &BlitRowKernels<Avx2Ops>::TABLE;
+}
+
+} // namespace Lumo
+
+#else
+
+const Lumo::BlitRows* Lumo::BlitRowsAvx2()
+{
+    return nullptr;
+}
+
+#endif

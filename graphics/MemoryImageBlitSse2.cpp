@@ -1,0 +1,66 @@
+// The blit rows in 128-bit vectors: four pixels a step, on every x86-64.
+#include "graphics/BlitRows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "graphics/BlitRowsSimd.h"
+
+namespace Lumo {
+namespace {
+
+struct Sse2Ops
+{
+    using V = __m128i;
+    static constexpr int N = 4;
+    static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set16(int x) { return _mm_set1_epi16(short(x)); }
+    static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
+    static V Set64Lanes(uint64_t x) { return _mm_set1_epi64x(int64_t(x)); }
+    static V BlueLanes() { return Set64Lanes(0xFFFF); }
+    static V Lo8(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+    static V Hi8(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+    static V Pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V Srl16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V Sll16(V a, int n) { return _mm_slli_epi16(a, n); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
+    static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V AlphaToLanes(V v16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF); }
+    static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
+    static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+    static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
+};
+
+} // namespace
+
+const BlitRows* BlitRowsSse2()
+{
+    return &BlitRowKernels<Sse2Ops>::TABLE;
+}
+
+} // namespace Lumo
+
+#else
+
+const Lumo::BlitRows* Lumo::BlitRowsSse2()
+{
+    return nullptr;
+}
+
+#endif

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/DataSync.h"
+#include "foundation/RefPtr.h"
+#include "game/physics/PhysObj.h"
+#include "game/physics/PhysObjFactory.h"
+
+namespace PhysTest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Sets the record purpose for one scope.
+struct PurposeScope
+{
+    explicit PurposeScope(int purpose) : mOld(Lumo::gSyncPurpose) { Lumo::gSyncPurpose = purpose; }
+    ~PurposeScope() { Lumo::gSyncPurpose = mOld; }
+    int mOld;
+};
+
+inline std::string Hex(const Bytes& bytes)
+{
+    std::string text;
+    char buf[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        text += buf;
+    }
+    return text;
+}
+
+// Any record routine run on a writer at a version.
+template <class F> Bytes WriteWith(int version, F&& body)
+{
+    Lumo::DataSync sync;
+    Lumo::DataWriter* writer = sync.WriteToMemory(32);
+    sync.SetVersion(version);
+    body(sync);
+    writer->FlushBits();
+    return Bytes(writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen());
+}
+
+template <class F> void ReadWith(const Bytes& bytes, int version, F&& body)
+{
+    Lumo::DataSync sync;
+    sync.ReadFromMemory(bytes.data(), bytes.size(), false);
+    sync.SetVersion(version);
+    body(sync);
+}
+
+// A level-object reference as a level file holds it: 01000000, the type id, the record.
+inline Bytes WriteObject(Lumo::PhysObj* object, int version = 82)
+{
+    return WriteWith(version, [&](Lumo::DataSync& sync) { sync.SyncPointer<Lumo::PhysObjMaker>(object); });
+}
+
+inline Lumo::RefPtr<Lumo::PhysObj> ReadObject(const Bytes& bytes, int version = 82)
+{
+    Lumo::RefPtr<Lumo::PhysObj> result;
+    ReadWith(bytes, version, [&](Lumo::DataSync& sync) { sync.SyncRefPtr<Lumo::PhysObjMaker>(result); });
+    return result;
+}
+
+inline Bytes FromHex(const std::string& hex)
+{
+    Bytes bytes;
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ' && c != '|')
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+} // namespace PhysTest

@@ -1,0 +1,180 @@
+// Every vector variant of the blitters this CPU runs gives the plain loops' pixels.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ImageFixture.h"
+#include "graphics/BlitRows.h"
+#include "graphics/ImageConstants.h"
+#include "graphics/MemoryImage.h"
+
+using namespace Lumo;
+
+namespace {
+
+enum DestKind
+{
+    DEST_OPAQUE,
+    DEST_ALPHA,
+    DEST_FLAGGED_OPAQUE // pixels with alpha in an image flagged opaque
+};
+
+enum SourceKind
+{
+    SRC_MIXED, // runs of clear, opaque and random alpha
+    SRC_OPAQUE
+};
+
+struct Geometry
+{
+    int mSrcW, mSrcH, mDestW, mDestH, mX, mY;
+    Rect mSrcRect;
+};
+
+std::vector<SimdLevel> VectorLevels()
+{
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::SSE2, SimdLevel::AVX2})
+        if (int(level) <= int(BestSimdLevel()))
+            levels.push_back(level);
+    return levels;
+}
+
+const char* Name(SimdLevel level)
+{
+    return level == SimdLevel::AVX2 ? "avx2" : level == SimdLevel::SSE2 ? "sse2" : "scalar";
+}
+
+class BlitVariantsTest : public LumoTest::ImageFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (VectorLevels().empty())
+            GTEST_SKIP() << "no vector variant on this CPU";
+    }
+    void TearDown() override { SetSimdLevel(BestSimdLevel()); }
+
+    static std::vector<uint32_t> Random(std::mt19937& rng, size_t count, SourceKind kind)
+    {
+        std::vector<uint32_t> pixels(count);
+        size_t i = 0;
+        while (i < count) {
+            // Runs long enough to fill whole vectors with one alpha class now and then.
+            size_t run = std::min(count - i, size_t(rng() % 20 + 1));
+            uint32_t cls = kind == SRC_OPAQUE ? 1 : rng() % 3;
+            for (size_t k = 0; k < run; ++k, ++i) {
+                uint32_t a = cls == 0 ? 0 : cls == 1 ? 255 : rng() & 0xFF;
+                pixels[i] = (a << 24) | (rng() & 0xFFFFFF);
+            }
+        }
+        return pixels;
+    }
+
+    void MakeDest(MemoryImage& dest, int w, int h, const std::vector<uint32_t>& pixels, DestKind kind)
+    {
+        std::vector<uint32_t> p = pixels;
+        if (kind == DEST_OPAQUE)
+            for (uint32_t& x : p)
+                x |= 0xFF000000;
+        Fill(dest, w, h, p);
+        if (kind == DEST_FLAGGED_OPAQUE)
+            dest.ForceAlphaFlags(false, false);
+    }
+
+    // The destination after one blit at the given level.
+    std::vector<uint32_t> BlitAt(SimdLevel level, const std::vector<uint32_t>& srcPixels,
+                                 const std::vector<uint32_t>& destPixels, const Geometry& g, DestKind destKind,
+                                 const Color& color, int mode)
+    {
+        SetSimdLevel(level);
+        MemoryImage src(&mApp), dest(&mApp);
+        Fill(src, g.mSrcW, g.mSrcH, srcPixels);
+        MakeDest(dest, g.mDestW, g.mDestH, destPixels, destKind);
+        dest.Blit(&src, g.mX, g.mY, g.mSrcRect, color, mode);
+        return Pixels(dest);
+    }
+
+    void ExpectSame(const std::vector<uint32_t>& srcPixels, const std::vector<uint32_t>& destPixels,
+                    const Geometry& g, DestKind destKind, const Color& color, int mode, const std::string& what)
+    {
+        std::vector<uint32_t> want = BlitAt(SimdLevel::SCALAR, srcPixels, destPixels, g, destKind, color, mode);
+        for (SimdLevel level : VectorLevels()) {
+            std::vector<uint32_t> got = BlitAt(level, srcPixels, destPixels, g, destKind, color, mode);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << Name(level) << " " << what << " pixel " << i % size_t(g.mDestW)
+                                           << "," << i / size_t(g.mDestW) << std::hex << " src "
+                                           << (i < srcPixels.size() ? srcPixels[i] : 0) << " dest "
+                                           << destPixels[i];
+        }
+    }
+};
+
+const Color TINTS[] = {
+    Color(255, 255, 255, 255), Color(128, 128, 128, 200), Color(255, 128, 0, 200), Color(10, 200, 90, 255),
+    Color(0, 0, 0, 255),       Color(255, 255, 255, 128), Color(77, 77, 77, 1),    Color(200, 30, 250, 0),
+};
+
+std::string Describe(const Color& c, int mode, DestKind dest, SourceKind src)
+{
+    return "tint " + std::to_string(c.GetRed()) + "," + std::to_string(c.GetGreen()) + "," +
+           std::to_string(c.GetBlue()) + "," + std::to_string(c.GetAlpha()) + " mode " + std::to_string(mode) +
+           " dest " + std::to_string(dest) + " src " + std::to_string(src);
+}
+
+// Every pair of source and destination alpha: the source alpha runs along x, the
+// destination's down y.
+TEST_F(BlitVariantsTest, EveryAlphaPairMatchesThePlainLoops)
+{
+    std::mt19937 rng(7);
+    std::vector<uint32_t> src(256 * 256), dest(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            src[y * 256 + x] = (x << 24) | (rng() & 0xFFFFFF);
+            dest[y * 256 + x] = (y << 24) | (rng() & 0xFFFFFF);
+        }
+    Geometry g{256, 256, 256, 256, 0, 0, Rect(0, 0, 256, 256)};
+    for (const Color& c : TINTS)
+        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+            for (DestKind d : {DEST_ALPHA, DEST_FLAGGED_OPAQUE})
+                ExpectSame(src, dest, g, d, c, mode, Describe(c, mode, d, SRC_MIXED));
+}
+
+// Random pictures at odd widths, with the blit clipped on every side.
+TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
+{
+    const Geometry GEOMETRIES[] = {
+        {1, 1, 1, 1, 0, 0, Rect(0, 0, 1, 1)},
+        {3, 2, 5, 4, 1, 1, Rect(0, 0, 3, 2)},
+        {7, 5, 7, 5, 0, 0, Rect(0, 0, 7, 5)},
+        {37, 9, 41, 11, 2, 1, Rect(0, 0, 37, 9)},
+        {64, 8, 64, 8, 0, 0, Rect(0, 0, 64, 8)},
+        {61, 13, 40, 20, -9, -3, Rect(0, 0, 61, 13)}, // clipped left and top
+        {61, 13, 40, 20, 17, 12, Rect(0, 0, 61, 13)}, // clipped right and bottom
+        {50, 30, 33, 21, 3, 2, Rect(5, 4, 23, 17)},   // a part of the source
+        {20, 20, 30, 30, 1, 1, Rect(-4, -3, 30, 30)}, // a source rectangle beyond the source
+    };
+    std::mt19937 rng(11);
+    for (const Geometry& g : GEOMETRIES)
+        for (SourceKind sk : {SRC_MIXED, SRC_OPAQUE}) {
+            std::vector<uint32_t> src = Random(rng, size_t(g.mSrcW) * size_t(g.mSrcH), sk);
+            std::vector<uint32_t> dest = Random(rng, size_t(g.mDestW) * size_t(g.mDestH), SRC_MIXED);
+            for (const Color& c : TINTS)
+                for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+                    for (DestKind d : {DEST_OPAQUE, DEST_ALPHA, DEST_FLAGGED_OPAQUE})
+                        ExpectSame(src, dest, g, d, c, mode,
+                                   Describe(c, mode, d, sk) + " width " + std::to_string(g.mSrcW));
+        }
+}
+
+TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)
+{
+    EXPECT_EQ(SetSimdLevel(SimdLevel::AVX2), BestSimdLevel());
+    EXPECT_EQ(SetSimdLevel(SimdLevel::SCALAR), SimdLevel::SCALAR);
+    EXPECT_EQ(ActiveBlitRows(), nullptr);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "graphics/MemoryImage.h"
 
@@ -22,6 +23,11 @@ public:
     void DropPixels() override;
     void FreeNativeData() override;
     void FreeAllCaches() override;
+
+    // The resource-cache record under "DDImage:" + tag: pixels (or palette), grid and flags.
+    virtual void WriteToCache(const std::string& path, const std::string& tag);
+    // A new image from the cache's record for the path, or null when the cache holds none.
+    static DDImage* ReadFromCache(const std::string& path, const std::string& tag);
 
     // True for the screen's surface while the display draws through 3D; an image without a surface never is.
     bool IsScreen3D() const;

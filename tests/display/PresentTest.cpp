@@ -233,6 +233,19 @@ TEST_F(PresentTest, WithoutACursorImageNothingIsSaved)
     EXPECT_EQ(frame.mPixels[50 * 160 + 60] & 0xFFFFFF, PatternAt(60, 50) & 0xFFFFFF);
 }
 
+TEST_F(PresentTest, WindowedVerticalSyncFallsBackAfterThreeScanLineFailures)
+{
+    ASSERT_EQ(InitWindowed(160, 120), RESULT_OK);
+    mDisplay->mSettings.mWaitForVSync = true;
+    mDisplay->mSettings.mAllowWindowedVSync = true;
+    DrawPattern();
+    for (int frame = 1; frame <= 4; ++frame) {
+        ASSERT_TRUE(mDisplay->Present());
+        EXPECT_EQ(mDisplay->mScanLineFailures, std::min(frame, 3)) << "the layer has no scan line";
+        ExpectScreen(-100, -100);
+    }
+}
+
 TEST_F(PresentTest, LostSurfacesFailThePresentation)
 {
     ASSERT_EQ(InitWindowed(160, 120), RESULT_OK);

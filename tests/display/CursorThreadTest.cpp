@@ -17,9 +17,7 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        GetDirectDrawFaults().mCapturePresented = true;
-        mApp.mWidth = 160;
-        mApp.mHeight = 120;
+        CaptureSmallFrames();
     }
 };
 

@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        GetDirectDrawFaults().mCapturePresented = true;
-        mApp.mWidth = 160;
-        mApp.mHeight = 120;
+        CaptureSmallFrames();
     }
 
     // Every pixel of the draw surface different, so a left-over cursor pixel shows.

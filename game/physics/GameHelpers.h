@@ -69,9 +69,13 @@ class NestedRecordGuard
 public:
     static constexpr int MAX_DEPTH = 256;
 
-    NestedRecordGuard();
+    // Counts only while reading: what this program writes it built itself, and its chains are bounded.
+    explicit NestedRecordGuard(bool reading);
     ~NestedRecordGuard();
     NestedRecordGuard(const NestedRecordGuard&) = delete;
+
+private:
+    bool mCounting;
     NestedRecordGuard& operator=(const NestedRecordGuard&) = delete;
 };
 

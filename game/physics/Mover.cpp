@@ -354,7 +354,7 @@ void Mover::SyncState(DataSync& sync)
     const bool reading = sync.IsReading();
     if (reading)
         Reset();
-    NestedRecordGuard depth;
+    NestedRecordGuard depth(reading);
 
     sync.SyncByteSigned(mType);
     sync.SyncFloat(mOrigin.x);

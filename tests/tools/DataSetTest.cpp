@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/LumoAppBase.h"
 #include "app/ResourceManager.h"
 #include "foundation/PakFixture.h"
 #include "foundation/PakWriter.h"
+#include "game/app/DataSetRules.h"
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -20,6 +23,7 @@
 #include "sound/DSoundManager.h"
 #include "sound/MusicTestSupport.h"
 #include "tools/datagen/DataSet.h"
+#include "tools/datagen/Definitions.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/XmWriter.h"
@@ -232,6 +236,31 @@ TEST(DataSetBuildTest, SoundsAreShortCleanAndDistinct)
             EXPECT_FALSE(other == s) << "two sounds alike";
         seen.push_back(std::move(s));
     }
+}
+
+TEST(DataSetBuildTest, DefinitionsReadBackAndMeetTheEditionsRules)
+{
+    std::string folder = LumoTest::ScratchDir() + "/definitions";
+    std::filesystem::create_directories(folder + "/levels");
+    Definitions d = BuildDefinitions();
+    std::ofstream(folder + "/levels/stages.cfg", std::ios::binary) << d.mStages;
+    std::ofstream(folder + "/levels/trophy.cfg", std::ios::binary) << d.mTrophies;
+    EXPECT_EQ(CheckDefinitions(folder), "");
+
+    TrophyMgr trophies;
+    StageMgr stages(nullptr, &trophies);
+    ASSERT_TRUE(trophies.ReadFile(folder + "/levels/trophy.cfg")) << trophies.GetLastError();
+    ASSERT_TRUE(stages.ReadGroups(folder + "/levels/stages.cfg", false)) << stages.GetLastError();
+    // The level files are the one thing still missing: with them present every rule holds.
+    const std::set<std::string> levels(AdventureLevels().begin(), AdventureLevels().end());
+    EXPECT_EQ(DataSetRules::Check(stages, trophies,
+                                  [&levels](const std::string& path) {
+                                      return path.size() > 11 &&
+                                             levels.count(path.substr(7, path.size() - 11)) != 0;
+                                  }),
+              std::vector<std::string>{});
+    EXPECT_EQ(DataSetRules::Check(stages, trophies, [](const std::string&) { return false; }).size(),
+              levels.size());
 }
 
 TEST(DataSetBuildTest, ContactSheetShowsEveryImage)

@@ -1,82 +1,79 @@
-#include "display/DDImage.h"
-
-#include <cstring>
-#include <memory>
+// The "DDImage:" record of the development resource cache: an image's pixels and flags.
+#include <cstdint>
+#include <limits>
 
 #include "app/IpcCache.h"
-#include "graphics/ImageAnimation.h"
+#include "display/DDImage.h"
 #include "graphics/ImageConstants.h"
 
 namespace Lumo {
 
 namespace {
 
-constexpr size_t PALETTE_WORDS = 256;
 constexpr uint32_t FLAG_PALETTIZED = 1;
 constexpr uint32_t FLAG_ANIMATED = 2;
+constexpr uint64_t HEADER_SIZE = 12;  // width, height, flags
+constexpr uint64_t TRAILER_SIZE = 15; // columns, rows, six flags, the pixels-changed flag
+constexpr uint64_t COLOR_TABLE_SIZE = 1024;
 
-// The files the record depends on: the path itself, or for a name without extension its variants.
+// The record's size for an image of that size and form, in 64 bits so no product wraps.
+uint64_t RecordSize(int32_t width, int32_t height, bool palettized)
+{
+    uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return HEADER_SIZE + (palettized ? COLOR_TABLE_SIZE + pixels : 4 * pixels) + TRAILER_SIZE;
+}
+
 std::string DependencyText(const std::string& path)
 {
     if (path.find('.') != std::string::npos)
         return path;
-    const size_t sep = path.find_last_of("\\/");
-    const std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-    const std::string rest = sep == std::string::npos ? path : path.substr(sep + 1);
-    return path + ".*\n" + path + "_.*\n" + folder + "_" + rest + ".*";
-}
-
-void WriteInt(uint8_t*& cursor, int32_t v)
-{
-    IpcCache::WriteBytes(&v, cursor, 4);
-}
-
-void WriteFlag(uint8_t*& cursor, bool b)
-{
-    const uint8_t v = b ? 1 : 0;
-    IpcCache::WriteBytes(&v, cursor, 1);
+    size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return path + ".*\n" + path + "_.*\n" + folder + "_" + name + ".*";
 }
 
 } // namespace
 
 void DDImage::WriteToCache(const std::string& path, const std::string& tag)
 {
-    if (!IpcCache::IsConnected() || mWidth <= 0 || mHeight <= 0)
+    if (!IpcCache::IsConnected())
         return;
-    const bool palettized = mColorTable != nullptr && mColorIndices != nullptr;
-    if (!palettized && GetPixels() == nullptr)
+    bool palettized = mColorTable && mColorIndices;
+    if (!palettized && !GetPixels())
         return;
-    const size_t count = PixelCount();
-    const size_t size = (palettized ? 1036 + count : 12 + 4 * count) + 15;
-    if (size > UINT32_MAX)
+    uint64_t size = RecordSize(mWidth, mHeight, palettized);
+    if (size > std::numeric_limits<uint32_t>::max())
         return;
-    const std::string fullTag = "DDImage:" + tag;
-    uint8_t* payload = IpcCache::AllocStoreBuffer(path, fullTag, static_cast<uint32_t>(size));
-    if (payload == nullptr)
+    std::string type = "DDImage:" + tag;
+    uint8_t* payload = IpcCache::AllocStoreBuffer(path, type, static_cast<uint32_t>(size));
+    if (!payload)
         return;
     uint8_t* cursor = payload;
-    WriteInt(cursor, mWidth);
-    WriteInt(cursor, mHeight);
-    uint32_t flags = static_cast<uint32_t>(mTextureFlags & 0xFFFF) << 16;
-    if (palettized)
-        flags |= FLAG_PALETTIZED;
-    if (mAnimation != nullptr)
-        flags |= FLAG_ANIMATED;
+    int32_t width = mWidth;
+    int32_t height = mHeight;
+    uint32_t flags = (static_cast<uint32_t>(mTextureFlags) & 0xFFFF) << 16 |
+                     (palettized ? FLAG_PALETTIZED : 0) | (mAnimation ? FLAG_ANIMATED : 0);
+    IpcCache::WriteBytes(&width, cursor, 4);
+    IpcCache::WriteBytes(&height, cursor, 4);
     IpcCache::WriteBytes(&flags, cursor, 4);
+    size_t pixels = PixelCount();
     if (palettized) {
-        IpcCache::WriteBytes(mColorTable.get(), cursor, PALETTE_WORDS * 4);
-        IpcCache::WriteBytes(mColorIndices.get(), cursor, count);
+        IpcCache::WriteBytes(mColorTable.get(), cursor, COLOR_TABLE_SIZE);
+        IpcCache::WriteBytes(mColorIndices.get(), cursor, pixels);
     } else {
-        IpcCache::WriteBytes(mBits.get(), cursor, count * 4);
+        IpcCache::WriteBytes(mBits.get(), cursor, 4 * pixels);
     }
-    WriteInt(cursor, mNumCols);
-    WriteInt(cursor, mNumRows);
-    for (bool b : {mForcedMode, mHasTrans, mHasAlpha, mIsVolatile, mDropBits, mWantPalette})
-        WriteFlag(cursor, b);
-    WriteFlag(cursor, mBitsChangedCount != 0);
+    int32_t columns = mNumCols;
+    int32_t rows = mNumRows;
+    IpcCache::WriteBytes(&columns, cursor, 4);
+    IpcCache::WriteBytes(&rows, cursor, 4);
+    uint8_t bytes[7] = {mForcedMode, mHasTrans,    mHasAlpha,       mIsVolatile,
+                        mDropBits,   mWantPalette, mAlphaFlagsStale};
+    IpcCache::WriteBytes(bytes, cursor, sizeof(bytes));
     IpcCache::CommitStore(payload);
     IpcCache::ReleaseStoreBuffer(payload);
-    IpcCache::StoreText(DependencyText(path), path, fullTag);
+    IpcCache::StoreText(DependencyText(path), path, type);
 }
 
 DDImage* DDImage::ReadFromCache(const std::string& path, const std::string& tag)
@@ -87,46 +84,50 @@ DDImage* DDImage::ReadFromCache(const std::string& path, const std::string& tag)
         return nullptr;
     const uint8_t* cursor = view;
     const uint8_t* end = view + byteCount;
-    auto image = std::make_unique<DDImage>();
-    int32_t width = 0, height = 0;
+    int32_t width = 0;
+    int32_t height = 0;
     uint32_t flags = 0;
     bool ok = IpcCache::ReadBytes(&width, cursor, end, 4) && IpcCache::ReadBytes(&height, cursor, end, 4) &&
-              IpcCache::ReadBytes(&flags, cursor, end, 4) && width > 0 && height > 0;
-    // The record comes from another process: its size must cover the picture before anything is allocated.
-    const uint64_t count = ok ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
-    const uint64_t left = static_cast<uint64_t>(end - cursor);
-    const bool palettized = (flags & FLAG_PALETTIZED) != 0;
-    ok = ok && (palettized ? PALETTE_WORDS * 4 + count : 4 * count) <= left;
-    if (ok) {
-        image->mWidth = width;
-        image->mHeight = height;
-        image->mTextureFlags = static_cast<int>(flags >> 16);
-        if (palettized) {
-            image->mColorTable = std::make_unique<uint32_t[]>(PALETTE_WORDS);
-            image->mColorIndices = std::make_unique<uint8_t[]>(count);
-            ok = IpcCache::ReadBytes(image->mColorTable.get(), cursor, end, PALETTE_WORDS * 4) &&
-                 IpcCache::ReadBytes(image->mColorIndices.get(), cursor, end, count);
-        } else {
-            image->mBits = std::make_unique<uint32_t[]>(count + 1);
-            image->mBits[count] = PIXEL_GUARD_WORD;
-            ok = IpcCache::ReadBytes(image->mBits.get(), cursor, end, count * 4);
-        }
-    }
-    uint8_t bytes[7] = {};
-    ok = ok && IpcCache::ReadBytes(&image->mNumCols, cursor, end, 4) &&
-         IpcCache::ReadBytes(&image->mNumRows, cursor, end, 4) && IpcCache::ReadBytes(bytes, cursor, end, 7);
-    IpcCache::ReleaseView(view);
-    if (!ok || image->mNumCols < 1 || image->mNumRows < 1)
+              IpcCache::ReadBytes(&flags, cursor, end, 4);
+    bool palettized = (flags & FLAG_PALETTIZED) != 0;
+    // The blob comes from another process: it must hold the whole record its header describes.
+    ok = ok && width >= 0 && height >= 0 && RecordSize(width, height, palettized) <= byteCount;
+    if (!ok) {
+        IpcCache::ReleaseView(view);
         return nullptr;
+    }
+    auto* image = new DDImage();
+    image->mWidth = width;
+    image->mHeight = height;
+    image->mTextureFlags = static_cast<int>(flags >> 16);
+    size_t pixels = image->PixelCount();
+    if (palettized) {
+        image->mColorTable = std::make_unique<uint32_t[]>(COLOR_TABLE_SIZE / 4);
+        image->mColorIndices = std::make_unique<uint8_t[]>(pixels);
+        IpcCache::ReadBytes(image->mColorTable.get(), cursor, end, COLOR_TABLE_SIZE);
+        IpcCache::ReadBytes(image->mColorIndices.get(), cursor, end, pixels);
+    } else {
+        image->mBits = std::make_unique<uint32_t[]>(pixels + 1);
+        image->mBits[pixels] = PIXEL_GUARD_WORD;
+        IpcCache::ReadBytes(image->mBits.get(), cursor, end, 4 * pixels);
+    }
+    int32_t columns = 1;
+    int32_t rows = 1;
+    uint8_t bytes[7] = {};
+    IpcCache::ReadBytes(&columns, cursor, end, 4);
+    IpcCache::ReadBytes(&rows, cursor, end, 4);
+    IpcCache::ReadBytes(bytes, cursor, end, sizeof(bytes));
+    image->mNumCols = columns;
+    image->mNumRows = rows;
     image->mForcedMode = bytes[0] != 0;
     image->mHasTrans = bytes[1] != 0;
     image->mHasAlpha = bytes[2] != 0;
     image->mIsVolatile = bytes[3] != 0;
     image->mDropBits = bytes[4] != 0;
     image->mWantPalette = bytes[5] != 0;
-    image->mBitsChangedCount = bytes[6];
-    image->mAlphaFlagsStale = false;
-    return image.release();
+    image->mAlphaFlagsStale = bytes[6] != 0;
+    IpcCache::ReleaseView(view);
+    return image;
 }
 
 } // namespace Lumo

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include "app/ResourceManager.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -34,6 +36,7 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
     mNextDrawAllowed = mTimeLoaded;
     SetDefaultTexts();
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = std::make_unique<ResourceManager>(this);
 }
 
 LumoAppBase::~LumoAppBase()
@@ -50,6 +53,8 @@ LumoAppBase::~LumoAppBase()
     // Queued widgets may still reach the manager as they go.
     mStepDepth = 0;
     ProcessSafeDeleteList();
+    // The resources hold shared images: they go before the table.
+    mResourceManager.reset();
     if (mInvisibleWindow != Platform::kNoWindow) {
         Platform::SetWindowUserData(mInvisibleWindow, nullptr);
         Platform::DestroyWindow(mInvisibleWindow);

@@ -33,6 +33,7 @@ class WidgetManager;
 class DDInterface;
 class MemoryImage;
 class NativeDisplay;
+class ResourceManager;
 class Widget;
 
 // The application object every program of the framework derives from: its window, main loop, input,
@@ -178,6 +179,16 @@ public:
     // The texts the constructor puts in before any document is read.
     void SetDefaultTexts();
 
+    // ---- Resources ----
+    std::unique_ptr<ResourceManager> mResourceManager;
+    // Reads "properties\\resources.xml"; a missing or broken manifest is shown and ends the program.
+    bool LoadResourceManifest();
+    void ShowResourceError(bool doExit);
+    // The crash report's text about the program.
+    virtual std::string GetGameSEHInfo();
+    // One command-line option and its value.
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+
     // ---- Identity, window, main loop, input and frames ----
 
     // Volumes, mute nesting and sounds.
@@ -204,6 +215,7 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void LoadingThreadCompleted() {}
     virtual void PreWindowHook() {}
+    // Start-up's hook for the properties, run before the registry is read.
     virtual void InitPropertiesHook() {}
     virtual bool SkipChangeDir(const std::string&) { return false; }
     virtual void On3DTestCompleted() {}
@@ -212,7 +224,8 @@ public:
     // The first pass over the command line, before the settings are read: only the options that decide
     // what the reads must see (the folder, recording and playback, screensaver mode).
     virtual void HandleEarlyCmdLineParam(const std::string& name, const std::string& value);
-    void DoExit(int code);
+    // Ends the program with the exit code.
+    virtual void DoExit(int code);
     void RestoreDisplayMode();
     void StartLoadingThread();
     void WaitForLoadingThread();

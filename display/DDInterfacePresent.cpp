@@ -208,7 +208,7 @@ void DDInterface::SetCursorPos(int x, int y)
     mCursorY = y;
     if (mInRedraw)
         return;
-    if (std::this_thread::get_id() != mWindowThread) {
+    if (std::this_thread::get_id() != mWindowThread.load()) {
         // Only the window's thread draws on the screen; it moves the cursor at its next chance.
         mCursorMovePending = true;
         return;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "platform/DirectDrawState.h"
@@ -29,6 +30,27 @@ PresentedFrame gCaptured;
 bool IsDirectLayout(const DDPixelFormat& f)
 {
     return f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF;
+}
+
+// A channel widened to 8 bits with its top bits repeated below, so full channels show at full strength.
+uint32_t Widen(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t c = (pixel & mask) >> shift;
+    if (bits >= 8)
+        return (c >> (bits - 8)) & 0xFF;
+    uint32_t wide = c << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits)
+        wide |= c << (8 - bits) >> filled;
+    return wide & 0xFF;
+}
+
+uint32_t ShownRGB(uint32_t pixel, const DDPixelFormat& f)
+{
+    return Widen(pixel, f.mRBitMask) << 16 | Widen(pixel, f.mGBitMask) << 8 | Widen(pixel, f.mBBitMask);
 }
 
 bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
@@ -192,7 +214,7 @@ void DisplayState::Present(DirectDrawSurface& primary)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 converted[static_cast<size_t>(y) * width + x] =
-                    PixelToRGB(primary.ReadPixel(x, y), primary.mFormat);
+                    ShownRGB(primary.ReadPixel(x, y), primary.mFormat);
         SDL_UpdateTexture(p.mTexture, nullptr, converted.data(), width * 4);
     }
 

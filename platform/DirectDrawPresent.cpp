@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <bit>
 #include <mutex>
 
 #include "platform/DirectDrawState.h"
@@ -32,25 +31,10 @@ bool IsDirectLayout(const DDPixelFormat& f)
     return f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF;
 }
 
-// A channel widened to 8 bits with its top bits repeated below, so full channels show at full strength.
-uint32_t Widen(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask);
-    uint32_t c = (pixel & mask) >> shift;
-    if (bits >= 8)
-        return (c >> (bits - 8)) & 0xFF;
-    uint32_t wide = c << (8 - bits);
-    for (int filled = bits; filled < 8; filled += bits)
-        wide |= c << (8 - bits) >> filled;
-    return wide & 0xFF;
-}
-
 uint32_t ShownRGB(uint32_t pixel, const DDPixelFormat& f)
 {
-    return Widen(pixel, f.mRBitMask) << 16 | Widen(pixel, f.mGBitMask) << 8 | Widen(pixel, f.mBBitMask);
+    return ChannelTo8(pixel, f.mRBitMask, true) << 16 | ChannelTo8(pixel, f.mGBitMask, true) << 8 |
+           ChannelTo8(pixel, f.mBBitMask, true);
 }
 
 bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)

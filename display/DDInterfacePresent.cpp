@@ -139,6 +139,8 @@ bool DDInterface::Present(const Rect* rect)
         failed = CheckDXError("Redraw FullScreen Flip (2)", result);
     } else {
         failed = CheckDXError("Redraw FullScreen Blt", BltWait(mPrimarySurface, dest, mDrawSurface, src));
+        // This frame carries no cursor: what was saved under the last one is no longer on the screen.
+        mHasOldCursorArea = false;
     }
     mInRedraw = false;
     return !failed;

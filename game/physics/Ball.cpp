@@ -442,6 +442,9 @@ void Ball::SyncState(DataSync& sync)
         }
     }
     if (reading) {
+        // A round object is static whatever its record says; only a held moving ball may clear the flag.
+        if (mShapeKind == SHAPE_ROUND)
+            mIsRound = true;
         UpdateBounds();
         mHatPos = mPos;
         if (mPassThrough)

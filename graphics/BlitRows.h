@@ -24,6 +24,46 @@ struct BlitRect
     int mHeight;
 };
 
+// One contribution of the filtered stretch across a row: source column to slot.
+struct StretchTap
+{
+    int mSource;
+    int mSlot;
+    uint32_t mWeight;
+};
+
+// One destination row of the filtered stretch: the source rows (already at the area's
+// left edge) with their weights, whose total is at most 256, then the taps across, whose
+// slots are offset by one; the sums are cut to 8 bits and over-blended onto dest with
+// every channel's two products divided apart.
+struct FilteredRow
+{
+    uint32_t* mDest;
+    int mWidth;
+    const uint32_t* const* mRows;
+    const uint32_t* mWeights;
+    int mRowCount;
+    int mAreaWidth;
+    const StretchTap* mTaps;
+    int mTapCount;
+    uint16_t* mColumns; // (mAreaWidth + 8) x 4
+    uint32_t* mSums;    // (mWidth + 4) x 4
+    uint32_t* mPixels;  // mWidth
+};
+
+// One row of the bilinear rotated blit (normal mode): texel quads at (u, v) >> 16 of
+// mBase, every one inside the source, stepped by (du, dv); tinted by mTint when mTinted.
+struct RotatedSpan
+{
+    uint32_t* mDest;
+    const uint32_t* mBase;
+    size_t mPitch;
+    int64_t mU, mV, mDU, mDV;
+    int64_t mCount;
+    uint32_t mTint;
+    bool mTinted;
+};
+
 struct BlitRows
 {
     // Untinted over-blend onto a destination with alpha (blue divided in two halves).
@@ -35,6 +75,10 @@ struct BlitRows
     // Saturating add of the source scaled by the factors (0x00RRGGBB) / 256, and by the
     // source alpha when useAlpha; white adds the plain (or alpha-scaled) source.
     void (*mAdd)(const BlitRect& rect, uint32_t factors, bool useAlpha, bool white);
+    // The quick stretch's row: the untinted blit's over-blend of line[columns[j]] onto dest[j].
+    void (*mOverGathered)(uint32_t* dest, const uint32_t* line, const int* columns, int count);
+    void (*mFilteredRow)(const FilteredRow& row);
+    void (*mRotatedRow)(const RotatedSpan& row);
 };
 
 // The rows for the current level, or null at the scalar level.

@@ -3,7 +3,8 @@
 // O::N pixels at a time (four in 128 bits, eight in 256). Pixels are worked on in
 // 16-bit lanes, where every product and sum below stays under 65536; the few
 // wider products are rebuilt from their low and high halves. Included only by
-// the per-instruction-set files, each of which builds it for its own target.
+// the per-instruction-set files, each of which builds it for its own target; it
+// uses nothing from other headers that the linker could merge with a plain build.
 #include <cstdint>
 #include <cstring>
 
@@ -43,22 +44,31 @@ template <typename O> struct BlitRowKernels
         hi = O::UnpackHi32(pair, pair);
     }
 
-    // (d(256 - w) + s w) >> 8, with the blue lane's two products divided apart.
-    static V Mix(V d16, V s16, V w16)
+    // Which channels divide d(256 - w) and s w apart before adding them.
+    enum Split
+    {
+        SPLIT_BLUE, // the untinted blit
+        SPLIT_ALL   // the filtered stretch
+    };
+
+    // (d(256 - w) + s w) >> 8, or (d(256 - w) >> 8) + (s w >> 8) in the split channels.
+    template <Split SPLIT> static V Mix(V d16, V s16, V w16)
     {
         V dPart = O::Mul16(d16, O::Sub16(O::Set16(256), w16));
         V sPart = O::Mul16(s16, w16);
-        V joined = O::Srl16(O::Add16(dPart, sPart), 8);
         V split = O::Add16(O::Srl16(dPart, 8), O::Srl16(sPart, 8));
+        if constexpr (SPLIT == SPLIT_ALL)
+            return split;
+        V joined = O::Srl16(O::Add16(dPart, sPart), 8);
         V blue = O::BlueLanes();
         return O::Or(O::And(blue, split), O::AndNot(blue, joined));
     }
 
-    static V MixPixels(V d, V s, V w)
+    template <Split SPLIT> static V MixPixels(V d, V s, V w)
     {
         V wLo, wHi;
         SpreadWeights(w, wLo, wHi);
-        return O::Pack16(Mix(O::Lo8(d), O::Lo8(s), wLo), Mix(O::Hi8(d), O::Hi8(s), wHi));
+        return O::Pack16(Mix<SPLIT>(O::Lo8(d), O::Lo8(s), wLo), Mix<SPLIT>(O::Hi8(d), O::Hi8(s), wHi));
     }
 
     static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
@@ -103,17 +113,30 @@ template <typename O> struct BlitRowKernels
         });
     }
 
-    static void Over(const BlitRect& r)
+    template <Split SPLIT> static void OverStep(uint32_t* dp, const uint32_t* sp)
     {
-        Rows(r, [](uint32_t* dp, const uint32_t* sp) {
-            V s = O::Load(sp);
-            V a = O::Srl32(s, 24);
-            if (O::AllSet(O::CmpEq32(a, O::Zero())))
-                return;
-            V d = O::Load(dp);
-            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
-            O::Store(dp, WithAlpha(MixPixels(d, s, OverWeightLanes(a, outA)), outA));
-        });
+        V s = O::Load(sp);
+        V a = O::Srl32(s, 24);
+        if (O::AllSet(O::CmpEq32(a, O::Zero())))
+            return;
+        V d = O::Load(dp);
+        V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+        O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
+    }
+
+    static void Over(const BlitRect& r) { Rows(r, &BlitRowKernels::template OverStep<SPLIT_BLUE>); }
+
+    // The over-blend of line[columns[j]] onto dest[j], through a copy on the stack.
+    static void OverGathered(uint32_t* dest, const uint32_t* line, const int* columns, int count)
+    {
+        constexpr int CHUNK = 256;
+        uint32_t texels[CHUNK];
+        for (int j = 0; j < count; j += CHUNK) {
+            int n = count - j < CHUNK ? count - j : CHUNK;
+            for (int k = 0; k < n; ++k)
+                texels[k] = line[columns[j + k]];
+            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
+        }
     }
 
     static bool AllOpaque(V s) { return O::AllSet(O::CmpEq32(O::Srl32(s, 24), O::Set32(255))); }
@@ -127,7 +150,7 @@ template <typename O> struct BlitRowKernels
         if (O::AllSet(clear))
             return;
         V d = O::Load(dp);
-        V out = O::Or(MixPixels(d, s, a), O::Set32(0xFF000000));
+        V out = O::Or(MixPixels<SPLIT_BLUE>(d, s, a), O::Set32(0xFF000000));
         out = O::Or(O::And(opaque, s), O::AndNot(opaque, out));
         O::Store(dp, O::Or(O::And(clear, d), O::AndNot(clear, out)));
     }
@@ -240,7 +263,157 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
-    static constexpr BlitRows TABLE = {&Over, &OntoOpaque, &Tint, &Add};
+    // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
+    // weights down total at most 256; a column times a weight across (at most 257) is
+    // rebuilt in 32 bits from its low and high halves.
+    static void FilteredRowOf(const FilteredRow& f)
+    {
+        const int areaW = f.mAreaWidth;
+        for (int x = 0; x < areaW; x += N) {
+            V lo = O::Zero(), hi = O::Zero();
+            for (int r = 0; r < f.mRowCount; ++r) {
+                uint32_t tail[N] = {};
+                const uint32_t* from = f.mRows[r] + x;
+                if (x + N > areaW) {
+                    std::memcpy(tail, from, size_t(areaW - x) * sizeof(uint32_t));
+                    from = tail;
+                }
+                V p = O::Load(from);
+                V w = O::Set16(int(f.mWeights[r]));
+                lo = O::Add16(lo, O::Mul16(O::Lo8(p), w));
+                hi = O::Add16(hi, O::Mul16(O::Hi8(p), w));
+            }
+            O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        }
+        uint32_t* sums = f.mSums;
+        std::memset(sums, 0, size_t(f.mWidth + 4) * 4 * sizeof(uint32_t));
+        // Taps come mostly in slot order: a slot's sum is kept in a register until the slot changes.
+        auto flush = [sums](int slot, __m128i sum) {
+            __m128i* p = reinterpret_cast<__m128i*>(sums + size_t(slot) * 4);
+            _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), sum));
+        };
+        int current = 0;
+        __m128i sum = _mm_setzero_si128();
+        for (int t = 0; t < f.mTapCount; ++t) {
+            const StretchTap& tap = f.mTaps[t];
+            __m128i c =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.mColumns + size_t(tap.mSource) * 4));
+            __m128i w = _mm_set1_epi16(short(tap.mWeight));
+            __m128i product = _mm_unpacklo_epi16(_mm_mullo_epi16(c, w), _mm_mulhi_epu16(c, w));
+            if (tap.mSlot != current) {
+                flush(current, sum);
+                current = tap.mSlot;
+                sum = product;
+            } else {
+                sum = _mm_add_epi32(sum, product);
+            }
+        }
+        flush(current, sum);
+        // min(sum >> 16, 255) for each channel, two pixels at a time.
+        const __m128i* in = reinterpret_cast<const __m128i*>(sums + 4);
+        int j = 0;
+        for (; j + 2 <= f.mWidth; j += 2) {
+            __m128i a = _mm_srli_epi32(_mm_loadu_si128(in + j), 16);
+            __m128i b = _mm_srli_epi32(_mm_loadu_si128(in + j + 1), 16);
+            __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f.mPixels + j), packed);
+        }
+        if (j < f.mWidth) {
+            __m128i a = _mm_srli_epi32(_mm_loadu_si128(in + j), 16);
+            f.mPixels[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+        }
+        Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1}, &BlitRowKernels::template OverStep<SPLIT_ALL>);
+    }
+
+    // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
+    // numbers under 65536, taken whole or as its high half; the blend's division is
+    // made in floats, exact for numerators under 2^24. count (at most N) pixels; the lanes
+    // past them repeat the first pixel's texels and are not kept.
+    template <bool TINTED>
+    static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
+    {
+        alignas(32) uint32_t t[4][N], fx[N], fy[N];
+        auto fetch = [&](int k) {
+            const uint32_t* p = r.mBase + size_t(v >> 16) * r.mPitch + size_t(u >> 16);
+            t[0][k] = p[0];
+            t[1][k] = p[1];
+            t[2][k] = p[r.mPitch];
+            t[3][k] = p[r.mPitch + 1];
+            fx[k] = uint32_t(u & 0xFFFE) + 1;
+            fy[k] = uint32_t(v & 0xFFFE) + 1;
+        };
+        for (int k = count; k < N; ++k)
+            fetch(k);
+        for (int k = 0; k < count; ++k, u += r.mDU, v += r.mDV)
+            fetch(k);
+        const V byte = O::Set32(0xFF), unit = O::Set32(65536);
+        V x1 = O::Load(fx), y1 = O::Load(fy);
+        V x0 = O::Sub32(unit, x1), y0 = O::Sub32(unit, y1);
+        V texel[4] = {O::Load(t[0]), O::Load(t[1]), O::Load(t[2]), O::Load(t[3])};
+        V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
+        V w[4], a = O::Zero();
+        for (int k = 0; k < 4; ++k) {
+            w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
+            if constexpr (TINTED)
+                w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
+            a = O::Add32(a, w[k]);
+        }
+        V skip = O::CmpEq32(a, O::Zero());
+        if (O::AllSet(skip))
+            return;
+        V d = O::Load(dp);
+        V dA = O::Srl32(d, 24);
+        V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
+        V divisor = O::ToF(O::Sub32(O::Set32(256), k));
+        // a >= 251 writes the sums as they are, opaque.
+        V opaque = O::CmpGt32(a, O::Set32(250));
+        V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
+                      O::AndNot(opaque, O::Sll32(O::Sub32(O::Set32(255), k), 24)));
+        for (int shift = 0; shift <= 16; shift += 8) {
+            V sum = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                sum = O::Add32(sum, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
+            V s;
+            if constexpr (TINTED)
+                s = O::MulHi16(sum, O::Set32(((r.mTint >> shift) & 0xFF) + 1));
+            else
+                s = O::Srl32(sum, 8);
+            V dc = O::And(O::Srl32(d, shift), byte);
+            V num =
+                O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
+            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
+            V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
+            c = O::Min32Byte(c);
+            out = O::Or(out, O::Sll32(c, shift));
+        }
+        O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
+    }
+
+    template <bool TINTED> static void RotatedRowAs(const RotatedSpan& r)
+    {
+        int64_t u = r.mU, v = r.mV, n = 0;
+        uint32_t* dest = r.mDest;
+        for (; n + N <= r.mCount; n += N)
+            RotatedStep<TINTED>(r, dest + n, u, v, N);
+        if (n < r.mCount) {
+            uint32_t d[N] = {};
+            int left = int(r.mCount - n);
+            std::memcpy(d, dest + n, size_t(left) * sizeof(uint32_t));
+            RotatedStep<TINTED>(r, d, u, v, left);
+            std::memcpy(dest + n, d, size_t(left) * sizeof(uint32_t));
+        }
+    }
+
+    static void RotatedRowOf(const RotatedSpan& r)
+    {
+        if (r.mTinted)
+            RotatedRowAs<true>(r);
+        else
+            RotatedRowAs<false>(r);
+    }
+
+    static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,        &Add,
+                                       &OverGathered, &FilteredRowOf, &RotatedRowOf};
 };
 
 } // namespace

@@ -35,12 +35,12 @@ public:
                int mode) override;
     void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                      int mode, double angle, float centerX, float centerY) override;
-    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
-                       int mode, bool quick) override;
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int mode, bool quick) override;
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
-    void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip, const Color& color,
-                       int mode, float offsetX, float offsetY, bool smooth) override;
+    void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
+                       const Color& color, int mode, float offsetX, float offsetY, bool smooth) override;
 
     // Set-up shared with the display's own rotated and stretched blits.
     static bool RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,

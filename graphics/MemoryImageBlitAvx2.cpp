@@ -40,9 +40,17 @@ struct Avx2Ops
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V AlphaToLanes(V v16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF); }
+    // The unpacked halves hold pixels 0-1 and 4-5, and 2-3 and 6-7: back in order.
+    static void StoreUnpacked(uint16_t* p, V lo, V hi)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V DivF(V a, V b)
     {

@@ -6,6 +6,7 @@
 
 #include "foundation/FRect.h"
 #include "foundation/Matrix3.h"
+#include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -256,6 +257,54 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
                      mix(PixelBlue(d), PixelBlue(s), bw.mWeight));
 }
 
+// The filtered stretch of a direct source through the vector rows, one destination row at
+// a time; false (nothing drawn) where they cannot give the same sums.
+bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
+                           int areaW, const std::vector<Tap>& across, std::vector<Tap> down)
+{
+    const BlitRows* vector = ActiveBlitRows();
+    if (!vector || (src->mColorTable && src->mColorIndices))
+        return false;
+    std::stable_sort(down.begin(), down.end(), [](const Tap& a, const Tap& b) { return a.mSlot < b.mSlot; });
+    for (size_t t = 0; t < down.size();) {
+        uint32_t total = 0;
+        for (int slot = down[t].mSlot; t < down.size() && down[t].mSlot == slot; ++t)
+            total += down[t].mWeight;
+        if (total > 256)
+            return false;
+    }
+    // A sample before the area's first texel has a weight past the unit, which the
+    // 16-bit lanes do not hold.
+    std::vector<StretchTap> taps;
+    taps.reserve(across.size());
+    for (const Tap& t : across) {
+        if (t.mWeight > 257)
+            return false;
+        taps.push_back({t.mSource, t.mSlot, t.mWeight});
+    }
+    std::vector<uint16_t> columns((size_t(areaW) + 8) * 4);
+    std::vector<uint32_t> sums((size_t(d.mWidth) + 4) * 4), pixels(size_t(d.mWidth));
+    std::vector<const uint32_t*> rows;
+    std::vector<uint32_t> weights;
+    const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
+    for (size_t t = 0; t < down.size();) {
+        int slot = down[t].mSlot;
+        rows.clear();
+        weights.clear();
+        for (; t < down.size() && down[t].mSlot == slot; ++t) {
+            rows.push_back(texels + size_t(down[t].mSource) * size_t(src->mWidth));
+            weights.push_back(down[t].mWeight);
+        }
+        int i = slot - 1;
+        if (i < 0 || i >= d.mHeight)
+            continue;
+        uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
+        vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
+                              taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data()});
+    }
+    return true;
+}
+
 } // namespace
 
 bool MemoryImage::RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,
@@ -340,6 +389,8 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
     bool additive = mode != DRAWMODE_NORMAL;
     int x0 = int(r.mX);
     int64_t last = int64_t(r.mWidth - 1);
+    const BlitRows* vector = ActiveBlitRows();
+    bool direct = !(src->mColorTable && src->mColorIndices);
     WithTexels(src, s, [&](const auto& tex) {
         auto row = additive ? (tint.mOn ? RotatedRow<true, true, std::decay_t<decltype(tex)>>
                                         : RotatedRow<true, false, std::decay_t<decltype(tex)>>)
@@ -358,8 +409,15 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
             k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
             if (k1 < k0)
                 continue;
-            row(bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0), tex, u + k0 * du, v + k0 * dv, du,
-                dv, k1 - k0 + 1, tint);
+            uint32_t* dest = bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0);
+            if (vector && direct && !additive) {
+                const uint32_t* base = src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX);
+                vector->mRotatedRow({dest, base, size_t(src->mWidth), u + k0 * du, v + k0 * dv, du, dv,
+                                     k1 - k0 + 1, MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue),
+                                     tint.mOn});
+                continue;
+            }
+            row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
         }
     });
 }
@@ -394,14 +452,20 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     for (int j = 0; j < d.mWidth; ++j, sx += stepX)
         columns[size_t(j)] = int(std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1));
     double sy = s.mY;
+    const BlitRows* rows = ActiveBlitRows();
     for (int i = 0; i < d.mHeight; ++i, sy += stepY) {
         int64_t row = std::clamp<int64_t>(ToFixed(sy), 0, src->mHeight - 1);
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
         const uint32_t* line = from + size_t(row) * size_t(src->mWidth);
+        if (rows) {
+            rows->mOverGathered(dest, line, columns.data(), d.mWidth);
+            continue;
+        }
         for (int j = 0; j < d.mWidth; ++j) {
             uint32_t p = line[columns[size_t(j)]];
             if (PixelAlpha(p) > 0)
-                // The untinted normal blit's blend, blue rounded in two halves; vector versions must match it.
+                // The untinted normal blit's blend, blue rounded in two halves; vector versions must match
+                // it.
                 dest[j] = OverBlendSplitBlue(dest[j], p, PixelAlpha(p));
         }
     }
@@ -420,6 +484,8 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
     size_t pitch = size_t(d.mWidth) + 4;
     std::vector<Tap> across = ResampleAxis(s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
     std::vector<Tap> down = ResampleAxis(s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, areaW, across, down))
+        return;
     std::vector<Accum> rows(size_t(areaH) * pitch);
     WithTexels(src, Rect(x0, y0, areaW, areaH), [&](const auto& tex) {
         for (int row = 0; row < areaH; ++row) {

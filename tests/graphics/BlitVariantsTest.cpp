@@ -84,32 +84,47 @@ protected:
             dest.ForceAlphaFlags(false, false);
     }
 
-    // The destination after one blit at the given level.
-    std::vector<uint32_t> BlitAt(SimdLevel level, const std::vector<uint32_t>& srcPixels,
-                                 const std::vector<uint32_t>& destPixels, const Geometry& g, DestKind destKind,
-                                 const Color& color, int mode)
+    // The pixels draw() leaves at every vector level match those of the plain loops.
+    template <typename Draw> void ExpectSameAtEveryLevel(Draw draw, const std::string& what)
     {
-        SetSimdLevel(level);
-        MemoryImage src(&mApp), dest(&mApp);
-        Fill(src, g.mSrcW, g.mSrcH, srcPixels);
-        MakeDest(dest, g.mDestW, g.mDestH, destPixels, destKind);
-        dest.Blit(&src, g.mX, g.mY, g.mSrcRect, color, mode);
-        return Pixels(dest);
+        SetSimdLevel(SimdLevel::SCALAR);
+        std::vector<uint32_t> want = draw();
+        for (SimdLevel level : VectorLevels()) {
+            SetSimdLevel(level);
+            std::vector<uint32_t> got = draw();
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << Name(level) << " " << what << " pixel " << i << std::hex
+                                           << " want " << want[i] << " got " << got[i];
+        }
+    }
+
+    // A 64 x 64 destination after draw(source, destination).
+    template <typename Draw>
+    std::vector<uint32_t> Drawn(int srcW, int srcH, const std::vector<uint32_t>& src,
+                                const std::vector<uint32_t>& dest, Draw draw)
+    {
+        MemoryImage s(&mApp), d(&mApp);
+        Fill(s, srcW, srcH, src);
+        Fill(d, 64, 64, dest);
+        draw(s, d);
+        return Pixels(d);
     }
 
     void ExpectSame(const std::vector<uint32_t>& srcPixels, const std::vector<uint32_t>& destPixels,
-                    const Geometry& g, DestKind destKind, const Color& color, int mode, const std::string& what)
+                    const Geometry& g, DestKind destKind, const Color& color, int mode,
+                    const std::string& what)
     {
-        std::vector<uint32_t> want = BlitAt(SimdLevel::SCALAR, srcPixels, destPixels, g, destKind, color, mode);
-        for (SimdLevel level : VectorLevels()) {
-            std::vector<uint32_t> got = BlitAt(level, srcPixels, destPixels, g, destKind, color, mode);
-            ASSERT_EQ(got.size(), want.size());
-            for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], want[i]) << Name(level) << " " << what << " pixel " << i % size_t(g.mDestW)
-                                           << "," << i / size_t(g.mDestW) << std::hex << " src "
-                                           << (i < srcPixels.size() ? srcPixels[i] : 0) << " dest "
-                                           << destPixels[i];
-        }
+        ExpectSameAtEveryLevel(
+            [&] {
+                MemoryImage src(&mApp), dest(&mApp);
+                Fill(src, g.mSrcW, g.mSrcH, srcPixels);
+                MakeDest(dest, g.mDestW, g.mDestH, destPixels, destKind);
+                dest.Blit(&src, g.mX, g.mY, g.mSrcRect, color, mode);
+                return Pixels(dest);
+            },
+            what + " at " + std::to_string(g.mX) + "," + std::to_string(g.mY) + " width " +
+                std::to_string(g.mSrcW));
     }
 };
 
@@ -121,8 +136,8 @@ const Color TINTS[] = {
 std::string Describe(const Color& c, int mode, DestKind dest, SourceKind src)
 {
     return "tint " + std::to_string(c.GetRed()) + "," + std::to_string(c.GetGreen()) + "," +
-           std::to_string(c.GetBlue()) + "," + std::to_string(c.GetAlpha()) + " mode " + std::to_string(mode) +
-           " dest " + std::to_string(dest) + " src " + std::to_string(src);
+           std::to_string(c.GetBlue()) + "," + std::to_string(c.GetAlpha()) + " mode " +
+           std::to_string(mode) + " dest " + std::to_string(dest) + " src " + std::to_string(src);
 }
 
 // Every pair of source and destination alpha: the source alpha runs along x, the
@@ -165,9 +180,76 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
             for (const Color& c : TINTS)
                 for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
                     for (DestKind d : {DEST_OPAQUE, DEST_ALPHA, DEST_FLAGGED_OPAQUE})
-                        ExpectSame(src, dest, g, d, c, mode,
-                                   Describe(c, mode, d, sk) + " width " + std::to_string(g.mSrcW));
+                        ExpectSame(src, dest, g, d, c, mode, Describe(c, mode, d, sk));
         }
+}
+
+// Both stretches, enlarging and reducing, clipped, over random pictures.
+TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
+{
+    struct Stretch
+    {
+        int mSrcW, mSrcH;
+        Rect mDestRect, mSrcRect, mClip;
+    };
+    const Stretch STRETCHES[] = {
+        {16, 16, Rect(0, 0, 37, 29), Rect(0, 0, 16, 16), Rect(0, 0, 64, 64)},   // enlarged
+        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 40, 33), Rect(0, 0, 64, 64)},   // reduced
+        {31, 17, Rect(-5, -7, 70, 50), Rect(2, 1, 25, 13), Rect(4, 3, 41, 37)}, // clipped, part of the source
+        {9, 300, Rect(1, 1, 61, 3), Rect(0, 0, 9, 300), Rect(0, 0, 64, 64)},    // wider, much shorter
+        {300, 5, Rect(0, 0, 1, 63), Rect(0, 0, 300, 5), Rect(0, 0, 64, 64)},    // one column
+        {20, 20, Rect(10, 10, 45, 45), Rect(-3, -2, 26, 26), Rect(0, 0, 64, 64)}, // beyond the source
+    };
+    std::mt19937 rng(5);
+    for (const Stretch& st : STRETCHES) {
+        std::vector<uint32_t> src = Random(rng, size_t(st.mSrcW) * size_t(st.mSrcH), SRC_MIXED);
+        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        for (bool quick : {true, false})
+            ExpectSameAtEveryLevel(
+                [&] {
+                    return Drawn(st.mSrcW, st.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                        d.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, Color(255, 255, 255, 255),
+                                        DRAWMODE_NORMAL, quick);
+                    });
+                },
+                std::string(quick ? "quick" : "filtered") + " stretch from " + std::to_string(st.mSrcW) +
+                    "x" + std::to_string(st.mSrcH));
+    }
+}
+
+// Rotated and float-placed blits at several angles, tints and clips, in both modes.
+TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
+{
+    struct Turn
+    {
+        int mSrcW, mSrcH;
+        float mX, mY;
+        double mAngle;
+        Rect mSrcRect, mClip;
+    };
+    const Turn TURNS[] = {
+        {33, 21, 10.0f, 12.0f, 0.3, Rect(0, 0, 33, 21), Rect(0, 0, 64, 64)},
+        {17, 40, 20.5f, 3.25f, 2.0, Rect(0, 0, 17, 40), Rect(0, 0, 64, 64)},
+        {40, 40, -10.0f, -6.0f, -0.7, Rect(0, 0, 40, 40), Rect(5, 7, 50, 41)},
+        {25, 9, 30.75f, 40.5f, 0.0, Rect(2, 1, 20, 7), Rect(0, 0, 64, 64)}, // float placement only
+        {50, 50, 5.0f, 5.0f, 3.14159, Rect(-5, -5, 60, 60), Rect(0, 0, 64, 64)},
+    };
+    std::mt19937 rng(9);
+    for (const Turn& t : TURNS) {
+        std::vector<uint32_t> src = Random(rng, size_t(t.mSrcW) * size_t(t.mSrcH), SRC_MIXED);
+        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        for (const Color& c : TINTS)
+            for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+                ExpectSameAtEveryLevel(
+                    [&] {
+                        return Drawn(t.mSrcW, t.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                            d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode, t.mAngle,
+                                          float(t.mSrcRect.mWidth) / 2, float(t.mSrcRect.mHeight) / 3);
+                        });
+                    },
+                    "rotated by " + std::to_string(t.mAngle) + " " +
+                        Describe(c, mode, DEST_ALPHA, SRC_MIXED));
+    }
 }
 
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)

@@ -114,13 +114,13 @@ public:
     Rect mPresentationRect;
     int32_t mFullscreenBits = 0;
     int32_t mRefreshRate = 60;
-    int32_t mMillisPerFrame = 16;
+    std::atomic<int32_t> mMillisPerFrame{16};
     int32_t mScanLineFailures = 0;
     std::unique_ptr<int32_t[]> mRedAddTable;
     std::unique_ptr<int32_t[]> mGreenAddTable;
     std::unique_ptr<int32_t[]> mBlueAddTable;
     bool mInitialized = false;
-    Platform::WindowId mHWnd = Platform::kNoWindow;
+    std::atomic<Platform::WindowId> mHWnd{Platform::kNoWindow}; // read by the cursor thread
     bool mIsWindowed = true;
     std::unique_ptr<DDImage> mScreenImage;
     std::unique_ptr<DDImage> mSecondaryImage;
@@ -141,6 +141,8 @@ public:
     std::unique_ptr<DDImage> mNewCursorAreaImage;
     std::string mErrorString;
     std::atomic<bool> mCursorMovePending{false};
+    // When the last presentation ran (the millisecond clock); the cursor thread times its moves by it.
+    std::atomic<uint32_t> mLastPresentTime{0};
     // What the old cursor area holds, and where it came from.
     Platform::DDRect mSavedCursorDest;
     Platform::DDRect mSavedCursorArea;

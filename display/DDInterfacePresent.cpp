@@ -67,6 +67,7 @@ bool DDInterface::Present(const Rect* rect)
     if (!mInitialized)
         return false;
     mInRedraw = true;
+    mLastPresentTime = GetTickMs();
 
     DDRect src{0, 0, mWidth, mHeight};
     DDRect dest = ToDD(mPresentationRect);

@@ -34,6 +34,31 @@ public:
     void OpenMemory(const void* block, size_t size, bool owns);
     void Close();
     void ResetBits() { mBitCounter = 0; }
+    // The memory block's fast path: the next n bytes, consumed (ending a run of packed bools, as
+    // every byte-level read does), or null where the ordinary read must run (and fail) instead.
+    const uint8_t* TakeInline(size_t n)
+    {
+        if (!mBlock || n > mSize - mConsumed)
+            return nullptr;
+        const uint8_t* at = mCursor;
+        mConsumed += n;
+        mCursor += n;
+        mBitCounter = 0;
+        return at;
+    }
+    // The same for one packed bool; false where the ordinary read must run.
+    bool ReadBitInline(bool& bit)
+    {
+        if (mBitCounter == 0) {
+            const uint8_t* at = TakeInline(1);
+            if (!at)
+                return false;
+            mBitByte = *at;
+        }
+        bit = (mBitByte >> mBitCounter) & 1;
+        mBitCounter = (mBitCounter + 1) % 8;
+        return true;
+    }
     bool HasBytes(size_t n) const { return RemainingBytes() >= n; }
 
     // Bytes not yet consumed, for checking counts and lengths before anything is allocated.

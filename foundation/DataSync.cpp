@@ -1,12 +1,28 @@
 #include "foundation/DataSync.h"
 
+#include <cstring>
+#include <typeinfo>
+
 namespace Lumo {
 
 DataSync::DataSync() = default;
 
-DataSync::DataSync(DataReader& reader) : mReader(&reader) {}
+DataSync::DataSync(DataReader& reader) : mReader(&reader)
+{
+    RefreshFastPath();
+}
 
-DataSync::DataSync(DataWriter& writer) : mWriter(&writer) {}
+DataSync::DataSync(DataWriter& writer) : mWriter(&writer)
+{
+    RefreshFastPath();
+}
+
+// A subclass may override the stream's writes and reads: it keeps the virtual calls.
+void DataSync::RefreshFastPath()
+{
+    mFastReader = mReader && typeid(*mReader) == typeid(DataReader);
+    mFastWriter = !mReader && mWriter && typeid(*mWriter) == typeid(DataWriter);
+}
 
 DataSync::~DataSync()
 {
@@ -29,18 +45,21 @@ void DataSync::Reset()
     mOwnReader.Close();
     mOwnWriter.Close();
     ClearPointers();
+    RefreshFastPath();
 }
 
 void DataSync::SetReader(DataReader* reader)
 {
     Reset();
     mReader = reader;
+    RefreshFastPath();
 }
 
 void DataSync::SetWriter(DataWriter* writer)
 {
     Reset();
     mWriter = writer;
+    RefreshFastPath();
 }
 
 DataReader* DataSync::ReadFromMemory(const void* block, size_t size, bool owns)
@@ -48,6 +67,7 @@ DataReader* DataSync::ReadFromMemory(const void* block, size_t size, bool owns)
     Reset();
     mOwnReader.OpenMemory(block, size, owns);
     mReader = &mOwnReader;
+    RefreshFastPath();
     return mReader;
 }
 
@@ -56,6 +76,7 @@ DataWriter* DataSync::WriteToMemory(size_t initialSize)
     Reset();
     mOwnWriter.OpenMemory(initialSize);
     mWriter = &mOwnWriter;
+    RefreshFastPath();
     return mWriter;
 }
 
@@ -87,7 +108,7 @@ void DataSync::SyncBytes(void* bytes, size_t n)
         Writer().WriteBytes(bytes, n);
 }
 
-void DataSync::SyncLong(int& v)
+void DataSync::SyncLongStream(int& v)
 {
     if (IsReading())
         v = mReader->ReadLong();
@@ -95,7 +116,7 @@ void DataSync::SyncLong(int& v)
         Writer().WriteLong(v);
 }
 
-void DataSync::SyncShort(int& v)
+void DataSync::SyncShortStream(int& v)
 {
     if (IsReading())
         v = mReader->ReadShort();
@@ -103,7 +124,7 @@ void DataSync::SyncShort(int& v)
         Writer().WriteShort(static_cast<uint16_t>(v));
 }
 
-void DataSync::SyncShortSigned(int& v)
+void DataSync::SyncShortSignedStream(int& v)
 {
     if (IsReading())
         v = static_cast<int16_t>(mReader->ReadShort());
@@ -111,7 +132,7 @@ void DataSync::SyncShortSigned(int& v)
         Writer().WriteShort(static_cast<uint16_t>(v));
 }
 
-void DataSync::SyncByte(int& v)
+void DataSync::SyncByteStream(int& v)
 {
     if (IsReading())
         v = mReader->ReadByte();
@@ -119,7 +140,7 @@ void DataSync::SyncByte(int& v)
         Writer().WriteByte(static_cast<uint8_t>(v));
 }
 
-void DataSync::SyncByteSigned(int& v)
+void DataSync::SyncByteSignedStream(int& v)
 {
     if (IsReading())
         v = static_cast<int8_t>(mReader->ReadByte());
@@ -135,7 +156,7 @@ void DataSync::ResetBits()
         Writer().FlushBits();
 }
 
-void DataSync::SyncBoolByte(bool& b)
+void DataSync::SyncBoolByteStream(bool& b)
 {
     if (IsReading())
         b = mReader->ReadBoolByte();
@@ -143,7 +164,7 @@ void DataSync::SyncBoolByte(bool& b)
         Writer().WriteBoolByte(b);
 }
 
-void DataSync::SyncBool(bool& b)
+void DataSync::SyncBoolStream(bool& b)
 {
     if (IsReading())
         b = mReader->ReadBit();
@@ -151,7 +172,7 @@ void DataSync::SyncBool(bool& b)
         Writer().WriteBit(b);
 }
 
-void DataSync::SyncDouble(double& d)
+void DataSync::SyncDoubleStream(double& d)
 {
     if (IsReading())
         d = mReader->ReadDouble();
@@ -159,7 +180,7 @@ void DataSync::SyncDouble(double& d)
         Writer().WriteDouble(d);
 }
 
-void DataSync::SyncFloat(float& f)
+void DataSync::SyncFloatStream(float& f)
 {
     if (IsReading())
         f = mReader->ReadFloat();
@@ -169,6 +190,25 @@ void DataSync::SyncFloat(float& f)
 
 void DataSync::SyncString(std::string& text)
 {
+    // The 16-bit length and the bytes in one piece; a longer text keeps as many bytes as the field claims.
+    if (mFastReader) {
+        if (const uint8_t* p = mReader->TakeInline(2)) {
+            uint16_t len = LoadLE<uint16_t>(p);
+            const uint8_t* bytes = len <= mReader->RemainingBytes() ? mReader->TakeInline(len) : nullptr;
+            if (!bytes)
+                throw DataReaderException();
+            text.assign(reinterpret_cast<const char*>(bytes), len);
+            return;
+        }
+    } else if (mFastWriter) {
+        uint16_t len = static_cast<uint16_t>(text.size());
+        if (uint8_t* p = mWriter->TakeInline(size_t(2) + len)) {
+            StoreLE(p, len);
+            if (len > 0)
+                std::memcpy(p + 2, text.data(), len);
+            return;
+        }
+    }
     if (IsReading())
         mReader->ReadString(text);
     else

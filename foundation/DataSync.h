@@ -4,8 +4,11 @@
 #include "foundation/DataWriter.h"
 #include "foundation/RefPtr.h"
 
+#include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <list>
 #include <map>
@@ -84,17 +87,61 @@ public:
     void SetVersion(int version) { mVersion = version; }
 
     void SyncBytes(void* bytes, size_t n);
-    void SyncLong(int& v);
-    void SyncShort(int& v);
-    void SyncShortSigned(int& v);
-    void SyncByte(int& v);
-    void SyncByteSigned(int& v);
+    void SyncLong(int& v)
+    {
+        if (!SyncInline<4>([&](const uint8_t* p) { v = static_cast<int32_t>(LoadLE<uint32_t>(p)); },
+                           [&](uint8_t* p) { StoreLE(p, static_cast<uint32_t>(v)); }))
+            SyncLongStream(v);
+    }
+    void SyncShort(int& v)
+    {
+        if (!SyncInline<2>([&](const uint8_t* p) { v = LoadLE<uint16_t>(p); },
+                           [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }))
+            SyncShortStream(v);
+    }
+    void SyncShortSigned(int& v)
+    {
+        if (!SyncInline<2>([&](const uint8_t* p) { v = static_cast<int16_t>(LoadLE<uint16_t>(p)); },
+                           [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }))
+            SyncShortSignedStream(v);
+    }
+    void SyncByte(int& v)
+    {
+        if (!SyncInline<1>([&](const uint8_t* p) { v = *p; },
+                           [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }))
+            SyncByteStream(v);
+    }
+    void SyncByteSigned(int& v)
+    {
+        if (!SyncInline<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
+                           [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }))
+            SyncByteSignedStream(v);
+    }
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits();
-    void SyncBoolByte(bool& b);
-    void SyncBool(bool& b);
-    void SyncDouble(double& d);
-    void SyncFloat(float& f);
+    void SyncBoolByte(bool& b)
+    {
+        if (!SyncInline<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { *p = b ? 1 : 0; }))
+            SyncBoolByteStream(b);
+    }
+    void SyncBool(bool& b)
+    {
+        bool done = mFastReader ? mReader->ReadBitInline(b) : mFastWriter && mWriter->WriteBitInline(b);
+        if (!done)
+            SyncBoolStream(b);
+    }
+    void SyncDouble(double& d)
+    {
+        if (!SyncInline<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
+                           [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); }))
+            SyncDoubleStream(d);
+    }
+    void SyncFloat(float& f)
+    {
+        if (!SyncInline<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
+                           [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); }))
+            SyncFloatStream(f);
+    }
     void SyncString(std::string& text);
 
     // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
@@ -145,6 +192,54 @@ public:
     void SyncValue(T& record) { record.Sync(*this); }
 
 private:
+    // Memory streams of the plain reader and writer are read and written here, inline; the
+    // stream classes keep every other case, and every error.
+    template <size_t N, class R, class W> bool SyncInline(R&& read, W&& write)
+    {
+        if (mFastReader) {
+            if (const uint8_t* p = mReader->TakeInline(N)) {
+                read(p);
+                return true;
+            }
+        } else if (mFastWriter) {
+            if (uint8_t* p = mWriter->TakeInline(N)) {
+                write(p);
+                return true;
+            }
+        }
+        return false;
+    }
+    template <class U> static U LoadLE(const uint8_t* p)
+    {
+        U v = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, p, sizeof(U));
+        } else {
+            for (size_t i = 0; i < sizeof(U); ++i)
+                v = static_cast<U>(v | static_cast<U>(static_cast<U>(p[i]) << (8 * i)));
+        }
+        return v;
+    }
+    template <class U> static void StoreLE(uint8_t* p, U v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, sizeof(U));
+        } else {
+            for (size_t i = 0; i < sizeof(U); ++i)
+                p[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    }
+    void RefreshFastPath();
+    void SyncLongStream(int& v);
+    void SyncShortStream(int& v);
+    void SyncShortSignedStream(int& v);
+    void SyncByteStream(int& v);
+    void SyncByteSignedStream(int& v);
+    void SyncBoolByteStream(bool& b);
+    void SyncBoolStream(bool& b);
+    void SyncDoubleStream(double& d);
+    void SyncFloatStream(float& f);
+
     struct DefaultSync
     {
         template <class T> void operator()(DataSync& sync, T& v) const { sync.SyncValue(v); }
@@ -166,6 +261,9 @@ private:
 
     DataReader* mReader = nullptr;
     DataWriter* mWriter = nullptr;
+    // The attached reader (or, with none, writer) is a plain one, whose memory stream is inline.
+    bool mFastReader = false;
+    bool mFastWriter = false;
     DataReader mOwnReader;
     DataWriter mOwnWriter;
     int mVersion = 0;

@@ -53,6 +53,30 @@ public:
     // Where the next value will start, for a later PatchLong.
     DataOffset GetOffset() const { return DataOffset(static_cast<uint32_t>(mLength)); }
 
+    // The memory stream's fast path: room for n more bytes, taken at once (ending a run of packed
+    // bools, as every byte-level write does), or null where the ordinary write must run instead.
+    uint8_t* TakeInline(size_t n)
+    {
+        if (mFile || mCapacity - mLength < n)
+            return nullptr;
+        uint8_t* at = mData.get() + mLength;
+        mLength += n;
+        mBitCounter = 0;
+        return at;
+    }
+    // The same for one packed bool; false where the ordinary write must run.
+    bool WriteBitInline(bool b)
+    {
+        if (mFile || (mBitCounter == 0 && mCapacity == mLength))
+            return false;
+        if (mBitCounter == 0)
+            mData[mLength++] = 0;
+        if (b)
+            mData[mLength - 1] |= static_cast<uint8_t>(1u << mBitCounter);
+        mBitCounter = (mBitCounter + 1) % 8;
+        return true;
+    }
+
     const uint8_t* GetDataPtr() const { return mData.get(); }
     size_t GetDataLen() const { return mLength; }
     size_t GetCapacity() const { return mCapacity; }

@@ -51,6 +51,19 @@ struct FilteredRow
     uint32_t* mPixels;  // mWidth
 };
 
+// One row of the bilinear rotated blit (normal mode): texel quads at (u, v) >> 16 of
+// mBase, every one inside the source, stepped by (du, dv); tinted by mTint when mTinted.
+struct RotatedSpan
+{
+    uint32_t* mDest;
+    const uint32_t* mBase;
+    size_t mPitch;
+    int64_t mU, mV, mDU, mDV;
+    int64_t mCount;
+    uint32_t mTint;
+    bool mTinted;
+};
+
 struct BlitRows
 {
     // Untinted over-blend onto a destination with alpha (blue divided in two halves).
@@ -62,10 +75,10 @@ struct BlitRows
     // Saturating add of the source scaled by the factors (0x00RRGGBB) / 256, and by the
     // source alpha when useAlpha; white adds the plain (or alpha-scaled) source.
     void (*mAdd)(const BlitRect& rect, uint32_t factors, bool useAlpha, bool white);
-    // The quick stretch's row: the over-blend of line[columns[j]] onto dest[j], blue
-    // blended like red and green.
+    // The quick stretch's row: the untinted blit's over-blend of line[columns[j]] onto dest[j].
     void (*mOverGathered)(uint32_t* dest, const uint32_t* line, const int* columns, int count);
     void (*mFilteredRow)(const FilteredRow& row);
+    void (*mRotatedRow)(const RotatedSpan& row);
 };
 
 // The rows for the current level, or null at the scalar level.

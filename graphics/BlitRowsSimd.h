@@ -47,7 +47,6 @@ template <typename O> struct BlitRowKernels
     // Which channels divide d(256 - w) and s w apart before adding them.
     enum Split
     {
-        SPLIT_NONE,
         SPLIT_BLUE, // the untinted blit
         SPLIT_ALL   // the filtered stretch
     };
@@ -61,8 +60,6 @@ template <typename O> struct BlitRowKernels
         if constexpr (SPLIT == SPLIT_ALL)
             return split;
         V joined = O::Srl16(O::Add16(dPart, sPart), 8);
-        if constexpr (SPLIT == SPLIT_NONE)
-            return joined;
         V blue = O::BlueLanes();
         return O::Or(O::And(blue, split), O::AndNot(blue, joined));
     }
@@ -138,7 +135,7 @@ template <typename O> struct BlitRowKernels
             int n = count - j < CHUNK ? count - j : CHUNK;
             for (int k = 0; k < n; ++k)
                 texels[k] = line[columns[j + k]];
-            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<SPLIT_NONE>);
+            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
         }
     }
 
@@ -299,7 +296,8 @@ template <typename O> struct BlitRowKernels
         __m128i sum = _mm_setzero_si128();
         for (int t = 0; t < f.mTapCount; ++t) {
             const StretchTap& tap = f.mTaps[t];
-            __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.mColumns + size_t(tap.mSource) * 4));
+            __m128i c =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.mColumns + size_t(tap.mSource) * 4));
             __m128i w = _mm_set1_epi16(short(tap.mWeight));
             __m128i product = _mm_unpacklo_epi16(_mm_mullo_epi16(c, w), _mm_mulhi_epu16(c, w));
             if (tap.mSlot != current) {
@@ -327,7 +325,95 @@ template <typename O> struct BlitRowKernels
         Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1}, &BlitRowKernels::template OverStep<SPLIT_ALL>);
     }
 
-    static constexpr BlitRows TABLE = {&Over, &OntoOpaque, &Tint, &Add, &OverGathered, &FilteredRowOf};
+    // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
+    // numbers under 65536, taken whole or as its high half; the blend's division is
+    // made in floats, exact for numerators under 2^24. count (at most N) pixels; the lanes
+    // past them repeat the first pixel's texels and are not kept.
+    template <bool TINTED>
+    static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
+    {
+        alignas(32) uint32_t t[4][N], fx[N], fy[N];
+        auto fetch = [&](int k) {
+            const uint32_t* p = r.mBase + size_t(v >> 16) * r.mPitch + size_t(u >> 16);
+            t[0][k] = p[0];
+            t[1][k] = p[1];
+            t[2][k] = p[r.mPitch];
+            t[3][k] = p[r.mPitch + 1];
+            fx[k] = uint32_t(u & 0xFFFE) + 1;
+            fy[k] = uint32_t(v & 0xFFFE) + 1;
+        };
+        for (int k = count; k < N; ++k)
+            fetch(k);
+        for (int k = 0; k < count; ++k, u += r.mDU, v += r.mDV)
+            fetch(k);
+        const V byte = O::Set32(0xFF), unit = O::Set32(65536);
+        V x1 = O::Load(fx), y1 = O::Load(fy);
+        V x0 = O::Sub32(unit, x1), y0 = O::Sub32(unit, y1);
+        V texel[4] = {O::Load(t[0]), O::Load(t[1]), O::Load(t[2]), O::Load(t[3])};
+        V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
+        V w[4], a = O::Zero();
+        for (int k = 0; k < 4; ++k) {
+            w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
+            if constexpr (TINTED)
+                w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
+            a = O::Add32(a, w[k]);
+        }
+        V skip = O::CmpEq32(a, O::Zero());
+        if (O::AllSet(skip))
+            return;
+        V d = O::Load(dp);
+        V dA = O::Srl32(d, 24);
+        V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
+        V divisor = O::ToF(O::Sub32(O::Set32(256), k));
+        // a >= 251 writes the sums as they are, opaque.
+        V opaque = O::CmpGt32(a, O::Set32(250));
+        V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
+                      O::AndNot(opaque, O::Sll32(O::Sub32(O::Set32(255), k), 24)));
+        for (int shift = 0; shift <= 16; shift += 8) {
+            V sum = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                sum = O::Add32(sum, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
+            V s;
+            if constexpr (TINTED)
+                s = O::MulHi16(sum, O::Set32(((r.mTint >> shift) & 0xFF) + 1));
+            else
+                s = O::Srl32(sum, 8);
+            V dc = O::And(O::Srl32(d, shift), byte);
+            V num =
+                O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
+            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
+            V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
+            c = O::Min32Byte(c);
+            out = O::Or(out, O::Sll32(c, shift));
+        }
+        O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
+    }
+
+    template <bool TINTED> static void RotatedRowAs(const RotatedSpan& r)
+    {
+        int64_t u = r.mU, v = r.mV, n = 0;
+        uint32_t* dest = r.mDest;
+        for (; n + N <= r.mCount; n += N)
+            RotatedStep<TINTED>(r, dest + n, u, v, N);
+        if (n < r.mCount) {
+            uint32_t d[N] = {};
+            int left = int(r.mCount - n);
+            std::memcpy(d, dest + n, size_t(left) * sizeof(uint32_t));
+            RotatedStep<TINTED>(r, d, u, v, left);
+            std::memcpy(dest + n, d, size_t(left) * sizeof(uint32_t));
+        }
+    }
+
+    static void RotatedRowOf(const RotatedSpan& r)
+    {
+        if (r.mTinted)
+            RotatedRowAs<true>(r);
+        else
+            RotatedRowAs<false>(r);
+    }
+
+    static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,        &Add,
+                                       &OverGathered, &FilteredRowOf, &RotatedRowOf};
 };
 
 } // namespace

@@ -40,6 +40,8 @@ struct Avx2Ops
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V AlphaToLanes(V v16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF); }

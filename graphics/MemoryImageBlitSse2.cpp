@@ -39,6 +39,13 @@ struct Sse2Ops
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    // Lanes under 2^31 capped at 255.
+    static V Min32Byte(V a)
+    {
+        V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(255));
+        return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(255)), _mm_andnot_si128(over, a));
+    }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V AlphaToLanes(V v16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF); }

@@ -389,6 +389,8 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
     bool additive = mode != DRAWMODE_NORMAL;
     int x0 = int(r.mX);
     int64_t last = int64_t(r.mWidth - 1);
+    const BlitRows* vector = ActiveBlitRows();
+    bool direct = !(src->mColorTable && src->mColorIndices);
     WithTexels(src, s, [&](const auto& tex) {
         auto row = additive ? (tint.mOn ? RotatedRow<true, true, std::decay_t<decltype(tex)>>
                                         : RotatedRow<true, false, std::decay_t<decltype(tex)>>)
@@ -407,8 +409,15 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
             k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
             if (k1 < k0)
                 continue;
-            row(bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0), tex, u + k0 * du, v + k0 * dv, du,
-                dv, k1 - k0 + 1, tint);
+            uint32_t* dest = bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0);
+            if (vector && direct && !additive) {
+                const uint32_t* base = src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX);
+                vector->mRotatedRow({dest, base, size_t(src->mWidth), u + k0 * du, v + k0 * dv, du, dv,
+                                     k1 - k0 + 1, MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue),
+                                     tint.mOn});
+                continue;
+            }
+            row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
         }
     });
 }
@@ -455,7 +464,8 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
         for (int j = 0; j < d.mWidth; ++j) {
             uint32_t p = line[columns[size_t(j)]];
             if (PixelAlpha(p) > 0)
-                // The untinted normal blit's blend, blue rounded in two halves; vector versions must match it.
+                // The untinted normal blit's blend, blue rounded in two halves; vector versions must match
+                // it.
                 dest[j] = OverBlendSplitBlue(dest[j], p, PixelAlpha(p));
         }
     }

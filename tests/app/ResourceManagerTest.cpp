@@ -9,6 +9,7 @@
 
 #include "app/LumoAppBase.h"
 #include "app/ResourceManager.h"
+#include "common/FakeSounds.h"
 #include "display/DDImage.h"
 #include "foundation/PakFixture.h"
 #include "graphics/ImageFont.h"
@@ -21,47 +22,7 @@ using namespace Lumo;
 
 namespace {
 
-// Sound ids handed out in order; loads of names containing "bad" fail.
-class FakeSounds : public SoundManager
-{
-public:
-    bool Initialized() override { return true; }
-    int FindOrLoadSound(const std::string&) override { return -1; }
-    bool LoadSound(unsigned int id, const std::string& fileName) override
-    {
-        if (fileName.find("bad") != std::string::npos)
-            return false;
-        mLoaded[static_cast<int>(id)] = fileName;
-        return true;
-    }
-    void ReleaseSound(int id) override { mLoaded.erase(id); }
-    void SetVolume(double) override {}
-    bool SetBaseVolume(unsigned int id, double volume) override
-    {
-        mVolumes[static_cast<int>(id)] = volume;
-        return true;
-    }
-    bool SetBasePan(unsigned int id, int pan) override
-    {
-        mPans[static_cast<int>(id)] = pan;
-        return true;
-    }
-    SoundInstance* GetSoundInstance(unsigned int) override { return nullptr; }
-    void ReleaseSounds() override {}
-    void ReleaseChannels() override {}
-    double GetMasterVolume() override { return 1; }
-    void SetMasterVolume(double) override {}
-    void Flush() override {}
-    void SetCooperativeWindow(void*, bool) override {}
-    void StopAllSounds() override {}
-    int GetFreeSoundId() override { return mNext < 3 ? mNext++ : -1; }
-    int GetNumSounds() override { return 3; }
-
-    int mNext = 0;
-    std::map<int, std::string> mLoaded;
-    std::map<int, double> mVolumes;
-    std::map<int, int> mPans;
-};
+using LumoTest::FakeSounds;
 
 class ResourceManagerTest : public PakTest::PakFixture
 {

@@ -229,4 +229,40 @@ TEST_F(DDImageSurfaceTest, ImagesWithAlphaStillTakeTheDrawsWithoutASurfacePath)
     }
 }
 
+TEST_F(DDImageSurfaceTest, GivingTheSurfaceBackKeepsThePicture)
+{
+    Start(32);
+    uint32_t pixels[2] = {0xFF102030, 0xFF405060};
+
+    // Surface only: the picture is read back before the surface goes.
+    DDImage only(mDisplay.get());
+    only.SetPixels(pixels, 2, 1, true);
+    only.mWantSurface = true;
+    only.DropPixels();
+    ASSERT_FALSE(only.mBits);
+    only.DeleteSurface();
+    EXPECT_EQ(only.mSurface, nullptr);
+    ASSERT_TRUE(only.mBits);
+    EXPECT_EQ(only.mBits[1], 0xFF405060u);
+
+    // In 3D mode dropping pixels hands the picture back to memory.
+    DDImage keyed(mDisplay.get());
+    keyed.SetPixels(pixels, 2, 1, true);
+    ASSERT_TRUE(keyed.GenerateSurface());
+    keyed.DropSoftwareCopies();
+    mDisplay->mIs3D = true;
+    keyed.DropPixels();
+    mDisplay->mIs3D = false;
+    EXPECT_EQ(keyed.mSurface, nullptr);
+    EXPECT_EQ(keyed.GetPixels()[0], 0xFF102030u);
+
+    // Palettizing releases the surface: the colour table holds the picture.
+    DDImage palette(mDisplay.get());
+    palette.SetPixels(pixels, 2, 1, true);
+    ASSERT_TRUE(palette.GenerateSurface());
+    EXPECT_TRUE(palette.ConvertToPalette());
+    EXPECT_EQ(palette.mSurface, nullptr);
+    EXPECT_TRUE(palette.mColorTable);
+}
+
 } // namespace

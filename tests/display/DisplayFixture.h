@@ -36,6 +36,14 @@ protected:
         Platform::SetDirectDrawEntryPoints(true, true);
     }
 
+    // A small draw size, and every presentation kept for reading back.
+    void CaptureSmallFrames()
+    {
+        Platform::GetDirectDrawFaults().mCapturePresented = true;
+        mApp.mWidth = 160;
+        mApp.mHeight = 120;
+    }
+
     Platform::WindowId MakeWindow(int width, int height)
     {
         if (mWindow)

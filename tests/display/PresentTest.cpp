@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        GetDirectDrawFaults().mCapturePresented = true;
-        mApp.mWidth = 160;
-        mApp.mHeight = 120;
+        CaptureSmallFrames();
     }
 
     // Every pixel of the draw surface different, so a left-over cursor pixel shows.
@@ -231,6 +229,19 @@ TEST_F(PresentTest, WithoutACursorImageNothingIsSaved)
     PresentedFrame frame = GetPresentedFrame();
     ASSERT_EQ(frame.mWidth, 160);
     EXPECT_EQ(frame.mPixels[50 * 160 + 60] & 0xFFFFFF, PatternAt(60, 50) & 0xFFFFFF);
+}
+
+TEST_F(PresentTest, WindowedVerticalSyncFallsBackAfterThreeScanLineFailures)
+{
+    ASSERT_EQ(InitWindowed(160, 120), RESULT_OK);
+    mDisplay->mSettings.mWaitForVSync = true;
+    mDisplay->mSettings.mAllowWindowedVSync = true;
+    DrawPattern();
+    for (int frame = 1; frame <= 4; ++frame) {
+        ASSERT_TRUE(mDisplay->Present());
+        EXPECT_EQ(mDisplay->mScanLineFailures, std::min(frame, 3)) << "the layer has no scan line";
+        ExpectScreen(-100, -100);
+    }
 }
 
 TEST_F(PresentTest, LostSurfacesFailThePresentation)

@@ -170,6 +170,75 @@ TEST(DataSync, GoldenBytesInMemoryAndFileMode)
     }
 }
 
+// Stream classes of their own kind take the virtual reads and writes, not the inline memory path.
+struct PlainWriter : DataWriter
+{};
+struct PlainReader : DataReader
+{};
+
+// The inline path of the memory streams writes the same bytes, and reads (or refuses) every cut-short
+// stream at the same place, as the stream classes do.
+TEST(DataSync, InlineMemoryPathMatchesTheStreamClasses)
+{
+    for (const StreamCase& c : STREAM_CASES) {
+        SCOPED_TRACE(c.name);
+        PlainWriter plain;
+        plain.OpenMemory(0);
+        DataSync slowWrite(plain);
+        c.sync(slowWrite);
+        EXPECT_EQ(MemoryBytes(plain), c.bytes);
+
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            DataSync fast;
+            fast.ReadFromMemory(c.bytes.data(), cut, false);
+            PlainReader reader;
+            reader.OpenMemory(c.bytes.data(), cut, false);
+            DataSync slow(reader);
+            bool fastThrew = false, slowThrew = false;
+            try {
+                c.sync(fast);
+            } catch (const DataReaderException&) {
+                fastThrew = true;
+            }
+            try {
+                c.sync(slow);
+            } catch (const DataReaderException&) {
+                slowThrew = true;
+            }
+            EXPECT_EQ(fastThrew, slowThrew);
+            EXPECT_EQ(fast.GetReader()->RemainingBytes(), reader.RemainingBytes());
+        }
+    }
+
+    // Many records, so that the buffer grows in the middle of them.
+    auto records = [](DataSync& s) {
+        for (int i = 0; i < 500; ++i) {
+            bool b = i % 3 == 0;
+            int v = i * 7919 - 100000;
+            float f = float(i) / 7.0f;
+            double d = -double(i) / 3.0;
+            std::string name(size_t(i % 40), char('a' + i % 26));
+            s.SyncBool(b);
+            s.SyncLong(v);
+            s.SyncShortSigned(v);
+            s.SyncByte(v);
+            s.SyncFloat(f);
+            s.SyncDouble(d);
+            s.SyncString(name);
+            s.SyncBoolByte(b);
+        }
+    };
+    DataSync fast;
+    fast.WriteToMemory(0);
+    records(fast);
+    PlainWriter plain;
+    plain.OpenMemory(0);
+    DataSync slow(plain);
+    records(slow);
+    EXPECT_EQ(MemoryBytes(*fast.GetWriter()), MemoryBytes(plain));
+}
+
 TEST(DataReader, ShortReadsThrow)
 {
     const uint8_t three[] = {1, 2, 3};

@@ -94,9 +94,21 @@ protected:
             std::vector<uint32_t> got = draw();
             ASSERT_EQ(got.size(), want.size());
             for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], want[i])
-                    << Name(level) << " " << what << " pixel " << i << std::hex << " want " << want[i] << " got " << got[i];
+                ASSERT_EQ(got[i], want[i]) << Name(level) << " " << what << " pixel " << i << std::hex
+                                           << " want " << want[i] << " got " << got[i];
         }
+    }
+
+    // A 64 x 64 destination after draw(source, destination).
+    template <typename Draw>
+    std::vector<uint32_t> Drawn(int srcW, int srcH, const std::vector<uint32_t>& src,
+                                const std::vector<uint32_t>& dest, Draw draw)
+    {
+        MemoryImage s(&mApp), d(&mApp);
+        Fill(s, srcW, srcH, src);
+        Fill(d, 64, 64, dest);
+        draw(s, d);
+        return Pixels(d);
     }
 
     void ExpectSame(const std::vector<uint32_t>& srcPixels, const std::vector<uint32_t>& destPixels,
@@ -195,15 +207,48 @@ TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
         for (bool quick : {true, false})
             ExpectSameAtEveryLevel(
                 [&] {
-                    MemoryImage s(&mApp), d(&mApp);
-                    Fill(s, st.mSrcW, st.mSrcH, src);
-                    Fill(d, 64, 64, dest);
-                    d.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, Color(255, 255, 255, 255),
-                                    DRAWMODE_NORMAL, quick);
-                    return Pixels(d);
+                    return Drawn(st.mSrcW, st.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                        d.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, Color(255, 255, 255, 255),
+                                        DRAWMODE_NORMAL, quick);
+                    });
                 },
                 std::string(quick ? "quick" : "filtered") + " stretch from " + std::to_string(st.mSrcW) +
                     "x" + std::to_string(st.mSrcH));
+    }
+}
+
+// Rotated and float-placed blits at several angles, tints and clips, in both modes.
+TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
+{
+    struct Turn
+    {
+        int mSrcW, mSrcH;
+        float mX, mY;
+        double mAngle;
+        Rect mSrcRect, mClip;
+    };
+    const Turn TURNS[] = {
+        {33, 21, 10.0f, 12.0f, 0.3, Rect(0, 0, 33, 21), Rect(0, 0, 64, 64)},
+        {17, 40, 20.5f, 3.25f, 2.0, Rect(0, 0, 17, 40), Rect(0, 0, 64, 64)},
+        {40, 40, -10.0f, -6.0f, -0.7, Rect(0, 0, 40, 40), Rect(5, 7, 50, 41)},
+        {25, 9, 30.75f, 40.5f, 0.0, Rect(2, 1, 20, 7), Rect(0, 0, 64, 64)}, // float placement only
+        {50, 50, 5.0f, 5.0f, 3.14159, Rect(-5, -5, 60, 60), Rect(0, 0, 64, 64)},
+    };
+    std::mt19937 rng(9);
+    for (const Turn& t : TURNS) {
+        std::vector<uint32_t> src = Random(rng, size_t(t.mSrcW) * size_t(t.mSrcH), SRC_MIXED);
+        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        for (const Color& c : TINTS)
+            for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+                ExpectSameAtEveryLevel(
+                    [&] {
+                        return Drawn(t.mSrcW, t.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                            d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode, t.mAngle,
+                                          float(t.mSrcRect.mWidth) / 2, float(t.mSrcRect.mHeight) / 3);
+                        });
+                    },
+                    "rotated by " + std::to_string(t.mAngle) + " " +
+                        Describe(c, mode, DEST_ALPHA, SRC_MIXED));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/FileSystem.h"
 #include "tools/datagen/Canvas.h"
+#include "tools/datagen/Definitions.h"
 #include "tools/datagen/FontSheets.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Painters.h"
@@ -297,6 +298,20 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         }
     }
 
+    // The definitions, read back by the game's own readers before the build counts them as written.
+    Definitions definitions = BuildDefinitions();
+    if (!Platform::CreateFolderPath(out + "/levels") ||
+        !WriteBytes(out + "/levels/stages.cfg", ToBytes(definitions.mStages)) ||
+        !WriteBytes(out + "/levels/trophy.cfg", ToBytes(definitions.mTrophies))) {
+        error = "cannot write the definition files";
+        return false;
+    }
+    std::string fault = CheckDefinitions(out);
+    if (!fault.empty()) {
+        error = fault;
+        return false;
+    }
+
     if (!WriteBytes(out + "/NOTICE.txt", ToBytes(NoticeText()))) {
         error = "cannot write the notice file";
         return false;
@@ -310,9 +325,8 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = pak.GetLastError();
         return false;
     }
-    waiting = {"levels\\_base.dat and the level files (need the level objects' writers)",
-               "levels\\stages.cfg and levels\\trophy.cfg (need the definition readers to check them)",
-               "characters\\characters.cfg (written with the game-data definitions)"};
+    waiting = {"levels\\_base.dat and the adventure's level files (need the board's level-file writer)",
+               "characters\\characters.cfg (needs the character definitions' reader)"};
     return true;
 }
 

@@ -1230,16 +1230,18 @@ void PaintCell(Cell& c)
         name(c);                                                                                             \
         break;
         CASE(Frame)
-        CASE(Glow) CASE(Cursor) CASE(Icon) CASE(Hill) CASE(Backdrop) CASE(Panel) CASE(Lights) CASE(Sun)
-            CASE(Button) CASE(Ball) CASE(Text) CASE(Logo) CASE(Star) CASE(Figure) CASE(Eyes) CASE(Flame)
-                CASE(Spark) CASE(Tube) CASE(Cannon) CASE(Glass) CASE(Bar) CASE(FrameShadow) CASE(Mask)
-                    CASE(Label) CASE(Seams) CASE(Bolt) CASE(Banner) CASE(Smoke) CASE(Window) CASE(Tree)
-                        CASE(Pot) CASE(Parchment) CASE(Stamp) CASE(Trophy) CASE(Ring) CASE(Shadow)
-                            CASE(Portal) CASE(Screen) CASE(Selector) CASE(Lock) CASE(Badge) CASE(Thumbnail)
-                                CASE(Ribbon) CASE(Hat) CASE(Streak) CASE(Flower) CASE(Bucket) CASE(Rod)
-                                    CASE(YinYang) CASE(Disc) CASE(Arrow) CASE(Brick) CASE(Peg) CASE(Swirl)
-                                        CASE(Coin) CASE(Bubble) CASE(Ray) CASE(Rainbow) CASE(Sunburst)
-                                            CASE(Speech) CASE(Glyphs) CASE(Ghost) CASE(Nine) CASE(Check)
+        CASE(Glow)
+        CASE(Cursor)
+        CASE(Icon) CASE(Hill) CASE(Backdrop) CASE(Panel) CASE(Lights) CASE(Sun) CASE(Button) CASE(Ball)
+            CASE(Text) CASE(Logo) CASE(Star) CASE(Figure) CASE(Eyes) CASE(Flame) CASE(Spark) CASE(Tube)
+                CASE(Cannon) CASE(Glass) CASE(Bar) CASE(FrameShadow) CASE(Mask) CASE(Label) CASE(Seams)
+                    CASE(Bolt) CASE(Banner) CASE(Smoke) CASE(Window) CASE(Tree) CASE(Pot) CASE(Parchment)
+                        CASE(Stamp) CASE(Trophy) CASE(Ring) CASE(Shadow) CASE(Portal) CASE(Screen)
+                            CASE(Selector) CASE(Lock) CASE(Badge) CASE(Thumbnail) CASE(Ribbon) CASE(Hat)
+                                CASE(Streak) CASE(Flower) CASE(Bucket) CASE(Rod) CASE(YinYang) CASE(Disc)
+                                    CASE(Arrow) CASE(Brick) CASE(Peg) CASE(Swirl) CASE(Coin) CASE(Bubble)
+                                        CASE(Ray) CASE(Rainbow) CASE(Sunburst) CASE(Speech) CASE(Glyphs)
+                                            CASE(Ghost) CASE(Nine) CASE(Check)
 #undef CASE
     }
 }

@@ -42,19 +42,18 @@ float Triangle(float phase)
 
 void Normalise(std::vector<float>& s, float level, int rate, float fadeMs)
 {
+    // Fade first, so that the peak that is brought to level is one the listener hears.
+    size_t fade = std::min(s.size() / 2, size_t(rate * fadeMs / 1000));
+    for (size_t i = 0; i < fade; ++i) {
+        s[i] *= float(i) / fade;
+        s[s.size() - 1 - i] *= float(i) / fade;
+    }
     float peak = 0;
     for (float v : s)
         peak = std::max(peak, std::fabs(v));
     float k = peak > 0 ? level / peak : 0;
-    size_t fade = std::min(s.size() / 2, size_t(rate * fadeMs / 1000));
-    for (size_t i = 0; i < s.size(); ++i) {
-        float g = k;
-        if (i < fade)
-            g *= float(i) / fade;
-        if (s.size() - 1 - i < fade)
-            g *= float(s.size() - 1 - i) / fade;
-        s[i] *= g;
-    }
+    for (float& v : s)
+        v *= k;
 }
 
 std::vector<float> SynthesiseSound(const Row& row)

@@ -154,6 +154,42 @@ TEST(BallTest, RoundPegLevelFileBytes)
     EXPECT_EQ(back->mRight, 110.0f);
 }
 
+// Checked-in bytes, so that the record cannot drift together with its round trips.
+TEST(BallTest, MovingBallBytesAtTheNewestAndAnOldVersion)
+{
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(10.0f, 20.0f);
+    ball->SetVelocity(1.0f, 2.0f);
+    ball->mBallNumber = 0;
+    const std::string pos = "00002041"
+                            "0000A041";
+    const std::string zeros8 = "00000000"
+                               "00000000";
+    EXPECT_EQ(Hex(PhysTest::WriteObject(ball.Get(), 82)), "01000000"
+                                                          "04000000"
+                                                          "E0000040"
+                                                          "12"
+                                                          "00" +
+                                                              pos + "0000C040" + pos +
+                                                              "0000803F"
+                                                              "00000040" +
+                                                              pos + "00000000" + zeros8 + zeros8 + zeros8 +
+                                                              zeros8 + zeros8 +
+                                                              "00"
+                                                              "00000000"
+                                                              "00"
+                                                              "00000000" +
+                                                              zeros8);
+    EXPECT_EQ(Hex(PhysTest::WriteObject(ball.Get(), 11)), "01000000"
+                                                          "04000000"
+                                                          "E00000"
+                                                          "12" +
+                                                              pos + "0000C040" + pos +
+                                                              "0000803F"
+                                                              "00000040" +
+                                                              pos + "00000000" + zeros8);
+}
+
 RefPtr<Ball> FullBall()
 {
     RefPtr<Ball> ball(new Ball(false));

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include "app/ResourceManager.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -19,12 +21,15 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
     for (int i = 0; i < 512; ++i)
         mSaturationTable[i] = static_cast<uint8_t>(std::min(i, 255));
     SetDefaultTexts();
+    mResourceManager = std::make_unique<ResourceManager>(this);
 }
 
 LumoAppBase::~LumoAppBase()
 {
     mStepDepth = 0;
     ProcessSafeDeleteList();
+    // The resources hold shared images: they go before the table.
+    mResourceManager.reset();
     {
         AutoCrit lock(mDisplayCritSect);
         // Deleting an image unregisters it, so take the images out of the table first.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ class DDImage;
 class DDInterface;
 class MemoryImage;
 class NativeDisplay;
+class ResourceManager;
+class SoundManager;
 class Widget;
 
 // The application object every program of the framework derives from. This
@@ -165,10 +168,19 @@ public:
     virtual bool CheckDataSignature(const Buffer& data, const std::string& path);
     // The texts the constructor puts in before any document is read.
     void SetDefaultTexts();
+    // Start-up's hook for the properties, run before the registry is read.
+    virtual void InitPropertiesHook() {}
+
+    // ---- Resources ----
+    std::unique_ptr<ResourceManager> mResourceManager;
+    // Reads "properties\\resources.xml"; a missing or broken manifest is shown and ends the program.
+    bool LoadResourceManifest();
+    void ShowResourceError(bool doExit);
 
     // ---- Shared with the lifecycle, main-loop, window and dialog code: declared here until that code
     // lands; whoever lands second keeps one declaration ----
     int mUpdateCount = 0;
+    std::string mCompanyShortName;
     std::string mCompanyName;
     std::string mProductName = "Product";
     std::string mProductVersion;
@@ -183,7 +195,14 @@ public:
     int mAutoMuteCount = 0;
     bool mCustomCursorsOn = false;
     bool mWaitForVSync = false;
+    SoundManager* mSoundManager = nullptr;
     virtual void EnableCustomCursors(bool enabled);
+    // Ends the program with the exit code.
+    virtual void DoExit(int code);
+    // The crash report's text about the program.
+    virtual std::string GetGameSEHInfo();
+    // One command-line option and its value.
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
     // The error box; it does not end the program.
     virtual void Popup(const std::string& text);
 

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include <cstdlib>
+
 #include "platform/MessageBox.h"
 
 // Small forms of operations that belong to the window and dialog code, so that the settings and
@@ -19,5 +21,17 @@ void LumoAppBase::Popup(const std::string& text)
     Platform::ShowMessageBox(nullptr, text, GetString("FATAL_ERROR", "FATAL ERROR"),
                              Platform::MB_OK | Platform::MB_ICONERROR);
 }
+
+void LumoAppBase::DoExit(int code)
+{
+    std::exit(code);
+}
+
+std::string LumoAppBase::GetGameSEHInfo()
+{
+    return "Product: " + mProductName + "\r\n";
+}
+
+void LumoAppBase::HandleCmdLineParam(const std::string&, const std::string&) {}
 
 } // namespace Lumo

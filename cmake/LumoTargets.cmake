@@ -26,5 +26,10 @@ function(lumo_add_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" C_VISIBILITY_PRESET hidden
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+  # clang links its sanitizer runtime into the program only, so a sanitized module leaves those symbols
+  # for the program to supply.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (LUMO_SANITIZE OR LUMO_FUZZ)))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()

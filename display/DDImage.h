@@ -1,14 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "graphics/MemoryImage.h"
+#include "platform/DirectDraw.h"
 
 namespace Lumo {
 
 class DDInterface;
 
-// The image class through which pictures reach the display. Until a display
-// surface is attached it keeps its picture in memory and draws as a MemoryImage.
+// The image class through which pictures reach the display. It keeps its picture in memory, in a surface of
+// the display, or in both; whichever copy was drawn last is the current one.
 class DDImage : public MemoryImage
 {
 public:
@@ -18,20 +20,73 @@ public:
     DDImage& operator=(const DDImage&) = delete;
     ~DDImage() override;
 
-    void Allocate(int width, int height) override;
-    void DropPixels() override;
-    void FreeNativeData() override;
-    void FreeAllCaches() override;
+    bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
+                     int transX, int transY, bool convex) override;
+    void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
+                           const unsigned char* coverage, int coverageLeft, int coverageTop,
+                           int coveragePitch, int unused) override;
+    void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
+    void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+               int mode) override;
+    void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                     int mode, double angle, float centerX, float centerY) override;
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int mode, bool quick) override;
+    void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                    int mode, const Rect& srcRect, bool smooth) override;
+    void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
+                       const Color& color, int mode, float offsetX, float offsetY, bool smooth) override;
+    void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
+    void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                               const Color& color, int mode, bool quick) override;
 
-    // True for the screen's surface while the display draws through 3D; an image without a surface never is.
+    void DropPixels() override;
+    void FreeAllCaches() override;
+    void ReapplyStorageHints() override;
+    void OnPixelsChanged() override;
+    void RefreshAlphaFlags() override;
+    void FreeNativeData() override;
+    void Allocate(int width, int height) override;
+    uint32_t* GetPixels() override;
+    bool ConvertToPalette() override;
+
+    virtual void SetVideoMemory(bool videoMemory);
+    virtual bool CreateKeyedSurface();
+    virtual bool LockSurface();
+    virtual bool UnlockSurface();
+    virtual void AdoptSurface(Platform::DirectDrawSurface* surface);
+    virtual void WriteToCache(const std::string& path, const std::string& tag);
+    // A new image from the resource cache's record, or null when there is none (or it does not fit its size).
+    static DDImage* ReadFromCache(const std::string& path, const std::string& tag);
+
+    bool GenerateSurface();
+    Platform::DirectDrawSurface* GetSurface();
+    void DeleteSurface();
+    void DropSoftwareCopies();
+    // True for the screen's surface while the display draws through 3D.
     bool IsScreen3D() const;
 
     DDInterface* mDDInterface;
+    Platform::DirectDrawSurface* mSurface = nullptr;
     bool mAdopted;
     bool mVideoOnly;
     bool mWantVideoMemory;
     bool mWantSurface;
     int32_t mLockCount;
+    Platform::DDSurfaceDesc mLockDesc;
+
+private:
+    void ReleaseSurface();
+    void FillSurface();
+    uint32_t ToSurfacePixel(uint32_t argb) const;
+    uint32_t FromSurfacePixel(uint32_t pixel) const;
+    bool Is3DMode() const;
+    bool DrawsToSurface(bool needClear);
+    void WriteBitsToSurface();
+    template <class Draw> void DrawThroughRegion(const Rect& bounds, Draw&& draw);
 };
 
 // True when the image is a DDImage standing for the 3D screen surface.

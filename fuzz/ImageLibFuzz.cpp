@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Every pixel must be readable.
         volatile uint32_t sum = 0;
         for (size_t i = 0, n = image->PixelCount(); i < n; ++i)
-            sum += image->GetBits()[i];
+            sum = sum + image->GetBits()[i];
     }
     return 0;
 }

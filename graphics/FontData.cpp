@@ -454,8 +454,11 @@ bool FontData::SetImage(FontLayer* layer, DataElement* element)
     layer->mImageFileName = path;
     if (!image.GetImage())
         return Error("Failed to Load Image");
-    if (isNew)
+    if (isNew) {
         image.GetImage()->ConvertToPalette();
+        if (DDImage* ddImage = image.GetDDImage())
+            ddImage->WriteToCache(GetFullPath(path), "GetImage");
+    }
     layer->mImage = image;
     return true;
 }

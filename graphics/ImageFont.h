@@ -62,6 +62,11 @@ public:
     virtual std::string GetDefine(const std::string& name);
     virtual void EnsureLayers();
 
+    // The resource-cache record of the font under "ImageFontAscii:" + name, with the path as its dependency.
+    void WriteToCache(const std::string& path, const std::string& name);
+    // A new font from the cache's record, or null when the cache holds none (or a damaged one).
+    static ImageFont* ReadFromCache(const std::string& path, const std::string& name);
+
     // Glyph pieces one draw call can hold; a longer string stops at the last one that fits.
     static constexpr int MAX_GLYPH_RECORDS = 4096;
 

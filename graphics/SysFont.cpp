@@ -72,10 +72,13 @@ Font* SysFont::Clone()
     return new SysFont(*this);
 }
 
-void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect&)
+void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                         const Rect& clip)
 {
-    // Display surfaces draw through memory until the display exists, so every image takes this path.
     if (!mFace || g->mDestImage == &gEmptyImage)
+        return;
+    // A display image that cannot have a surface (partial alpha, no display) takes the memory path.
+    if (DrawStringOnSurface(g, x, y, text, color, clip))
         return;
     int w = MeasureString(text);
     int h = mHeight;

@@ -40,6 +40,9 @@ public:
     bool mSimulateBold = false;
 
 private:
+    // Text straight onto a display image's surface; false when the image has no surface to take it.
+    bool DrawStringOnSurface(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                             const Rect& clip);
     void Create(const std::string& faceName, int pixelHeight, bool bold, bool italic, bool underline);
 };
 

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace Lumo {
@@ -86,17 +87,23 @@ bool StageMgr::ReadGroups(const std::string& fileName, bool fromLevelPack)
 {
     // A level pack only adds to what is there: a pack that fails is taken out again whole, leaving the
     // built-in stages and challenges as they were.
-    auto stages = mStages;
-    auto levels = mLevelsByName;
-    auto tips = mTips;
-    auto credits = mCreditPages;
-    std::vector<std::pair<RefPtr<LevelInfo>, bool>> excluded;
-    if (fromLevelPack)
-        for (auto& [name, level] : mLevelsByName)
-            excluded.emplace_back(level, level->mExcludedFromRandom);
-    TrophyMgr::Contents trophies;
-    if (mTrophies && fromLevelPack)
-        trophies = mTrophies->GetContents();
+    struct Snapshot
+    {
+        std::vector<RefPtr<StageInfo>> mStages;
+        std::map<std::string, RefPtr<LevelInfo>, NoCaseLess> mLevels;
+        std::vector<std::string> mTips;
+        std::vector<CreditPage> mCredits;
+        std::vector<std::pair<RefPtr<LevelInfo>, bool>> mExcluded;
+        TrophyMgr::Contents mTrophies;
+    };
+    std::optional<Snapshot> before;
+    if (fromLevelPack) {
+        before.emplace(Snapshot{mStages, mLevelsByName, mTips, mCreditPages, {}, {}});
+        for (auto& entry : mLevelsByName)
+            before->mExcluded.emplace_back(entry.second, entry.second->mExcludedFromRandom);
+        if (mTrophies)
+            before->mTrophies = mTrophies->GetContents();
+    }
     TrophyMgr scratchTrophies(mHost);
     TrophyMgr& pageReader = mTrophies ? *mTrophies : scratchTrophies;
 
@@ -136,18 +143,18 @@ bool StageMgr::ReadGroups(const std::string& fileName, bool fromLevelPack)
         mLastError = DefinitionErrorText(parser, error);
         if (mHost)
             mHost->ShowDefinitionError("Stage error: " + mLastError);
-        if (!fromLevelPack) {
+        if (!before) {
             Clear();
             return false;
         }
-        mStages = std::move(stages);
-        mLevelsByName = std::move(levels);
-        mTips = std::move(tips);
-        mCreditPages = std::move(credits);
-        for (auto& [level, flag] : excluded)
+        mStages = std::move(before->mStages);
+        mLevelsByName = std::move(before->mLevels);
+        mTips = std::move(before->mTips);
+        mCreditPages = std::move(before->mCredits);
+        for (auto& [level, flag] : before->mExcluded)
             level->mExcludedFromRandom = flag;
         if (mTrophies)
-            mTrophies->SetContents(std::move(trophies));
+            mTrophies->SetContents(std::move(before->mTrophies));
         return false;
     }
     return true;

@@ -14,10 +14,8 @@ BroadPhase* gCurrentBroadPhase = nullptr;
 // and a run of equal edges is never reshuffled.
 bool EdgeLess(const BroadPhase::Edge& m, const BroadPhase::Edge& p)
 {
-    const float mv = *m.value;
-    const float pv = *p.value;
-    if (mv != pv)
-        return mv < pv;
+    if (m.sortValue != p.sortValue)
+        return m.sortValue < p.sortValue;
     return m.start && !p.start;
 }
 
@@ -84,8 +82,8 @@ bool BroadPhase::MakePair(PhysObj* a, PhysObj* b, Pair& pair) const
 void BroadPhase::InsertEdges(std::vector<Edge>& edges, PhysObj* object, const float* low, const float* high,
                              uint32_t seq)
 {
-    const Edge start{object, low, seq, true};
-    const Edge end{object, high, seq, false};
+    const Edge start{object, low, *low, seq, true};
+    const Edge end{object, high, *high, seq, false};
     edges.insert(std::lower_bound(edges.begin(), edges.end(), start, EdgeLess), start);
     edges.insert(std::lower_bound(edges.begin(), edges.end(), end, EdgeLess), end);
 }
@@ -140,6 +138,8 @@ void BroadPhase::Remove(PhysObj* object)
 
 void BroadPhase::SortAxis(std::vector<Edge>& edges)
 {
+    for (Edge& edge : edges)
+        edge.sortValue = *edge.value;
     const size_t n = edges.size();
     for (size_t i = 1; i < n; i++) {
         for (size_t j = i; j > 0 && EdgeLess(edges[j], edges[j - 1]); j--) {
@@ -189,15 +189,17 @@ void BroadPhase::Update()
     mContacts.clear();
     SortAxes();
 
-    PhysObj* previous = nullptr;
+    // Balls are told apart by their add sequence: a ball removed during the walk may be freed, and its
+    // address reused.
+    uint32_t previous = 0;
     mCursor = mPairs.begin();
     while (mCursor != mPairs.end()) {
         // Step past the pair before acting on it: a test may remove either object (a captured ball).
         const Pair pair = *mCursor;
         ++mCursor;
-        if (pair.first != previous) {
+        if (pair.firstSeq != previous) {
             FinishBall();
-            previous = pair.first;
+            previous = pair.firstSeq;
             mCurrentBall = static_cast<Ball*>(pair.first);
         }
         Ball* ball = mCurrentBall.Get();

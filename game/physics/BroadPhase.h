@@ -20,10 +20,13 @@ public:
     // A ball's query box reaches this far beyond its own box.
     static constexpr float QUERY_MARGIN = 75.0f;
 
+    // One box edge of an object: it reads the box's current value; the sort works on a copy taken as
+    // it starts (values do not change while it runs), so that it compares within one array.
     struct Edge
     {
         PhysObj* object;
         const float* value;
+        float sortValue;
         uint32_t seq;
         bool start;
     };

@@ -96,8 +96,10 @@ thread_local int gRecordDepth = 0;
 thread_local std::vector<RefPtr<RefCount>> gRefused;
 } // namespace
 
-NestedRecordGuard::NestedRecordGuard()
+NestedRecordGuard::NestedRecordGuard(bool reading) : mCounting(reading)
 {
+    if (!mCounting)
+        return;
     if (gRecordDepth >= MAX_DEPTH)
         throw DataReaderException();
     if (gRecordDepth == 0)
@@ -113,7 +115,8 @@ void KeepUntilNextRead(RefCount* object)
 
 NestedRecordGuard::~NestedRecordGuard()
 {
-    gRecordDepth--;
+    if (mCounting)
+        gRecordDepth--;
 }
 
 void RequireFinite(float v)

@@ -46,6 +46,17 @@ float PAcos(float x);
 
 bool IsFiniteFloat(float v);
 
+// pi as a float, widened: the angle keys convert with it.
+constexpr double FLOAT_PI = 3.1415927410125732;
+inline float DegreesToRadians(double degrees)
+{
+    return static_cast<float>(degrees * FLOAT_PI / 180.0);
+}
+inline double RadiansToDegrees(float radians)
+{
+    return static_cast<double>(radians) * 180.0 / FLOAT_PI;
+}
+
 } // namespace Lumo
 
 namespace Lumo {
@@ -58,9 +69,13 @@ class NestedRecordGuard
 public:
     static constexpr int MAX_DEPTH = 256;
 
-    NestedRecordGuard();
+    // Counts only while reading: what this program writes it built itself, and its chains are bounded.
+    explicit NestedRecordGuard(bool reading);
     ~NestedRecordGuard();
     NestedRecordGuard(const NestedRecordGuard&) = delete;
+
+private:
+    bool mCounting;
     NestedRecordGuard& operator=(const NestedRecordGuard&) = delete;
 };
 

@@ -11,7 +11,6 @@ namespace {
 // Float values widened to double, as the path formulas use them.
 constexpr double TWO_PI = 6.2831854820251465;
 constexpr double HALF_PI = 1.5707963705062866;
-constexpr double PI_WIDE = 3.1415927410125732;
 constexpr float PI_F = 3.1415927f;
 
 float Frac(float v)
@@ -298,9 +297,9 @@ bool Mover::SetLink(Mover* leader)
 bool Mover::HandleDegrees(float& member)
 {
     if (IsSetRequest())
-        member = static_cast<float>(GetRequestNumber() * PI_WIDE / 180.0);
+        member = DegreesToRadians(GetRequestNumber());
     else
-        SetRequestNumber(static_cast<double>(member) * 180.0 / PI_WIDE);
+        SetRequestNumber(RadiansToDegrees(member));
     return true;
 }
 
@@ -355,7 +354,7 @@ void Mover::SyncState(DataSync& sync)
     const bool reading = sync.IsReading();
     if (reading)
         Reset();
-    NestedRecordGuard depth;
+    NestedRecordGuard depth(reading);
 
     sync.SyncByteSigned(mType);
     sync.SyncFloat(mOrigin.x);

@@ -56,7 +56,7 @@ void PhysObj::FreeGeneratedImage()
 void PhysObj::SyncState(DataSync& sync)
 {
     const bool reading = sync.IsReading();
-    NestedRecordGuard depth;
+    NestedRecordGuard depth(reading);
     if (reading) {
         ResetRecordFields();
         // A record writes subid only when it is not 0: a stale value would survive a re-read.

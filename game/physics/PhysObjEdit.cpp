@@ -6,10 +6,6 @@
 
 namespace Lumo {
 
-namespace {
-constexpr double PI_WIDE = 3.1415927410125732;
-} // namespace
-
 bool PhysObj::HandleEditVal(const std::string& key, bool set)
 {
     if (key == "physobj_xpos" || key == "physobj_ypos") {
@@ -73,9 +69,9 @@ bool PhysObj::HandleEditVal(const std::string& key, bool set)
             return ValBool(this->*k.member);
     if (key == "physobj_imagerot") {
         if (set)
-            mImageRot = static_cast<float>(GetRequestNumber() * PI_WIDE / 180.0);
+            mImageRot = DegreesToRadians(GetRequestNumber());
         else
-            SetRequestNumber(static_cast<double>(mImageRot) * 180.0 / PI_WIDE);
+            SetRequestNumber(RadiansToDegrees(mImageRot));
         return true;
     }
     if (KeyStartsWith("peg_", key))

@@ -1,5 +1,7 @@
 #include "game/physics/PhysicsHarness.h"
 
+#include <algorithm>
+
 namespace Lumo {
 
 PhysicsHarness::~PhysicsHarness()
@@ -22,6 +24,8 @@ void PhysicsHarness::Remove(PhysObj* object)
     if (!object)
         return;
     RefPtr<PhysObj> keep(object);
+    if (mWalking)
+        mRemovedInWalk.push_back(keep);
     mBroadPhase.Remove(object);
     mObjects.remove_if([object](const RefPtr<PhysObj>& o) { return o.Get() == object; });
     mBalls.remove_if([object](const RefPtr<Ball>& b) { return b.Get() == object; });
@@ -38,12 +42,21 @@ void PhysicsHarness::Clear()
 void PhysicsHarness::Step()
 {
     mStepCount++;
-    // The walk runs over a copy: an update may remove objects, including ones not yet updated.
-    mWalk.assign(mObjects.begin(), mObjects.end());
-    for (const RefPtr<PhysObj>& object : mWalk)
-        if (mBroadPhase.Contains(object.Get()))
-            object->Update();
+    // An update may remove objects, including ones not yet updated: those are skipped, and kept alive
+    // until the walk is over.
     mWalk.clear();
+    for (const RefPtr<PhysObj>& object : mObjects)
+        mWalk.push_back(object.Get());
+    mWalking = true;
+    for (PhysObj* object : mWalk) {
+        if (!mRemovedInWalk.empty() &&
+            std::any_of(mRemovedInWalk.begin(), mRemovedInWalk.end(),
+                        [object](const RefPtr<PhysObj>& r) { return r.Get() == object; }))
+            continue;
+        object->Update();
+    }
+    mWalking = false;
+    mRemovedInWalk.clear();
 
     mBroadPhase.Update();
 

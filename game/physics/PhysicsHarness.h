@@ -39,7 +39,10 @@ private:
     std::list<RefPtr<PhysObj>> mObjects;
     std::list<RefPtr<Ball>> mBalls;
     BroadPhase mBroadPhase;
-    std::vector<RefPtr<PhysObj>> mWalk;
+    // The update walk runs over a snapshot; what an update removes is held here until the walk ends.
+    std::vector<PhysObj*> mWalk;
+    std::vector<RefPtr<PhysObj>> mRemovedInWalk;
+    bool mWalking = false;
     int32_t mStepCount = 0;
 };
 

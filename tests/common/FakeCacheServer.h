@@ -57,6 +57,7 @@ private:
             auto blob = mBlobs.find(path);
             if (blob == mBlobs.end())
                 return 0;
+            mAnswer.reset(); // the name is free again for the next answer
             mAnswer = Platform::SharedMapping::Create("LumoCacheData#5", blob->second.size());
             std::memcpy(mAnswer->Data(), blob->second.data(), blob->second.size());
             uint32_t n = static_cast<uint32_t>(blob->second.size());

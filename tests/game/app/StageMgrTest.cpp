@@ -376,6 +376,17 @@ TEST_F(LevelPackTest, AFailedPackLeavesTheBuiltInContentAlone)
     EXPECT_EQ(mHost.mBrokenPacks.size(), 1u);
 }
 
+TEST_F(LevelPackTest, ATruncatedArchiveAddsNothing)
+{
+    MakePack("cut", "levelpacks\\cut.cfg", "Stage {\n Level: cut_l1\n}\n");
+    const std::string file = mFolder + "levelpacks/cut.pak";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 5);
+    mStages.LoadLevelPacks();
+    EXPECT_EQ(mStages.FindLevel("cut_l1"), nullptr);
+    EXPECT_EQ(mStages.CountStages(false), 2);
+    EXPECT_TRUE(mStages.GetLoadedPacks().empty());
+}
+
 TEST_F(LevelPackTest, APackCannotTakeABuiltInChallengeId)
 {
     MakePack("clash", "levelpacks\\clash.cfg", "Page Pack {\n Trophy P {\n  Id: 1\n }\n}\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 
 #include "PhysTestUtil.h"
 #include "foundation/DataReaderException.h"
@@ -188,6 +189,31 @@ TEST(PhysObjTest, RereadingClearsWhatTheRecordLeavesOut)
     EXPECT_EQ(target->GetPeg(), nullptr);
     EXPECT_EQ(target->GetMover(), nullptr);
     EXPECT_TRUE(target->mDrawShadow);
+}
+
+// Objects and their movers share one numbering that starts at 3: a second object on the same path
+// names the mover by its id.
+TEST(PhysObjTest, SharedMoverIsWrittenOnceAndNamedByItsId)
+{
+    RefPtr<PhysObj> first(new PhysObj());
+    first->EnsureMover();
+    first->mMover->mType = 2;
+    RefPtr<PhysObj> second(new PhysObj());
+    second->mMover = first->mMover;
+    std::list<RefPtr<PhysObj>> objects{first, second};
+    const PhysTest::Bytes bytes =
+        PhysTest::WriteWith(82, [&](Lumo::DataSync& s) { s.SyncRefPtrList<Lumo::PhysObjMaker>(objects); });
+    const std::string hex = Hex(bytes);
+    // The second object: its type id, its four bit runs (with the mover bit) and the mover's id 4.
+    EXPECT_EQ(hex.substr(hex.size() - 32), "01000000"
+                                           "01000000"
+                                           "E8000040"
+                                           "04000000");
+    std::list<RefPtr<PhysObj>> back;
+    PhysTest::ReadWith(bytes, 82, [&](Lumo::DataSync& s) { s.SyncRefPtrList<Lumo::PhysObjMaker>(back); });
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.front()->GetMover(), back.back()->GetMover());
+    EXPECT_EQ(back.front()->GetMover()->mType, 2);
 }
 
 TEST(PhysObjTest, NonFiniteValuesAreRefused)

@@ -1,0 +1,151 @@
+// Physics steps of one board (object updates, broad phase with each ball's collisions, free moves) for 1 to
+// 16 balls among 100 to 1000 round pegs, beside the same step with its pairs found by testing every ball
+// against every object.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "game/physics/Ball.h"
+#include "game/physics/Line.h"
+#include "game/physics/PhysicsHarness.h"
+
+namespace {
+
+using Lumo::Ball;
+using Lumo::PhysObj;
+using Lumo::RefPtr;
+
+struct Field
+{
+    Lumo::PhysicsHarness physics;
+    std::vector<RefPtr<Ball>> balls;
+    std::mt19937 rng{42};
+};
+
+void AddLine(Field& f, float x1, float y1, float x2, float y2)
+{
+    RefPtr<Lumo::Line> line(new Lumo::Line());
+    line->Init(x1, y1, x2, y2);
+    f.physics.Add(line.Get());
+}
+
+// A closed 640 x 480 box with 50 short ramps and the pegs on a grid, either aligned (runs of equal box
+// edges) or jittered.
+std::unique_ptr<Field> MakeField(int balls, int pegs, bool jittered)
+{
+    auto f = std::make_unique<Field>();
+    AddLine(*f, 0, 0, 640, 0);
+    AddLine(*f, 640, 0, 640, 480);
+    AddLine(*f, 640, 480, 0, 480);
+    AddLine(*f, 0, 480, 0, 0);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 50; i++) {
+        const float x = 20.0f + 600.0f * unit(f->rng);
+        const float y = 60.0f + 400.0f * unit(f->rng);
+        AddLine(*f, x, y, x + 30.0f, y + 8.0f);
+    }
+    const int columns = static_cast<int>(std::ceil(std::sqrt(pegs * 640.0 / 400.0)));
+    const int rows = (pegs + columns - 1) / columns;
+    const float dx = 640.0f / static_cast<float>(columns);
+    const float dy = 400.0f / static_cast<float>(rows);
+    const float radius = std::fmin(10.0f, 0.3f * std::fmin(dx, dy));
+    for (int i = 0; i < pegs; i++) {
+        float x = dx * (0.5f + static_cast<float>(i % columns));
+        float y = 60.0f + dy * (0.5f + static_cast<float>(i / columns));
+        if (jittered) {
+            x += 0.15f * dx * (unit(f->rng) - 0.5f);
+            y += 0.15f * dy * (unit(f->rng) - 0.5f);
+        }
+        RefPtr<Ball> peg(new Ball(true));
+        peg->SetRadius(radius);
+        peg->SetPosition(x, y);
+        f->physics.Add(peg.Get());
+    }
+    for (int i = 0; i < balls; i++) {
+        RefPtr<Ball> ball(new Ball(false));
+        ball->PlaceAt(20.0f + 600.0f * unit(f->rng), 20.0f + 20.0f * unit(f->rng));
+        ball->SetVelocity(10.0f * (unit(f->rng) - 0.5f), 3.0f * unit(f->rng));
+        f->balls.push_back(ball);
+        f->physics.Add(ball.Get());
+    }
+    return f;
+}
+
+// Keeps the balls moving: settled balls would make the steps cheaper than a shot.
+void Kick(Field& f, int64_t step)
+{
+    if (step % 300 != 0)
+        return;
+    std::uniform_real_distribution<float> speed(-8.0f, 8.0f);
+    for (RefPtr<Ball>& ball : f.balls)
+        ball->SetVelocity(speed(f.rng), speed(f.rng));
+}
+
+void Arguments(benchmark::internal::Benchmark* b)
+{
+    for (int jittered : {0, 1})
+        for (int pegs : {100, 400, 1000})
+            for (int balls : {1, 4, 16})
+                b->Args({balls, pegs, jittered});
+    b->Args({5, 400, 1});
+    b->ArgNames({"balls", "pegs", "jitter"});
+}
+
+void BM_HarnessStep(benchmark::State& state)
+{
+    auto f =
+        MakeField(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+    int64_t step = 0;
+    uint64_t pairs = 0;
+    f->physics.GetBroadPhase().mSwapCount = 0;
+    for (auto _ : state) {
+        Kick(*f, step++);
+        f->physics.Step();
+        pairs += f->physics.GetBroadPhase().GetPairs().size();
+    }
+    state.SetItemsProcessed(step);
+    state.counters["pairs/step"] = static_cast<double>(pairs) / static_cast<double>(step);
+    state.counters["swaps/step"] =
+        static_cast<double>(f->physics.GetBroadPhase().mSwapCount) / static_cast<double>(step);
+}
+BENCHMARK(BM_HarnessStep)->Apply(Arguments);
+
+// The same step with the pairs found by brute force: every ball against every object, then each ball's
+// collisions and the free moves, in the same order.
+void BM_BruteForceStep(benchmark::State& state)
+{
+    auto f =
+        MakeField(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+    std::vector<PhysObj*> objects;
+    for (const RefPtr<PhysObj>& o : f->physics.GetObjects())
+        objects.push_back(o.Get());
+    std::vector<PhysObj*> candidates;
+    int64_t step = 0;
+    for (auto _ : state) {
+        Kick(*f, step++);
+        for (PhysObj* o : objects)
+            o->Update();
+        for (RefPtr<Ball>& ball : f->balls) {
+            candidates.clear();
+            for (PhysObj* o : objects) {
+                const int kind = o->GetShapeKind();
+                if (o == ball.Get() || kind < Lumo::SHAPE_ROUND || kind > Lumo::SHAPE_POLY)
+                    continue;
+                if (PhysObj::BoundsOverlap(*ball, *o) && ball->CanCollideWith(o))
+                    candidates.push_back(o);
+            }
+            Ball::CheckCollisions(ball.Get(), candidates, nullptr);
+        }
+        for (RefPtr<Ball>& ball : f->balls)
+            if (!ball->mMovedThisStep)
+                ball->MoveByVelocity();
+        benchmark::DoNotOptimize(candidates.data());
+    }
+    state.SetItemsProcessed(step);
+}
+BENCHMARK(BM_BruteForceStep)->Apply(Arguments);
+
+} // namespace

@@ -1,0 +1,326 @@
+// Where each drawing operation of a DDImage goes: into its surface, or through the memory image.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "raster/TriVertex.h"
+
+namespace Lumo {
+
+namespace {
+
+Rect Bound(const Rect& r, int width, int height)
+{
+    return r.Intersection(Rect(0, 0, width, height));
+}
+
+Rect Offset(const Rect& r, int dx, int dy)
+{
+    return Rect(r.mX - dx, r.mY - dy, r.mWidth, r.mHeight);
+}
+
+// A mirrored copy of the source rectangle, so the memory paths can draw mirrored images.
+std::unique_ptr<MemoryImage> MirroredCopy(Image* srcImage, const Rect& srcRect, LumoAppBase* app)
+{
+    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src)
+        return nullptr;
+    srcImage->mDrawn = true;
+    Rect s = Bound(srcRect, src->mWidth, src->mHeight);
+    if (s.mWidth <= 0 || s.mHeight <= 0)
+        return nullptr;
+    const uint32_t* bits = src->GetPixels();
+    if (!bits)
+        return nullptr;
+    std::vector<uint32_t> pixels(static_cast<size_t>(s.mWidth) * static_cast<size_t>(s.mHeight));
+    for (int y = 0; y < s.mHeight; ++y)
+        for (int x = 0; x < s.mWidth; ++x)
+            pixels[static_cast<size_t>(y) * s.mWidth + x] =
+                bits[static_cast<size_t>(s.mY + y) * static_cast<size_t>(src->mWidth) +
+                     static_cast<size_t>(s.mX + s.mWidth - 1 - x)];
+    auto copy = std::make_unique<MemoryImage>(app);
+    copy->SetPixels(pixels.data(), s.mWidth, s.mHeight, true);
+    return copy;
+}
+
+} // namespace
+
+// A drawing reaches the surface when the image can have one: not for images with partial alpha (they never
+// get a surface), and in 3D mode only for the cursor save areas.
+bool DDImage::DrawsToSurface(bool needClear)
+{
+    if (!mDDInterface)
+        return false;
+    if (Is3DMode() && this != mDDInterface->mOldCursorAreaImage.get() &&
+        this != mDDInterface->mNewCursorAreaImage.get())
+        return false;
+    if (needClear && (mHasAlpha || mHasTrans))
+        return false;
+    return GetSurface() != nullptr;
+}
+
+// The surface is drawn by lifting the touched region to ARGB, drawing it in software and putting it back.
+// The surface loops of their own take the place of this one operation by operation.
+template <class Draw> void DDImage::DrawThroughRegion(const Rect& bounds, Draw&& draw)
+{
+    Rect area = Bound(bounds, mWidth, mHeight);
+    if (area.mWidth <= 0 || area.mHeight <= 0 || !LockSurface())
+        return;
+    if (!mVideoOnly) {
+        bool is16 = mLockDesc.mPixelFormat.mRGBBitCount == 16;
+        auto* base = static_cast<uint8_t*>(mLockDesc.mSurface);
+        auto pixelAt = [&](int x, int y) {
+            uint8_t* row = base + static_cast<ptrdiff_t>(y) * mLockDesc.mPitch;
+            return is16 ? static_cast<void*>(reinterpret_cast<uint16_t*>(row) + x)
+                        : static_cast<void*>(reinterpret_cast<uint32_t*>(row) + x);
+        };
+        std::vector<uint32_t> argb(static_cast<size_t>(area.mWidth) * static_cast<size_t>(area.mHeight));
+        for (int y = 0; y < area.mHeight; ++y)
+            for (int x = 0; x < area.mWidth; ++x) {
+                void* p = pixelAt(area.mX + x, area.mY + y);
+                argb[static_cast<size_t>(y) * area.mWidth + x] =
+                    FromSurfacePixel(is16 ? *static_cast<uint16_t*>(p) : *static_cast<uint32_t*>(p));
+            }
+        MemoryImage region(mApp);
+        region.SetPixels(argb.data(), area.mWidth, area.mHeight, false);
+        region.ForceAlphaFlags(false, false);
+        draw(region, area.mX, area.mY);
+        const uint32_t* drawn = region.GetPixels();
+        for (int y = 0; y < area.mHeight; ++y)
+            for (int x = 0; x < area.mWidth; ++x) {
+                uint32_t v = ToSurfacePixel(drawn[static_cast<size_t>(y) * area.mWidth + x]);
+                void* p = pixelAt(area.mX + x, area.mY + y);
+                if (is16)
+                    *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
+                else
+                    *static_cast<uint32_t*>(p) = v;
+            }
+    }
+    UnlockSurface();
+    DropSoftwareCopies();
+}
+
+bool DDImage::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, int, int, bool)
+{
+    // Only the 3D screen fills polygons itself; the drawing context scan-converts for every other image.
+    return false;
+}
+
+void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
+{
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true)) {
+        MemoryImage::FillRect(rect, color, mode);
+    } else if (mode > 1) {
+        DropSoftwareCopies();
+    } else {
+        DrawThroughRegion(rect, [&](MemoryImage& r, int dx, int dy) {
+            r.MemoryImage::FillRect(Offset(rect, dx, dy), color, mode);
+        });
+    }
+}
+
+void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode)
+{
+    if (!DrawsToSurface(true)) {
+        MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
+        return;
+    }
+    if (y1 == y2 || x1 == x2) {
+        // Straight lines are one-pixel rectangles.
+        int lo = static_cast<int>(y1 == y2 ? std::min(x1, x2) : std::min(y1, y2));
+        int hi = static_cast<int>(y1 == y2 ? std::max(x1, x2) : std::max(y1, y2));
+        if (y1 == y2)
+            FillRect(Rect(lo, static_cast<int>(y1), hi - lo + 1, 1), color, mode);
+        else
+            FillRect(Rect(static_cast<int>(x1), lo, 1, hi - lo + 1), color, mode);
+        return;
+    }
+    RefreshAlphaFlags();
+    if (mode > 1) {
+        DropSoftwareCopies();
+        return;
+    }
+    Rect box(static_cast<int>(std::floor(std::min(x1, x2))) - 2,
+             static_cast<int>(std::floor(std::min(y1, y2))) - 2, static_cast<int>(std::fabs(x2 - x1)) + 5,
+             static_cast<int>(std::fabs(y2 - y1)) + 5);
+    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::DrawLine(x1 - dx, y1 - dy, x2 - dx, y2 - dy, color, mode);
+    });
+}
+
+void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode)
+{
+    if (!DrawsToSurface(true)) {
+        MemoryImage::DrawLineSmooth(x1, y1, x2, y2, color, mode);
+        return;
+    }
+    if (y1 == y2 || x1 == x2) {
+        DrawLine(x1, y1, x2, y2, color, mode);
+        return;
+    }
+    RefreshAlphaFlags();
+    Rect box(static_cast<int>(std::floor(std::min(x1, x2))) - 2,
+             static_cast<int>(std::floor(std::min(y1, y2))) - 2, static_cast<int>(std::fabs(x2 - x1)) + 5,
+             static_cast<int>(std::fabs(y2 - y1)) + 5);
+    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::DrawLineSmooth(x1 - dx, y1 - dy, x2 - dx, y2 - dy, color, mode);
+    });
+}
+
+void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
+                                const unsigned char* coverage, int coverageLeft, int coverageTop,
+                                int coveragePitch, int unused)
+{
+    if (!spans || count <= 0)
+        return;
+    if (!DrawsToSurface(false)) {
+        MemoryImage::FillSpansCoverage(spans, count, color, mode, coverage, coverageLeft, coverageTop,
+                                       coveragePitch, unused);
+        return;
+    }
+    int left = spans[0].mX, top = spans[0].mY, right = left, bottom = top;
+    for (int i = 0; i < count; ++i) {
+        left = std::min(left, spans[i].mX);
+        right = std::max(right, spans[i].mX + spans[i].mWidth);
+        top = std::min(top, spans[i].mY);
+        bottom = std::max(bottom, spans[i].mY + 1);
+    }
+    DrawThroughRegion(Rect(left, top, right - left, bottom - top), [&](MemoryImage& r, int dx, int dy) {
+        std::vector<SpanRecord> moved(spans, spans + count);
+        for (SpanRecord& span : moved) {
+            span.mX -= dx;
+            span.mY -= dy;
+        }
+        r.MemoryImage::FillSpansCoverage(moved.data(), count, color, mode, coverage, coverageLeft - dx,
+                                         coverageTop - dy, coveragePitch, unused);
+    });
+}
+
+void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
+{
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true)) {
+        MemoryImage::Blit(src, x, y, srcRect, color, mode);
+    } else if (mode > 1) {
+        if (src)
+            src->mDrawn = true;
+        DropSoftwareCopies();
+    } else {
+        DrawThroughRegion(Rect(x, y, srcRect.mWidth, srcRect.mHeight), [&](MemoryImage& r, int dx, int dy) {
+            r.MemoryImage::Blit(src, x - dx, y - dy, srcRect, color, mode);
+        });
+    }
+}
+
+void DDImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                    int mode)
+{
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true)) {
+        MemoryImage::BlitF(src, x, y, srcRect, clip, color, mode);
+        return;
+    }
+    Rect box =
+        clip.Intersection(Rect(static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)) - 1,
+                               srcRect.mWidth + 3, srcRect.mHeight + 3));
+    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitF(src, x - static_cast<float>(dx), y - static_cast<float>(dy), srcRect,
+                             Offset(clip, dx, dy), color, mode);
+    });
+}
+
+void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                          const Color& color, int mode, double angle, float centerX, float centerY)
+{
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true)) {
+        MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
+        return;
+    }
+    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitRotated(src, x - static_cast<float>(dx), y - static_cast<float>(dy), srcRect,
+                                   Offset(clip, dx, dy), color, mode, angle, centerX, centerY);
+    });
+}
+
+void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                            const Color& color, int mode, bool quick)
+{
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true)) {
+        MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
+        return;
+    }
+    DrawThroughRegion(clip.Intersection(destRect), [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitStretched(src, Offset(destRect, dx, dy), srcRect, Offset(clip, dx, dy), color,
+                                     mode, quick);
+    });
+}
+
+void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
+                         const Color& color, int mode, const Rect& srcRect, bool smooth)
+{
+    if (!DrawsToSurface(false)) {
+        MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
+        return;
+    }
+    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitMatrix(src, x - static_cast<float>(dx), y - static_cast<float>(dy), matrix,
+                                  Offset(clip, dx, dy), color, mode, srcRect, smooth);
+    });
+}
+
+void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
+                            const Color& color, int mode, float offsetX, float offsetY, bool smooth)
+{
+    if (!DrawsToSurface(false)) {
+        MemoryImage::BlitTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, smooth);
+        return;
+    }
+    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitTriangles(src, triangles, count, Offset(clip, dx, dy), color, mode,
+                                     offsetX - static_cast<float>(dx), offsetY - static_cast<float>(dy),
+                                     smooth);
+    });
+}
+
+void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
+{
+    RefreshAlphaFlags();
+    std::unique_ptr<MemoryImage> mirrored = MirroredCopy(src, srcRect, mApp);
+    if (!mirrored)
+        return;
+    Rect whole(0, 0, mirrored->mWidth, mirrored->mHeight);
+    if (!DrawsToSurface(false)) {
+        MemoryImage::Blit(mirrored.get(), x, y, whole, color, mode);
+    } else if (mode > 1) {
+        DropSoftwareCopies();
+    } else {
+        DrawThroughRegion(Rect(x, y, whole.mWidth, whole.mHeight), [&](MemoryImage& r, int dx, int dy) {
+            r.MemoryImage::Blit(mirrored.get(), x - dx, y - dy, whole, color, mode);
+        });
+    }
+}
+
+void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                    const Color& color, int mode, bool quick)
+{
+    std::unique_ptr<MemoryImage> mirrored = MirroredCopy(src, srcRect, mApp);
+    if (!mirrored)
+        return;
+    Rect whole(0, 0, mirrored->mWidth, mirrored->mHeight);
+    if (!DrawsToSurface(false)) {
+        MemoryImage::BlitStretched(mirrored.get(), destRect, whole, clip, color, mode, quick);
+        return;
+    }
+    DrawThroughRegion(clip.Intersection(destRect), [&](MemoryImage& r, int dx, int dy) {
+        r.MemoryImage::BlitStretched(mirrored.get(), Offset(destRect, dx, dy), whole, Offset(clip, dx, dy),
+                                     color, mode, quick);
+    });
+}
+
+} // namespace Lumo

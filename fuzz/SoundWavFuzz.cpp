@@ -1,0 +1,9 @@
+// Any byte string as a WAV file: it loads or is refused, and what loads plays through the mixer.
+#include "support/FuzzSound.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return LumoFuzz::LoadAndMix(data, size, "input.wav", [](Lumo::DSoundManager& m, const std::string& path) {
+        return m.LoadWAV(0, path);
+    });
+}

@@ -1,0 +1,882 @@
+#include "platform/DirectDraw.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <mutex>
+
+#include "platform/DirectDrawState.h"
+#include "platform/FontEngine.h"
+#include "platform/Modules.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr int MAX_SURFACE_SIDE = 16384;
+
+std::mutex gFaultsLock;
+DirectDrawFaults gFaults;
+
+bool ValidDescSize(const DDSurfaceDesc* desc)
+{
+    return desc && (desc->mSize == DDSURFACEDESC_SIZE || desc->mSize == DDSURFACEDESC2_SIZE);
+}
+
+bool SameLayout(const DDPixelFormat& a, const DDPixelFormat& b)
+{
+    return a.mRGBBitCount == b.mRGBBitCount && a.mRBitMask == b.mRBitMask && a.mGBitMask == b.mGBitMask &&
+           a.mBBitMask == b.mBBitMask &&
+           (a.mFlags & DDPF_PALETTEINDEXED8) == (b.mFlags & DDPF_PALETTEINDEXED8);
+}
+
+uint32_t ChannelTo8(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t c = (pixel & mask) >> shift;
+    return (bits >= 8 ? c >> (bits - 8) : c << (8 - bits)) & 0xFF;
+}
+
+uint32_t ChannelFrom8(uint32_t c, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t v = bits >= 8 ? c << (bits - 8) : c >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+bool RectInside(const DDRect& r, int width, int height)
+{
+    return r.mLeft >= 0 && r.mTop >= 0 && r.mLeft < r.mRight && r.mTop < r.mBottom && r.mRight <= width &&
+           r.mBottom <= height;
+}
+
+DDRect Intersect(const DDRect& a, const DDRect& b)
+{
+    DDRect r{std::max(a.mLeft, b.mLeft), std::max(a.mTop, b.mTop), std::min(a.mRight, b.mRight),
+             std::min(a.mBottom, b.mBottom)};
+    if (r.mLeft >= r.mRight || r.mTop >= r.mBottom)
+        return DDRect{};
+    return r;
+}
+
+bool IsEmpty(const DDRect& r)
+{
+    return r.mLeft >= r.mRight || r.mTop >= r.mBottom;
+}
+
+void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
+              const DDPixelFormat& format)
+{
+    uint32_t size = desc->mSize;
+    *desc = DDSurfaceDesc{};
+    desc->mSize = size;
+    desc->mFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->mWidth = static_cast<uint32_t>(width);
+    desc->mHeight = static_cast<uint32_t>(height);
+    desc->mPitch = pitch;
+    desc->mPixelFormat = format;
+    desc->mCaps.mCaps = caps;
+}
+
+int32_t CreateEntry(DirectDraw** out)
+{
+    return DirectDrawCreate(out);
+}
+
+int32_t CreateExEntry(DirectDraw** out)
+{
+    return DirectDrawCreateEx(out);
+}
+
+const bool gDirectDrawRegistered = [] {
+    SetDirectDrawEntryPoints(true, true);
+    return true;
+}();
+
+} // namespace
+
+DirectDrawFaults& GetDirectDrawFaults()
+{
+    return gFaults;
+}
+
+void ResetDirectDrawFaults()
+{
+    std::lock_guard<std::mutex> lock(gFaultsLock);
+    gFaults = DirectDrawFaults{};
+    ClearPresentedFrame();
+}
+
+void SetDirectDrawEntryPoints(bool create, bool createEx)
+{
+    DirectDrawCreateProc createProc = create ? &CreateEntry : nullptr;
+    DirectDrawCreateProc createExProc = createEx ? &CreateExEntry : nullptr;
+    RegisterBuiltinModule("ddraw.dll", {{"DirectDrawCreate", reinterpret_cast<ModuleProc>(createProc)},
+                                        {"DirectDrawCreateEx", reinterpret_cast<ModuleProc>(createExProc)}});
+}
+
+DDPixelFormat FormatForDepth(int bits, bool use555)
+{
+    DDPixelFormat format;
+    format.mRGBBitCount = static_cast<uint32_t>(bits);
+    if (bits == 8) {
+        format.mFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
+        return format;
+    }
+    format.mFlags = DDPF_RGB;
+    if (bits == 16) {
+        format.mRBitMask = use555 ? 0x7C00 : 0xF800;
+        format.mGBitMask = use555 ? 0x03E0 : 0x07E0;
+        format.mBBitMask = 0x001F;
+    } else {
+        format.mRBitMask = 0xFF0000;
+        format.mGBitMask = 0x00FF00;
+        format.mBBitMask = 0x0000FF;
+    }
+    return format;
+}
+
+uint32_t PixelToRGB(uint32_t pixel, const DDPixelFormat& format)
+{
+    return ChannelTo8(pixel, format.mRBitMask) << 16 | ChannelTo8(pixel, format.mGBitMask) << 8 |
+           ChannelTo8(pixel, format.mBBitMask);
+}
+
+uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format)
+{
+    return ChannelFrom8((rgb >> 16) & 0xFF, format.mRBitMask) |
+           ChannelFrom8((rgb >> 8) & 0xFF, format.mGBitMask) | ChannelFrom8(rgb & 0xFF, format.mBBitMask);
+}
+
+// ---- counted objects ----
+
+DDObject::~DDObject() = default;
+
+uint32_t DDObject::AddRef()
+{
+    return ++mRefs;
+}
+
+uint32_t DDObject::Release()
+{
+    uint32_t left = --mRefs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+int32_t DirectDrawClipper::SetHWnd(uint32_t, WindowId window)
+{
+    mWindow = window;
+    return DD_OK;
+}
+
+int32_t DirectDrawClipper::GetHWnd(WindowId* window) const
+{
+    if (!window)
+        return DDERR_INVALIDPARAMS;
+    *window = mWindow;
+    return DD_OK;
+}
+
+int32_t DirectDrawPalette::GetEntries(uint32_t first, uint32_t count, uint32_t* entries) const
+{
+    if (!entries || first > 256 || count > 256 - first)
+        return DDERR_INVALIDPARAMS;
+    std::copy(mEntries + first, mEntries + first + count, entries);
+    return DD_OK;
+}
+
+int32_t DirectDrawPalette::SetEntries(uint32_t first, uint32_t count, const uint32_t* entries)
+{
+    if (!entries || first > 256 || count > 256 - first)
+        return DDERR_INVALIDPARAMS;
+    std::copy(entries, entries + count, mEntries + first);
+    return DD_OK;
+}
+
+// ---- the shared state ----
+
+DisplayState::DisplayState() = default;
+
+DisplayState::~DisplayState()
+{
+    DestroyPresenter();
+}
+
+DDPixelFormat DisplayState::PrimaryFormat() const
+{
+    bool use555 = GetDirectDrawFaults().mDesktop555;
+    if (mModeSet)
+        return FormatForDepth(mModeBits, use555);
+    DesktopInfo desktop = QueryDesktop();
+    DDPixelFormat format = FormatForDepth(desktop.mBitsPerPixel, use555);
+    if (desktop.mBitsPerPixel != 8 && desktop.mRedMask != 0 && !use555) {
+        format.mRBitMask = desktop.mRedMask;
+        format.mGBitMask = desktop.mGreenMask;
+        format.mBBitMask = desktop.mBlueMask;
+    }
+    return format;
+}
+
+int DisplayState::PrimaryWidth() const
+{
+    return mModeSet ? mModeWidth : QueryDesktop().mWidth;
+}
+
+int DisplayState::PrimaryHeight() const
+{
+    return mModeSet ? mModeHeight : QueryDesktop().mHeight;
+}
+
+void DisplayState::Show(DirectDrawSurface& primary)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (std::this_thread::get_id() != mWindowThread) {
+        // The renderer belongs to the window's thread: it shows the frame at its next chance.
+        mShowPending = true;
+        return;
+    }
+    mShowPending = false;
+    Present(primary);
+}
+
+// ---- surfaces ----
+
+DirectDrawSurface::DirectDrawSurface(std::shared_ptr<DisplayState> display, uint32_t caps, int width,
+                                     int height, const DDPixelFormat& format)
+    : mDisplay(std::move(display)), mCaps(caps), mWidth(width), mHeight(height), mFormat(format)
+{
+    int rowBytes = (width * BytesPerPixel() + 3) & ~3;
+    mPitch = rowBytes + std::max(0, GetDirectDrawFaults().mPitchPadding);
+    mPixels.assign(static_cast<size_t>(mPitch) * static_cast<size_t>(height), 0);
+}
+
+DirectDrawSurface::~DirectDrawSurface()
+{
+    if (mClipper)
+        mClipper->Release();
+    if (mPalette)
+        mPalette->Release();
+    if (mBackBuffer) {
+        mBackBuffer->mFrontBuffer = nullptr;
+        mBackBuffer->Release();
+    }
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    if (mDisplay->mPrimary == this)
+        mDisplay->mPrimary = nullptr;
+}
+
+int32_t DirectDrawSurface::QueryInterface(DDInterfaceId id, void** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (id != DDInterfaceId::DirectDrawSurface && id != DDInterfaceId::DirectDrawSurface7)
+        return DDERR_NOINTERFACE;
+    AddRef();
+    *out = this;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::CheckUsable() const
+{
+    return GetDirectDrawFaults().mSurfacesLost ? DDERR_SURFACELOST : DD_OK;
+}
+
+uint32_t DirectDrawSurface::ReadPixel(int x, int y) const
+{
+    const uint8_t* p = mPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(mPitch) +
+                       static_cast<size_t>(x) * static_cast<size_t>(BytesPerPixel());
+    switch (BytesPerPixel()) {
+    case 1:
+        return p[0];
+    case 2:
+        return static_cast<uint32_t>(p[0] | p[1] << 8);
+    case 3:
+        return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+    default:
+        return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+    }
+}
+
+void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
+{
+    uint8_t* p = Row(y) + static_cast<size_t>(x) * static_cast<size_t>(BytesPerPixel());
+    for (int i = 0; i < BytesPerPixel(); ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void DirectDrawSurface::Show()
+{
+    if (IsPrimary())
+        mDisplay->Show(*this);
+}
+
+int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t, void*)
+{
+    if (!ValidDescSize(desc))
+        return DDERR_INVALIDPARAMS;
+    if (int32_t usable = CheckUsable(); usable != DD_OK)
+        return usable;
+    if (mLocked || mDC)
+        return DDERR_SURFACEBUSY;
+    DDRect area{0, 0, mWidth, mHeight};
+    if (rect) {
+        if (!RectInside(*rect, mWidth, mHeight))
+            return DDERR_INVALIDRECT;
+        area = *rect;
+    }
+    FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
+    desc->mFlags |= DDSD_LPSURFACE;
+    desc->mSurface = Row(area.mTop) + static_cast<size_t>(area.mLeft) * static_cast<size_t>(BytesPerPixel());
+    mLocked = true;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::Unlock(const DDRect*)
+{
+    if (!mLocked)
+        return DDERR_NOTLOCKED;
+    mLocked = false;
+    Show();
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source, const DDRect* sourceRect,
+                               uint32_t flags, const DDBltFX* fx)
+{
+    if (int32_t usable = CheckUsable(); usable != DD_OK)
+        return usable;
+    if (fx && fx->mSize != DDBLTFX_SIZE)
+        return DDERR_INVALIDPARAMS;
+    if (mLocked || mDC || (source && (source->mLocked || source->mDC)))
+        return DDERR_SURFACEBUSY;
+
+    DDRect dest{0, 0, mWidth, mHeight};
+    if (destRect) {
+        dest = *destRect;
+        if (IsEmpty(dest))
+            return DDERR_INVALIDRECT;
+    }
+    // A clipper keeps the blit inside the surface (and a window's client area); without one the
+    // rectangle must fit.
+    DDRect visible = dest;
+    if (mClipper) {
+        visible = Intersect(dest, DDRect{0, 0, mWidth, mHeight});
+    } else if (!RectInside(dest, mWidth, mHeight)) {
+        return DDERR_INVALIDRECT;
+    }
+
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        for (int y = visible.mTop; y < visible.mBottom; ++y)
+            for (int x = visible.mLeft; x < visible.mRight; ++x)
+                WritePixel(x, y, fx->mFillColor);
+        Show();
+        return DD_OK;
+    }
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (source->CheckUsable() != DD_OK)
+        return DDERR_SURFACELOST;
+    DDRect src{0, 0, source->mWidth, source->mHeight};
+    if (sourceRect) {
+        if (!RectInside(*sourceRect, source->mWidth, source->mHeight))
+            return DDERR_INVALIDRECT;
+        src = *sourceRect;
+    }
+    bool keyed = (flags & DDBLT_KEYSRC) != 0;
+    if (keyed && !source->mHasSourceKey)
+        return DDERR_NOCOLORKEY;
+    if (IsEmpty(visible))
+        return DD_OK;
+
+    // A blit within one surface reads from a copy, so overlapping rectangles come out right.
+    std::vector<uint8_t> copy;
+    const uint8_t* srcPixels = source->mPixels.data();
+    if (source == this) {
+        copy = mPixels;
+        srcPixels = copy.data();
+    }
+    int destW = dest.mRight - dest.mLeft;
+    int destH = dest.mBottom - dest.mTop;
+    int srcW = src.mRight - src.mLeft;
+    int srcH = src.mBottom - src.mTop;
+    bool sameLayout = SameLayout(mFormat, source->mFormat);
+    int srcBpp = source->BytesPerPixel();
+    int bpp = BytesPerPixel();
+
+    if (sameLayout && !keyed && destW == srcW && destH == srcH) {
+        size_t bytes = static_cast<size_t>(visible.mRight - visible.mLeft) * static_cast<size_t>(bpp);
+        for (int y = visible.mTop; y < visible.mBottom; ++y) {
+            int sx = src.mLeft + (visible.mLeft - dest.mLeft);
+            int sy = src.mTop + (y - dest.mTop);
+            std::memmove(Row(y) + static_cast<size_t>(visible.mLeft) * static_cast<size_t>(bpp),
+                         srcPixels + static_cast<size_t>(sy) * static_cast<size_t>(source->mPitch) +
+                             static_cast<size_t>(sx) * static_cast<size_t>(srcBpp),
+                         bytes);
+        }
+        Show();
+        return DD_OK;
+    }
+
+    for (int y = visible.mTop; y < visible.mBottom; ++y) {
+        int sy = src.mTop + static_cast<int>(static_cast<int64_t>(y - dest.mTop) * srcH / destH);
+        const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * static_cast<size_t>(source->mPitch);
+        for (int x = visible.mLeft; x < visible.mRight; ++x) {
+            int sx = src.mLeft + static_cast<int>(static_cast<int64_t>(x - dest.mLeft) * srcW / destW);
+            const uint8_t* p = srcRow + static_cast<size_t>(sx) * static_cast<size_t>(srcBpp);
+            uint32_t value = 0;
+            for (int i = 0; i < srcBpp; ++i)
+                value |= static_cast<uint32_t>(p[i]) << (8 * i);
+            if (keyed && value >= source->mSourceKey.mLow && value <= source->mSourceKey.mHigh)
+                continue;
+            WritePixel(x, y, sameLayout ? value : RGBToPixel(PixelToRGB(value, source->mFormat), mFormat));
+        }
+    }
+    Show();
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t)
+{
+    if (!IsPrimary() || !mBackBuffer)
+        return DDERR_NOTFLIPPABLE;
+    if (int32_t usable = CheckUsable(); usable != DD_OK)
+        return usable;
+    if (mLocked || mDC || mBackBuffer->mLocked || mBackBuffer->mDC)
+        return DDERR_SURFACEBUSY;
+    mPixels.swap(mBackBuffer->mPixels);
+    Show();
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::GetAttachedSurface(const DDSCaps* caps, DirectDrawSurface** out)
+{
+    if (!caps || !out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if ((caps->mCaps & DDSCAPS_BACKBUFFER) == 0 || !mBackBuffer)
+        return DDERR_NOTFOUND;
+    mBackBuffer->AddRef();
+    *out = mBackBuffer;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::GetSurfaceDesc(DDSurfaceDesc* desc)
+{
+    if (!ValidDescSize(desc))
+        return DDERR_INVALIDPARAMS;
+    FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
+    if (mHasSourceKey) {
+        desc->mFlags |= DDSD_CKSRCBLT;
+        desc->mSrcBlt = mSourceKey;
+    }
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::GetPixelFormat(DDPixelFormat* format) const
+{
+    if (!format)
+        return DDERR_INVALIDPARAMS;
+    *format = mFormat;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::SetClipper(DirectDrawClipper* clipper)
+{
+    if (clipper)
+        clipper->AddRef();
+    if (mClipper)
+        mClipper->Release();
+    mClipper = clipper;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
+{
+    if (palette)
+        palette->AddRef();
+    if (mPalette)
+        mPalette->Release();
+    mPalette = palette;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::SetColorKey(uint32_t flags, const DDColorKey* key)
+{
+    if ((flags & DDCKEY_SRCBLT) == 0)
+        return DDERR_UNSUPPORTED;
+    mHasSourceKey = key != nullptr;
+    if (key)
+        mSourceKey = *key;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::GetColorKey(uint32_t flags, DDColorKey* key) const
+{
+    if (!key)
+        return DDERR_INVALIDPARAMS;
+    if ((flags & DDCKEY_SRCBLT) == 0 || !mHasSourceKey)
+        return DDERR_NOCOLORKEY;
+    *key = mSourceKey;
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::IsLost() const
+{
+    return CheckUsable();
+}
+
+int32_t DirectDrawSurface::Restore()
+{
+    return CheckUsable();
+}
+
+int32_t DirectDrawSurface::GetDC(SurfaceDC** dc)
+{
+    if (!dc)
+        return DDERR_INVALIDPARAMS;
+    *dc = nullptr;
+    if (int32_t usable = CheckUsable(); usable != DD_OK)
+        return usable;
+    if (mDC)
+        return DDERR_DCALREADYCREATED;
+    if (mLocked)
+        return DDERR_SURFACEBUSY;
+    if (BytesPerPixel() < 2)
+        return DDERR_CANTCREATEDC;
+    mDC.reset(new SurfaceDC(this));
+    *dc = mDC.get();
+    return DD_OK;
+}
+
+int32_t DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
+{
+    if (!dc || dc != mDC.get())
+        return DDERR_NODC;
+    mDC.reset();
+    Show();
+    return DD_OK;
+}
+
+SurfaceDC::SurfaceDC(DirectDrawSurface* surface)
+    : mSurface(surface), mClip{0, 0, surface->mWidth, surface->mHeight}
+{}
+
+void SurfaceDC::IntersectClipRect(int left, int top, int right, int bottom)
+{
+    mClip = Intersect(mClip, DDRect{left, top, right, bottom});
+}
+
+bool SurfaceDC::TextOut(int x, int y, const std::string& text)
+{
+    if (!mFont)
+        return false;
+    int width = mFont->MeasureText(text);
+    int height = mFont->GetHeight();
+    DDRect area = Intersect(mClip, DDRect{x, y, x + width, y + height});
+    if (IsEmpty(area))
+        return true;
+    // The text is drawn over the surface's own pixels, lifted to 8-bit channels and put back.
+    int w = area.mRight - area.mLeft;
+    int h = area.mBottom - area.mTop;
+    std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
+    DirectDrawSurface& s = *mSurface;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            rgb[static_cast<size_t>(row) * w + col] =
+                PixelToRGB(s.ReadPixel(area.mLeft + col, area.mTop + row), s.mFormat);
+    mFont->DrawText(rgb.data(), w, h, w, x - area.mLeft, y - area.mTop, text, mTextColor);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            s.WritePixel(area.mLeft + col, area.mTop + row,
+                         RGBToPixel(rgb[static_cast<size_t>(row) * w + col], s.mFormat));
+    return true;
+}
+
+// ---- DirectDraw ----
+
+int32_t DirectDrawCreate(DirectDraw** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = new DirectDraw();
+    return DD_OK;
+}
+
+int32_t DirectDrawCreateEx(DirectDraw** out)
+{
+    return DirectDrawCreate(out);
+}
+
+DirectDraw::DirectDraw() : mDisplay(std::make_shared<DisplayState>()) {}
+
+DirectDraw::~DirectDraw()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    if (mDisplay->mExclusive)
+        RestoreDisplayMode();
+    mDisplay->DestroyPresenter();
+}
+
+int32_t DirectDraw::QueryInterface(DDInterfaceId id, void** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (id != DDInterfaceId::DirectDraw && id != DDInterfaceId::DirectDraw7)
+        return DDERR_NOINTERFACE;
+    AddRef();
+    *out = this;
+    return DD_OK;
+}
+
+int32_t DirectDraw::SetCooperativeLevel(WindowId window, uint32_t flags)
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    DisplayState& d = *mDisplay;
+    if (flags & DDSCL_EXCLUSIVE) {
+        if ((flags & DDSCL_FULLSCREEN) == 0 || window == kNoWindow)
+            return DDERR_INVALIDPARAMS;
+        if (GetDirectDrawFaults().mRefuseExclusive)
+            return DDERR_EXCLUSIVEMODEALREADYSET;
+        d.mExclusive = true;
+    } else if (d.mExclusive) {
+        RestoreDisplayMode();
+        d.mExclusive = false;
+    }
+    if (window != d.mWindow)
+        d.DestroyPresenter();
+    d.mWindow = window;
+    d.mWindowThread = std::this_thread::get_id();
+    d.mLevelSet = true;
+    return DD_OK;
+}
+
+int32_t DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t, uint32_t)
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    DisplayState& d = *mDisplay;
+    if (!d.mExclusive)
+        return DDERR_NOEXCLUSIVEMODE;
+    if (width == 0 || height == 0 || width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE ||
+        (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
+        return DDERR_INVALIDMODE;
+    if (GetDirectDrawFaults().mRefuseModeChange)
+        return DDERR_UNSUPPORTEDMODE;
+    d.mModeSet = true;
+    d.mModeWidth = static_cast<int>(width);
+    d.mModeHeight = static_cast<int>(height);
+    d.mModeBits = static_cast<int>(bitsPerPixel);
+    d.SetFullscreen(true);
+    return DD_OK;
+}
+
+int32_t DirectDraw::RestoreDisplayMode()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    if (mDisplay->mModeSet) {
+        mDisplay->mModeSet = false;
+        mDisplay->SetFullscreen(false);
+    }
+    return DD_OK;
+}
+
+int32_t DirectDraw::GetDisplayMode(DDSurfaceDesc* desc)
+{
+    if (!ValidDescSize(desc))
+        return DDERR_INVALIDPARAMS;
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    DDPixelFormat format = mDisplay->PrimaryFormat();
+    int width = mDisplay->PrimaryWidth();
+    FillDesc(desc, 0, width, mDisplay->PrimaryHeight(), width * static_cast<int>(format.mRGBBitCount / 8),
+             format);
+    uint32_t hertz = 0;
+    if (GetMonitorFrequency(&hertz) == DD_OK) {
+        desc->mFlags |= DDSD_REFRESHRATE;
+        desc->mRefreshRate = hertz;
+    }
+    return DD_OK;
+}
+
+int32_t DirectDraw::CreateSurface(DDSurfaceDesc* desc, DirectDrawSurface** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!ValidDescSize(desc))
+        return DDERR_INVALIDPARAMS;
+    {
+        std::lock_guard<std::mutex> lock(gFaultsLock);
+        if (gFaults.mFailSurfaceCreation > 0 && --gFaults.mFailSurfaceCreation == 0)
+            return DDERR_OUTOFVIDEOMEMORY;
+    }
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    DisplayState& d = *mDisplay;
+    uint32_t caps = (desc->mFlags & DDSD_CAPS) ? desc->mCaps.mCaps : 0;
+    if ((caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) == (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY))
+        return DDERR_INVALIDCAPS;
+
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        if (!d.mLevelSet)
+            return DDERR_NOCOOPERATIVELEVELSET;
+        if (desc->mFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT))
+            return DDERR_INVALIDPARAMS;
+        if (d.mPrimary)
+            return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        bool flipping = (caps & DDSCAPS_FLIP) != 0;
+        if (flipping) {
+            if (!d.mExclusive)
+                return DDERR_NOEXCLUSIVEMODE;
+            if ((caps & DDSCAPS_COMPLEX) == 0 || (desc->mFlags & DDSD_BACKBUFFERCOUNT) == 0 ||
+                desc->mBackBufferCount != 1)
+                return DDERR_INVALIDCAPS;
+        }
+        DDPixelFormat format = d.PrimaryFormat();
+        uint32_t memory = caps | DDSCAPS_VIDEOMEMORY;
+        auto* primary = new DirectDrawSurface(mDisplay, memory | (flipping ? DDSCAPS_FRONTBUFFER : 0),
+                                              d.PrimaryWidth(), d.PrimaryHeight(), format);
+        if (flipping) {
+            uint32_t backCaps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY |
+                                (caps & DDSCAPS_3DDEVICE);
+            primary->mBackBuffer =
+                new DirectDrawSurface(mDisplay, backCaps, d.PrimaryWidth(), d.PrimaryHeight(), format);
+            primary->mBackBuffer->mFrontBuffer = primary;
+        }
+        d.mPrimary = primary;
+        *out = primary;
+        return DD_OK;
+    }
+
+    if ((desc->mFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc->mWidth == 0 ||
+        desc->mHeight == 0 || desc->mWidth > MAX_SURFACE_SIDE || desc->mHeight > MAX_SURFACE_SIDE)
+        return DDERR_INVALIDPARAMS;
+    DDPixelFormat format = d.PrimaryFormat();
+    if (desc->mFlags & DDSD_PIXELFORMAT) {
+        const DDPixelFormat& wanted = desc->mPixelFormat;
+        bool palette = (wanted.mFlags & DDPF_PALETTEINDEXED8) != 0 && wanted.mRGBBitCount == 8;
+        bool rgb = (wanted.mFlags & DDPF_RGB) != 0 &&
+                   (wanted.mRGBBitCount == 16 || wanted.mRGBBitCount == 24 || wanted.mRGBBitCount == 32);
+        if (!palette && !rgb)
+            return DDERR_INVALIDPIXELFORMAT;
+        format = wanted;
+    }
+    if ((caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) == 0)
+        caps |= DDSCAPS_VIDEOMEMORY;
+    auto* surface = new DirectDrawSurface(mDisplay, caps, static_cast<int>(desc->mWidth),
+                                          static_cast<int>(desc->mHeight), format);
+    if (desc->mFlags & DDSD_CKSRCBLT) {
+        surface->mHasSourceKey = true;
+        surface->mSourceKey = desc->mSrcBlt;
+    }
+    *out = surface;
+    return DD_OK;
+}
+
+int32_t DirectDraw::CreateClipper(uint32_t, DirectDrawClipper** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = new DirectDrawClipper();
+    return DD_OK;
+}
+
+int32_t DirectDraw::CreatePalette(uint32_t, const uint32_t* entries, DirectDrawPalette** out)
+{
+    if (!out || !entries)
+        return DDERR_INVALIDPARAMS;
+    *out = new DirectDrawPalette();
+    (*out)->SetEntries(0, 256, entries);
+    return DD_OK;
+}
+
+int32_t DirectDraw::GetMonitorFrequency(uint32_t* hertz)
+{
+    if (!hertz)
+        return DDERR_INVALIDPARAMS;
+    int knob = GetDirectDrawFaults().mMonitorFrequency;
+    if (knob == -2)
+        return DDERR_UNSUPPORTED;
+    int rate = knob >= 0 ? knob : QueryRefreshRate();
+    *hertz = static_cast<uint32_t>(std::max(rate, 0));
+    return DD_OK;
+}
+
+int32_t DirectDraw::WaitForVerticalBlank(uint32_t, void*)
+{
+    return DD_OK;
+}
+
+int32_t DirectDraw::GetVerticalBlankStatus(int32_t* inBlank)
+{
+    if (!inBlank)
+        return DDERR_INVALIDPARAMS;
+    *inBlank = 0;
+    return DD_OK;
+}
+
+int32_t DirectDraw::GetScanLine(uint32_t* line)
+{
+    if (line)
+        *line = 0;
+    return DDERR_UNSUPPORTED;
+}
+
+int32_t DirectDraw::GetAvailableVidMem(const DDSCaps*, uint32_t* total, uint32_t* free)
+{
+    // Surfaces live in main memory: report a generous card.
+    constexpr uint32_t MEMORY = 256u * 1024u * 1024u;
+    if (total)
+        *total = MEMORY;
+    if (free)
+        *free = MEMORY;
+    return DD_OK;
+}
+
+int32_t DirectDraw::GetDeviceIdentifier(DDDeviceIdentifier* identifier, uint32_t)
+{
+    if (!identifier)
+        return DDERR_INVALIDPARAMS;
+    *identifier = DDDeviceIdentifier{};
+    std::string renderer = QueryRendererName(mDisplay->mWindow);
+    identifier->mDriver = "sdl-" + renderer;
+    identifier->mDescription = "SDL " + renderer + " renderer";
+    // A stable identifier made from the name, so stored results that name the card stay valid.
+    uint32_t hash = 2166136261u;
+    for (char c : identifier->mDriver)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    for (int i = 0; i < 16; ++i)
+        identifier->mDeviceGuid[i] = static_cast<uint8_t>(hash >> (8 * (i % 4)));
+    return DD_OK;
+}
+
+int32_t DirectDraw::FlipToGDISurface()
+{
+    return DD_OK;
+}
+
+void DirectDraw::ShowPendingFrame()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    if (mDisplay->mShowPending && mDisplay->mPrimary &&
+        std::this_thread::get_id() == mDisplay->mWindowThread) {
+        mDisplay->mShowPending = false;
+        mDisplay->Present(*mDisplay->mPrimary);
+    }
+}
+
+DesktopInfo GetDesktopInfo()
+{
+    return QueryDesktop();
+}
+
+} // namespace Platform

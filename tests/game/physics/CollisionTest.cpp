@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "foundation/Random.h"
+#include "game/physics/Ball.h"
+#include "game/physics/Line.h"
+#include "game/physics/PegInfo.h"
+#include "game/physics/PhysicsHarness.h"
+
+namespace {
+
+using Lumo::Ball;
+using Lumo::Line;
+using Lumo::PhysObj;
+using Lumo::RefPtr;
+using Lumo::Vector2;
+
+std::vector<std::pair<Ball*, PhysObj*>> gSeen;
+
+void Record(Ball* ball, PhysObj* object)
+{
+    gSeen.emplace_back(ball, object);
+}
+
+// Collects the contacts of one test.
+struct Contacts
+{
+    Contacts()
+    {
+        gSeen.clear();
+        Lumo::gContactCallback = &Record;
+    }
+    ~Contacts() { Lumo::gContactCallback = nullptr; }
+};
+
+RefPtr<Ball> MovingBall(float x, float y, float vx, float vy)
+{
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(x, y);
+    ball->SetVelocity(vx, vy);
+    return ball;
+}
+
+RefPtr<Ball> Peg(float x, float y, float r = 10.0f)
+{
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetRadius(r);
+    peg->SetPosition(x, y);
+    return peg;
+}
+
+RefPtr<Line> Segment(float x1, float y1, float x2, float y2)
+{
+    RefPtr<Line> line(new Line());
+    line->Init(x1, y1, x2, y2);
+    return line;
+}
+
+bool Collide(Ball* ball, std::vector<PhysObj*> candidates)
+{
+    return Ball::CheckCollisions(ball, candidates, nullptr);
+}
+
+// Slow approaches slide (the normal speed is taken away), faster ones bounce. Walls count the approach
+// five times: 5 x 0.28 is exactly 1.4 in float.
+TEST(CollisionTest, SlideOrBounceThresholds)
+{
+    struct Case
+    {
+        const char* name;
+        bool round;
+        float x1, y1, x2, y2; // a segment, or a round object at (x1, y1) with bouncy 1
+        Vector2 p, v;
+        bool slides;
+    };
+    const Case cases[] = {
+        {"wall 0.28", false, 0, 0, 0, 480, {6.1f, 200}, {-0.28f, 0}, true},
+        {"wall 0.2801", false, 0, 0, 0, 480, {6.1f, 200}, {-0.2801f, 0}, false},
+        {"floor 1.4", false, 0, 100, 640, 100, {300, 93.9f}, {0, 1.4f}, true},
+        {"floor 1.41", false, 0, 100, 640, 100, {300, 93.9f}, {0, 1.41f}, false},
+        {"round 1.0", true, 100, 100, 0, 0, {100, 83.5f}, {0, 1.0f}, true},
+        {"round 1.0001", true, 100, 100, 0, 0, {100, 83.5f}, {0, 1.0001f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Contacts contacts;
+        RefPtr<PhysObj> object;
+        if (c.round) {
+            object = Peg(c.x1, c.y1).Get();
+            object->mBouncy = 1.0f;
+        } else {
+            object = Segment(c.x1, c.y1, c.x2, c.y2).Get();
+        }
+        RefPtr<Ball> ball = MovingBall(c.p.x, c.p.y, c.v.x, c.v.y);
+        EXPECT_TRUE(Collide(ball.Get(), {object.Get()}));
+        // A ball left at rest against a wall may touch it once more, running exactly along it.
+        ASSERT_GE(gSeen.size(), 1u);
+        EXPECT_EQ(gSeen[0].second, object.Get());
+        EXPECT_EQ(ball->mStepsSinceContact, 0);
+        EXPECT_EQ(ball->mStepsSinceSoftContact == 0, c.slides);
+        const float normalSpeed = c.v.x != 0.0f ? ball->mVel.x : ball->mVel.y;
+        if (c.slides)
+            EXPECT_EQ(normalSpeed, 0.0f);
+        else
+            EXPECT_LT(normalSpeed * (c.v.x + c.v.y), 0.0f);
+    }
+}
+
+TEST(CollisionTest, RoundPegHeadOn)
+{
+    Contacts contacts;
+    RefPtr<Ball> peg = Peg(100.0f, 100.0f);
+    RefPtr<Ball> ball = MovingBall(100.0f, 80.0f, 0.0f, 5.0f);
+    Vector2 first;
+    std::vector<PhysObj*> candidates{peg.Get()};
+    EXPECT_TRUE(Ball::CheckCollisions(ball.Get(), candidates, &first));
+    // 0.9 restitution, doubled above the roll threshold: 5 - 2 x 0.9 x 5.
+    EXPECT_EQ(ball->mVel, (Vector2{0.0f, -4.0f}));
+    EXPECT_NEAR(first.y, 100.0f - 15.99f, 1e-4);
+    EXPECT_EQ(ball->mLastNormal, (Vector2{0.0f, -1.0f}));
+    EXPECT_EQ(ball->mLastImpactSpeed, 9.0f);
+    EXPECT_TRUE(ball->mHasBounced && ball->mBouncedThisStep && ball->mMovedThisStep);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].second, peg.Get());
+}
+
+TEST(CollisionTest, CandidateOrderDecidesTies)
+{
+    // Two overlaps: the later candidate answers first.
+    {
+        Contacts contacts;
+        RefPtr<Ball> left = Peg(90.0f, 100.0f);
+        RefPtr<Ball> right = Peg(110.0f, 100.0f);
+        RefPtr<Ball> ball = MovingBall(100.0f, 90.0f, 0.0f, 0.0f);
+        Collide(ball.Get(), {left.Get(), right.Get()});
+        ASSERT_GE(gSeen.size(), 1u);
+        EXPECT_EQ(gSeen[0].second, right.Get());
+    }
+    // Two impacts at the same time: the earlier candidate answers first.
+    {
+        Contacts contacts;
+        RefPtr<Ball> left = Peg(90.0f, 100.0f);
+        RefPtr<Ball> right = Peg(110.0f, 100.0f);
+        RefPtr<Ball> ball = MovingBall(100.0f, 85.0f, 0.0f, 5.0f);
+        Collide(ball.Get(), {left.Get(), right.Get()});
+        ASSERT_GE(gSeen.size(), 1u);
+        EXPECT_EQ(gSeen[0].second, left.Get());
+    }
+}
+
+TEST(CollisionTest, FireballPassesPegsAndMissesTheLaterWall)
+{
+    Contacts contacts;
+    RefPtr<Ball> peg = Peg(110.0f, 100.0f);
+    peg->SetPeg(true);
+    RefPtr<Line> wall = Segment(135.0f, 0.0f, 135.0f, 480.0f);
+    RefPtr<Ball> ball = MovingBall(80.0f, 100.0f, 14.0f, 0.0f);
+    ball->SetPassThrough();
+    ASSERT_EQ(ball->mRadius, 11.0f);
+    std::vector<PhysObj*> candidates{peg.Get(), wall.Get()};
+    EXPECT_FALSE(Ball::CheckCollisions(ball.Get(), candidates, nullptr));
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].second, peg.Get());
+    EXPECT_EQ(candidates, std::vector<PhysObj*>{wall.Get()});
+    EXPECT_EQ(ball->mPos, (Vector2{94.0f, 100.0f}));
+    EXPECT_EQ(ball->mVel, (Vector2{14.0f, 0.0f}));
+}
+
+// A zero-length segment has the zero normal: the ball gets a slide that changes nothing, and a report.
+TEST(CollisionTest, DegenerateSegmentChangesNothing)
+{
+    Contacts contacts;
+    RefPtr<Line> dot = Segment(50.0f, 100.0f, 50.0f, 100.0f);
+    RefPtr<Ball> ball = MovingBall(50.0f, 80.0f, 0.0f, 2.0f);
+    Collide(ball.Get(), {dot.Get()});
+    EXPECT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(ball->mVel, (Vector2{0.0f, 2.0f}));
+    EXPECT_EQ(ball->mPos, (Vector2{50.0f, 82.0f}));
+    EXPECT_EQ(ball->mLastImpactSpeed, 0.0f);
+}
+
+// A shape that always reports an overlap at a fixed point, as a wedged ball would meet it.
+class Wedge : public PhysObj
+{
+public:
+    Wedge() { mShapeKind = Lumo::SHAPE_POLY; }
+    bool TestBallShape(const Vector2&, const Vector2&, float, float& t, Lumo::ContactInfo& c) override
+    {
+        mTests++;
+        t = 0.0f;
+        c.pos = {10.0f, 20.0f};
+        c.normal = {0.0f, -1.0f};
+        return true;
+    }
+    int mTests = 0;
+};
+
+TEST(CollisionTest, TwentyIterationsEndTheStepWhereTheLastContactLeftTheBall)
+{
+    Contacts contacts;
+    RefPtr<Wedge> wedge(new Wedge());
+    RefPtr<Ball> ball = MovingBall(10.0f, 19.0f, 0.0f, 3.0f);
+    EXPECT_TRUE(Collide(ball.Get(), {wedge.Get()}));
+    EXPECT_EQ(wedge->mTests, 20);
+    // Only the first meeting approaches; the others find the ball already leaving and report nothing.
+    EXPECT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(ball->mPos, (Vector2{10.0f, 20.0f}));
+}
+
+TEST(CollisionTest, TouchingBallsAreImpulsedWhateverTheirMotion)
+{
+    Contacts contacts;
+    RefPtr<Ball> a = MovingBall(100.0f, 100.0f, -1.0f, 0.0f);
+    RefPtr<Ball> b = MovingBall(110.0f, 100.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(Ball::TestBallOverlap(a.Get(), b.Get()));
+    EXPECT_EQ(a->mVel, (Vector2{0.9f, 0.0f}));
+    EXPECT_EQ(b->mVel, (Vector2{-0.9f, 0.0f}));
+    EXPECT_EQ(a->mPos.x, 99.0f);
+    EXPECT_EQ(b->mPos.x, 111.0f);
+    EXPECT_FALSE(Ball::TestBallOverlap(MovingBall(0, 0, 0, 0).Get(), MovingBall(12, 0, 0, 0).Get()));
+    // A ball held in the launcher is a round object to the others.
+    RefPtr<Ball> held = MovingBall(100.0f, 120.0f, 0.0f, 0.0f);
+    held->mIsRound = true;
+    RefPtr<Ball> falling = MovingBall(100.0f, 109.0f, 0.0f, 3.0f);
+    EXPECT_TRUE(Ball::TestBallOverlap(held.Get(), falling.Get()));
+    EXPECT_EQ(held->mVel, (Vector2{0.0f, 0.0f}));
+    EXPECT_LT(falling->mVel.y, 0.0f);
+}
+
+TEST(CollisionTest, WhoCollidesWithWhom)
+{
+    RefPtr<Ball> ball = MovingBall(0, 0, 0, 0);
+    RefPtr<Ball> peg = Peg(0, 0);
+    EXPECT_TRUE(ball->CanCollideWith(peg.Get()));
+    peg->mCollidable = false;
+    EXPECT_FALSE(ball->CanCollideWith(peg.Get()));
+    peg->mCollidable = true;
+    EXPECT_FALSE(peg->CanCollideWith(Peg(5, 5).Get()));
+    EXPECT_TRUE(peg->CanCollideWith(ball.Get()));
+    // A companion touches only unlit pegs, and only once it is older than ten steps.
+    RefPtr<Ball> companion = MovingBall(0, 0, 0, 0);
+    companion->mIsCompanion = true;
+    peg->SetPeg(true);
+    EXPECT_FALSE(companion->CanCollideWith(peg.Get()));
+    companion->mMoverStep = 11;
+    EXPECT_TRUE(companion->CanCollideWith(peg.Get()));
+    peg->GetPeg()->SetHit(true);
+    EXPECT_FALSE(companion->CanCollideWith(peg.Get()));
+    EXPECT_TRUE(Ball::WillHit(MovingBall(100, 70, 0, 5).Get(), Peg(100, 100).Get(), 4.0f, 0.0f));
+    EXPECT_FALSE(Ball::WillHit(MovingBall(100, 70, 0, 5).Get(), Peg(100, 100).Get(), 2.0f, 0.0f));
+}
+
+// The field's box of four walls, with pegs.
+void BuildBox(Lumo::PhysicsHarness& physics, int pegs)
+{
+    physics.Add(Segment(0.0f, 0.0f, 640.0f, 0.0f).Get());
+    physics.Add(Segment(640.0f, 0.0f, 640.0f, 480.0f).Get());
+    physics.Add(Segment(640.0f, 480.0f, 0.0f, 480.0f).Get());
+    physics.Add(Segment(0.0f, 480.0f, 0.0f, 0.0f).Get());
+    for (int i = 0; i < pegs; i++)
+        physics.Add(
+            Peg(60.0f + 90.0f * static_cast<float>(i % 6), 100.0f + 60.0f * static_cast<float>(i / 6), 10.0f)
+                .Get());
+}
+
+TEST(CollisionTest, BallRestsOnAFloor)
+{
+    Lumo::PhysicsHarness physics;
+    physics.Add(Segment(0.0f, 100.0f, 640.0f, 100.0f).Get());
+    RefPtr<Ball> ball = MovingBall(300.0f, 94.0f, 0.0f, 0.0f);
+    physics.Add(ball.Get());
+    for (int step = 0; step < 1000; step++) {
+        physics.Step();
+        ASSERT_EQ(physics.GetContacts().size(), 1u) << step;
+        ASSERT_EQ(ball->mVel.y, 0.0f) << step;
+        ASSERT_EQ(ball->mStepsSinceSoftContact, 0) << step;
+        ASSERT_NEAR(ball->mPos.y, 94.0f, 0.02f) << step;
+    }
+}
+
+// Many balls among pegs in a closed box, kicked now and then: every value stays finite, no ball leaves the
+// box, and physics never draws from the game's random numbers.
+TEST(CollisionTest, SoakInAClosedBox)
+{
+    Lumo::SeedRandom(1234);
+    Lumo::PhysicsHarness physics;
+    BuildBox(physics, 30);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> speed(-15.0f, 15.0f);
+    std::vector<RefPtr<Ball>> balls;
+    for (int i = 0; i < 6; i++) {
+        balls.push_back(MovingBall(40.0f + 100.0f * static_cast<float>(i), 40.0f, speed(rng), speed(rng)));
+        physics.Add(balls.back().Get());
+    }
+    for (int step = 0; step < 100000; step++) {
+        if (step % 700 == 0)
+            for (RefPtr<Ball>& ball : balls)
+                ball->SetVelocity(speed(rng), speed(rng));
+        physics.Step();
+        for (RefPtr<Ball>& ball : balls) {
+            const Vector2 p = ball->mPos;
+            const Vector2 v = ball->mVel;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y))
+                << step;
+            ASSERT_TRUE(p.x > 0.0f && p.x < 640.0f && p.y > 0.0f && p.y < 480.0f)
+                << step << " " << p.x << " " << p.y;
+        }
+    }
+    EXPECT_EQ(physics.GetBalls().size(), 6u);
+    Lumo::MTRand fresh;
+    fresh.SRand(1234);
+    EXPECT_EQ(Lumo::NextRandom(), fresh.Next());
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/DirectDraw.h"
+#include "platform/FontEngine.h"
+
+using namespace Platform;
+
+namespace {
+
+// One DirectDraw object in a window under the dummy video driver, with every knob reset.
+class DirectDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetDirectDrawFaults();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        mWindow = SDL_CreateWindow("dd", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(mWindow, nullptr) << SDL_GetError();
+        ASSERT_EQ(DirectDrawCreateEx(&mDD), DD_OK);
+    }
+    void TearDown() override
+    {
+        for (DirectDrawSurface* s : mSurfaces)
+            s->Release();
+        if (mDD)
+            mDD->Release();
+        if (mWindow)
+            SDL_DestroyWindow(mWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ResetDirectDrawFaults();
+    }
+
+    DirectDrawSurface* Make(int width, int height,
+                            uint32_t caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+                            int32_t* result = nullptr)
+    {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.mCaps.mCaps = caps;
+        desc.mWidth = static_cast<uint32_t>(width);
+        desc.mHeight = static_cast<uint32_t>(height);
+        DirectDrawSurface* surface = nullptr;
+        int32_t r = mDD->CreateSurface(&desc, &surface);
+        if (result)
+            *result = r;
+        if (surface)
+            mSurfaces.push_back(surface);
+        return surface;
+    }
+
+    DirectDrawSurface* MakePrimary(uint32_t extraCaps = 0)
+    {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS;
+        desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE | extraCaps;
+        if (extraCaps & DDSCAPS_FLIP) {
+            desc.mFlags |= DDSD_BACKBUFFERCOUNT;
+            desc.mBackBufferCount = 1;
+        }
+        DirectDrawSurface* surface = nullptr;
+        EXPECT_EQ(mDD->CreateSurface(&desc, &surface), DD_OK);
+        if (surface)
+            mSurfaces.push_back(surface);
+        return surface;
+    }
+
+    static uint32_t Pixel(DirectDrawSurface* s, int x, int y)
+    {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC_SIZE;
+        EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        const auto* row = static_cast<const uint8_t*>(desc.mSurface) + y * desc.mPitch;
+        uint32_t value = 0;
+        std::memcpy(&value, row + x * (desc.mPixelFormat.mRGBBitCount / 8),
+                    desc.mPixelFormat.mRGBBitCount / 8);
+        s->Unlock(nullptr);
+        return value;
+    }
+
+    static void Fill(DirectDrawSurface* s, uint32_t color, const DDRect* rect = nullptr)
+    {
+        DDBltFX fx;
+        fx.mFillColor = color;
+        EXPECT_EQ(s->Blt(rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+
+    Uint32 WindowId() const { return SDL_GetWindowID(mWindow); }
+
+    SDL_Window* mWindow = nullptr;
+    DirectDraw* mDD = nullptr;
+    std::vector<DirectDrawSurface*> mSurfaces;
+};
+
+TEST_F(DirectDrawTest, DesktopCountsFourBytePixelsAsThirtyTwoBits)
+{
+    DesktopInfo desktop = GetDesktopInfo();
+    EXPECT_EQ(desktop.mBitsPerPixel, 32) << "SDL calls this format 24-bit";
+    GetDirectDrawFaults().mDesktopDepth = 16;
+    EXPECT_EQ(GetDesktopInfo().mBitsPerPixel, 16);
+    EXPECT_EQ(GetDesktopInfo().mRedMask, 0xF800u);
+}
+
+TEST_F(DirectDrawTest, OffscreenSurfacesTakeThePrimaryFormatAndAPaddedPitch)
+{
+    GetDirectDrawFaults().mDesktopDepth = 16;
+    GetDirectDrawFaults().mPitchPadding = 6;
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* surface = Make(5, 3);
+    ASSERT_NE(surface, nullptr);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC_SIZE;
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(desc.mPixelFormat.mRGBBitCount, 16u);
+    EXPECT_EQ(desc.mPixelFormat.mGBitMask, 0x07E0u);
+    EXPECT_EQ(desc.mPitch, 12 + 6) << "rows of 10 bytes align to 12, then the padding";
+    EXPECT_EQ(desc.mWidth, 5u);
+
+    // A second lock is refused until the first is released; an unlocked surface cannot be unlocked.
+    DDSurfaceDesc again;
+    again.mSize = DDSURFACEDESC_SIZE;
+    EXPECT_EQ(surface->Lock(nullptr, &again, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(surface->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    DDSurfaceDesc wrongSize;
+    wrongSize.mSize = 100;
+    EXPECT_EQ(surface->Lock(nullptr, &wrongSize, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DirectDrawTest, BlitsCheckTheirRectangles)
+{
+    DirectDrawSurface* dest = Make(8, 8);
+    DirectDrawSurface* src = Make(4, 4);
+    ASSERT_TRUE(dest && src);
+    struct Case
+    {
+        DDRect destRect;
+        DDRect srcRect;
+        int32_t expected;
+    } cases[] = {
+        {{0, 0, 4, 4}, {0, 0, 4, 4}, DD_OK},
+        {{4, 4, 8, 8}, {0, 0, 4, 4}, DD_OK},
+        {{5, 5, 9, 9}, {0, 0, 4, 4}, DDERR_INVALIDRECT},  // past the destination
+        {{-1, 0, 3, 4}, {0, 0, 4, 4}, DDERR_INVALIDRECT}, // before it
+        {{0, 0, 4, 4}, {1, 1, 5, 5}, DDERR_INVALIDRECT},  // past the source
+        {{2, 2, 2, 6}, {0, 0, 4, 4}, DDERR_INVALIDRECT},  // empty
+        {{0, 0, 8, 8}, {0, 0, 4, 4}, DD_OK},              // stretched
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dest->Blt(&c.destRect, src, &c.srcRect, DDBLT_WAIT, nullptr), c.expected)
+            << c.destRect.mLeft << "," << c.destRect.mTop;
+
+    // With a clipper the destination is cut to the surface instead.
+    DirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(mDD->CreateClipper(0, &clipper), DD_OK);
+    dest->SetClipper(clipper);
+    clipper->Release();
+    DDRect past{5, 5, 9, 9};
+    EXPECT_EQ(dest->Blt(&past, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+
+    DDBltFX wrongFx;
+    wrongFx.mSize = 4;
+    EXPECT_EQ(dest->Blt(nullptr, src, nullptr, DDBLT_WAIT, &wrongFx), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dest->Blt(nullptr, src, nullptr, DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
+}
+
+TEST_F(DirectDrawTest, StretchesAndColourKeysCopyTheRightPixels)
+{
+    DirectDrawSurface* src = Make(2, 2);
+    DirectDrawSurface* dest = Make(4, 4);
+    ASSERT_TRUE(src && dest);
+    DDRect cells[4] = {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}};
+    uint32_t colors[4] = {0x110000, 0x002200, 0x000033, 0x444444};
+    for (int i = 0; i < 4; ++i)
+        Fill(src, colors[i], &cells[i]);
+
+    // Up: each source pixel covers a 2 x 2 block.
+    ASSERT_EQ(dest->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(dest, 0, 0), 0x110000u);
+    EXPECT_EQ(Pixel(dest, 3, 1), 0x002200u);
+    EXPECT_EQ(Pixel(dest, 1, 3), 0x000033u);
+    EXPECT_EQ(Pixel(dest, 2, 2), 0x444444u);
+
+    // Down: every second pixel.
+    DirectDrawSurface* small = Make(1, 1);
+    ASSERT_EQ(small->Blt(nullptr, dest, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(small, 0, 0), 0x110000u);
+
+    // Keyed: pixels of the key colour leave the destination alone.
+    Fill(dest, 0x999999);
+    DDColorKey key{0x002200, 0x002200};
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    DDRect top{0, 0, 2, 1};
+    ASSERT_EQ(dest->Blt(&top, src, &top, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(dest, 0, 0), 0x110000u);
+    EXPECT_EQ(Pixel(dest, 1, 0), 0x999999u);
+
+    // Within one surface, overlapping rectangles copy from the old picture.
+    DDRect from{0, 0, 3, 1};
+    DDRect to{1, 0, 4, 1};
+    ASSERT_EQ(dest->Blt(&to, dest, &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(dest, 1, 0), 0x110000u);
+    EXPECT_EQ(Pixel(dest, 2, 0), 0x999999u);
+}
+
+TEST_F(DirectDrawTest, BlitsBetweenLayoutsConvertChannels)
+{
+    DirectDrawSurface* wide = Make(1, 1);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC2_SIZE;
+    desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.mWidth = desc.mHeight = 1;
+    desc.mPixelFormat.mFlags = DDPF_RGB;
+    desc.mPixelFormat.mRGBBitCount = 16;
+    desc.mPixelFormat.mRBitMask = 0xF800;
+    desc.mPixelFormat.mGBitMask = 0x07E0;
+    desc.mPixelFormat.mBBitMask = 0x001F;
+    DirectDrawSurface* narrow = nullptr;
+    ASSERT_EQ(mDD->CreateSurface(&desc, &narrow), DD_OK);
+    mSurfaces.push_back(narrow);
+    Fill(wide, 0xFF8040);
+    ASSERT_EQ(narrow->Blt(nullptr, wide, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(narrow, 0, 0), (31u << 11) | (32u << 5) | 8u);
+
+    desc.mPixelFormat.mRGBBitCount = 12;
+    DirectDrawSurface* odd = nullptr;
+    EXPECT_EQ(mDD->CreateSurface(&desc, &odd), DDERR_INVALIDPIXELFORMAT);
+    EXPECT_EQ(odd, nullptr);
+}
+
+TEST_F(DirectDrawTest, FaultKnobsFailCreationAndLoseSurfaces)
+{
+    GetDirectDrawFaults().mFailSurfaceCreation = 2;
+    int32_t result = DD_OK;
+    EXPECT_NE(Make(2, 2, DDSCAPS_SYSTEMMEMORY, &result), nullptr);
+    EXPECT_EQ(Make(2, 2, DDSCAPS_SYSTEMMEMORY, &result), nullptr);
+    EXPECT_EQ(result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_NE(Make(2, 2, DDSCAPS_SYSTEMMEMORY, &result), nullptr) << "only the n-th one fails";
+
+    DirectDrawSurface* surface = mSurfaces.front();
+    GetDirectDrawFaults().mSurfacesLost = true;
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC_SIZE;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(surface->IsLost(), DDERR_SURFACELOST);
+    GetDirectDrawFaults().mSurfacesLost = false;
+    EXPECT_EQ(surface->IsLost(), DD_OK);
+}
+
+TEST_F(DirectDrawTest, ModesNeedTheExclusiveLevel)
+{
+    EXPECT_EQ(mDD->SetDisplayMode(800, 600, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
+    GetDirectDrawFaults().mRefuseExclusive = true;
+    EXPECT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DDERR_EXCLUSIVEMODEALREADYSET);
+    GetDirectDrawFaults().mRefuseExclusive = false;
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(mDD->SetDisplayMode(800, 600, 12, 0, 0), DDERR_INVALIDMODE);
+    GetDirectDrawFaults().mRefuseModeChange = true;
+    EXPECT_EQ(mDD->SetDisplayMode(800, 600, 16, 0, 0), DDERR_UNSUPPORTEDMODE);
+    GetDirectDrawFaults().mRefuseModeChange = false;
+    ASSERT_EQ(mDD->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+
+    DDSurfaceDesc mode;
+    mode.mSize = DDSURFACEDESC2_SIZE;
+    ASSERT_EQ(mDD->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.mWidth, 800u);
+    EXPECT_EQ(mode.mPixelFormat.mRBitMask, 0xF800u) << "16 bits is 565";
+
+    // The flip chain: the back buffer is attached, and a flip swaps the two pictures.
+    DirectDrawSurface* primary = MakePrimary(DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+    ASSERT_NE(primary, nullptr);
+    DDSCaps caps;
+    caps.mCaps = DDSCAPS_BACKBUFFER;
+    DirectDrawSurface* back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    mSurfaces.push_back(back);
+    Fill(back, 0x1234);
+    Fill(primary, 0x5678);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(Pixel(primary, 0, 0), 0x1234u);
+    EXPECT_EQ(Pixel(back, 0, 0), 0x5678u);
+    EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+
+    DDSurfaceDesc second;
+    second.mSize = DDSURFACEDESC2_SIZE;
+    second.mFlags = DDSD_CAPS;
+    second.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
+    DirectDrawSurface* extra = nullptr;
+    EXPECT_EQ(mDD->CreateSurface(&second, &extra), DDERR_PRIMARYSURFACEALREADYEXISTS);
+}
+
+TEST_F(DirectDrawTest, TimingQueries)
+{
+    uint32_t hertz = 1;
+    GetDirectDrawFaults().mMonitorFrequency = 75;
+    EXPECT_EQ(mDD->GetMonitorFrequency(&hertz), DD_OK);
+    EXPECT_EQ(hertz, 75u);
+    GetDirectDrawFaults().mMonitorFrequency = -2;
+    EXPECT_NE(mDD->GetMonitorFrequency(&hertz), DD_OK);
+    uint32_t line = 0;
+    EXPECT_EQ(mDD->GetScanLine(&line), DDERR_UNSUPPORTED);
+    EXPECT_EQ(mDD->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
+    DDDeviceIdentifier id;
+    EXPECT_EQ(mDD->GetDeviceIdentifier(&id, 0), DD_OK);
+    EXPECT_FALSE(id.mDriver.empty());
+}
+
+TEST_F(DirectDrawTest, ThePrimaryIsShownInTheWindow)
+{
+    GetDirectDrawFaults().mCapturePresented = true;
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    ASSERT_NE(primary, nullptr);
+    DDRect left{0, 0, 32, 48};
+    DDRect right{32, 0, 64, 48};
+    Fill(primary, 0xFF0000, &left);
+    Fill(primary, 0x0000FF, &right);
+    PresentedFrame frame = GetPresentedFrame();
+    ASSERT_EQ(frame.mWidth, 64);
+    ASSERT_EQ(frame.mHeight, 48);
+    EXPECT_EQ(frame.mCount, 2);
+    EXPECT_EQ(frame.mPixels[10 * 64 + 5] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(frame.mPixels[10 * 64 + 40] & 0xFFFFFF, 0x0000FFu);
+
+    // Another thread's change waits for the window's thread.
+    std::thread([&] { Fill(primary, 0x00FF00); }).join();
+    EXPECT_EQ(GetPresentedFrame().mCount, 2);
+    mDD->ShowPendingFrame();
+    frame = GetPresentedFrame();
+    EXPECT_EQ(frame.mCount, 3);
+    EXPECT_EQ(frame.mPixels[0] & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)
+{
+    GetDirectDrawFaults().mCapturePresented = true;
+    SDL_SetWindowSize(mWindow, 80, 40);
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(mDD->SetDisplayMode(40, 40, 16, 0, 0), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    ASSERT_NE(primary, nullptr);
+    Fill(primary, 0xF800);
+    PresentedFrame frame = GetPresentedFrame();
+    ASSERT_GT(frame.mWidth, 0);
+    int w = frame.mWidth;
+    int h = frame.mHeight;
+    // A square mode on a wider output: red in the middle, black bars at the sides.
+    EXPECT_EQ(frame.mPixels[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(frame.mPixels[static_cast<size_t>(h / 2) * w + 1] & 0xFFFFFF, 0u);
+}
+
+TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
+{
+    DirectDrawSurface* surface = Make(60, 30);
+    ASSERT_NE(surface, nullptr);
+    Fill(surface, 0x000000);
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -16;
+    std::unique_ptr<FontFace> font = FontFace::Open(request);
+    if (!font)
+        GTEST_SKIP() << "no font installed";
+    SurfaceDC* dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    SurfaceDC* second = nullptr;
+    EXPECT_EQ(surface->GetDC(&second), DDERR_DCALREADYCREATED);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC_SIZE;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    dc->SelectFont(font.get());
+    dc->SetTextColor(0xFFFFFF);
+    dc->IntersectClipRect(0, 0, 30, 30);
+    EXPECT_TRUE(dc->TextOut(2, 2, "WWWWWWW"));
+    EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
+
+    int litInside = 0;
+    int litOutside = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (Pixel(surface, x, y) != 0)
+                (x < 30 ? litInside : litOutside)++;
+    EXPECT_GT(litInside, 20);
+    EXPECT_EQ(litOutside, 0) << "the clip rectangle holds";
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/LumoAppBase.h"
+#include "app/ResourceManager.h"
+#include "foundation/PakFixture.h"
+#include "foundation/PakWriter.h"
+#include "game/app/DataSetRules.h"
+#include "graphics/Font.h"
+#include "graphics/FontData.h"
+#include "graphics/ImageFont.h"
+#include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
+#include "platform/SoundDevice.h"
+#include "sound/BassInstance.h"
+#include "sound/DSoundManager.h"
+#include "sound/MusicTestSupport.h"
+#include "tools/datagen/DataSet.h"
+#include "tools/datagen/Definitions.h"
+#include "tools/datagen/Music.h"
+#include "tools/datagen/Synth.h"
+#include "tools/datagen/XmWriter.h"
+
+using namespace Lumo;
+using namespace Lumo::DataGen;
+
+namespace {
+
+// One full build, shared by the tests of this file: painting every picture takes a few seconds.
+const FileMap& FullBuild()
+{
+    static const FileMap files = BuildPakFiles(Profile::Full);
+    return files;
+}
+
+const Row& RowNamed(const std::string& name)
+{
+    for (const Row& row : GetRows())
+        if (name == row.mName)
+            return row;
+    throw std::runtime_error("no row " + name);
+}
+
+class DataSetLintTest : public PakTest::PakFixture
+{
+protected:
+    void SetUp() override
+    {
+        PakFixture::SetUp();
+        PakWriter pak;
+        for (const auto& [name, bytes] : FullBuild())
+            ASSERT_TRUE(pak.AddEntry(name, bytes, 0)) << pak.GetLastError();
+        ASSERT_TRUE(pak.WriteFile("main.pak")) << pak.GetLastError();
+        ASSERT_TRUE(mPak.AddPakFile("main.pak")) << mPak.GetLastError();
+        Platform::SetSoundOutputMode(Platform::SoundOutputMode::RenderOnly);
+        mSounds = std::make_unique<DSoundManager>(&mWindow, false);
+        mApp.mSoundManager = mSounds.get();
+    }
+    void TearDown() override
+    {
+        mApp.mResourceManager.reset();
+        mApp.mSoundManager = nullptr;
+        mSounds.reset();
+        PakFixture::TearDown();
+    }
+
+    int mWindow = 0;
+    std::unique_ptr<DSoundManager> mSounds;
+    LumoAppBase mApp;
+};
+
+TEST_F(DataSetLintTest, EveryResourceLoadsThroughTheGameReadersWithTheShapeOfItsRow)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    for (const std::string& group : GetGroups())
+        ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.GetErrorText();
+
+    for (const Row& row : GetRows()) {
+        SCOPED_TRACE(row.mName);
+        switch (row.mKind) {
+        case Kind::Image: {
+            MemoryImage* image = manager.GetImageThrow(row.mName).GetImage();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->mWidth, row.mWidth);
+            EXPECT_EQ(image->mHeight, row.mHeight);
+            EXPECT_EQ(image->mNumRows, row.mRows);
+            EXPECT_EQ(image->mNumCols, row.mCols);
+            EXPECT_EQ(row.mWidth % row.mCols, 0) << "cells split the width evenly";
+            EXPECT_EQ(row.mHeight % row.mRows, 0) << "cells split the height evenly";
+            // Every cell shows something.
+            const uint32_t* pixels = image->GetPixels();
+            ASSERT_NE(pixels, nullptr);
+            int cw = row.mWidth / row.mCols, ch = row.mHeight / row.mRows;
+            for (int cell = 0; cell < row.mRows * row.mCols; ++cell) {
+                int x0 = (cell % row.mCols) * cw, y0 = (cell / row.mCols) * ch;
+                bool seen = false;
+                for (int y = y0; y < y0 + ch && !seen; ++y)
+                    for (int x = x0; x < x0 + cw && !seen; ++x)
+                        seen = (pixels[size_t(y) * row.mWidth + x] >> 24) != 0;
+                EXPECT_TRUE(seen) << "cell " << cell << " is empty";
+            }
+            break;
+        }
+        case Kind::Sound:
+            EXPECT_GE(manager.GetSoundThrow(row.mName), 0);
+            break;
+        case Kind::Font: {
+            Font* font = manager.GetFontThrow(row.mName);
+            ASSERT_NE(font, nullptr);
+            EXPECT_GT(font->GetHeight(), 0);
+            EXPECT_GT(font->MeasureString("Total Miss! 12,345"), 0);
+            if (auto* image = dynamic_cast<ImageFont*>(font)) {
+                EXPECT_TRUE(image->mFontData->mInitialized) << "the description reads without an error";
+            }
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    for (const char* group : {"Init", "LoadingThread", "Game", "Character"})
+        ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
+    auto image = [&](const char* id) { return manager.GetImageThrow(id).GetImage(); };
+
+    // The screen frame closes around 800 x 600.
+    EXPECT_EQ(image("IMAGE_SCREENFRAMELEFT")->mWidth + image("IMAGE_SCREENFRAMETOP")->mWidth +
+                  image("IMAGE_SCREENFRAMERIGHT")->mWidth,
+              800);
+    EXPECT_EQ(image("IMAGE_SCREENFRAMELEFT")->mHeight, 600);
+    // Pegs: a 20-wide sheet of eight cells, so the loader re-lays it with borders; lit cells are brighter.
+    MemoryImage* pegs = image("IMAGE_BALLPEG");
+    EXPECT_EQ(pegs->mWidth, 20);
+    EXPECT_EQ(pegs->mHeight, 160);
+    auto brightness = [&](int cell) {
+        uint32_t p = pegs->GetPixels()[size_t(cell * 20 + 10) * 20 + 10];
+        return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+    };
+    for (int type = 0; type < 4; ++type)
+        EXPECT_GT(brightness(type + 4), brightness(type)) << "type " << type;
+    EXPECT_EQ(image("IMAGE_BALL")->mWidth, 12);
+    EXPECT_EQ(image("IMAGE_PEGSHADOW")->mWidth, 22);
+    EXPECT_GE(image("IMAGE_SMOKE")->mNumCols, 20);
+    EXPECT_EQ(40 % image("IMAGE_LIGHTNING_BALLSPARK")->mNumCols != 0, true);
+    EXPECT_EQ(image("IMAGE_CHR_CHARACTERS")->mNumRows * image("IMAGE_CHR_CHARACTERS")->mNumCols, 12);
+    // The button font has the three layers its text styles colour.
+    auto* button = dynamic_cast<ImageFont*>(manager.GetFontThrow("FONT_BUTTON"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->mFontData->mFontLayerList.size(), 3u);
+    // The bubble fonts are system fonts.
+    EXPECT_EQ(dynamic_cast<ImageFont*>(manager.GetFontThrow("FONT_PLAIN")), nullptr);
+}
+
+TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)
+{
+    MusicTest::OfflineModule offline("bass.dll");
+    if (!offline.IsReady())
+        GTEST_SKIP() << "music module not built";
+    BassInstance bass("bass.dll");
+    ASSERT_TRUE(bass.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    for (const SongStyle& style : LevelSongs()) {
+        XmModule song = BuildLevelSong(style);
+        for (const XmPattern& pattern : song.mPatterns)
+            EXPECT_EQ(pattern.mRows % 16, 0);
+        std::vector<uint8_t> bytes = WriteXm(song);
+        // Loaded looping, as the game's music player loads its songs.
+        uint32_t handle = bass.BASS_MusicLoad(1, bytes.data(), 0, uint32_t(bytes.size()), 4, 0);
+        ASSERT_NE(handle, 0u) << "error " << bass.BASS_ErrorGetCode();
+        EXPECT_EQ(bass.BASS_MusicGetOrders(handle), uint32_t(VARIANTS));
+        ASSERT_TRUE(bass.BASS_ChannelSetPosition(handle, uint64_t(int64_t(int32_t(0x80000000u | 3u)))));
+        ASSERT_TRUE(bass.BASS_ChannelPlay(handle, 0));
+        // Longer than one pass of the variant's 64 rows: still on order 3.
+        const float rowSeconds = 2.5f / style.mBpm * 6;
+        offline.Render(uint32_t(44100 * rowSeconds * (PATTERN_ROWS + 8)));
+        EXPECT_EQ(bass.BASS_MusicGetOrderPosition(handle) & 0xFFFF, 3u);
+        EXPECT_EQ(bass.BASS_ChannelIsActive(handle), 1u);
+        EXPECT_GT(offline.Peak(4410), 200) << "the variant is audible";
+        bass.BASS_MusicFree(handle);
+    }
+    bass.BASS_Free();
+}
+
+TEST(DataSetBuildTest, TwoBuildsGiveTheSameBytes)
+{
+    const FileMap again = BuildPakFiles(Profile::Full);
+    ASSERT_EQ(again.size(), FullBuild().size());
+    for (const auto& [name, bytes] : FullBuild())
+        EXPECT_TRUE(again.at(name) == bytes) << name;
+    EXPECT_EQ(WriteXm(BuildLevelSong(LevelSongs()[1])), WriteXm(BuildLevelSong(LevelSongs()[1])));
+    const Track& track = StartupTracks().front();
+    EXPECT_EQ(RenderSong(track.mStyle, {0}), RenderSong(track.mStyle, {0}));
+}
+
+TEST(DataSetBuildTest, MiniProfileShrinksOnlyFreePictures)
+{
+    const FileMap mini = BuildPakFiles(Profile::Mini);
+    EXPECT_EQ(mini.size(), FullBuild().size()) << "the same files";
+    int w = 0, h = 0;
+    ImageSize(RowNamed("IMAGE_LOAD_BACK"), Profile::Mini, w, h);
+    EXPECT_LT(w, 822);
+    ImageSize(RowNamed("IMAGE_BALLPEG"), Profile::Mini, w, h);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 160);
+}
+
+TEST(DataSetBuildTest, SoundsAreShortCleanAndDistinct)
+{
+    std::vector<std::vector<float>> seen;
+    for (const Row& row : GetRows()) {
+        if (row.mKind != Kind::Sound)
+            continue;
+        SCOPED_TRACE(row.mName);
+        std::vector<float> s = SynthesiseSound(row);
+        ASSERT_FALSE(s.empty());
+        float peak = 0;
+        for (float v : s)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_NEAR(peak, 0.707f, 0.01f) << "about -3 dBFS";
+        if (row.mRecipe == Recipe::Crackle || row.mRecipe == Recipe::Gallop)
+            EXPECT_LT(std::fabs(s.front() - s.back()), 0.2f) << "the loop joins without a jump";
+        else
+            EXPECT_LT(std::fabs(s.front()) + std::fabs(s.back()), 0.01f) << "no click at either end";
+        EXPECT_LE(s.size(), size_t(SOUND_RATE) * 3 + 1);
+        for (const auto& other : seen)
+            EXPECT_FALSE(other == s) << "two sounds alike";
+        seen.push_back(std::move(s));
+    }
+}
+
+TEST(DataSetBuildTest, DefinitionsReadBackAndMeetTheEditionsRules)
+{
+    std::string folder = LumoTest::ScratchDir() + "/definitions";
+    std::filesystem::create_directories(folder + "/levels");
+    Definitions d = BuildDefinitions();
+    std::ofstream(folder + "/levels/stages.cfg", std::ios::binary) << d.mStages;
+    std::ofstream(folder + "/levels/trophy.cfg", std::ios::binary) << d.mTrophies;
+    EXPECT_EQ(CheckDefinitions(folder), "");
+
+    TrophyMgr trophies;
+    StageMgr stages(nullptr, &trophies);
+    ASSERT_TRUE(trophies.ReadFile(folder + "/levels/trophy.cfg")) << trophies.GetLastError();
+    ASSERT_TRUE(stages.ReadGroups(folder + "/levels/stages.cfg", false)) << stages.GetLastError();
+    // The level files are the one thing still missing: with them present every rule holds.
+    const std::set<std::string> levels(AdventureLevels().begin(), AdventureLevels().end());
+    EXPECT_EQ(DataSetRules::Check(stages, trophies,
+                                  [&levels](const std::string& path) {
+                                      return path.size() > 11 &&
+                                             levels.count(path.substr(7, path.size() - 11)) != 0;
+                                  }),
+              std::vector<std::string>{});
+    EXPECT_EQ(DataSetRules::Check(stages, trophies, [](const std::string&) { return false; }).size(),
+              levels.size());
+}
+
+TEST(DataSetBuildTest, ContactSheetShowsEveryImage)
+{
+    std::vector<uint8_t> png = BuildContactSheet(FullBuild());
+    std::string path = LumoTest::ScratchDir() + "/contact.png";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    std::unique_ptr<ImageLib::Image> sheet = ImageLib::ReadPNG(path);
+    ASSERT_NE(sheet, nullptr);
+    int images = int(std::count_if(GetRows().begin(), GetRows().end(),
+                                   [](const Row& r) { return r.mKind == Kind::Image; }));
+    EXPECT_EQ(sheet->mWidth, 12 * 136);
+    EXPECT_EQ(sheet->mHeight, (images + 11) / 12 * 150);
+}
+
+} // namespace

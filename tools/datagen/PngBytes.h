@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace Lumo::DataGen {
+
+// A PNG file in memory from 0xAARRGGBB pixels: RGBA, or grey when alphaOnly (the alpha as the grey level).
+std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& argb, int width, int height,
+                               bool alphaOnly = false);
+
+} // namespace Lumo::DataGen

@@ -134,10 +134,8 @@ class PartnerApp : public LumoApp
 {
 public:
     void Popup(const std::string& text) override { mPopups.push_back(text); }
-    void DoExit(int code) override { mExit = code; }
     int64_t GetUnixTime() override { return mNow; }
     std::vector<std::string> mPopups;
-    int mExit = -1;
     int64_t mNow = 1700000000;
 };
 
@@ -342,12 +340,10 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
 
     Platform::MessageBoxScript script;
     mApp.HandleCmdLineParam("-other", "");
-    EXPECT_EQ(mApp.mExit, -1);
-    mApp.HandleCmdLineParam("-version", "ignored");
-    ASSERT_EQ(script.GetShown().size(), 1u);
-    EXPECT_EQ(script.GetShown()[0].mCaption, "Version Info");
-    EXPECT_EQ(script.GetShown()[0].mText, "Product: Product\r\nVersion: 1.2\r\nBuild Num: 0\r\nBuild Date: ");
-    EXPECT_EQ(mApp.mExit, 0);
+    EXPECT_TRUE(script.GetShown().empty());
+    // The box is answered headless, its text on standard error; then the program ends.
+    EXPECT_EXIT(mApp.HandleCmdLineParam("-version", "ignored"), ::testing::ExitedWithCode(0),
+                "Version Info[^$]*Product: Product.*Version: 1\\.2.*Build Num: 0.*Build Date: ");
 }
 
 } // namespace

@@ -177,6 +177,13 @@ public:
     bool LoadResourceManifest();
     void ShowResourceError(bool doExit);
 
+    // ---- Screenshots and the image dump (developer keys) ----
+    // Saves what the display shows as the next "imageN.png" in the data folder's "_screenshots".
+    void TakeScreenshot();
+    // Writes every image held in memory, with thumbnails and a page listing them by memory use, into the
+    // data folder's "_dump".
+    void DumpProgramInfo();
+
     // ---- Shared with the lifecycle, main-loop, window and dialog code: declared here until that code
     // lands; whoever lands second keeps one declaration ----
     int mUpdateCount = 0;
@@ -197,6 +204,8 @@ public:
     bool mWaitForVSync = false;
     SoundManager* mSoundManager = nullptr;
     virtual void EnableCustomCursors(bool enabled);
+    // No catch-up updates for the time a blocking action took.
+    virtual void ClearUpdateBacklog();
     // Ends the program with the exit code.
     virtual void DoExit(int code);
     // The crash report's text about the program.

@@ -22,6 +22,8 @@ void LumoAppBase::Popup(const std::string& text)
                              Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
+void LumoAppBase::ClearUpdateBacklog() {}
+
 void LumoAppBase::DoExit(int code)
 {
     std::exit(code);

@@ -15,6 +15,7 @@
 #include "tools/datagen/Painters.h"
 #include "tools/datagen/PngBytes.h"
 #include "tools/datagen/Synth.h"
+#include "tools/datagen/TextMask.h"
 #include "tools/datagen/XmWriter.h"
 
 namespace Lumo::DataGen {
@@ -256,6 +257,13 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = "cannot create the output folder " + out;
         return false;
     }
+    // The lettering is rendered from the DejaVu files; without them every font would come out empty.
+    for (Face face : {Face::Sans, Face::Serif, Face::Mono})
+        if (!Platform::FileExists(FontFilePath(face))) {
+            error = "font file not found: " + FontFilePath(face) +
+                    " (install fonts-dejavu-core or pass --fonts=DIR)";
+            return false;
+        }
     std::vector<std::string> names;
     FileMap files = BuildPakFiles(options.mProfile, &names);
 

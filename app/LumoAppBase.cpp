@@ -54,8 +54,6 @@ LumoAppBase::~LumoAppBase()
     // Queued widgets may still reach the manager as they go.
     mStepDepth = 0;
     ProcessSafeDeleteList();
-    // The resources hold shared images: they go before the table.
-    mResourceManager.reset();
     if (mInvisibleWindow != Platform::kNoWindow) {
         Platform::SetWindowUserData(mInvisibleWindow, nullptr);
         Platform::DestroyWindow(mInvisibleWindow);
@@ -63,6 +61,8 @@ LumoAppBase::~LumoAppBase()
     }
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    // The resources hold shared images: they go before the table.
+    mResourceManager.reset();
     {
         AutoCrit lock(mDisplayCritSect);
         // Deleting an image unregisters it, so take the images out of the table first.

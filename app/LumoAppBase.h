@@ -184,10 +184,19 @@ public:
     // Reads "properties\\resources.xml"; a missing or broken manifest is shown and ends the program.
     bool LoadResourceManifest();
     void ShowResourceError(bool doExit);
+
+    // ---- Shared with the command line and crash-report code: small forms until that code lands ----
     // The crash report's text about the program.
     virtual std::string GetGameSEHInfo();
     // One command-line option and its value.
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+
+    // ---- Screenshots and the image dump (developer keys) ----
+    // Saves what the display shows as the next "imageN.png" in the data folder's "_screenshots".
+    void TakeScreenshot();
+    // Writes every image held in memory, with thumbnails and a page listing them by memory use, into the
+    // data folder's "_dump".
+    void DumpProgramInfo();
 
     // ---- Identity, window, main loop, input and frames ----
 

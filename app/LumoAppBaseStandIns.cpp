@@ -1,7 +1,7 @@
 #include "app/LumoAppBase.h"
 
-// Small forms of operations that belong to the crash reporter and the command line; their owners
-// replace them.
+// Small forms of operations that belong to the command-line and crash-report code, so that the framework's
+// application class can extend them before that code lands. Its owners replace them.
 namespace Lumo {
 
 std::string LumoAppBase::GetGameSEHInfo()

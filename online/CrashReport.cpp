@@ -1,6 +1,7 @@
 #include "online/CrashReport.h"
 
 #include "app/LumoAppBase.h"
+#include "online/CrashWindows.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
@@ -54,8 +55,7 @@ std::string gCrashFilePath;
 std::function<bool()> gRecordingWriter;
 std::function<void(const std::string&, const std::string&)> gWindowsRunner;
 
-template <typename... Args>
-std::string Format(const char* format, Args... args)
+template <typename... Args> std::string Format(const char* format, Args... args)
 {
     char text[1024];
     std::snprintf(text, sizeof(text), format, args...);
@@ -199,6 +199,8 @@ bool InstallCrashReporter(const std::string& dataFolder)
     setup.mCrashFilePath = gCrashFilePath;
     setup.mNameOf = GetExceptionName;
     setup.mReport = HandleCrash;
+    if (!gWindowsRunner)
+        gWindowsRunner = ShowCrashWindow;
     return Platform::InstallCrashHandler(setup);
 }
 
@@ -227,11 +229,11 @@ std::string BuildCrashReport(const Platform::CrashInfo& info, std::string& title
     std::string report;
     unsigned long long address = info.mAddress;
     if (const char* name = GetExceptionName(info.mCode))
-        report = Format("Exception: %s (code 0x%x) at address %08llX in thread %lX\r\n", name, info.mCode, address,
-                        static_cast<unsigned long>(info.mThreadId));
+        report = Format("Exception: %s (code 0x%x) at address %08llX in thread %lX\r\n", name, info.mCode,
+                        address, static_cast<unsigned long>(info.mThreadId));
     else
-        report = Format("Unknown exception: (code 0x%x) at address %08llX in thread %lX\r\n", info.mCode, address,
-                        static_cast<unsigned long>(info.mThreadId));
+        report = Format("Unknown exception: (code 0x%x) at address %08llX in thread %lX\r\n", info.mCode,
+                        address, static_cast<unsigned long>(info.mThreadId));
     std::string module;
     std::string logical = LogicalAddressText(info.mAddress, &module);
     report += "Module: " + module + "\r\n";
@@ -274,8 +276,9 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
             size_t open = line.find('(');
             size_t close = line.rfind(')');
             if (open != std::string::npos)
-                sourceFile = line.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
-                                                                                              : close - open - 1);
+                sourceFile =
+                    line.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
+                                                                                     : close - open - 1);
         } else if (!sourceFile.empty() && line.size() == 80) {
             for (int i = 0; i < 4; i++) {
                 std::string entry = line.substr(static_cast<size_t>(i) * 20, 20);
@@ -297,7 +300,8 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
         bool match = i + 13 <= report.size() && report[i + 4] == ':';
         for (size_t k = 0; match && k < 13; k++)
             match = k == 4 || IsHexDigit(report[i + k]);
-        if (i > 0 && match && (IsHexDigit(report[i - 1]) || (i + 13 < report.size() && IsHexDigit(report[i + 13]))))
+        if (i > 0 && match &&
+            (IsHexDigit(report[i - 1]) || (i + 13 < report.size() && IsHexDigit(report[i + 13]))))
             match = false;
         uint32_t section = 0;
         uint32_t offset = 0;
@@ -312,8 +316,8 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
                 auto source = lines.upper_bound({section, offset});
                 if (source != lines.begin() && std::prev(source)->first.first == section) {
                     --source;
-                    text += Format("\r\n    %s line %d +0x%X", source->second.first.c_str(), source->second.second,
-                                   offset - source->first.second);
+                    text += Format("\r\n    %s line %d +0x%X", source->second.first.c_str(),
+                                   source->second.second, offset - source->first.second);
                 }
                 out += text;
                 i += 13;

@@ -223,6 +223,8 @@ void HTTPTransfer::StartTransfer()
     HTTPResultRecorder* recorder = GetHTTPResultRecorder();
     if (recorder != nullptr && recorder->IsPlaying())
         return;
+    // The busy state is recorded before the worker can finish, so every recorded transfer shows it.
+    UpdateStatus();
     JoinWorker();
     mThreadRunning = true;
     try {

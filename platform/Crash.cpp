@@ -152,8 +152,9 @@ void CrashHandler(int signal, siginfo_t* signalInfo, void* context)
     FillFromContext(info, context);
     bool overflow = signal == SIGSEGV && gStackLow != 0 && info.mFaultAddress + 65536 >= gStackLow &&
                     info.mFaultAddress < gStackLow + 4096;
-    info.mCode = signal == SIGABRT && gTerminating ? CODE_CXX_EXCEPTION
-                                                    : CrashCodeForSignal(signal, signalInfo->si_code, overflow);
+    info.mCode = signal == SIGABRT && gTerminating
+                     ? CODE_CXX_EXCEPTION
+                     : CrashCodeForSignal(signal, signalInfo->si_code, overflow);
     info.mFrameCount = backtrace(info.mFrames, CrashInfo::MAX_FRAMES);
     WriteFirstReport(info);
 
@@ -183,7 +184,8 @@ void SetAltStack(void* stack, size_t size)
 
 std::mutex gDwflLock;
 Dwfl* gDwfl = nullptr;
-const Dwfl_Callbacks DWFL_CALLBACKS = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, nullptr};
+const Dwfl_Callbacks DWFL_CALLBACKS = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+                                       nullptr};
 
 Dwfl* ProcessDwfl()
 {
@@ -240,15 +242,24 @@ uint32_t CrashCodeForSignal(int signal, int code, bool stackOverflow)
         return code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
     case SIGFPE:
         switch (code) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTINV: return 0xC0000090;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTINV:
+            return 0xC0000090;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return 0xC0000090;
         }
     case SIGILL:
         return code == ILL_PRVOPC || code == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
@@ -287,7 +298,8 @@ bool InstallCrashHandler(const CrashSetup& setup)
 
     bool ok = true;
     for (int i = 0; i < SIGNAL_COUNT; i++) {
-        struct sigaction action{};
+        struct sigaction action
+        {};
         action.sa_sigaction = CrashHandler;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
@@ -355,7 +367,8 @@ bool GetSymbolForAddress(uintptr_t address, std::string& name, uintptr_t& displa
         return false;
     GElf_Off symbolOffset = 0;
     GElf_Sym symbol;
-    const char* raw = dwfl_module_addrinfo(module, address, &symbolOffset, &symbol, nullptr, nullptr, nullptr);
+    const char* raw =
+        dwfl_module_addrinfo(module, address, &symbolOffset, &symbol, nullptr, nullptr, nullptr);
     if (raw == nullptr)
         return false;
     int status = -1;

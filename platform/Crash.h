@@ -5,8 +5,8 @@
 
 // The stand-in for the unhandled-exception filter: handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
 // on an alternate stack, plus a terminate handler for uncaught C++ exceptions. The handler itself only does
-// what is safe in a signal handler: it fills a fixed record, writes a first report into the crash file (opened
-// without following links, mode 0600) and then hands over to the owner's report routine, guarded by a
+// what is safe in a signal handler: it fills a fixed record, writes a first report into the crash file
+// (opened without following links, mode 0600) and then hands over to the owner's report routine, guarded by a
 // watchdog alarm. Afterwards the default action runs, so the exit status tells the truth.
 namespace Platform {
 

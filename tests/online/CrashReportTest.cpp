@@ -99,8 +99,8 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         {"null write", CrashByNullWrite, SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ",
          "CrashByNullWrite"},
         {"abort", CrashByAbort, SIGABRT, "Unknown exception: (code 0x40000015) at address ", "CrashByAbort"},
-        {"floating-point trap", CrashByFloatTrap, SIGFPE, "Exception: Divide by Zero (code 0xc000008e) at address ",
-         "CrashByFloatTrap"},
+        {"floating-point trap", CrashByFloatTrap, SIGFPE,
+         "Exception: Divide by Zero (code 0xc000008e) at address ", "CrashByFloatTrap"},
         {"uncaught exception", CrashByUncaughtException, SIGABRT,
          "Unknown exception: (code 0xe06d7363) at address ", "CrashByUncaughtException"},
     };
@@ -165,12 +165,13 @@ TEST(CrashReportTest, ExceptionNamesAndHexParsing)
 TEST(CrashReportTest, MapFileAnnotation)
 {
     // Symbol lines: ':' at 5, section at 1-4, offset at 6-13, a blank at 20 and the name from 21.
-    const std::string map = " 0001:00000000       Foo0001:00000000 00401000 f a.obj\r\n"
-                            " 0001:00000100       Bar 00401100 f a.obj\r\n"
-                            " 0002:00000010       NoBlankAfterTheName\r\n"
-                            "Line numbers for a.obj(src/a.cpp) segment .text\r\n" +
-                            std::string("    12 0001:00000100    13 0001:00000110    14 0001:00000120    15 0001:") +
-                            "00000130\r\n";
+    const std::string map =
+        " 0001:00000000       Foo0001:00000000 00401000 f a.obj\r\n"
+        " 0001:00000100       Bar 00401100 f a.obj\r\n"
+        " 0002:00000010       NoBlankAfterTheName\r\n"
+        "Line numbers for a.obj(src/a.cpp) segment .text\r\n" +
+        std::string("    12 0001:00000100    13 0001:00000110    14 0001:00000120    15 0001:") +
+        "00000130\r\n";
     struct Case
     {
         const char* mName;

@@ -507,8 +507,13 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
             image->mDropBits = true;
         }
     }
-    if (res->mPalletize)
-        image->ConvertToPalette();
+    if (res->mPalletize) {
+        // A surface copy stays as it is; the hint converts the memory copy when one is made.
+        if (image->mSurface != nullptr)
+            image->mWantPalette = true;
+        else
+            image->ConvertToPalette();
+    }
     if (res->mA4R4G4B4)
         image->mTextureFlags |= TEXTURE_HINT_4444;
     if (res->mA8R8G8B8)

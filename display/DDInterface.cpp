@@ -79,16 +79,18 @@ DDInterface::DDInterface(LumoAppBase* app)
 
 DDInterface::~DDInterface()
 {
-    {
-        AutoCrit lock(mCritSect);
-        mRedAddTable.reset();
-        mGreenAddTable.reset();
-        mBlueAddTable.reset();
-        Cleanup();
-    }
-    // Images that outlive the display fall back to memory.
-    for (DDImage* image : mDDImageSet)
+    AutoCrit lock(mCritSect);
+    Cleanup();
+    // Images that outlive the display keep their pictures in memory: their surfaces need the display's
+    // pixel format to be read.
+    for (DDImage* image : std::set<DDImage*>(mDDImageSet)) {
+        image->DeleteSurface();
         image->mDDInterface = nullptr;
+    }
+    mDDImageSet.clear();
+    mRedAddTable.reset();
+    mGreenAddTable.reset();
+    mBlueAddTable.reset();
     if (mApp) {
         if (mApp->mDDInterface == this)
             mApp->mDDInterface = nullptr;

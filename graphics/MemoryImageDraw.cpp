@@ -217,6 +217,36 @@ BlitRect VectorRect(const BlitArea& area, const uint32_t* src)
             area.mHeight};
 }
 
+// A palette source's rows for the vector rows, looked up a few rows (or a part of one) at a time.
+template <typename Row> void PaletteRows(const BlitArea& area, const PaletteSource& src, Row row)
+{
+    constexpr int CHUNK = 1024;
+    uint32_t texels[CHUNK];
+    if (area.mWidth <= CHUNK) {
+        const int band = CHUNK / area.mWidth;
+        for (int i = 0; i < area.mHeight; i += band) {
+            int rows = std::min(band, area.mHeight - i);
+            for (int r = 0; r < rows; ++r) {
+                size_t base = area.SrcRow(i + r);
+                for (int k = 0; k < area.mWidth; ++k)
+                    texels[r * area.mWidth + k] = src[base + size_t(k)];
+            }
+            row(BlitRect{area.DestRow(i), size_t(area.mDestPitch), texels, size_t(area.mWidth), area.mWidth,
+                         rows});
+        }
+        return;
+    }
+    for (int i = 0; i < area.mHeight; ++i) {
+        size_t base = area.SrcRow(i);
+        for (int j = 0; j < area.mWidth; j += CHUNK) {
+            int n = std::min(CHUNK, area.mWidth - j);
+            for (int k = 0; k < n; ++k)
+                texels[k] = src[base + size_t(j + k)];
+            row(BlitRect{area.DestRow(i) + j, 0, texels, 0, n, 1});
+        }
+    }
+}
+
 uint32_t AddFactors(const Color& color)
 {
     uint32_t ca = uint32_t(color.GetAlpha()) & 0xFF;
@@ -580,21 +610,29 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
     BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     bool white = color.IsWhite();
     const BlitRows* rows = ActiveBlitRows();
-    if (rows && !(src->mColorTable && src->mColorIndices)) {
+    bool palette = src->mColorTable && src->mColorIndices;
+    if (rows && !white) {
+        // The tinted blend treats both kinds of source alike (the untinted one does not).
+        uint32_t tint = ColorWord(color);
+        bool grey = PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint);
+        if (palette)
+            PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
+                        [&](const BlitRect& r) { rows->mTint(r, tint, grey); });
+        else
+            rows->mTint(VectorRect(area, src->GetPixels()), tint, grey);
+        return;
+    }
+    if (rows && !palette) {
         BlitRect rect = VectorRect(area, src->GetPixels());
-        if (white && !mHasTrans && !mHasAlpha) {
+        if (!mHasTrans && !mHasAlpha) {
             src->RefreshAlphaFlags();
             // A source known to be wholly opaque is copied outright, as its runs would be.
             if (!src->mForcedMode && !src->mAlphaFlagsStale && !src->mHasTrans && !src->mHasAlpha)
                 CopyRows(rect);
             else
                 rows->mOntoOpaque(rect);
-        } else if (white) {
-            rows->mOver(rect);
         } else {
-            uint32_t tint = ColorWord(color);
-            rows->mTint(rect, tint,
-                        PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint));
+            rows->mOver(rect);
         }
         return;
     }
@@ -624,11 +662,15 @@ void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, c
     BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
     src->RefreshAlphaFlags();
     const uint8_t* sat = SaturationFor(mApp);
-    const BlitRows* rows = ActiveBlitRows();
-    if (rows && !(src->mColorTable && src->mColorIndices)) {
+    if (const BlitRows* rows = ActiveBlitRows()) {
         // The vector rows add with saturation, which is what the table holds.
         uint32_t factors = AddFactors(color);
-        rows->mAdd(VectorRect(area, src->GetPixels()), factors, src->mHasAlpha, color.IsWhite());
+        bool white = color.IsWhite(), useAlpha = src->mHasAlpha;
+        if (src->mColorTable && src->mColorIndices)
+            PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
+                        [&](const BlitRect& r) { rows->mAdd(r, factors, useAlpha, white); });
+        else
+            rows->mAdd(VectorRect(area, src->GetPixels()), factors, useAlpha, white);
         return;
     }
     if (src->mColorTable && src->mColorIndices)

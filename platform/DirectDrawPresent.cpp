@@ -24,16 +24,17 @@ namespace {
 std::mutex gCaptureLock;
 PresentedFrame gCaptured;
 
-// SDL's texture format for a surface layout, or 0 when the pixels need converting first.
-uint32_t DirectTextureFormat(const DDPixelFormat& f)
+// Surfaces of the desktop's own layout go to the texture as they are; 16-bit layouts are widened on the way,
+// since not every renderer takes 16-bit textures.
+bool IsDirectLayout(const DDPixelFormat& f)
 {
-    if (f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF)
-        return SDL_PIXELFORMAT_RGB888;
-    if (f.mRGBBitCount == 16 && f.mRBitMask == 0xF800 && f.mGBitMask == 0x07E0 && f.mBBitMask == 0x1F)
-        return SDL_PIXELFORMAT_RGB565;
-    if (f.mRGBBitCount == 16 && f.mRBitMask == 0x7C00 && f.mGBitMask == 0x03E0 && f.mBBitMask == 0x1F)
-        return SDL_PIXELFORMAT_RGB555;
-    return 0;
+    return f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF;
+}
+
+uint32_t ShownRGB(uint32_t pixel, const DDPixelFormat& f)
+{
+    return ChannelTo8(pixel, f.mRBitMask, true) << 16 | ChannelTo8(pixel, f.mGBitMask, true) << 8 |
+           ChannelTo8(pixel, f.mBBitMask, true);
 }
 
 bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
@@ -150,7 +151,11 @@ void DisplayState::Present(DirectDrawSurface& primary)
         auto presenter = std::make_unique<Presenter>();
         presenter->mRenderer = SDL_GetRenderer(window);
         if (!presenter->mRenderer) {
-            presenter->mRenderer = SDL_CreateRenderer(window, -1, 0);
+            // Showing a finished 2D frame needs no graphics card; the software renderer also follows a
+            // window's size changes at once, where an OpenGL back buffer may lag behind.
+            presenter->mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+            if (!presenter->mRenderer)
+                presenter->mRenderer = SDL_CreateRenderer(window, -1, 0);
             presenter->mOwnsRenderer = true;
         }
         if (!presenter->mRenderer)
@@ -172,8 +177,8 @@ void DisplayState::Present(DirectDrawSurface& primary)
     if (width <= 0 || height <= 0)
         return;
 
-    uint32_t format = DirectTextureFormat(primary.mFormat);
-    uint32_t textureFormat = format != 0 ? format : static_cast<uint32_t>(SDL_PIXELFORMAT_RGB888);
+    bool direct = IsDirectLayout(primary.mFormat);
+    uint32_t textureFormat = SDL_PIXELFORMAT_RGB888;
     if (!p.mTexture || p.mTextureWidth != width || p.mTextureHeight != height ||
         p.mTextureFormat != textureFormat) {
         if (p.mTexture)
@@ -186,14 +191,14 @@ void DisplayState::Present(DirectDrawSurface& primary)
         if (!p.mTexture)
             return;
     }
-    if (format != 0) {
+    if (direct) {
         SDL_UpdateTexture(p.mTexture, nullptr, primary.mPixels.data(), primary.mPitch);
     } else {
         std::vector<uint32_t> converted(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 converted[static_cast<size_t>(y) * width + x] =
-                    PixelToRGB(primary.ReadPixel(x, y), primary.mFormat);
+                    ShownRGB(primary.ReadPixel(x, y), primary.mFormat);
         SDL_UpdateTexture(p.mTexture, nullptr, converted.data(), width * 4);
     }
 
@@ -215,6 +220,8 @@ void DisplayState::Present(DirectDrawSurface& primary)
             dest.y = (outH - dest.h) / 2;
         }
     }
+    // The whole output, even when the window's size change has not reached the renderer yet.
+    SDL_RenderSetViewport(p.mRenderer, nullptr);
     SDL_SetRenderDrawColor(p.mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(p.mRenderer);
     SDL_RenderCopy(p.mRenderer, p.mTexture, nullptr, &dest);

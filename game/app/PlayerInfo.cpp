@@ -495,7 +495,8 @@ int PlayerInfo::CheckMilestones(const TrophyMgr& trophies, const StageMgr& stage
     const size_t builtInLevels = static_cast<size_t>(stages.CountLevels(true));
     const size_t builtInChallenges = static_cast<size_t>(trophies.CountTrophies(true));
     earn(MILESTONE_ADVENTURE, mAdventureCompletions > 0);
-    earn(MILESTONE_ALL_CHALLENGES, builtInChallenges > 0 && mPassedBuiltInChallenges.size() >= builtInChallenges);
+    earn(MILESTONE_ALL_CHALLENGES,
+         builtInChallenges > 0 && mPassedBuiltInChallenges.size() >= builtInChallenges);
     earn(MILESTONE_ALL_CLEAR, builtInLevels > 0 && mClearedBuiltInLevels.size() >= builtInLevels);
     earn(MILESTONE_ALL_ACE, builtInLevels > 0 && mAcedBuiltInLevels.size() >= builtInLevels);
     if (count > 0)

@@ -2,9 +2,9 @@
 
 #include "foundation/ConfigParser.h"
 #include "foundation/FormatString.h"
-#include "foundation/PathHelpers.h"
 #include "foundation/PakInterface.h"
 #include "foundation/ParserException.h"
+#include "foundation/PathHelpers.h"
 #include "foundation/Random.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/ValueLists.h"

@@ -43,7 +43,8 @@ public:
 
     void ResetLevelOrder();
     void StampLevelPick(LevelInfo& level);
-    void PickRandomLevel(int maxStage, int maxLevel, int& stage, int& level, bool exclude, int gap, bool retry);
+    void PickRandomLevel(int maxStage, int maxLevel, int& stage, int& level, bool exclude, int gap,
+                         bool retry);
     void PickUnlockedLevel(const PlayerInfo& profile, int gap, bool exclude, int& stage, int& level);
     LevelInfo* PickRandomLevelInfo(bool exclude, const PlayerInfo& profile);
 

@@ -7,15 +7,16 @@ namespace Lumo {
 namespace {
 
 const char* const STYLE_SHOT_KEYS[TrophyInfo::STYLE_SHOT_COUNT] = {
-    "LongShot",     "FlipperManiac", "ExtremeSlide", "OrangeAttack",   "CoolClear",     "MultiballMadness",
-    "HatTrick",     "HotStuff",      "FreeballFrenzy", "SkillShot",    "DoublePowerup", "BucketFever",
-    "LuckyBounce",  "MadSkills",     "CrazyMadSkills", "ExtraLongShot", "PyramidShot",  "DuelShot",
-    "DuelShotBonus", "MegaShot",     "PyramidEyeShot", "DoubleLongShot", "WallShot",    "ShockItToMe",
+    "LongShot",      "FlipperManiac", "ExtremeSlide",   "OrangeAttack",   "CoolClear",     "MultiballMadness",
+    "HatTrick",      "HotStuff",      "FreeballFrenzy", "SkillShot",      "DoublePowerup", "BucketFever",
+    "LuckyBounce",   "MadSkills",     "CrazyMadSkills", "ExtraLongShot",  "PyramidShot",   "DuelShot",
+    "DuelShotBonus", "MegaShot",      "PyramidEyeShot", "DoubleLongShot", "WallShot",      "ShockItToMe",
 };
 
 const char* const POWERUP_KEYS[TrophyInfo::POWERUP_COUNT] = {
-    "None",       "Guide",   "Flippers", "Multiball", "Pyramid",  "SpaceBlast", "SpookyBall",    "ZenBall",
-    "ShotExtender", "FlowerPower", "Nudge", "TimeBomb", "Fireball", "LuckySpin", "ChainLightning",
+    "None",       "Guide",      "Flippers", "Multiball",    "Pyramid",
+    "SpaceBlast", "SpookyBall", "ZenBall",  "ShotExtender", "FlowerPower",
+    "Nudge",      "TimeBomb",   "Fireball", "LuckySpin",    "ChainLightning",
 };
 
 // The character of each slot, in the order the cast is unlocked.

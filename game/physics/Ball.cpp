@@ -16,12 +16,6 @@ float gDefaultBallRadius = 6.0f;
 
 namespace {
 
-void CountUp(int32_t& counter)
-{
-    if (counter < std::numeric_limits<int32_t>::max())
-        counter++;
-}
-
 float ClampRadius(float r)
 {
     return r < Ball::MIN_RADIUS ? Ball::MIN_RADIUS : (r > Ball::MAX_RADIUS ? Ball::MAX_RADIUS : r);
@@ -171,7 +165,7 @@ void Ball::UpdateSparks()
 
 void Ball::StuckTest()
 {
-    mStuckSteps++;
+    mStuckSteps = CountUp(mStuckSteps);
     if (mStuckSteps % 10 != 0)
         return;
     int32_t n = mStuckSteps / 10;
@@ -200,7 +194,7 @@ void Ball::Update()
 {
     UpdateSparks();
     if (mIsCompanion) {
-        CountUp(mMoverStep);
+        mMoverStep = CountUp(mMoverStep);
         return;
     }
     if (mIsRound) {
@@ -210,9 +204,9 @@ void Ball::Update()
         return;
     }
     PhysObj::Update();
-    CountUp(mStepsSinceContact);
-    CountUp(mStepsSinceSoftContact);
-    if (mHitWindow != 0) {
+    mStepsSinceContact = CountUp(mStepsSinceContact);
+    mStepsSinceSoftContact = CountUp(mStepsSinceSoftContact);
+    if (mHitWindow > 0) {
         mHitWindow--;
         if (mHitWindow == 0)
             mHitStreak = 0;
@@ -442,6 +436,9 @@ void Ball::SyncState(DataSync& sync)
         }
     }
     if (reading) {
+        // A round object is static whatever its record says; only a held moving ball may clear the flag.
+        if (mShapeKind == SHAPE_ROUND)
+            mIsRound = true;
         UpdateBounds();
         mHatPos = mPos;
         if (mPassThrough)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace Lumo {
@@ -45,6 +46,17 @@ float PAtan2(float y, float x);
 float PAcos(float x);
 
 bool IsFiniteFloat(float v);
+
+// Counters read from files may hold any value: these never overflow. Up stops at the largest value;
+// a step counter wraps (as unsigned arithmetic does) so that a path keeps running.
+inline int32_t CountUp(int32_t counter)
+{
+    return counter < INT32_MAX ? counter + 1 : counter;
+}
+inline int32_t WrapIncrement(int32_t step)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(step) + 1u);
+}
 
 // pi as a float, widened: the angle keys convert with it.
 constexpr double FLOAT_PI = 3.1415927410125732;

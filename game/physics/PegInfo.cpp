@@ -1,6 +1,7 @@
 #include "game/physics/PegInfo.h"
 
 #include "foundation/DataSync.h"
+#include "game/physics/GameHelpers.h"
 #include "game/physics/PhysObj.h"
 
 namespace Lumo {
@@ -78,7 +79,7 @@ void PegInfo::StartCountdownGlow(int32_t pulses)
 void PegInfo::Update(PhysObj* object)
 {
     if (mHitAge != 0)
-        mHitAge++;
+        mHitAge = CountUp(mHitAge);
     // The crumble timer runs from the third hit on, whether or not the peg is still lit.
     if (mCrumble && mHitCount >= MAX_HITS && mHitCount < CRUMBLE_END) {
         mHitCount++;
@@ -87,10 +88,14 @@ void PegInfo::Update(PhysObj* object)
     }
     if (mPulseCounter != 0) {
         if (mPulseKind == 10) {
-            if (--mPulseCounter <= 0)
+            if (mPulseCounter <= 1)
                 mPulseCounter = mPulseKind = 0;
-        } else if (++mPulseCounter > 100) {
+            else
+                mPulseCounter--;
+        } else if (mPulseCounter >= 100) {
             mPulseCounter = 0;
+        } else {
+            mPulseCounter++;
         }
     }
     // Towards the target without passing it, so that the highlight settles instead of flickering.

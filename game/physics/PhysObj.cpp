@@ -282,7 +282,8 @@ void PhysObj::Translate(float dx, float dy)
 
 void PhysObj::Update()
 {
-    if (mRemoval != 0) {
+    // A negative countdown (only a damaged record holds one) never ends.
+    if (mRemoval > 0) {
         mRemoval--;
         if (mRemoval == 0)
             SetCollidableAndVisible(false);
@@ -292,7 +293,7 @@ void PhysObj::Update()
     if (Mover* mover = mMover.Get()) {
         const Vector2 p0 = mover->mCurrent;
         if (mMoving) {
-            mMoverStep++;
+            mMoverStep = WrapIncrement(mMoverStep);
             mover->GetPosition(mMoverStep, 0.0f);
         } else if (mover->GetLink()) {
             mover->GetPosition(mMoverStep, 0.0f);
@@ -300,7 +301,7 @@ void PhysObj::Update()
         SetPosition(mover->mCurrent.x, mover->mCurrent.y);
         SetVelocity(mover->mCurrent.x - p0.x, mover->mCurrent.y - p0.y);
     }
-    if (mMoverRun != 0) {
+    if (mMoverRun > 0) {
         mMoverRun--;
         if (mMoverRun == 0)
             mMoving = false;

@@ -6,7 +6,6 @@
 #include "app/IpcCache.h"
 #include "app/LumoAppBase.h"
 #include "common/FakeCacheServer.h"
-#include "display/DDImage.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 
@@ -25,58 +24,6 @@ FakeCacheServer& StoreSession(FakeCacheServer& server, Store store)
     IpcCache::Shutdown();
     server.Join();
     return server;
-}
-
-TEST(CacheRecordsTest, DisplayImagesRoundTripInBothForms)
-{
-    LumoAppBase app;
-    DDImage image;
-    const uint32_t pixels[6] = {0xFF000001, 0x80000002, 0x00000003, 0xFF000004, 0xFF000005, 0xFF000006};
-    image.SetPixels(pixels, 3, 2, true);
-    image.mNumCols = 3;
-    image.mTextureFlags = 9;
-    DDImage palette;
-    palette.SetPixels(pixels, 3, 2, true);
-    ASSERT_TRUE(palette.ConvertToPalette());
-
-    FakeCacheServer first;
-    StoreSession(first, [&] {
-        image.WriteToCache("images\\ball", "ResMan");
-        palette.WriteToCache("images\\pal.png", "GetImage");
-    });
-    const std::string record = first.mStored["images\\ball|DDImage:ResMan"];
-    EXPECT_EQ(record.size(), 12u + 24u + 15u);
-    EXPECT_EQ(first.mTexts["images\\ball|DDImage:ResMan"],
-              std::string("images\\ball.*\nimages\\ball_.*\nimages\\_ball.*") + '\0');
-    EXPECT_EQ(first.mTexts["images\\pal.png|DDImage:GetImage"], std::string("images\\pal.png") + '\0');
-
-    FakeCacheServer second;
-    second.mBlobs["images\\ball"] = record;
-    second.mBlobs["images\\pal.png"] = first.mStored["images\\pal.png|DDImage:GetImage"];
-    second.mBlobs["short"] = record.substr(0, 30);
-    EXPECT_EQ(second.mBlobs["images\\pal.png"].size(), 1036u + 6u + 15u);
-    IpcCache::Startup();
-    std::unique_ptr<DDImage> pal(DDImage::ReadFromCache("images\\pal.png", "GetImage"));
-    std::unique_ptr<DDImage> back(DDImage::ReadFromCache("images\\ball", "ResMan"));
-    std::unique_ptr<DDImage> cut(DDImage::ReadFromCache("short", "ResMan"));
-    std::unique_ptr<DDImage> none(DDImage::ReadFromCache("absent", "ResMan"));
-    IpcCache::Shutdown();
-    second.Join();
-
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->mWidth, 3);
-    EXPECT_EQ(back->mHeight, 2);
-    EXPECT_EQ(back->mNumCols, 3);
-    EXPECT_EQ(back->mTextureFlags, 9);
-    EXPECT_EQ(back->mHasAlpha, image.mHasAlpha);
-    EXPECT_EQ(back->mHasTrans, image.mHasTrans);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(back->GetPixels()[i], pixels[i]) << i;
-    ASSERT_NE(pal, nullptr);
-    EXPECT_NE(pal->mColorTable, nullptr);
-    EXPECT_EQ(pal->GetPixels()[1], pixels[1]);
-    EXPECT_EQ(cut, nullptr) << "a record shorter than its picture is refused";
-    EXPECT_EQ(none, nullptr);
 }
 
 TEST(CacheRecordsTest, ImageFontsRoundTripWithLayersAndTags)

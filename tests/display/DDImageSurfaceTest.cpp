@@ -263,6 +263,15 @@ TEST_F(DDImageSurfaceTest, GivingTheSurfaceBackKeepsThePicture)
     EXPECT_TRUE(palette.ConvertToPalette());
     EXPECT_EQ(palette.mSurface, nullptr);
     EXPECT_TRUE(palette.mColorTable);
+
+    // An image that outlives its display keeps its picture in memory.
+    only.mWantSurface = true;
+    only.DropPixels();
+    ASSERT_NE(only.mSurface, nullptr);
+    mDisplay.reset();
+    EXPECT_EQ(only.mDDInterface, nullptr);
+    EXPECT_EQ(only.mSurface, nullptr);
+    EXPECT_EQ(only.GetPixels()[0], 0xFF102030u);
 }
 
 } // namespace

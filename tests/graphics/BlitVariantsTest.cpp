@@ -185,6 +185,34 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
 }
 
 // Both stretches, enlarging and reducing, clipped, over random pictures.
+// Palette sources (few colours, so the palette form takes them) in both modes and every tint.
+TEST_F(BlitVariantsTest, PaletteSourcesMatchThePlainLoops)
+{
+    std::mt19937 rng(3);
+    std::vector<uint32_t> colours(40);
+    for (uint32_t& c : colours)
+        c = rng();
+    colours[0] = 0;
+    colours[1] |= 0xFF000000;
+    std::vector<uint32_t> src(37 * 13);
+    for (uint32_t& p : src)
+        p = colours[rng() % colours.size()];
+    std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+    for (const Color& c : TINTS)
+        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+            for (DestKind d : {DEST_ALPHA, DEST_FLAGGED_OPAQUE})
+                ExpectSameAtEveryLevel(
+                    [&] {
+                        MemoryImage s(&mApp), t(&mApp);
+                        Fill(s, 37, 13, src);
+                        EXPECT_TRUE(s.ConvertToPalette());
+                        MakeDest(t, 64, 64, dest, d);
+                        t.Blit(&s, 3, 5, Rect(1, 0, 35, 13), c, mode);
+                        return Pixels(t);
+                    },
+                    "palette " + Describe(c, mode, d, SRC_MIXED));
+}
+
 TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
 {
     struct Stretch

@@ -15,6 +15,7 @@
 #include "tools/datagen/Painters.h"
 #include "tools/datagen/PngBytes.h"
 #include "tools/datagen/Synth.h"
+#include "tools/datagen/TextMask.h"
 #include "tools/datagen/XmWriter.h"
 
 namespace Lumo::DataGen {
@@ -226,11 +227,14 @@ std::vector<uint8_t> BuildContactSheet(const FileMap& files)
         }
     for (size_t i = 0; i < images.size(); ++i) {
         const Row& row = *images[i];
-        int w, h;
-        ImageSize(row, Profile::Full, w, h);
-        // Draw it again rather than decode: the same bytes come out of the same painter.
-        Canvas picture = PaintImage(row, w, h);
-        (void)files;
+        // The shipped bytes, decoded: the sheet shows what the game loads.
+        std::string stem = FileStem(row);
+        auto file = files.find(IsAlphaOnly(row) ? "images\\_" + stem + ".png" : "images\\" + stem + ".png");
+        std::vector<uint32_t> pixels;
+        int pw = 0, ph = 0;
+        if (file == files.end() || !DecodePng(file->second, pixels, pw, ph))
+            continue;
+        Canvas picture = Canvas::FromArgb(pixels.data(), pw, ph);
         float k =
             std::min(1.0f, std::min(float(tile - 8) / picture.Width(), float(tile - 8) / picture.Height()));
         int tw = std::max(1, int(picture.Width() * k)), th = std::max(1, int(picture.Height() * k));
@@ -256,6 +260,13 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = "cannot create the output folder " + out;
         return false;
     }
+    // The lettering is rendered from the DejaVu files; without them every font would come out empty.
+    for (Face face : {Face::Sans, Face::Serif, Face::Mono})
+        if (!Platform::FileExists(FontFilePath(face))) {
+            error = "font file not found: " + FontFilePath(face) +
+                    " (install fonts-dejavu-core or pass --fonts=DIR)";
+            return false;
+        }
     std::vector<std::string> names;
     FileMap files = BuildPakFiles(options.mProfile, &names);
 

@@ -49,6 +49,11 @@ void Frame(Cell& c)
                     col = Mix(col, GOLD, 0.7f);
                 return col;
             });
+    // Gold rivets in the corners of the larger pieces.
+    if (b.W() > 40 && b.H() > 40)
+        for (float rx : {b.x0 + 7, b.x1 - 7})
+            for (float ry : {b.y0 + 7, b.y1 - 7})
+                DrawSphere(cv, rx, ry, 2.5f, GOLD);
     if (c.Is("slot")) {
         // The ball tube: a window the balls show through.
         Box slot{b.x0 + 22, b.y0 + 8, b.x0 + 52, b.y1 - 8};
@@ -405,8 +410,13 @@ void Label(Cell& c)
     Box b = c.mBox.Inset(1);
     Rgba base = lit ? c.mColour : Scale(c.mColour, 0.4f);
     DrawGloss(c.mCanvas, b, std::min(6.0f, b.H() / 2), base);
+    static const char* const POWERS[11] = {"Super Guide", "Multiball",   "Pyramid",      "Space Blast",
+                                           "Flippers",    "Spooky Ball", "Flower Power", "Lucky Spin",
+                                           "Fireball",    "Zen Ball",    "Electrobolt"};
     std::string text = c.mText;
-    if (c.mRow.mRows > 3)
+    if (c.mRow.mRows == 11)
+        text = POWERS[c.mIndex / 2];
+    else if (c.mRow.mRows > 3)
         text += " " + std::to_string(c.mIndex / 2 + 1);
     else if (c.mRow.mRows == 3)
         text = std::string(size_t(c.mIndex / 2 + 1), '*') + text;
@@ -1232,16 +1242,18 @@ void PaintCell(Cell& c)
         CASE(Frame)
         CASE(Glow)
         CASE(Cursor)
-        CASE(Icon) CASE(Hill) CASE(Backdrop) CASE(Panel) CASE(Lights) CASE(Sun) CASE(Button) CASE(Ball)
-            CASE(Text) CASE(Logo) CASE(Star) CASE(Figure) CASE(Eyes) CASE(Flame) CASE(Spark) CASE(Tube)
-                CASE(Cannon) CASE(Glass) CASE(Bar) CASE(FrameShadow) CASE(Mask) CASE(Label) CASE(Seams)
-                    CASE(Bolt) CASE(Banner) CASE(Smoke) CASE(Window) CASE(Tree) CASE(Pot) CASE(Parchment)
-                        CASE(Stamp) CASE(Trophy) CASE(Ring) CASE(Shadow) CASE(Portal) CASE(Screen)
-                            CASE(Selector) CASE(Lock) CASE(Badge) CASE(Thumbnail) CASE(Ribbon) CASE(Hat)
-                                CASE(Streak) CASE(Flower) CASE(Bucket) CASE(Rod) CASE(YinYang) CASE(Disc)
-                                    CASE(Arrow) CASE(Brick) CASE(Peg) CASE(Swirl) CASE(Coin) CASE(Bubble)
-                                        CASE(Ray) CASE(Rainbow) CASE(Sunburst) CASE(Speech) CASE(Glyphs)
-                                            CASE(Ghost) CASE(Nine) CASE(Check)
+        CASE(Icon)
+        CASE(Hill)
+        CASE(Backdrop) CASE(Panel) CASE(Lights) CASE(Sun) CASE(Button) CASE(Ball) CASE(Text) CASE(Logo)
+            CASE(Star) CASE(Figure) CASE(Eyes) CASE(Flame) CASE(Spark) CASE(Tube) CASE(Cannon) CASE(Glass)
+                CASE(Bar) CASE(FrameShadow) CASE(Mask) CASE(Label) CASE(Seams) CASE(Bolt) CASE(Banner)
+                    CASE(Smoke) CASE(Window) CASE(Tree) CASE(Pot) CASE(Parchment) CASE(Stamp) CASE(Trophy)
+                        CASE(Ring) CASE(Shadow) CASE(Portal) CASE(Screen) CASE(Selector) CASE(Lock)
+                            CASE(Badge) CASE(Thumbnail) CASE(Ribbon) CASE(Hat) CASE(Streak) CASE(Flower)
+                                CASE(Bucket) CASE(Rod) CASE(YinYang) CASE(Disc) CASE(Arrow) CASE(Brick)
+                                    CASE(Peg) CASE(Swirl) CASE(Coin) CASE(Bubble) CASE(Ray) CASE(Rainbow)
+                                        CASE(Sunburst) CASE(Speech) CASE(Glyphs) CASE(Ghost) CASE(Nine)
+                                            CASE(Check)
 #undef CASE
     }
 }

@@ -125,7 +125,8 @@ TEST(DataSetTest, TheShippedDefinitionsMeetTheRules)
     EXPECT_TRUE(stages.Load()) << stages.GetLastError();
     stages.LoadLevelPacks();
     EXPECT_TRUE(stages.GetFailedPacks().empty()) << stages.GetLastError();
-    EXPECT_EQ(DataSetRules::Check(stages, trophies, [](const std::string& path) { return GameFiles::Exists(path); }),
+    EXPECT_EQ(DataSetRules::Check(stages, trophies,
+                                  [](const std::string& path) { return GameFiles::Exists(path); }),
               std::vector<std::string>{});
     ASSERT_EQ(chdir(oldDir.c_str()), 0);
 }

@@ -28,7 +28,8 @@ struct FakeHost : Lumo::GameDataHost
         for (const auto& [known, number] : mCast)
             if (known.size() == name.size() &&
                 std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
                 }))
                 return number;
         return -1;

@@ -42,12 +42,12 @@ Bytes FreshProfileBytes(uint8_t flags = 0x17)
     PutLongs(b, {0, 0, 0});              // passed challenges, top scores, challenge bests
     PutString(b, "");                    // last replay name
     b.push_back(flags);
-    PutLong(b, -1);                       // duel difficulty
-    b.insert(b.end(), {0, 0, 0});         // first-shot prompts, reserved bytes
-    PutLong(b, 0);                        // cleared levels
-    PutLong(b, 0);                        // completions
-    b.push_back(0);                       // leave warnings
-    PutLongs(b, {0, 0, 0, 0, 0});         // hints .. adventure retries
+    PutLong(b, -1);               // duel difficulty
+    b.insert(b.end(), {0, 0, 0}); // first-shot prompts, reserved bytes
+    PutLong(b, 0);                // cleared levels
+    PutLong(b, 0);                // completions
+    b.push_back(0);               // leave warnings
+    PutLongs(b, {0, 0, 0, 0, 0}); // hints .. adventure retries
     PutGameStats(b);
     PutGameStats(b);
     b.insert(b.end(), 2 + 10 + 2 + 2, 0); // tips, quote counters, general counter, reserved
@@ -277,7 +277,7 @@ TEST_F(PlayerInfoTest, BestValuesFollowTheirDirection)
         bool dirty;
     };
     const Step steps[] = {
-        {0, false, 0, false},  {-5, false, 0, false}, {40, false, 40, true}, {30, false, 40, false},
+        {0, false, 0, false},   {-5, false, 0, false}, {40, false, 40, true}, {30, false, 40, false},
         {40, false, 40, false}, {55, false, 55, true}, {60, true, 55, false}, {20, true, 20, true},
     };
     PlayerInfo profile;

@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         PakFixture::SetUp();
-        mSounds.mLimit = 64;
-        mApp.mSoundManager = &mSounds;
+        mSounds->mLimit = 64;
+        mApp.mSoundManager = mSounds; // the application owns it
         ResetInitHandles();
         ImageLib::Image png;
         png.mWidth = png.mHeight = 2;
@@ -75,7 +75,7 @@ protected:
     }
     ResourceManager* Manager() { return mApp.mResourceManager.get(); }
 
-    LumoTest::FakeSounds mSounds;
+    LumoTest::FakeSounds* mSounds = new LumoTest::FakeSounds;
     LumoAppBase mApp;
 };
 

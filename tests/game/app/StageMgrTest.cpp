@@ -19,10 +19,7 @@ using namespace DefinitionTest;
 class StageMgrTest : public DefinitionFolderTest
 {
 protected:
-    bool Read(const std::string& text)
-    {
-        return mStages.ReadGroups(Write("stages.cfg", text), false);
-    }
+    bool Read(const std::string& text) { return mStages.ReadGroups(Write("stages.cfg", text), false); }
 
     FakeHost mHost;
     TrophyMgr mTrophies{&mHost};
@@ -39,7 +36,8 @@ struct StageCase
 
 const StageCase STAGE_CASES[] = {
     {"levels with and without their optional values",
-     "Stage one {\n Name: \"Meadow\"\n Desc: \"Green\"\n Level: alpha\n Level: beta, \"Beta Bend\", 250000\n}\n",
+     "Stage one {\n Name: \"Meadow\"\n Desc: \"Green\"\n Level: alpha\n Level: beta, \"Beta Bend\", "
+     "250000\n}\n",
      nullptr,
      [](const StageMgr& m, const TrophyMgr&) {
          ASSERT_EQ(m.CountStages(false), 1);
@@ -61,7 +59,8 @@ const StageCase STAGE_CASES[] = {
          EXPECT_EQ(m.GetStage(-1), nullptr);
      }},
     {"level dialogs",
-     "Stage {\n Level: a\n Level: b\n Dialog: 2, \"Mind the gap.\", \"Hello\", 3\n Dialog: 1, Just  talk, on\n}\n",
+     "Stage {\n Level: a\n Level: b\n Dialog: 2, \"Mind the gap.\", \"Hello\", 3\n Dialog: 1, Just  talk, "
+     "on\n}\n",
      nullptr,
      [](const StageMgr& m, const TrophyMgr&) {
          LevelInfo& b = *m.FindLevel("b");
@@ -73,7 +72,8 @@ const StageCase STAGE_CASES[] = {
          EXPECT_EQ(a.mSpeakerStage, -1);
      }},
     {"story slots collect their lines",
-     "Stage {\n StageDialog: 2, \"One.\", 1\n StageDialog: 2, \"Two.\"\n StageDialog: 5, Once upon a time\n}\n",
+     "Stage {\n StageDialog: 2, \"One.\", 1\n StageDialog: 2, \"Two.\"\n StageDialog: 5, Once upon a "
+     "time\n}\n",
      nullptr,
      [](const StageMgr& m, const TrophyMgr&) {
          const StageInfo& s = *m.GetStage(0);
@@ -123,8 +123,7 @@ const StageCase STAGE_CASES[] = {
          EXPECT_EQ(m.GetCreditPages()[1], (std::vector<std::string>{"newPage", "Art"}));
      }},
     {"a challenge page among the stages",
-     "Stage {\n Level: a\n}\nPage Extra {\n Trophy T {\n  Id: 4\n  Levels: rand\n }\n}\n",
-     nullptr,
+     "Stage {\n Level: a\n}\nPage Extra {\n Trophy T {\n  Id: 4\n  Levels: rand\n }\n}\n", nullptr,
      [](const StageMgr& m, const TrophyMgr& t) {
          EXPECT_EQ(m.CountStages(false), 1);
          ASSERT_NE(t.GetTrophy(4), nullptr);
@@ -132,16 +131,18 @@ const StageCase STAGE_CASES[] = {
      }},
     {"dialog for a level not there", "Stage {\n Level: a\n Dialog: 2, \"x\"\n}\n",
      "Invalid level num. (stages.cfg:3)", nullptr},
-    {"story slot below one", "Stage {\n StageDialog: 0, \"x\"\n}\n", "Invalid text num. (stages.cfg:2)", nullptr},
-    {"story slot past five", "Stage {\n StageDialog: 6, \"x\"\n}\n", "Invalid text num. (stages.cfg:2)", nullptr},
+    {"story slot below one", "Stage {\n StageDialog: 0, \"x\"\n}\n", "Invalid text num. (stages.cfg:2)",
+     nullptr},
+    {"story slot past five", "Stage {\n StageDialog: 6, \"x\"\n}\n", "Invalid text num. (stages.cfg:2)",
+     nullptr},
     {"decal without layer", "Stage {\n Decal: \"lamp\"\n}\n", "No layer specified for decal. (stages.cfg:2)",
      nullptr},
     {"decal without emit rate", "Stage {\n Decal: \"lamp\", 1\n}\n",
      "No emit rate mod specified for decal. (stages.cfg:2)", nullptr},
-    {"decal without x", "Stage {\n Decal: \"lamp\", 1, 1.0\n}\n", "No x pos specified for decal. (stages.cfg:2)",
-     nullptr},
-    {"decal without y", "Stage {\n Decal: \"lamp\", 1, 1.0, 5\n}\n", "No y pos specified for decal. (stages.cfg:2)",
-     nullptr},
+    {"decal without x", "Stage {\n Decal: \"lamp\", 1, 1.0\n}\n",
+     "No x pos specified for decal. (stages.cfg:2)", nullptr},
+    {"decal without y", "Stage {\n Decal: \"lamp\", 1, 1.0, 5\n}\n",
+     "No y pos specified for decal. (stages.cfg:2)", nullptr},
     {"decal hover without y", "Stage {\n Decal: \"lamp\", 1, 1.0, 5, 6, 7\n}\n",
      "No hover y specified for decal. (stages.cfg:2)", nullptr},
     {"decal hover without height", "Stage {\n Decal: \"lamp\", 1, 1.0, 5, 6, 7, 8, 9\n}\n",
@@ -153,8 +154,10 @@ const StageCase STAGE_CASES[] = {
     {"unknown key in a stage", "Stage {\n Bogus: 1\n}\n", "Unexpected Key - Bogus (stages.cfg:2)", nullptr},
     {"unknown top-level key", "Stage {\n}\nBogus: 1\n", "Unexpected Key - Bogus (stages.cfg:3)", nullptr},
     {"unknown group", "Stage {\n}\nBonus {\n}\n", "Unexpected Group - Bonus (stages.cfg:3)", nullptr},
-    {"group inside a stage", "Stage {\n Stage {\n }\n}\n", "Unexpected Group - Stage (stages.cfg:2)", nullptr},
-    {"ace score not a number", "Stage {\n Level: a, \"A\", lots\n}\n", "Expecting Integer (stages.cfg:2)", nullptr},
+    {"group inside a stage", "Stage {\n Stage {\n }\n}\n", "Unexpected Group - Stage (stages.cfg:2)",
+     nullptr},
+    {"ace score not a number", "Stage {\n Level: a, \"A\", lots\n}\n", "Expecting Integer (stages.cfg:2)",
+     nullptr},
     {"error inside a challenge page", "Page P {\n Trophy T {\n  Id: 0\n }\n}\n",
      "Must specifty trophy id. (stages.cfg:4)", nullptr},
 };
@@ -196,8 +199,8 @@ TEST_F(StageMgrTest, ReadsWithoutAnApplication)
         << alone.GetLastError();
     EXPECT_EQ(alone.CountLevels(true), 1);
     // Without a cast every character name is unknown.
-    EXPECT_FALSE(alone.ReadGroups(Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Mira\n }\n}\n"),
-                                  false));
+    EXPECT_FALSE(alone.ReadGroups(
+        Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Mira\n }\n}\n"), false));
     EXPECT_EQ(alone.GetLastError(), "Character not found: Mira (t.cfg:4)");
 }
 
@@ -303,14 +306,16 @@ protected:
         mHost.mUseFileLayer = true;
         std::filesystem::create_directories(mFolder + "levelpacks");
         ASSERT_TRUE(mStages.ReadGroups(Write("levels/stages.cfg", StagesOf(2, 5)), false));
-        ASSERT_TRUE(mTrophies.ReadFile(Write("levels/trophy.cfg", "Page Main {\n Trophy A {\n  Id: 1\n }\n}\n")));
+        ASSERT_TRUE(
+            mTrophies.ReadFile(Write("levels/trophy.cfg", "Page Main {\n Trophy A {\n  Id: 1\n }\n}\n")));
     }
     void TearDown() override { ASSERT_EQ(chdir(mOldDir.c_str()), 0); }
 
     void MakePack(const std::string& name, const std::string& storedCfgName, const std::string& definitions)
     {
         PakWriter writer;
-        ASSERT_TRUE(writer.AddEntry(storedCfgName, std::vector<uint8_t>(definitions.begin(), definitions.end()), 0));
+        ASSERT_TRUE(
+            writer.AddEntry(storedCfgName, std::vector<uint8_t>(definitions.begin(), definitions.end()), 0));
         ASSERT_TRUE(writer.AddEntry("levelpacks\\" + name + "_l1.dat", {1, 2, 3}, 0));
         ASSERT_TRUE(writer.WriteFile(mFolder + "levelpacks/" + name + ".pak")) << writer.GetLastError();
     }
@@ -331,7 +336,8 @@ TEST_F(LevelPackTest, APackAddsItsStagesAndChallenges)
              " Dialog: 1, \"Welcome.\", \"Hi\", 2\n}\n"
              "Page Pack {\n Trophy P {\n  Id: 50\n  Levels: extra_l1\n }\n}\n");
     mStages.LoadLevelPacks();
-    EXPECT_EQ(mStages.GetLoadedPacks(), std::vector<std::string>{PackPath("extra")}) << mStages.GetLastError();
+    EXPECT_EQ(mStages.GetLoadedPacks(), std::vector<std::string>{PackPath("extra")})
+        << mStages.GetLastError();
     EXPECT_TRUE(mStages.GetFailedPacks().empty());
     EXPECT_EQ(mStages.CountStages(false), 3);
     EXPECT_EQ(mStages.CountStages(true), 2);

@@ -64,7 +64,9 @@ const KeyCase KEY_CASES[] = {
     {"  StyleShots: LongShot, Bogus\n", "Style Shot not found: Bogus (trophy.cfg:5)", nullptr},
     // Lists hold the slot that shows the character: Mira, character 3, is slot 1.
     {"  Characters: None, Rand, Mira, bjorn\n", nullptr,
-     [](const TrophyInfo& t) { EXPECT_EQ(t.mCharacters, (std::vector<int>{-2, 11, 1, 0})); }},
+     [](const TrophyInfo& t) {
+         EXPECT_EQ(t.mCharacters, (std::vector<int>{-2, 11, 1, 0}));
+     }},
     {"  Characters: Ghost\n", "Character not found: Ghost (trophy.cfg:5)", nullptr},
     {"  Opponents: Bjorn, Mira\n  OpponentDifficulty: 1, -1\n", nullptr,
      [](const TrophyInfo& t) {

@@ -278,6 +278,11 @@ TEST(BallTest, HostileRecordsAreRefusedOrClamped)
     peg->mRadius = 1e9f;
     RefPtr<Lumo::PhysObj> big = PhysTest::ReadObject(PhysTest::WriteObject(peg.Get()));
     EXPECT_EQ(static_cast<Ball*>(big.Get())->mRadius, Ball::MAX_RADIUS);
+    // A round object whose record says it is not round still never falls.
+    peg->mRadius = 10.0f;
+    peg->mIsRound = false;
+    RefPtr<Lumo::PhysObj> loose = PhysTest::ReadObject(PhysTest::WriteObject(peg.Get()));
+    EXPECT_TRUE(static_cast<Ball*>(loose.Get())->mIsRound);
 
     // A companion that names the ball itself would be a cycle of references.
     RefPtr<Ball> ball(new Ball(false));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <list>
+#include <random>
 
 #include "PhysTestUtil.h"
 #include "foundation/DataReaderException.h"
@@ -13,6 +14,7 @@
 #include "game/physics/Line.h"
 #include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
+#include "game/physics/PhysicsHarness.h"
 
 namespace {
 
@@ -221,6 +223,54 @@ TEST(PhysObjTest, NonFiniteValuesAreRefused)
     RefPtr<PhysObj> o(new PhysObj());
     o->mBouncy = std::nanf("");
     EXPECT_THROW(PhysTest::ReadObject(PhysTest::WriteObject(o.Get())), Lumo::DataReaderException);
+}
+
+// Damaged level data either reads or fails with the reader's exception: never a crash, a hang or a NaN.
+TEST(PhysObjTest, MutatedRecordsReadOrFailCleanly)
+{
+    RefPtr<Lumo::Ball> peg(new Lumo::Ball(true));
+    peg->SetRadius(10.0f);
+    peg->SetPeg(true);
+    peg->EnsureMover();
+    peg->GetMover()->mType = 3;
+    peg->GetMover()->mRadius = 20;
+    RefPtr<Lumo::Ball> ball(new Lumo::Ball(false));
+    ball->AddCompanion(true);
+    ball->mCapturedBy = peg.Get();
+    RefPtr<Lumo::Line> line(new Lumo::Line());
+    line->Init(1.0f, 2.0f, 30.0f, 40.0f);
+    std::list<RefPtr<PhysObj>> objects{FullObject(), peg.Get(), ball.Get(), line.Get()};
+    const PhysTest::Bytes original =
+        PhysTest::WriteWith(82, [&](Lumo::DataSync& s) { s.SyncRefPtrList<Lumo::PhysObjMaker>(objects); });
+    std::mt19937 rng(3);
+    int read = 0;
+    for (int trial = 0; trial < 3000; trial++) {
+        PhysTest::Bytes bytes = original;
+        const int flips = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < flips; i++)
+            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        if (trial % 7 == 0)
+            bytes.resize(rng() % bytes.size());
+        std::list<RefPtr<PhysObj>> back;
+        try {
+            PhysTest::ReadWith(bytes, 82,
+                               [&](Lumo::DataSync& s) { s.SyncRefPtrList<Lumo::PhysObjMaker>(back); });
+        } catch (const Lumo::DataReaderException&) {
+            continue;
+        }
+        read++;
+        Lumo::PhysicsHarness physics;
+        for (const RefPtr<PhysObj>& o : back) {
+            if (!o)
+                continue; // a list may name no object; its reader drops such entries
+            ASSERT_TRUE(std::isfinite(o->mLeft) && std::isfinite(o->mRight) && std::isfinite(o->mTop) &&
+                        std::isfinite(o->mBottom));
+            physics.Add(o.Get());
+        }
+        for (int step = 0; step < 10; step++)
+            physics.Step();
+    }
+    EXPECT_GT(read, 0);
 }
 
 TEST(PhysObjTest, AlignmentKeys)

@@ -1,0 +1,156 @@
+// Presentation through a real X server: an Xvfb of our own, skipped when Xvfb is not installed.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/LumoAppBase.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "platform/DirectDraw.h"
+
+extern char** environ;
+
+using namespace Lumo;
+using namespace Platform;
+
+namespace {
+
+// Xvfb announces its display number on a pipe once it accepts clients, so nothing waits for a guessed time.
+class XvfbServer
+{
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x24", "-nolisten",  "tcp",      nullptr};
+        int spawned = posix_spawnp(&mPid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (spawned != 0)
+            mPid = -1;
+        mDisplay = ":" + number;
+        return spawned == 0 && !number.empty();
+    }
+    ~XvfbServer()
+    {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    std::string mDisplay;
+
+private:
+    pid_t mPid = -1;
+};
+
+// The X libraries keep a little memory to the end of the process, which the leak checker would report:
+// the checks run in a child process that leaves without the exit-time checks and reports by its exit code.
+enum XvfbFailure
+{
+    XVFB_OK = 0,
+    XVFB_NO_WINDOW,
+    XVFB_INIT,
+    XVFB_PRESENT,
+    XVFB_NOT_FULL_SCREEN,
+    XVFB_WRONG_PIXELS,
+    XVFB_FRAME_DIFFERS,
+};
+
+int PresentUnderX(bool windowed)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return XVFB_NO_WINDOW;
+    LumoAppBase app;
+    app.mWidth = 160;
+    app.mHeight = 120;
+    GetDirectDrawFaults().mCapturePresented = true;
+    DDInterface display(&app);
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 160, 120, SDL_WINDOW_SHOWN);
+    if (!window)
+        return XVFB_NO_WINDOW;
+    if (display.Init(SDL_GetWindowID(window), windowed) != RESULT_OK)
+        return XVFB_INIT;
+    // The X server resizes a window going full screen in its own time: wait for its event.
+    int wantW = windowed ? 160 : 640;
+    int w = 0, h = 0;
+    SDL_Event event;
+    for (int i = 0; i < 50; ++i) {
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == wantW)
+            break;
+        SDL_WaitEventTimeout(&event, 100);
+    }
+    if (w != wantW)
+        return XVFB_NOT_FULL_SCREEN;
+    while (SDL_PollEvent(&event)) {
+    }
+    Graphics g(display.GetScreenImage());
+    g.SetColor(Color(255, 0, 0, 255));
+    g.FillRect(0, 0, 160, 120);
+    g.SetColor(Color(0, 0, 255, 255));
+    g.FillRect(40, 30, 80, 60);
+    if (!display.Present())
+        return XVFB_PRESENT;
+    PresentedFrame frame = GetPresentedFrame();
+    if (frame.mWidth <= 0)
+        return XVFB_PRESENT;
+    // Windowed the frame is the client area; full screen it is scaled to the server's screen.
+    auto at = [&](int x, int y) {
+        return frame.mPixels[static_cast<size_t>(y * frame.mHeight / 120) * frame.mWidth +
+                             static_cast<size_t>(x * frame.mWidth / 160)] &
+               0xF8F8F8;
+    };
+    if (at(10, 10) != 0xF80000u || at(80, 60) != 0x0000F8u)
+        return XVFB_WRONG_PIXELS;
+    if (windowed) {
+        DDImage image(&display);
+        image.AdoptSurface(display.mDrawSurface);
+        const uint32_t* drawn = image.GetPixels();
+        if (frame.mPixels.size() != image.PixelCount())
+            return XVFB_FRAME_DIFFERS;
+        for (size_t i = 0; i < frame.mPixels.size(); ++i)
+            if ((frame.mPixels[i] & 0xFFFFFF) != (drawn[i] & 0xFFFFFF))
+                return XVFB_FRAME_DIFFERS;
+    }
+    return XVFB_OK;
+}
+
+TEST(XvfbPresent, TheWindowShowsTheDrawnFrame)
+{
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not available";
+    for (bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("DISPLAY", server.mDisplay.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            _exit(PresentUnderX(windowed));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), XVFB_OK) << "the failure's number in XvfbFailure";
+    }
+}
+
+} // namespace

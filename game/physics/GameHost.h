@@ -29,6 +29,13 @@ public:
     virtual void ReleaseSound(SoundInstance* sound);
     virtual ImageMgr* GetImageMgr() { return nullptr; }
     virtual void SetWindowCaption(const std::string& /*caption*/) {}
+
+    // Board presentation that polygons ask for: a sound played at most once per gap of steps, and a
+    // bubble effect starting at an age (negative ages appear later).
+    virtual void PlayBoardSound(const std::string& /*soundId*/, int /*minGapSteps*/) {}
+    virtual void AddBubble(float /*x*/, float /*y*/, int /*age*/) {}
+    // The application draws through the 3D renderer (richer particle counts).
+    virtual bool Is3DAccelerated() const { return false; }
 };
 
 // The host in use: the default one until SetGameHost installs another (null puts the default back).

@@ -5,6 +5,7 @@
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"
 #include "game/physics/Emitter.h"
+#include "game/physics/Gun.h"
 #include "game/physics/Hole.h"
 #include "game/physics/Line.h"
 #include "game/physics/Poly.h"
@@ -24,6 +25,8 @@ PhysObj* CreatePhysObjByType(int typeId)
         return new (std::nothrow) Ball(true);
     case 6:
         return new (std::nothrow) Brick();
+    case 7:
+        return new (std::nothrow) Gun();
     case 8:
         return new (std::nothrow) Hole();
     case 9:

@@ -40,6 +40,15 @@ void Hole::Update()
         mEnteredCountdown--;
 }
 
+bool Hole::ReachedFrom(PhysObj* start) const
+{
+    int steps = 0;
+    for (PhysObj* o = start; o; o = o->GetWarpTarget())
+        if (o == this || ++steps > 1000)
+            return true;
+    return false;
+}
+
 bool Hole::Contains(Ball* ball)
 {
     const float hw = static_cast<float>(mWidth) * 0.5f;
@@ -90,9 +99,18 @@ void Hole::SyncState(DataSync& sync)
     if (hasDelay)
         sync.SyncLong(mOutDelay);
     if (hasTarget) {
-        sync.SyncRefPtr<PhysObjMaker>(mTarget);
-        if (reading && mTarget.Get() == this)
-            throw DataReaderException();
+        if (!reading) {
+            sync.SyncPointer<PhysObjMaker>(mTarget.Get());
+        } else {
+            PhysObj* target = sync.SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
+            // Holes sending balls round in a circle would also hold each other for ever.
+            if (ReachedFrom(target)) {
+                if (target != this)
+                    KeepUntilNextRead(target);
+                throw DataReaderException();
+            }
+            mTarget = target;
+        }
     }
     if (noMover) {
         sync.SyncFloat(mCentre.x);

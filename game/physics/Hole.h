@@ -34,6 +34,8 @@ public:
 
     void SetSize(int32_t width, int32_t height);
     bool Contains(Ball* ball);
+    // True when following warp targets from start comes back here (or runs absurdly long).
+    bool ReachedFrom(PhysObj* start) const;
     void MarkEntered() { mEnteredCountdown = ENTERED_STEPS; }
     // Lit while entered, alternating every 15 updates.
     bool IsBlinking() const { return mEnteredCountdown > 0 && (mEnteredCountdown / 15) % 2 == 0; }

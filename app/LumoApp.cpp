@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/BigInt.h"
+#include "foundation/DebugPrint.h"
 #include "foundation/MD5.h"
 #include "foundation/StringHelpers.h"
 #include "platform/FileSystem.h"
@@ -159,6 +160,16 @@ void LumoApp::HandleCmdLineParam(const std::string& name, const std::string& val
                              "Build Num: " + std::to_string(mBuildNum) + "\r\n" + "Build Date: " + mBuildDate;
     Platform::ShowMessageBox(nullptr, text, "Version Info", Platform::MB_OK | Platform::MB_ICONINFORMATION);
     DoExit(0);
+}
+
+void LumoApp::Init()
+{
+    DebugPrint("Product: %s\r\n", mProductName.c_str());
+    DebugPrint("BuildNum: %d\r\n", mBuildNum);
+    DebugPrint("BuildDate: %s\r\n", mBuildDate.c_str());
+    LumoAppBase::Init();
+    if (mIsScreenSaver)
+        mNoPopup = true;
 }
 
 void LumoApp::InitPropertiesHook()

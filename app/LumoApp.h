@@ -24,6 +24,7 @@ public:
     void HandleCmdLineParam(const std::string& name, const std::string& value) override;
     bool CheckDataSignature(const Buffer& data, const std::string& path) override;
     void InitPropertiesHook() override;
+    void Init() override;
 
     virtual bool ShouldCheckForUpdate();
     virtual void UpdateCheckQueried();

@@ -6,6 +6,14 @@
 #include <vector>
 
 #include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "widgets/Dialog.h"
+#include "widgets/WidgetManager.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/Window.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/StringHelpers.h"
 #include "graphics/ImageLib.h"
@@ -20,14 +28,39 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
     gLumoAppBase = this;
     for (int i = 0; i < 512; ++i)
         mSaturationTable[i] = static_cast<uint8_t>(std::min(i, 255));
+    // The optional codec is held for the whole run; Shutdown lets it go.
+    ImageLib::LoadJ2KCodec();
+    mCodecLoaded = true;
+    mProgramFolder = Platform::GetProgramFolder();
+    mTimeLoaded = Platform::GetTickMs();
+    mLastDrawTime = mTimeLoaded;
+    mNextDrawAllowed = mTimeLoaded;
     SetDefaultTexts();
+    mWidgetManager = new WidgetManager(this);
     mResourceManager = std::make_unique<ResourceManager>(this);
 }
 
 LumoAppBase::~LumoAppBase()
 {
+    Shutdown();
+    AskAboutAcceleration();
+
+    for (Dialog* dialog : mDialogList) {
+        mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogList.clear();
+    mDialogMap.clear();
+    // Queued widgets may still reach the manager as they go.
     mStepDepth = 0;
     ProcessSafeDeleteList();
+    if (mInvisibleWindow != Platform::kNoWindow) {
+        Platform::SetWindowUserData(mInvisibleWindow, nullptr);
+        Platform::DestroyWindow(mInvisibleWindow);
+        mInvisibleWindow = Platform::kNoWindow;
+    }
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
     // The resources hold shared images: they go before the table.
     mResourceManager.reset();
     {
@@ -39,6 +72,27 @@ LumoAppBase::~LumoAppBase()
         mSharedImages.clear();
         for (DDImage* image : images)
             delete image;
+    }
+    delete mDisplay;
+    mDisplay = nullptr;
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    if (mMainWindow != Platform::kNoWindow) {
+        Platform::SetWindowUserData(mMainWindow, nullptr);
+        Platform::DestroyWindow(mMainWindow);
+        mMainWindow = Platform::kNoWindow;
+    }
+    WaitForLoadingThread();
+    if (mLoadingThread.joinable())
+        mLoadingThread.join();
+    if (mCursorThread.joinable())
+        mCursorThread.join();
+    mHandCursor.reset();
+    mDragCursor.reset();
+    {
+        AutoCrit lock(mDisplayCritSect);
         // Images that outlive the application must not reach back into it.
         for (MemoryImage* image : mMemoryImages)
             image->mApp = nullptr;
@@ -46,6 +100,8 @@ LumoAppBase::~LumoAppBase()
     }
     if (gLumoAppBase == this)
         gLumoAppBase = nullptr;
+    if (mWindowingUp)
+        Platform::QuitWindowing();
 }
 
 DDImage* LumoAppBase::GetImage(const std::string& path, bool commitBits)
@@ -143,14 +199,15 @@ void LumoAppBase::RemoveMemoryImage(MemoryImage* image)
     Remove3DData(image);
 }
 
-void LumoAppBase::Remove3DData(MemoryImage*)
+void LumoAppBase::Remove3DData(MemoryImage* image)
 {
-    // Texture data exists only once a display draws through 3D.
+    if (mDDInterface != nullptr)
+        mDDInterface->Remove3DData(image);
 }
 
 bool LumoAppBase::Is3DAccelerated() const
 {
-    return false;
+    return mDisplay != nullptr && mDisplay->Is3D();
 }
 
 } // namespace Lumo

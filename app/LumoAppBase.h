@@ -6,29 +6,39 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "app/AppDisplay.h"
 #include "foundation/Buffer.h"
 #include "foundation/CritSect.h"
 #include "foundation/PropertiesSink.h"
 #include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
+#include "platform/Cursor.h"
+#include "platform/WindowMessages.h"
+#include "widgets/ButtonListener.h"
+#include "widgets/DialogListener.h"
 
 namespace Lumo {
 
+class AppDisplay;
 class DDImage;
+class Dialog;
+class MusicInterface;
+class SoundManager;
+class WidgetManager;
 class DDInterface;
 class MemoryImage;
 class NativeDisplay;
 class ResourceManager;
-class SoundManager;
 class Widget;
 
-// The application object every program of the framework derives from. This
-// part holds what the images need: the memory-image set, the shared-image
-// table, the saturation table and the lock that guards them.
-class LumoAppBase : public PropertiesSink
+// The application object every program of the framework derives from: its window, main loop, input,
+// frames, settings, properties and images. Exactly one exists per process.
+class LumoAppBase : public ButtonListener, public DialogListener, public PropertiesSink
 {
 public:
     LumoAppBase();
@@ -168,14 +178,18 @@ public:
     virtual bool CheckDataSignature(const Buffer& data, const std::string& path);
     // The texts the constructor puts in before any document is read.
     void SetDefaultTexts();
-    // Start-up's hook for the properties, run before the registry is read.
-    virtual void InitPropertiesHook() {}
 
     // ---- Resources ----
     std::unique_ptr<ResourceManager> mResourceManager;
     // Reads "properties\\resources.xml"; a missing or broken manifest is shown and ends the program.
     bool LoadResourceManifest();
     void ShowResourceError(bool doExit);
+
+    // ---- Shared with the command line and crash-report code: small forms until that code lands ----
+    // The crash report's text about the program.
+    virtual std::string GetGameSEHInfo();
+    // One command-line option and its value.
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
 
     // ---- Screenshots and the image dump (developer keys) ----
     // Saves what the display shows as the next "imageN.png" in the data folder's "_screenshots".
@@ -184,38 +198,296 @@ public:
     // data folder's "_dump".
     void DumpProgramInfo();
 
-    // ---- Shared with the lifecycle, main-loop, window and dialog code: declared here until that code
-    // lands; whoever lands second keeps one declaration ----
-    int mUpdateCount = 0;
-    std::string mCompanyShortName;
-    std::string mCompanyName;
-    std::string mProductName = "Product";
-    std::string mProductVersion;
-    std::string mWindowTitle = "LumoApp";
-    bool mIsScreenSaver = false;
-    bool mWindowed = true;
-    int mPreferredX = -1;
-    int mPreferredY = -1;
-    double mMusicVolume = 0.85;
-    double mSfxVolume = 0.85;
-    int mMuteCount = 0;
-    int mAutoMuteCount = 0;
-    bool mCustomCursorsOn = false;
-    bool mWaitForVSync = false;
-    SoundManager* mSoundManager = nullptr;
-    virtual void EnableCustomCursors(bool enabled);
-    // No catch-up updates for the time a blocking action took.
-    virtual void ClearUpdateBacklog();
+    // ---- Identity, window, main loop, input and frames ----
+
+    // Volumes, mute nesting and sounds.
+    virtual void PlaySample(int id, int pan);
+    virtual void PlaySample(int id);
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume();
+    virtual double GetSfxVolume();
+    virtual bool IsMuted();
+    virtual void SetMasterVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool autoMute);
+    virtual void Unmute(bool autoMute);
+
+    // Lifecycle: the entry calls Init, Start and Shutdown in that order before destroying the object.
+    virtual void Init();
+    virtual void Start();
+    virtual void Shutdown();
+    virtual MusicInterface* CreateMusicInterface(Platform::WindowId window);
+    virtual void InitHook() {}
+    virtual void ShutdownHook() {}
+    virtual void AfterMainLoop() {}
+    virtual void LoadingThreadProc() {}
+    virtual void LoadingThreadCompleted() {}
+    virtual void PreWindowHook() {}
+    // Start-up's hook for the properties, run before the registry is read.
+    virtual void InitPropertiesHook() {}
+    virtual bool SkipChangeDir(const std::string&) { return false; }
+    virtual void On3DTestCompleted() {}
+    // The command line as one string (the program's arguments, quoted where they hold spaces).
+    virtual std::string GetCommandLineArgs();
+    // The first pass over the command line, before the settings are read: only the options that decide
+    // what the reads must see (the folder, recording and playback, screensaver mode).
+    virtual void HandleEarlyCmdLineParam(const std::string& name, const std::string& value);
     // Ends the program with the exit code.
     virtual void DoExit(int code);
-    // The crash report's text about the program.
-    virtual std::string GetGameSEHInfo();
-    // One command-line option and its value.
-    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+    void RestoreDisplayMode();
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    void StartCursorThread();
+    bool IsScreenSaver() const { return mIsScreenSaver; }
+    // The program's own arguments, as the entry received them; GetCommandLineArgs reads them.
+    void SetCommandLine(int argc, const char* const* argv);
+
+    // Main loop and frame timing.
+    virtual void DoMainLoop();
+    virtual bool UpdateApp();
+    virtual bool UpdateAppStep(bool* updated);
+    virtual bool Process(bool allowSleep);
+    virtual void UpdateFrames();
+    virtual bool DoUpdateFrames();
+    virtual void UpdateFrameFraction(float fraction);
+    void ClearUpdateBacklog();
+    void UpdateTimeDebt();
+    // Replays the recorded input that is due; the input player fills it in.
+    virtual void ProcessDemo() {}
+
+    // Window procedure and input queue.
+    static intptr_t WindowProc(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    intptr_t HandleWindowMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    bool ProcessDeferredMessages();
+    void RehupFocus();
+    void ReleaseHeldKeys();
+    virtual bool IsSystemKeyHandled(int c);
+    virtual bool DebugKeyDown(int key);
+    virtual bool DebugKeyDownEx(int, bool, bool) { return false; }
+    virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+    virtual void WindowCloseRequested() {}
+    virtual bool HookWindowMessage(Platform::WindowId, uint32_t, uintptr_t, intptr_t, intptr_t&) { return false; }
+    virtual void AppGotFocus() {}
+    virtual void AppLostFocus() {}
+    virtual void HandleNotifyMessage(uintptr_t, intptr_t) {}
+
+    // Window creation, screen modes and cursors.
+    virtual void MakeWindow();
+    int InitDisplay();
+    virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+    virtual void SwitchScreenMode(bool windowed);
+    virtual void ReapplyScreenMode();
+    void Set3DAcceleration(bool on, bool reinit);
+    virtual void SetVideoOnlyDraw(bool videoOnly);
+    virtual void ReInitImages();
+    virtual void DeleteNativeImageData();
+    virtual void DeleteExtraImageData();
+    virtual void PreDisplayInit() {}
+    virtual void PostDisplayInit() {}
+    // Makes the display object for the main window (the DDInterface; tests put in their own).
+    virtual AppDisplay* CreateDisplay();
+    virtual void EnableCustomCursors(bool enabled);
+    void SetCursorImage(int kind, MemoryImage* image);
+    // One pass of the cursor thread: moves the display's software cursor to the pointer when frames lag.
+    void CursorThreadStep();
+
+    // Frame drawing and presentation.
+    virtual bool Redraw();
+    virtual void PresentScreen(const Rect* rect);
+    void CheckSystemIdle(uint32_t now);
+
+    // Dialogs and message boxes.
+    virtual Dialog* NewDialog(int id, bool isModal, const std::string& header, const std::string& lines,
+                              const std::string& footer, int buttonMode);
+    virtual Dialog* DoDialog(int id, bool isModal, const std::string& header, const std::string& lines,
+                             const std::string& footer, int buttonMode);
+    virtual Dialog* GetDialog(int id);
+    virtual void AddDialog(Dialog* dialog);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool KillDialog(Dialog* dialog);
+    virtual bool KillDialog(int id);
+    virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
+    virtual int GetDialogCount();
+    virtual void ModalOpen() {}
+    virtual void ModalClose() {}
+    void DialogButtonPressed(int dialogId, int buttonId) override;
+    void DialogButtonReleased(int dialogId, int buttonId) override;
+    virtual void BeginPopup();
+    virtual void EndPopup();
+    virtual int MsgBox(const std::string& text, const std::string& caption, uint32_t flags);
     // The error box; it does not end the program.
     virtual void Popup(const std::string& text);
 
+    // Identity and paths.
+    int mSeed = 0;
+    std::string mCompanyShortName;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mWindowTitle = "LumoApp";
+    std::string mProgramFolder;
+    std::string mProductVersion;
+    std::vector<std::string> mCommandLine;
+
+    // Screen and timing settings.
+    int mCatchUpSuppressMs = 0;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    int mColorDepth = 16;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    bool mNoSound = false;
+    bool mUseFmodMusic = false;
+    bool mCommandLineDone = false;
+    bool mSingleInstance = true;
+    uint32_t mNotifyMessage = 0;
+    WidgetManager* mWidgetManager;
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    std::thread::id mMainThreadId;
+    bool mCrashed = false;
+    std::atomic<bool> mShutdown{false};
+    bool mLeaveStep = false;
+    bool mWindowed = true;
+    bool mIsWindowedNow = true;
+    bool mChangeDesktopMode = false;
+    bool mForcedFullScreen = false;
+    bool mWindowedFailed = false;
+    bool mInitDone = false;
+    uint32_t mTimeLoaded = 0;
+    Platform::WindowId mMainWindow = Platform::kNoWindow;
+    Platform::WindowId mInvisibleWindow = Platform::kNoWindow;
+    bool mIsScreenSaver = false;
+    bool mAllowSystemIdle = true;
+    std::list<Platform::WindowMessage> mMessageQueue;
+    bool mPopupActive = false;
+    bool mSoftwareCursorAllowed = true;
+    bool mTabletPC = false;
+    AppDisplay* mDisplay = nullptr;
+    bool mVideoOnlyDraw = false;
+    MusicInterface* mMusicInterface = nullptr;
+    std::string mCrashReportText;
+    static constexpr int CURSOR_KINDS = 13;
+    MemoryImage* mCustomCursors[CURSOR_KINDS] = {};
+    const Platform::Cursor* mOverrideCursor = nullptr;
+    bool mUrlPending = false;
+    bool mUrlShutdownAfter = false;
+    std::string mPendingUrl;
+    uint32_t mUrlOpenTime = 0;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mTimerRunStart = 0;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+    bool mMuteOnFocusLoss = true;
+
+    // Main-loop state.
+    int mUpdatesSinceDraw = 0;
+    int mMsPerUpdate = 10;
+    bool mDrawing = false;
+    bool mLastDrawEmpty = false;
+    bool mUpdatedSinceDraw = true;
+    double mUpdateFraction = 0.0;
+    double mTimeDebt = 0.0;
+    uint32_t mLastDebtTime = 0;
+    uint32_t mLastInputTime = 0;
+    int mSleepCount = 0;
+    std::atomic<int> mDrawCount{0};
+    int mUpdateCount = 0;
+    int mStepState = 0;
+    double mUpdateMultiplier = 1.0;
+    uint32_t mLastDrawTime = 0;
+    std::atomic<uint32_t> mNextDrawAllowed{0};
+    SoundManager* mSoundManager = nullptr;
+    std::unique_ptr<Platform::Cursor> mHandCursor;
+    std::unique_ptr<Platform::Cursor> mDragCursor;
+    bool mMouseInWindow = false;
+    bool mMainLoopRunning = false;
+    bool mAppActive = true;
+    bool mMinimized = false;
+    bool mSizeMinimized = false;
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+    int mDrawTimeTotal = 0;
+    int mPresentCount = 0;
+    int mChangedUpdates = 0;
+    bool mShowFps = false;
+    int mFpsMode = 0;
+    int mLastPresentTime = 0;
+    bool mAutoStartLoading = true;
+    bool mLoadingStarted = false;
+    std::atomic<bool> mLoadingFinished{false};
+    bool mLoadingHandled = false;
+    bool mLoadingThrottle = false;
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mSystemCursorShown = true;
+    bool mCustomCursorsOn = false;
+    bool mCursorChanged = false;
+    bool mUnicodeWindowClass = false;
+    int mLoadingTotal = 0;
+    int mLoadingDone = 0;
+
+    // Settings read by the window and loop code.
+    bool mDebugKeys = false;
+    bool mMaximizeBox = false;
+    bool mCtrlHeld = false;
+    bool mAltHeld = false;
+    bool mAltEnterToggles = true;
+    int mRefreshRate = 100;
+    bool mVsyncAllowed = false;
+    bool mVsyncBroken = false;
+    int mSlowHits = 0;
+    uint32_t mSlowCheckTime = 0;
+    int mSlowCheckUpdates = 0;
+    bool mWaitForVSync = false;
+    bool mWindowedVSyncEmulated = true;
+    bool mAccelChangedThisRun = false;
+    bool mAutoAccel = false;
+    bool mAccelSettingKnown = false;
+    int mMinVidMemoryMB = 6;
+    int mRecVidMemoryMB = 14;
+    bool mResizable = false;
+    bool mCentreDrawingArea = true;
+    int mDrawOffsetX = 0;
+    int mDrawOffsetY = 0;
+    int mDrawAreaWidth = 0;
+    int mDrawAreaHeight = 0;
+    bool mAspectHack = false;
+    int mAspectNumerator = 4;
+    int mAspectDenominator = 3;
+
+    // Frame pacing state shared with the cursor thread and the statistics overlay.
+    std::atomic<bool> mDisplayLost{false};
+    uint32_t mLastRecoveryTime = 0;
+    bool mIdlePaused = false;
+    int mIdleLimitMs = 0;
+    bool mScreenSaverActive = false;
+    uint32_t mLastIdleCheck = 0;
+    uint32_t mLastIdleSettingsCheck = 0;
+
+    // The screensaver's watch on the pointer.
+    bool mScreenSaverCreated = false;
+    int mScreenSaverMoves = 0;
+    int mScreenSaverLastX = -1;
+    int mScreenSaverLastY = -1;
+
 private:
+    void MakeCustomCursors();
+    void RunOwedUpdates(float perFrame, bool countPasses);
+    void AskAboutAcceleration();
+    void SplitCommandLine(const std::string& text, bool early);
+    void ShowMainWindow();
+    void InitDisplayFailed(int result);
+    void DispatchQueuedMouse(const Platform::WindowMessage& message);
+    bool QueueMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                      intptr_t& result);
+    void DestroyWindows();
+
+    std::thread mCursorThread;
+    std::thread mLoadingThread;
+    bool mCodecLoaded = false;
+    bool mWindowingUp = false;
+
     std::map<std::pair<std::string, std::string>, SharedImage>::iterator
     FindOrInsertShared(const std::string& name, const std::string& variant, bool& inserted);
 

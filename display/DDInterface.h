@@ -147,7 +147,7 @@ public:
     Platform::DDRect mSavedCursorDest;
     Platform::DDRect mSavedCursorArea;
     // The thread that runs Init owns the window's renderer.
-    std::thread::id mWindowThread;
+    std::atomic<std::thread::id> mWindowThread{};
 
 private:
     bool FilteredStretchTest();

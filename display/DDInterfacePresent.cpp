@@ -139,6 +139,8 @@ bool DDInterface::Present(const Rect* rect)
         failed = CheckDXError("Redraw FullScreen Flip (2)", result);
     } else {
         failed = CheckDXError("Redraw FullScreen Blt", BltWait(mPrimarySurface, dest, mDrawSurface, src));
+        // This frame carries no cursor: what was saved under the last one is no longer on the screen.
+        mHasOldCursorArea = false;
     }
     mInRedraw = false;
     return !failed;
@@ -208,7 +210,7 @@ void DDInterface::SetCursorPos(int x, int y)
     mCursorY = y;
     if (mInRedraw)
         return;
-    if (std::this_thread::get_id() != mWindowThread) {
+    if (std::this_thread::get_id() != mWindowThread.load()) {
         // Only the window's thread draws on the screen; it moves the cursor at its next chance.
         mCursorMovePending = true;
         return;

@@ -38,8 +38,7 @@ void DataReader::OpenMemory(const void* block, size_t size, bool owns)
     Close();
     mBlock = static_cast<const uint8_t*>(block);
     mCursor = mBlock;
-    mSize = size;
-    mConsumed = 0;
+    mEnd = mBlock ? mBlock + size : nullptr;
     mOwns = owns;
 }
 
@@ -54,8 +53,7 @@ void DataReader::Close()
         delete[] mBlock;
     mBlock = nullptr;
     mCursor = nullptr;
-    mSize = 0;
-    mConsumed = 0;
+    mEnd = nullptr;
     mOwns = false;
     mBitByte = 0;
     mBitCounter = 0;
@@ -64,7 +62,7 @@ void DataReader::Close()
 uint64_t DataReader::RemainingBytes() const
 {
     if (mBlock)
-        return mSize - mConsumed;
+        return static_cast<uint64_t>(mEnd - mCursor);
     if (mFile)
         return mFileSize > mFileConsumed ? mFileSize - mFileConsumed : 0;
     return 0;
@@ -72,10 +70,9 @@ uint64_t DataReader::RemainingBytes() const
 
 const uint8_t* DataReader::SkipBytes(size_t n)
 {
-    if (!mBlock || n > mSize - mConsumed)
+    if (!mBlock || n > static_cast<size_t>(mEnd - mCursor))
         throw DataReaderException();
     const uint8_t* start = mCursor;
-    mConsumed += n;
     mCursor += n;
     return start;
 }
@@ -85,11 +82,10 @@ void DataReader::ReadBytes(void* destination, size_t n)
     mBitCounter = 0;
     if (mBlock) {
         // Compared against what remains, so a huge n cannot wrap the count.
-        if (n > mSize - mConsumed)
+        if (n > static_cast<size_t>(mEnd - mCursor))
             throw DataReaderException();
         if (n > 0)
             std::memcpy(destination, mCursor, n);
-        mConsumed += n;
         mCursor += n;
     } else if (mFile) {
         if (std::fread(destination, 1, n, mFile) != n)

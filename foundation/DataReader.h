@@ -38,10 +38,10 @@ public:
     // every byte-level read does), or null where the ordinary read must run (and fail) instead.
     const uint8_t* TakeInline(size_t n)
     {
-        if (!mBlock || n > mSize - mConsumed)
+        // Without a block the cursor and the end are both null, and so is what is returned.
+        if (n > static_cast<size_t>(mEnd - mCursor))
             return nullptr;
         const uint8_t* at = mCursor;
-        mConsumed += n;
         mCursor += n;
         mBitCounter = 0;
         return at;
@@ -73,8 +73,7 @@ private:
 
     const uint8_t* mBlock = nullptr; // start, freed when owned
     const uint8_t* mCursor = nullptr;
-    size_t mSize = 0;
-    size_t mConsumed = 0;
+    const uint8_t* mEnd = nullptr;
     bool mOwns = false;
 
     uint8_t mBitByte = 0;

@@ -30,16 +30,6 @@ bool SameLayout(const DDPixelFormat& a, const DDPixelFormat& b)
            (a.mFlags & DDPF_PALETTEINDEXED8) == (b.mFlags & DDPF_PALETTEINDEXED8);
 }
 
-uint32_t ChannelTo8(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask);
-    uint32_t c = (pixel & mask) >> shift;
-    return (bits >= 8 ? c >> (bits - 8) : c << (8 - bits)) & 0xFF;
-}
-
 uint32_t ChannelFrom8(uint32_t c, uint32_t mask)
 {
     if (mask == 0)
@@ -142,10 +132,25 @@ DDPixelFormat FormatForDepth(int bits, bool use555)
     return format;
 }
 
+uint32_t ChannelTo8(uint32_t pixel, uint32_t mask, bool repeatTopBits)
+{
+    if (mask == 0)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t c = (pixel & mask) >> shift;
+    if (bits >= 8)
+        return (c >> (bits - 8)) & 0xFF;
+    uint32_t wide = c << (8 - bits);
+    for (int filled = bits; repeatTopBits && filled < 8; filled += bits)
+        wide |= c << (8 - bits) >> filled;
+    return wide & 0xFF;
+}
+
 uint32_t PixelToRGB(uint32_t pixel, const DDPixelFormat& format)
 {
-    return ChannelTo8(pixel, format.mRBitMask) << 16 | ChannelTo8(pixel, format.mGBitMask) << 8 |
-           ChannelTo8(pixel, format.mBBitMask);
+    return ChannelTo8(pixel, format.mRBitMask, false) << 16 |
+           ChannelTo8(pixel, format.mGBitMask, false) << 8 | ChannelTo8(pixel, format.mBBitMask, false);
 }
 
 uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format)

@@ -31,6 +31,12 @@ bool IsDirectLayout(const DDPixelFormat& f)
     return f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF;
 }
 
+uint32_t ShownRGB(uint32_t pixel, const DDPixelFormat& f)
+{
+    return ChannelTo8(pixel, f.mRBitMask, true) << 16 | ChannelTo8(pixel, f.mGBitMask, true) << 8 |
+           ChannelTo8(pixel, f.mBBitMask, true);
+}
+
 bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
 {
     return window && SDL_GetRenderer(window) == renderer;
@@ -192,7 +198,7 @@ void DisplayState::Present(DirectDrawSurface& primary)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 converted[static_cast<size_t>(y) * width + x] =
-                    PixelToRGB(primary.ReadPixel(x, y), primary.mFormat);
+                    ShownRGB(primary.ReadPixel(x, y), primary.mFormat);
         SDL_UpdateTexture(p.mTexture, nullptr, converted.data(), width * 4);
     }
 

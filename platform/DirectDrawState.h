@@ -44,6 +44,9 @@ struct DisplayState
 
 // A 16- or 32-bit RGB layout, or 8-bit palette indices, for a bit depth.
 DDPixelFormat FormatForDepth(int bits, bool use555);
+// One channel of a pixel as 8 bits: its top bits, and with repeatTopBits those bits again below them, so a
+// full channel is 255.
+uint32_t ChannelTo8(uint32_t pixel, uint32_t mask, bool repeatTopBits);
 // 0x00RRGGBB from a pixel of an RGB format and back; each channel keeps its top bits.
 uint32_t PixelToRGB(uint32_t pixel, const DDPixelFormat& format);
 uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format);

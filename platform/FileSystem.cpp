@@ -438,6 +438,11 @@ bool CreateFolder(std::string_view path)
     return mkdir(ResolvePath(path).c_str(), 0700) == 0;
 }
 
+bool SetCurrentFolder(std::string_view path)
+{
+    return chdir(ResolvePath(path).c_str()) == 0;
+}
+
 bool CreateFolderPath(std::string_view path)
 {
     std::string native = ResolvePath(path);

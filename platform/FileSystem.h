@@ -113,6 +113,9 @@ bool CreateFolder(std::string_view path);
 // Creates the folder and every missing parent (each mode 0700); true when the folder exists afterwards.
 bool CreateFolderPath(std::string_view path);
 
+// Makes the folder the process's current folder; false when it does not exist.
+bool SetCurrentFolder(std::string_view path);
+
 // fopen on the resolved path; a folder does not open. Writers of saved files should use AtomicSaveStream.
 std::FILE* OpenFile(std::string_view path, const char* mode);
 

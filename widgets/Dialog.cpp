@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/DialogHost.h"
 #include "app/LumoAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -332,11 +331,14 @@ bool Dialog::IsModal()
 
 int Dialog::WaitForResult(bool autoKill)
 {
-    auto* host = dynamic_cast<DialogHost*>(App());
+    LumoAppBase* host = App();
     if (host == nullptr)
         return mResult;
+    const int outerWait = mWaitDepth;
+    mWaitDepth = host->mStepDepth;
     while (host->UpdateAppStep(nullptr) && mManager != nullptr && mResult == NO_RESULT) {
     }
+    mWaitDepth = outerWait;
     if (autoKill)
         host->KillDialog(mId);
     return mResult;

@@ -111,6 +111,9 @@ public:
     int mId;
     bool mIsModal;
     int mResult = NO_RESULT;
+    // The step depth of the modal wait running on this dialog, -1 when none: closing it inside the wait
+    // must not delete it under the wait's feet.
+    int mWaitDepth = -1;
     int mButtonHorzSpacing = 8;
     int mButtonSidePadding = 0;
 

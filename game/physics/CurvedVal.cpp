@@ -1,5 +1,6 @@
 #include "game/physics/CurvedVal.h"
 
+#include "app/LumoAppBase.h"
 #include "foundation/NumberHelpers.h"
 #include "game/physics/CurveData.h"
 
@@ -12,6 +13,14 @@ namespace Lumo {
 namespace {
 
 const int32_t* gUpdateCounter = nullptr;
+
+// Game time is the application's update count, unless a counter of its own was set.
+const int32_t* UpdateCounter()
+{
+    if (gUpdateCounter != nullptr)
+        return gUpdateCounter;
+    return gLumoAppBase != nullptr ? &gLumoAppBase->mUpdateCount : nullptr;
+}
 
 // Decoded point texts live until the process ends; the map itself is never destroyed, so curves held
 // by other static objects stay valid through their destructors.
@@ -76,8 +85,8 @@ void CurvedVal::SetUpdateCounter(const int32_t* counter)
 
 void CurvedVal::SetCurve(const std::string& text)
 {
-    if (gUpdateCounter)
-        mStartTick = *gUpdateCounter;
+    if (const int32_t* counter = UpdateCounter())
+        mStartTick = *counter;
     mFinished = false;
     mLink = nullptr;
     mMode = MODE_CURVE;
@@ -149,8 +158,9 @@ double CurvedVal::GetTime() const
         time = mLink->mLinkByValue ? mLink->GetValue() : mLink->GetTime();
     } else {
         time = mCurTime;
-        if (mAutoTime && gUpdateCounter) {
-            const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(*gUpdateCounter) -
+        const int32_t* counter = UpdateCounter();
+        if (mAutoTime && counter != nullptr) {
+            const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(*counter) -
                                                          static_cast<uint32_t>(mStartTick));
             time = elapsed * mIncrement + mTimeStart;
             if (time > mTimeEnd)

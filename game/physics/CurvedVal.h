@@ -29,7 +29,7 @@ public:
 
     CurvedVal() = default;
 
-    // Where auto-timed curves read the application's update counter; null while no application runs.
+    // A counter of its own for auto-timed curves (tests); without one they read the application's update count.
     static void SetUpdateCounter(const int32_t* counter);
 
     void SetCurve(const std::string& text);

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "AppTestSupport.h"
 #include "app/LumoApp.h"
 #include "foundation/BigInt.h"
 #include "foundation/MD5.h"
@@ -134,10 +135,8 @@ class PartnerApp : public LumoApp
 {
 public:
     void Popup(const std::string& text) override { mPopups.push_back(text); }
-    void DoExit(int code) override { mExit = code; }
     int64_t GetUnixTime() override { return mNow; }
     std::vector<std::string> mPopups;
-    int mExit = -1;
     int64_t mNow = 1700000000;
 };
 
@@ -342,12 +341,45 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
 
     Platform::MessageBoxScript script;
     mApp.HandleCmdLineParam("-other", "");
-    EXPECT_EQ(mApp.mExit, -1);
-    mApp.HandleCmdLineParam("-version", "ignored");
-    ASSERT_EQ(script.GetShown().size(), 1u);
-    EXPECT_EQ(script.GetShown()[0].mCaption, "Version Info");
-    EXPECT_EQ(script.GetShown()[0].mText, "Product: Product\r\nVersion: 1.2\r\nBuild Num: 0\r\nBuild Date: ");
-    EXPECT_EQ(mApp.mExit, 0);
+    EXPECT_TRUE(script.GetShown().empty());
+    // The box is answered headless, its text on standard error; then the program ends.
+    EXPECT_EXIT(mApp.HandleCmdLineParam("-version", "ignored"), ::testing::ExitedWithCode(0),
+                "Version Info[^$]*Product: Product.*Version: 1\\.2.*Build Num: 0.*Build Date: ");
+}
+
+// The framework's application started headless on the fake display.
+using HeadlessLumoApp = AppTest::HeadlessAppOf<PartnerApp>;
+
+TEST_F(LumoAppTest, StartUpReadsThePartnerPropertiesBeforeTheRegistry)
+{
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, mFolder + "/user.dat");
+    const std::string doc = "<Properties><String id=\"RegistryKey\">Partner\\Orbs</String>"
+                            "<String id=\"PartnerName\">Orb House</String></Properties>";
+    const std::string sig = mKey.Sign(doc);
+    struct Case
+    {
+        const char* what;
+        const std::string* signature;
+        const char* key;
+        const char* company;
+    };
+    const Case cases[] = {{"signed", &sig, "Partner\\Orbs", "Orb House"},
+                          {"unsigned", nullptr, "Halvane\\Orbs", "Halvane Games"}};
+    for (const Case& c : cases) {
+        WritePartner(doc, c.signature);
+        HeadlessLumoApp app;
+        app.SetDataSignatureKey(mKey.mPrefix, mKey.mModulus, "10001", 96);
+        app.mRegistryKey = "Halvane\\Orbs";
+        app.Init();
+        EXPECT_TRUE(app.mInitDone) << c.what << ": start-up goes on";
+        EXPECT_EQ(app.mRegistryKey, c.key) << c.what;
+        EXPECT_EQ(app.mCompanyName, c.company) << c.what;
+        EXPECT_EQ(app.mPopups.size(), c.signature ? 0u : 1u) << c.what;
+        EXPECT_TRUE(Platform::RegKeyExists(Platform::HKEY_CURRENT_USER, std::string("SOFTWARE\\") + c.key))
+            << c.what << ": InProgress went under the key in force";
+        app.Shutdown();
+    }
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
 }
 
 } // namespace

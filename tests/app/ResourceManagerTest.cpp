@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,11 +31,13 @@ protected:
     void SetUp() override
     {
         PakFixture::SetUp();
-        mApp.mSoundManager = &mSounds;
+        mApp.mSoundManager = mSounds; // the application owns it
     }
     void TearDown() override
     {
         mApp.mResourceManager.reset();
+        // The application owns its sound manager; this one is the test's.
+        mApp.mSoundManager = nullptr;
         PakFixture::TearDown();
     }
 
@@ -64,7 +67,7 @@ protected:
         return static_cast<ResourceManager::ImageRes*>(Manager().mImageMap.at(id));
     }
 
-    FakeSounds mSounds;
+    FakeSounds* mSounds = new FakeSounds;
     LumoAppBase mApp;
 };
 
@@ -213,16 +216,16 @@ TEST_F(ResourceManagerTest, GroupsLoadStepByStepFromArchiveAndFilesAndUnload)
     EXPECT_EQ(packed->mNumRows, 2);
     EXPECT_EQ(packed->GetPixels()[3], 0xFF405063u);
     EXPECT_EQ(Manager().GetSoundThrow("S"), 0);
-    EXPECT_EQ(mSounds.mLoaded[0], "x");
-    EXPECT_DOUBLE_EQ(mSounds.mVolumes[0], 0.25);
-    EXPECT_EQ(mSounds.mPans[0], 7);
+    EXPECT_EQ(mSounds->mLoaded[0], "x");
+    EXPECT_DOUBLE_EQ(mSounds->mVolumes[0], 0.25);
+    EXPECT_EQ(mSounds->mPans[0], 7);
 
     EXPECT_TRUE(Manager().LoadGroup("Load")) << "nothing left to load";
     EXPECT_TRUE(Manager().IsGroupLoaded("Load"));
     EXPECT_TRUE(Manager().UnloadGroup("Load"));
     EXPECT_FALSE(Manager().IsGroupLoaded("Load"));
     EXPECT_EQ(ImageRecord("IMG_loose")->mImage.GetImage(), nullptr);
-    EXPECT_TRUE(mSounds.mLoaded.empty()) << "the sound id went back";
+    EXPECT_TRUE(mSounds->mLoaded.empty()) << "the sound id went back";
 
     // A missing file fails its group; GetImage loads on demand and gives an empty reference on failure.
     EXPECT_FALSE(Manager().LoadGroup("Later"));
@@ -301,23 +304,26 @@ TEST_F(ResourceManagerTest, FontsSystemReferencedAndTagged)
     EXPECT_THROW(Manager().GetFontThrow("LOST"), ResourceManagerException);
 }
 
-// An application whose error box and exit are recorded.
+// An application whose error box goes to standard error.
 class ManifestApp : public LumoAppBase
 {
 public:
-    void Popup(const std::string& text) override { mPopups.push_back(text); }
-    void DoExit(int code) override { mExit = code; }
+    void Popup(const std::string& text) override
+    {
+        std::fprintf(stderr, "popup: %s\n", text.c_str());
+        mPopups.push_back(text);
+    }
     std::vector<std::string> mPopups;
-    int mExit = -1;
 };
 
 TEST_F(ResourceManagerTest, MissingManifestIsShownAndEndsTheProgram)
 {
-    ManifestApp app;
-    EXPECT_FALSE(app.LoadResourceManifest());
-    ASSERT_EQ(app.mPopups.size(), 1u);
-    EXPECT_EQ(app.mPopups[0].rfind("Resource file not found: properties\\resources.xml", 0), 0u) << app.mPopups[0];
-    EXPECT_EQ(app.mExit, 0);
+    EXPECT_EXIT(
+        {
+            ManifestApp app;
+            app.LoadResourceManifest();
+        },
+        ::testing::ExitedWithCode(0), "popup: Resource file not found: properties.resources\\.xml");
 
     WriteDisk("properties/resources.xml", "<ResourceManifest><Resources id=\"a\"></Resources></ResourceManifest>");
     ManifestApp good;

@@ -110,6 +110,9 @@ TEST_F(PresentTest, FullScreenFlipsA565Frame)
 {
     WindowId window = MakeWindow(160, 120);
     ASSERT_EQ(mDisplay->Init(window, false), RESULT_OK) << mDisplay->mErrorString;
+    UseCursor();
+    mDisplay->mCursorX = 20;
+    mDisplay->mCursorY = 100;
     Graphics g(mDisplay->GetScreenImage());
     g.SetColor(Color(255, 0, 0, 255));
     g.FillRect(0, 0, 160, 120);
@@ -126,10 +129,9 @@ TEST_F(PresentTest, FullScreenFlipsA565Frame)
     EXPECT_EQ(at(frame.mWidth / 2, frame.mHeight * 3 / 4) & 0xF8F8F8, 0x00F800u);
     EXPECT_EQ(ReadBack(*mDisplay, mDisplay->mDrawSurface)[0], 0xFFF80000u) << "565 red reads back as 248";
 
+    EXPECT_TRUE(mDisplay->mHasOldCursorArea) << "the flipped frame carries the cursor";
+
     // With a native pop-up showing, the frame is blitted, without the cursor.
-    UseCursor();
-    mDisplay->mCursorX = 80;
-    mDisplay->mCursorY = 30;
     mDisplay->mSettings.mNativePopupShowing = true;
     ASSERT_TRUE(mDisplay->Present());
     frame = GetPresentedFrame();

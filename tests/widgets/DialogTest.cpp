@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogHost.h"
 #include "app/LumoAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -25,7 +24,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 // An application with a text table, a dialog listener and a scripted main-loop step.
-class TestApp : public LumoAppBase, public DialogListener, public DialogHost
+class TestApp : public LumoAppBase
 {
 public:
     void DialogButtonPressed(int dialogId, int buttonId) override
@@ -399,8 +398,11 @@ TEST_F(DialogTest, ButtonReleaseSetsTheResultAndTellsTheListener)
 TEST_F(DialogTest, WithoutAnApplicationListenerButtonsOnlySetTheResult)
 {
     mManager.RemoveAllWidgets(false, false);
-    LumoAppBase plainApp; // the process-wide application now answers no dialog events
+    // Made while no application exists, the dialog has no listener to tell.
+    LumoAppBase* app = gLumoAppBase;
+    gLumoAppBase = nullptr;
     Dialog dialog(nullptr, nullptr, 3, false, "", "", "", Dialog::BUTTONS_OK_CANCEL);
+    gLumoAppBase = app;
     EXPECT_EQ(dialog.mDialogListener, nullptr);
     dialog.ButtonPressed(1000);
     dialog.ButtonReleased(1000);

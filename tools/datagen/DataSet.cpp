@@ -227,11 +227,14 @@ std::vector<uint8_t> BuildContactSheet(const FileMap& files)
         }
     for (size_t i = 0; i < images.size(); ++i) {
         const Row& row = *images[i];
-        int w, h;
-        ImageSize(row, Profile::Full, w, h);
-        // Draw it again rather than decode: the same bytes come out of the same painter.
-        Canvas picture = PaintImage(row, w, h);
-        (void)files;
+        // The shipped bytes, decoded: the sheet shows what the game loads.
+        std::string stem = FileStem(row);
+        auto file = files.find(IsAlphaOnly(row) ? "images\\_" + stem + ".png" : "images\\" + stem + ".png");
+        std::vector<uint32_t> pixels;
+        int pw = 0, ph = 0;
+        if (file == files.end() || !DecodePng(file->second, pixels, pw, ph))
+            continue;
+        Canvas picture = Canvas::FromArgb(pixels.data(), pw, ph);
         float k =
             std::min(1.0f, std::min(float(tile - 8) / picture.Width(), float(tile - 8) / picture.Height()));
         int tw = std::max(1, int(picture.Width() * k)), th = std::max(1, int(picture.Height() * k));

@@ -18,8 +18,9 @@ enum class Painter
 #define RES_PAINTERS                                                                                         \
     X(Frame)                                                                                                 \
     X(Glow)                                                                                                  \
-    X(Cursor) X(Icon) X(Hill) X(Backdrop) X(Panel) X(Lights) X(Sun) X(Button) X(Ball) X(Text) X(Logo)        \
-        X(Star) X(Figure) X(Eyes) X(Flame) X(Spark) X(Tube) X(Cannon) X(Glass) X(Bar) X(FrameShadow) X(Mask) \
+    X(Cursor)                                                                                                \
+    X(Icon) X(Hill) X(Backdrop) X(Panel) X(Lights) X(Sun) X(Button) X(Ball) X(Text) X(Logo) X(Star)          \
+        X(Figure) X(Eyes) X(Flame) X(Spark) X(Tube) X(Cannon) X(Glass) X(Bar) X(FrameShadow) X(Mask)         \
             X(Label) X(Seams) X(Bolt) X(Banner) X(Smoke) X(Window) X(Tree) X(Pot) X(Parchment) X(Stamp)      \
                 X(Trophy) X(Ring) X(Shadow) X(Portal) X(Screen) X(Selector) X(Lock) X(Badge) X(Thumbnail)    \
                     X(Ribbon) X(Hat) X(Streak) X(Flower) X(Bucket) X(Rod) X(YinYang) X(Disc) X(Arrow)        \

@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         PakFixture::SetUp();
-        mSounds.mLimit = 64;
-        mApp.mSoundManager = &mSounds;
+        mSounds->mLimit = 64;
+        mApp.mSoundManager = mSounds; // the application owns it
         ResetInitHandles();
         ImageLib::Image png;
         png.mWidth = png.mHeight = 2;
@@ -50,6 +50,8 @@ protected:
     {
         ResetInitHandles();
         mApp.mResourceManager.reset();
+        // The application owns its sound manager; this one is the test's.
+        mApp.mSoundManager = nullptr;
         PakFixture::TearDown();
     }
 
@@ -75,7 +77,7 @@ protected:
     }
     ResourceManager* Manager() { return mApp.mResourceManager.get(); }
 
-    LumoTest::FakeSounds mSounds;
+    LumoTest::FakeSounds* mSounds = new LumoTest::FakeSounds;
     LumoAppBase mApp;
 };
 

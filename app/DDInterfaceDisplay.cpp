@@ -1,0 +1,133 @@
+#include "app/DDInterfaceDisplay.h"
+
+#include "app/LumoAppBase.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+
+namespace Lumo {
+
+DDInterfaceDisplay::DDInterfaceDisplay(LumoAppBase* app) : mApp(app), mInterface(std::make_unique<DDInterface>(app))
+{
+}
+
+DDInterfaceDisplay::~DDInterfaceDisplay() = default;
+
+int DDInterfaceDisplay::Init(Platform::WindowId window, bool windowed)
+{
+    DisplaySettings& settings = mInterface->mSettings;
+    settings.mFullscreenBits = mApp->mColorDepth;
+    settings.mMinVidMemory3D = mApp->mMinVidMemoryMB;
+    settings.mRecVidMemory3D = mApp->mRecVidMemoryMB;
+    settings.mWaitForVSync = mApp->mWaitForVSync;
+    settings.mAllowWindowedVSync = mApp->mWaitForVSync && !mApp->mWindowedVSyncEmulated;
+    settings.mNativePopupShowing = mApp->mPopupActive;
+    settings.mAspectCorrection = mApp->mAspectHack;
+    return mInterface->Init(window, windowed);
+}
+
+std::string DDInterfaceDisplay::ResultName(int result) const
+{
+    return DDInterface::ResultName(result);
+}
+
+std::string DDInterfaceDisplay::GetErrorText() const
+{
+    return mInterface->mErrorString;
+}
+
+Image* DDInterfaceDisplay::GetScreenImage()
+{
+    return mInterface->GetScreenImage();
+}
+
+bool DDInterfaceDisplay::Present(const Rect* rect)
+{
+    return mInterface->Present(rect);
+}
+
+void DDInterfaceDisplay::SetVideoOnlyDraw(bool videoOnly)
+{
+    mInterface->SetVideoOnlyDraw(videoOnly);
+}
+
+void DDInterfaceDisplay::ResizeWindowedSurfaces(int width, int height)
+{
+    mInterface->ResizeWindowedSurfaces(width, height);
+}
+
+bool DDInterfaceDisplay::SetCursorImage(MemoryImage* image)
+{
+    return mInterface->SetCursorImage(image);
+}
+
+void DDInterfaceDisplay::SetCursorPos(int x, int y)
+{
+    mInterface->SetCursorPos(x, y);
+}
+
+void DDInterfaceDisplay::GetCursorPos(int& x, int& y) const
+{
+    x = mInterface->mCursorX;
+    y = mInterface->mCursorY;
+}
+
+void DDInterfaceDisplay::SetPendingCursorPos(int x, int y)
+{
+    // The next presentation draws the cursor where these say.
+    mInterface->mCursorX = x;
+    mInterface->mCursorY = y;
+}
+
+int DDInterfaceDisplay::GetRefreshRate() const
+{
+    return mInterface->mRefreshRate;
+}
+
+int DDInterfaceDisplay::GetRefreshPeriodMs() const
+{
+    return mInterface->mMillisPerFrame;
+}
+
+int DDInterfaceDisplay::GetWidth() const
+{
+    return mInterface->mWidth;
+}
+
+int DDInterfaceDisplay::GetHeight() const
+{
+    return mInterface->mHeight;
+}
+
+Rect DDInterfaceDisplay::GetPresentationRect() const
+{
+    return mInterface->mPresentationRect;
+}
+
+bool DDInterfaceDisplay::Is3D() const
+{
+    return mInterface->mIs3D;
+}
+
+void DDInterfaceDisplay::Set3D(bool on)
+{
+    mInterface->mIs3D = on;
+}
+
+void DDInterfaceDisplay::RestoreDisplayMode()
+{
+    if (mInterface->mDD != nullptr)
+        mInterface->mDD->RestoreDisplayMode();
+}
+
+void DDInterfaceDisplay::FlipToGDISurface()
+{
+    if (mInterface->mDD != nullptr)
+        mInterface->mDD->FlipToGDISurface();
+}
+
+void DDInterfaceDisplay::ShowPendingCursor()
+{
+    mInterface->ShowPendingCursor();
+}
+
+} // namespace Lumo

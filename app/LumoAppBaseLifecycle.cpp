@@ -1,0 +1,336 @@
+#include "app/LumoAppBase.h"
+
+#include <cstdlib>
+
+#include "foundation/FormatString.h"
+#include "foundation/NumberHelpers.h"
+#include "foundation/PakInterface.h"
+#include "foundation/Random.h"
+#include "foundation/SystemHelpers.h"
+#include "graphics/ImageLib.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "sound/BassMusicInterface.h"
+#include "sound/DSoundManager.h"
+#include "sound/FModMusicInterface.h"
+#include "sound/MusicInterface.h"
+#include "widgets/WidgetManager.h"
+
+namespace Lumo {
+
+namespace {
+
+void* AsWindowHandle(Platform::WindowId window)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+}
+
+// A recording file named with a drive, a parent-folder path or a root is used as given.
+bool IsPlacedPath(const std::string& path)
+{
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    return path.size() >= 2 && (path[1] == ':' || (path.size() >= 3 && path[2] == '\\'));
+}
+
+} // namespace
+
+void LumoAppBase::SetCommandLine(int argc, const char* const* argv)
+{
+    mCommandLine.clear();
+    for (int i = 1; i < argc; ++i)
+        mCommandLine.emplace_back(argv[i]);
+}
+
+std::string LumoAppBase::GetCommandLineArgs()
+{
+    std::string line;
+    for (const std::string& arg : mCommandLine) {
+        if (!line.empty())
+            line += ' ';
+        // Quoted as a shell would have had it, so the splitter sees one parameter.
+        if (arg.find(' ') != std::string::npos)
+            line += '"' + arg + '"';
+        else
+            line += arg;
+    }
+    return line;
+}
+
+void LumoAppBase::SplitCommandLine(const std::string& text, bool early)
+{
+    std::string name, value;
+    bool inQuotes = false;
+    bool inValue = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        bool end = false;
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            end = !inQuotes;
+        } else if (c == ' ' && !inQuotes) {
+            end = true;
+        } else if (c == '=') {
+            inValue = true;
+        } else {
+            (inValue ? value : name) += c;
+        }
+        if ((end || i + 1 == text.size()) && !name.empty()) {
+            if (early)
+                HandleEarlyCmdLineParam(name, value);
+            // The main pass of the command line takes the rest when it runs.
+            name.clear();
+            value.clear();
+            inValue = false;
+        } else if (end) {
+            value.clear();
+            inValue = false;
+        }
+    }
+}
+
+void LumoAppBase::HandleEarlyCmdLineParam(const std::string& name, const std::string& value)
+{
+    // Recording, playback and screensaver mode are known before the properties and the registry are
+    // read, so those reads are recorded, replayed and checked as the run needs.
+    if (name == "-changedir") {
+        mProgramFolder = value;
+    } else if (name == "-play" || name == "-playnum") {
+        mPlaying = true;
+        mRecording = false;
+    } else if (name == "-record" || name == "-recnum") {
+        mRecording = true;
+        mPlaying = false;
+    } else if (name == "-demofile") {
+        mDemoFileName = value;
+    } else if (name == "-screensaver") {
+        mIsScreenSaver = true;
+    }
+}
+
+void LumoAppBase::Init()
+{
+    mMainThreadId = std::this_thread::get_id();
+    if (mShutdown)
+        return;
+    const std::string args = GetCommandLineArgs();
+    if (!args.empty())
+        SplitCommandLine(args, true);
+    // A recording to be played back is read here, before the reads it must answer (the input player).
+    if (!SkipChangeDir(mProgramFolder))
+        Platform::SetCurrentFolder(mProgramFolder);
+    // The display and sound layers are built in, so the check for them always passes.
+    InitPropertiesHook();
+    ReadFromRegistry();
+    std::string dataFolder = Platform::GetDataBaseFolder();
+    if (!dataFolder.empty())
+        SetAppDataFolder(dataFolder + "/" + mCompanyName + "/" + mProductName + "/");
+    // The main command-line pass and the single-instance check run here (command line and instance code).
+    if (mIsScreenSaver)
+        mSingleInstance = false;
+    if (!IsPlacedPath(mDemoFileName))
+        mDemoFileName = GetAppDataFolder() + mDemoFileName;
+    gPakInterface.AddPakFile("main.pak");
+    mSeed = static_cast<int>(Platform::GetTickMs());
+    SeedRandom(static_cast<uint32_t>(mSeed));
+
+    mWindowingUp = Platform::InitWindowing();
+    if (mWindowingUp) {
+        Platform::WindowDesc invisible;
+        invisible.mTitle = mWindowTitle;
+        invisible.mDoubleClicks = false;
+        mInvisibleWindow = Platform::CreateWindow(invisible, &LumoAppBase::WindowProc);
+        Platform::SetWindowUserData(mInvisibleWindow, this);
+    }
+    MakeCustomCursors();
+    PreWindowHook();
+    mWidgetManager->Resize(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+    if (mWindowed && !mChangeDesktopMode) {
+        Platform::WindowRect work = Platform::GetWorkArea();
+        if (work.Width() > 0 && (mWidth >= work.Width() || mHeight >= work.Height())) {
+            mWindowed = false;
+            mForcedFullScreen = true;
+        }
+    }
+    MakeWindow();
+    if (mShutdown)
+        return;
+    if (mSoundManager == nullptr)
+        mSoundManager = new DSoundManager(mNoSound ? nullptr : AsWindowHandle(mMainWindow), mUseFmodMusic);
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisibleWindow);
+    SetMusicVolume(mMusicVolume);
+    if (mIsScreenSaver)
+        SetCursor(11);
+    InitHook();
+    InitNumberLocale(GetString("LOCALE", "English_United States"));
+    mInitDone = true;
+}
+
+MusicInterface* LumoAppBase::CreateMusicInterface(Platform::WindowId window)
+{
+    if (mNoSound)
+        return new MusicInterface();
+    if (mUseFmodMusic)
+        return new FModMusicInterface();
+    return new BassMusicInterface(AsWindowHandle(window));
+}
+
+void LumoAppBase::Start()
+{
+    if (mShutdown)
+        return;
+    StartCursorThread();
+    if (mAutoStartLoading)
+        StartLoadingThread();
+    if (mMainWindow != Platform::kNoWindow)
+        Platform::ShowWindow(mMainWindow, true);
+    mMainLoopRunning = true;
+    const uint32_t start = Platform::GetTickMs();
+    DoMainLoop();
+    ProcessSafeDeleteList();
+    mMainLoopRunning = false;
+    WaitForLoadingThread();
+    const uint32_t seconds100 = (Platform::GetTickMs() - start) / 10;
+    Platform::DebugOutput(FormatString("Seconds       = %g\r\n", seconds100 / 100.0));
+    Platform::DebugOutput(FormatString("Sleep Count   = %d\r\n", mSleepCount));
+    Platform::DebugOutput(FormatString("Update Count  = %d\r\n", mUpdateCount));
+    Platform::DebugOutput(FormatString("Draw Count    = %d\r\n", mDrawCount.load()));
+    Platform::DebugOutput(FormatString("Draw Time     = %d\r\n", mDrawTimeTotal));
+    Platform::DebugOutput(FormatString("Screen Blt    = %d\r\n", mLastPresentTime));
+    if (mDrawTimeTotal + mLastPresentTime > 0)
+        Platform::DebugOutput(
+            FormatString("Avg FPS       = %d\r\n", mDrawCount.load() * 1000 / (mDrawTimeTotal + mLastPresentTime)));
+    AfterMainLoop();
+    WriteToRegistry();
+}
+
+void LumoAppBase::StartCursorThread()
+{
+    if (mCursorThreadRunning)
+        return;
+    mCursorThreadRunning = true;
+    mCursorThread = std::thread([this] {
+        while (!mShutdown) {
+            CursorThreadStep();
+            // Real time on purpose: the thread paces the pointer, not the game.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        mCursorThreadRunning = false;
+    });
+}
+
+void LumoAppBase::StartLoadingThread()
+{
+    if (mLoadingStarted)
+        return;
+    mLoadingThrottle = true;
+    mLoadingStarted = true;
+    mLoadingThread = std::thread([this] {
+        LoadingThreadProc();
+        Platform::DebugOutput(
+            FormatString("Resource Loading Time: %d\r\n", static_cast<int>(Platform::GetTickMs() - mTimeLoaded)));
+        mLoadingFinished = true;
+    });
+}
+
+void LumoAppBase::WaitForLoadingThread()
+{
+    // The thread's own end is the flag; joining takes the rest.
+    if (mLoadingStarted && mLoadingThread.joinable())
+        mLoadingThread.join();
+}
+
+void LumoAppBase::Shutdown()
+{
+    if (mMainThreadId != std::thread::id() && std::this_thread::get_id() != mMainThreadId) {
+        mShutdownRequested = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+    mLeaveStep = true;
+    mShutdown = true;
+    ShutdownHook();
+    if (mPlaying) {
+        SetMusicVolume(mSavedMusicVolume);
+        SetSfxVolume(mSavedSfxVolume);
+    }
+    if (mCursorThread.joinable())
+        mCursorThread.join();
+    if (mMusicInterface != nullptr)
+        mMusicInterface->StopAllMusic();
+    if (!mIsWindowedNow && mDisplay != nullptr)
+        mDisplay->RestoreDisplayMode();
+    if (mMainWindow != Platform::kNoWindow)
+        Platform::HideWindow(mMainWindow);
+    RestoreDisplayMode();
+    if (mRegistryWasRead)
+        WriteToRegistry();
+    if (mCodecLoaded) {
+        ImageLib::FreeJ2KCodec();
+        mCodecLoaded = false;
+    }
+}
+
+void LumoAppBase::RestoreDisplayMode()
+{
+    // Only a desktop switched to the drawing area's size is switched back, and nothing here switches it.
+    mChangeDesktopMode = false;
+}
+
+void LumoAppBase::DoExit(int code)
+{
+    RestoreDisplayMode();
+    // The cursor thread must not outlive what the process tears down on its way out.
+    mShutdown = true;
+    if (mCursorThread.joinable() && mCursorThread.get_id() != std::this_thread::get_id())
+        mCursorThread.join();
+    std::exit(code);
+}
+
+void LumoAppBase::AskAboutAcceleration()
+{
+    if (mDisplay == nullptr)
+        return;
+    const std::string caption =
+        mCompanyShortName + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    const uint32_t question = Platform::MB_YESNO | Platform::MB_ICONQUESTION;
+    bool asked = false;
+    if (mAccelChangedThisRun) {
+        bool stored = false;
+        const bool known = RegistryReadBoolean("Is3D", &stored);
+        if (!known && !mDisplay->Is3DRecommended()) {
+            if (mDisplay->Is3D()) {
+                asked = true;
+                const int answer = MsgBox(
+                    GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                              "Hardware Acceleration was switched on during this session.\r\nIf this resulted in "
+                              "slower performance, it should be switched off.\r\nWould you like to keep Hardware "
+                              "Acceleration switched on?"),
+                    caption, question);
+                mDisplay->Set3D(answer == Platform::IDYES);
+                if (answer == Platform::IDYES)
+                    RegistryWriteBoolean("Is3D", true);
+            }
+        } else {
+            RegistryWriteBoolean("Is3D", mDisplay->Is3D());
+        }
+    }
+    if (!asked && mDisplay->Has3DTrouble() && !mIsScreenSaver) {
+        const int answer =
+            MsgBox(GetString("HARDWARE_ACCEL_NOT_WORKING",
+                             "Hardware Acceleration may not have been working correctly during this session.\r\nIf "
+                             "you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\nWould "
+                             "you like to keep Hardware Acceleration switched on?"),
+                   caption, question);
+        if (answer == Platform::IDNO)
+            RegistryWriteBoolean("Is3D", false);
+    }
+}
+
+} // namespace Lumo

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Lumo;
+using AppTest::HeadlessApp;
+
+namespace {
+
+// A widget that marks itself dirty when told to and can make a frame take time.
+struct Painter : Widget
+{
+    void Draw(Graphics*) override
+    {
+        if (mClock != nullptr)
+            mClock->Advance(mDrawMs);
+    }
+    Platform::TestClock* mClock = nullptr;
+    uint32_t mDrawMs = 0;
+};
+
+class FrameDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mApp.Init();
+        ASSERT_NE(mApp.mFake, nullptr);
+        mPainter.Resize(0, 0, 50, 50);
+        mPainter.mClock = &mClock;
+        mApp.mWidgetManager->AddWidget(&mPainter);
+        mApp.mMainLoopRunning = true;
+    }
+    void TearDown() override { mApp.mWidgetManager->RemoveWidget(&mPainter); }
+
+    Platform::TestClock mClock{10000};
+    HeadlessApp mApp;
+    Painter mPainter;
+};
+
+TEST_F(FrameDrawTest, AnUnchangedScreenIsPresentedOnlyOnceASecond)
+{
+    ASSERT_TRUE(mApp.Redraw());
+    const int presents = mApp.mFake->mPresents;
+    for (int ms = 0; ms < 990; ms += 10) {
+        mClock.Advance(10);
+        EXPECT_FALSE(mApp.Redraw()) << ms;
+    }
+    EXPECT_EQ(mApp.mFake->mPresents, presents);
+    EXPECT_TRUE(mApp.mLastDrawEmpty);
+    mClock.Advance(20);
+    EXPECT_TRUE(mApp.Redraw()) << "a second has passed";
+    EXPECT_EQ(mApp.mFake->mPresents, presents + 1);
+    // A dirty widget is presented at once.
+    mClock.Advance(10);
+    mPainter.MarkDirty();
+    EXPECT_TRUE(mApp.Redraw());
+}
+
+TEST_F(FrameDrawTest, WhileLoadingAFrameHoldsOffTheNextByItsLengthPlusAGap)
+{
+    struct Case
+    {
+        uint32_t mDrawMs;
+        uint32_t mHoldOff;
+    } cases[] = {{5, 50}, {40, 75}};
+    for (const Case& c : cases) {
+        mApp.mLoadingStarted = true;
+        mApp.mLoadingFinished = false;
+        mApp.mNextDrawAllowed = mClock.Now();
+        const uint32_t allowed = mApp.mNextDrawAllowed;
+        mPainter.mDrawMs = c.mDrawMs;
+        mPainter.MarkDirty();
+        ASSERT_TRUE(mApp.Redraw());
+        EXPECT_EQ(mApp.mNextDrawAllowed - allowed, c.mHoldOff) << c.mDrawMs << " ms frame";
+        mPainter.mDrawMs = 0;
+        mPainter.MarkDirty();
+        EXPECT_FALSE(mApp.Redraw()) << "held off";
+        mClock.Set(mApp.mNextDrawAllowed);
+        mPainter.MarkDirty();
+        EXPECT_TRUE(mApp.Redraw());
+    }
+    // Outside loading the next frame may come at once.
+    mApp.mLoadingFinished = true;
+    mClock.Set(mApp.mNextDrawAllowed);
+    mPainter.MarkDirty();
+    ASSERT_TRUE(mApp.Redraw());
+    EXPECT_EQ(mApp.mNextDrawAllowed, mClock.Now());
+}
+
+TEST_F(FrameDrawTest, ALostDisplayIsRecoveredAtMostOnceASecondWhileInactive)
+{
+    mApp.mFake->mPresentOk = false;
+    mApp.mAppActive = false;
+    const int inits = mApp.mFake->mInits;
+    mPainter.MarkDirty();
+    mApp.Redraw();
+    EXPECT_TRUE(mApp.mDisplayLost);
+    EXPECT_EQ(mApp.mFake->mInits, inits + 1);
+    for (int i = 0; i < 9; ++i) {
+        mClock.Advance(100);
+        mApp.Redraw();
+    }
+    EXPECT_EQ(mApp.mFake->mInits, inits + 1) << "not again within the second";
+    mClock.Advance(200);
+    mApp.Redraw();
+    EXPECT_EQ(mApp.mFake->mInits, inits + 2);
+
+    // An active program retries on every frame; a good presentation ends it.
+    mApp.mAppActive = true;
+    mApp.Redraw();
+    EXPECT_EQ(mApp.mFake->mInits, inits + 3);
+    mApp.mFake->mPresentOk = true;
+    mApp.Redraw();
+    EXPECT_FALSE(mApp.mDisplayLost);
+    EXPECT_EQ(mApp.mWidgetManager->mImage, mApp.mFake->GetScreenImage());
+}
+
+TEST_F(FrameDrawTest, EmulatedVerticalSyncInAWindowWaitsOutTheRefreshPeriod)
+{
+    mApp.mWaitForVSync = true;
+    mPainter.MarkDirty();
+    ASSERT_TRUE(mApp.Redraw());
+    const uint32_t first = mApp.mLastDrawTime;
+    mClock.Advance(3);
+    mPainter.MarkDirty();
+    ASSERT_TRUE(mApp.Redraw());
+    EXPECT_EQ(mApp.mLastDrawTime - first, static_cast<uint32_t>(mApp.mFake->GetRefreshPeriodMs()));
+}
+
+TEST_F(FrameDrawTest, TheDesktopsIdleTimeStopsUpdatesAndFramesUntilInputArrives)
+{
+    Platform::SetScreenSaverForTest(60, false);
+    mApp.mLastInputTime = mClock.Now();
+    mApp.ClearUpdateBacklog();
+    auto runFor = [&](uint32_t ms) {
+        const uint32_t end = mClock.Now() + ms;
+        while (static_cast<int32_t>(mClock.Now() - end) < 0)
+            mApp.UpdateAppStep(nullptr);
+    };
+    runFor(57000);
+    EXPECT_FALSE(mApp.mIdlePaused);
+    runFor(2000);
+    EXPECT_TRUE(mApp.mIdlePaused) << "58 s without input with a 60 s timeout";
+    const int updates = mApp.mUpdateCount;
+    const int presents = mApp.mFake->mPresents;
+    runFor(5000);
+    EXPECT_EQ(mApp.mUpdateCount, updates);
+    EXPECT_EQ(mApp.mFake->mPresents, presents);
+    // A key press is input; the next check resumes.
+    AppTest::PushKey(mApp.mMainWindow, true, SDLK_a, KMOD_NONE);
+    runFor(1500);
+    EXPECT_FALSE(mApp.mIdlePaused);
+    EXPECT_GT(mApp.mUpdateCount, updates);
+    Platform::SetScreenSaverForTest(0, false);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include <algorithm>
@@ -17,6 +18,7 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     // The managers in their fixed order.
     mBroadPhase = std::make_unique<BroadPhase>();
     mEffectMgr = std::make_unique<EffectMgr>();
+    mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
     // The rules exist before the display that reads them; neither does anything on construction.
     mLogicMgr = std::make_unique<LogicMgr>(*this);
     mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
@@ -51,6 +53,7 @@ void Board::Reset(bool full)
     mServices->StopMusic(0);
     mBroadPhase->Clear();
     mEffectMgr->Clear();
+    mFloatingTextMgr->Clear();
     mInterfaceMgr->Reset();
     mSoundMgr->Reset();
     mBalls.clear();

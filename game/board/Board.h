@@ -15,6 +15,7 @@
 namespace Lumo {
 
 class EffectMgr;
+class FloatingTextMgr;
 class InterfaceMgr;
 class LogicMgr;
 class SoundMgr;
@@ -63,6 +64,7 @@ public:
     InterfaceMgr& Hud() { return *mInterfaceMgr; }
     LogicMgr& Rules() { return *mLogicMgr; }
     SoundMgr& Sounds() { return *mSoundMgr; }
+    FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
     bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
     BroadPhase& Broad() { return *mBroadPhase; }
     const ObjectList& Objects() const { return mObjects; }
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<BoardEditor> mEditor;
     std::unique_ptr<BroadPhase> mBroadPhase;
     std::unique_ptr<EffectMgr> mEffectMgr;
+    std::unique_ptr<FloatingTextMgr> mFloatingTextMgr;
     std::unique_ptr<LogicMgr> mLogicMgr;
     std::unique_ptr<InterfaceMgr> mInterfaceMgr;
     std::unique_ptr<SoundMgr> mSoundMgr;

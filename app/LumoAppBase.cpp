@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/DDImage.h"
+#include "display/DDInterface.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 #include "platform/Clock.h"
@@ -198,9 +199,10 @@ void LumoAppBase::RemoveMemoryImage(MemoryImage* image)
     Remove3DData(image);
 }
 
-void LumoAppBase::Remove3DData(MemoryImage*)
+void LumoAppBase::Remove3DData(MemoryImage* image)
 {
-    // Texture data exists only once a display draws through 3D.
+    if (mDDInterface != nullptr)
+        mDDInterface->Remove3DData(image);
 }
 
 bool LumoAppBase::Is3DAccelerated() const

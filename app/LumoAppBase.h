@@ -34,7 +34,6 @@ class DDInterface;
 class MemoryImage;
 class NativeDisplay;
 class ResourceManager;
-class SoundManager;
 class Widget;
 
 // The application object every program of the framework derives from: its window, main loop, input,
@@ -225,6 +224,7 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void LoadingThreadCompleted() {}
     virtual void PreWindowHook() {}
+    // Start-up's hook for the properties, run before the registry is read.
     virtual void InitPropertiesHook() {}
     virtual bool SkipChangeDir(const std::string&) { return false; }
     virtual void On3DTestCompleted() {}
@@ -233,7 +233,8 @@ public:
     // The first pass over the command line, before the settings are read: only the options that decide
     // what the reads must see (the folder, recording and playback, screensaver mode).
     virtual void HandleEarlyCmdLineParam(const std::string& name, const std::string& value);
-    void DoExit(int code);
+    // Ends the program with the exit code.
+    virtual void DoExit(int code);
     void RestoreDisplayMode();
     void StartLoadingThread();
     void WaitForLoadingThread();
@@ -463,6 +464,12 @@ public:
     bool mScreenSaverActive = false;
     uint32_t mLastIdleCheck = 0;
     uint32_t mLastIdleSettingsCheck = 0;
+
+    // The screensaver's watch on the pointer.
+    bool mScreenSaverCreated = false;
+    int mScreenSaverMoves = 0;
+    int mScreenSaverLastX = -1;
+    int mScreenSaverLastY = -1;
 
 private:
     void MakeCustomCursors();

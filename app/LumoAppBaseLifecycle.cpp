@@ -286,6 +286,10 @@ void LumoAppBase::RestoreDisplayMode()
 void LumoAppBase::DoExit(int code)
 {
     RestoreDisplayMode();
+    // The cursor thread must not outlive what the process tears down on its way out.
+    mShutdown = true;
+    if (mCursorThread.joinable() && mCursorThread.get_id() != std::this_thread::get_id())
+        mCursorThread.join();
     std::exit(code);
 }
 

@@ -179,8 +179,16 @@ bool LumoAppBase::Process(bool allowSleep)
                             mSlowCheckUpdates = 0;
                         }
                     }
-                    if (DoUpdateFrames())
+                    if (DoUpdateFrames()) {
                         mStepState = 2;
+                    } else if (mIdlePaused) {
+                        // Left alone at the desktop's idle time: rest instead of spinning on refused updates.
+                        if (!allowSleep)
+                            return false;
+                        ++mSleepCount;
+                        slept = static_cast<int>(frameMs);
+                        Platform::SleepMs(static_cast<uint32_t>(slept));
+                    }
                     mUpdatedSinceDraw = true;
                 }
             }

@@ -42,16 +42,6 @@ uint32_t gMonitorPowerTime = 0;
 constexpr uint32_t MONITOR_POWER_QUIET_MS = 1000;
 constexpr uint32_t URL_WATCH_GAP_MS = 500;
 
-// The screensaver ends on the fourth pointer move.
-struct ScreenSaverState
-{
-    bool mCreated = false;
-    int mMoves = 0;
-    int mLastX = -1;
-    int mLastY = -1;
-};
-ScreenSaverState gScreenSaver;
-
 } // namespace
 
 // The screensaver's own rules: it ignores what would switch away from it and ends on real input. This
@@ -62,9 +52,9 @@ static bool ScreenSaverFilter(LumoAppBase* app, WindowId window, uint32_t messag
     bool end = false;
     switch (message) {
     case WM_CREATE:
-        if (!gScreenSaver.mCreated) {
-            gScreenSaver.mCreated = true;
-            GetPointerPos(window, gScreenSaver.mLastX, gScreenSaver.mLastY);
+        if (!app->mScreenSaverCreated) {
+            app->mScreenSaverCreated = true;
+            GetPointerPos(window, app->mScreenSaverLastX, app->mScreenSaverLastY);
         }
         return false;
     case WM_SYSCOMMAND: {
@@ -78,11 +68,12 @@ static bool ScreenSaverFilter(LumoAppBase* app, WindowId window, uint32_t messag
     }
     case WM_MOUSEMOVE: {
         const int x = LowWordSigned(lParam), y = HighWordSigned(lParam);
-        if (x == gScreenSaver.mLastX && y == gScreenSaver.mLastY)
+        if (x == app->mScreenSaverLastX && y == app->mScreenSaverLastY)
             return false;
-        gScreenSaver.mLastX = x;
-        gScreenSaver.mLastY = y;
-        if (++gScreenSaver.mMoves <= 3) {
+        app->mScreenSaverLastX = x;
+        app->mScreenSaverLastY = y;
+        // The screensaver ends on the fourth pointer move.
+        if (++app->mScreenSaverMoves <= 3) {
             result = 0;
             return true;
         }

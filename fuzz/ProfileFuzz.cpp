@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::rename(LumoFuzz::WriteInput("profile.dat", data, size), path);
     if (!profile.Load())
         return 0;
-    volatile int progress = profile.GetAdventureProgress() + profile.GetEfficiencyBonus();
-    (void)progress;
+    volatile int answers[] = {profile.GetAdventureProgress(), profile.GetEfficiencyBonus()};
+    (void)answers;
     profile.IsLevelUnlocked(0, 0);
     profile.ShouldResetAdventure();
     profile.Save();

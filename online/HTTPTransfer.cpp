@@ -24,8 +24,6 @@ int TakeTransferId()
 
 const int SOCKET_POLL_MS = 100;
 const size_t RECEIVE_CHUNK = 256;
-// The recording's string length field is 16 bits.
-const size_t MAX_RECORDED_CONTENT = 0xFFFF;
 
 // Leading decimal digits; saturates instead of overflowing, 0 when there are none.
 long long LeadingDecimal(const std::string& text, size_t from)
@@ -127,16 +125,17 @@ void HTTPTransfer::JoinWorker()
 
 void HTTPTransfer::Reset()
 {
-    if (mThreadRunning) {
+    // A plain join: a wait that polled would record the abort's result, which a replayed run, having no
+    // worker to wait for, never reads back.
+    if (mThreadRunning)
         Abort();
-        WaitFor();
-    }
     JoinWorker();
     mId = TakeTransferId();
     mResult = RESULT_IDLE;
     mLastRecorded = RESULT_IDLE;
     mStop = false;
     mAborted = false;
+    mComplete = false;
     mContent.clear();
     mURL.clear();
     mRequestText.clear();
@@ -177,6 +176,7 @@ void HTTPTransfer::PrepareTransfer(const std::string& url)
     mStop = false;
     mAborted = false;
     mResult = RESULT_BUSY;
+    mComplete = false;
     mContent.clear();
     mContentLength = 0;
     mPort = 80;
@@ -223,6 +223,8 @@ void HTTPTransfer::StartTransfer()
     HTTPResultRecorder* recorder = GetHTTPResultRecorder();
     if (recorder != nullptr && recorder->IsPlaying())
         return;
+    // The busy state is recorded before the worker can finish, so every recorded transfer shows it.
+    UpdateStatus();
     JoinWorker();
     mThreadRunning = true;
     try {
@@ -243,8 +245,8 @@ void HTTPTransfer::Fail(int code)
 bool HTTPTransfer::WaitForSocket(bool read, bool write)
 {
     while (!mStop) {
-        Platform::SocketWait wait = read ? mSocket.WaitReadable(SOCKET_POLL_MS)
-                                         : mSocket.WaitWritable(SOCKET_POLL_MS);
+        Platform::SocketWait wait =
+            read ? mSocket.WaitReadable(SOCKET_POLL_MS) : mSocket.WaitWritable(SOCKET_POLL_MS);
         (void)write;
         if (wait == Platform::SocketWait::Failed) {
             Fail(RESULT_SOCKET_FAILURE);
@@ -366,9 +368,11 @@ void HTTPTransfer::ReceiveLoop()
         } else if (chunked) {
             if (!chunkOpen) {
                 if (takeLine(line)) {
-                    if (!ParseChunkSize(Trim(line), chunkLeft) || chunkLeft == 0)
+                    bool parsed = ParseChunkSize(Trim(line), chunkLeft);
+                    if (!parsed || chunkLeft == 0) {
                         ended = true;
-                    else
+                        mComplete = parsed;
+                    } else
                         chunkOpen = true;
                 }
             } else {
@@ -390,6 +394,7 @@ void HTTPTransfer::ReceiveLoop()
                     break;
                 bodyLeft -= static_cast<int>(take);
                 ended = bodyLeft == 0;
+                mComplete = ended;
             }
         } else if (available() > 0) {
             if (!appendBody(available()))
@@ -409,6 +414,8 @@ void HTTPTransfer::ReceiveLoop()
             break;
         char bytes[RECEIVE_CHUNK];
         long got = mSocket.Receive(bytes, sizeof(bytes));
+        if (got == 0 && !inHeader && !chunked && bodyLeft == 0)
+            mComplete = true; // delimited by the close
         if (got <= 0)
             break;
         pending.append(bytes, static_cast<size_t>(got));
@@ -434,7 +441,19 @@ void HTTPTransfer::UpdateStatus()
         // A damaged recording must not invent a code callers do not know.
         if (result > RESULT_SEND_FAILED)
             result = RESULT_REFUSED;
-        mContent = events->ReadString();
+        // The body's length is 32 bits and must fit in what the recording still holds.
+        uint32_t length = events->ReadLong();
+        size_t bitsLeft =
+            events->GetSizeMark() > events->GetReadPos() ? events->GetSizeMark() - events->GetReadPos() : 0;
+        if (length > bitsLeft / 8 || length > MAX_RESPONSE_BYTES) {
+            result = RESULT_REFUSED;
+            mContent.clear();
+        } else {
+            mContent.resize(length);
+            if (length > 0)
+                events->ReadBytes(mContent.data(), length);
+        }
+        mComplete = result == RESULT_DONE && events->ReadByte() != 0;
         mResult = result;
         mLastRecorded = result;
         recorder->ConsumeResultEvent();
@@ -447,11 +466,11 @@ void HTTPTransfer::UpdateStatus()
         Buffer& events = recorder->WriteResultEvent(RESULT_EVENT_CODE);
         events.WriteLong(static_cast<uint32_t>(mId));
         events.WriteByte(static_cast<uint8_t>(result));
-        // Longer bodies are recorded cut at what the length field can say, so the recording stays readable.
-        if (result == RESULT_BUSY)
-            events.WriteString(std::string());
-        else
-            events.WriteString(mContent.substr(0, std::min(mContent.size(), MAX_RECORDED_CONTENT)));
+        // A 32-bit length: bodies of any size the transfer accepts replay whole.
+        const std::string& body = result == RESULT_BUSY ? std::string() : mContent;
+        events.WriteLong(static_cast<uint32_t>(body.size()));
+        events.WriteBytes(body.data(), body.size());
+        events.WriteByte(mComplete ? 1 : 0);
         mLastRecorded = result;
     }
 }

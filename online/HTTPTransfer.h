@@ -48,6 +48,9 @@ public:
     void WaitFor();
     int GetResultCode();
     std::string GetContent();
+    // Whether the body ended as the response announced it (its length reached, the last chunk seen, or a
+    // body delimited by the close); a cut or reset body is still "done" but not complete.
+    bool IsComplete() const { return mComplete; }
 
     // The identity that matches this transfer's recorded results.
     int GetId() const { return mId; }
@@ -84,6 +87,7 @@ private:
     std::atomic<bool> mThreadRunning{false};
     std::atomic<bool> mStop{false};
     std::atomic<bool> mAborted{false};
+    std::atomic<bool> mComplete{false};
     std::atomic<int> mResult{RESULT_IDLE};
     int mLastRecorded = RESULT_IDLE;
     std::thread mWorker;

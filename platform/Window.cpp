@@ -740,14 +740,25 @@ uint32_t GetLastInputTick()
     return State().mLastInput;
 }
 
+namespace {
+int gScreenSaverTimeout = 0;
+bool gScreenSaverRunning = false;
+} // namespace
+
 int GetScreenSaverTimeout()
 {
-    return 0;
+    return gScreenSaverTimeout;
 }
 
 bool IsScreenSaverRunning()
 {
-    return false;
+    return gScreenSaverRunning;
+}
+
+void SetScreenSaverForTest(int timeoutSeconds, bool running)
+{
+    gScreenSaverTimeout = timeoutSeconds;
+    gScreenSaverRunning = running;
 }
 
 } // namespace Platform

@@ -115,5 +115,7 @@ uint32_t GetLastInputTick();
 // The desktop's screensaver timeout in seconds; 0 for none (this desktop does not tell).
 int GetScreenSaverTimeout();
 bool IsScreenSaverRunning();
+// Test knobs: a desktop with this screensaver timeout and state (timeout 0 is none again).
+void SetScreenSaverForTest(int timeoutSeconds, bool running);
 
 } // namespace Platform

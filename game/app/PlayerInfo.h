@@ -2,6 +2,7 @@
 #include "game/app/NoCaseLess.h"
 #include "game/board/GameStats.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -61,7 +62,12 @@ public:
     int SetCharacter(int character);
 
     bool IsLevelUnlocked(int stage, int level) const;
-    int GetAdventureProgress() const { return mHighestStage * 5 + mHighestLevel; }
+    // In wide arithmetic: a damaged profile may hold any stage number.
+    int GetAdventureProgress() const
+    {
+        const int64_t progress = int64_t(mHighestStage) * 5 + mHighestLevel;
+        return progress > INT32_MAX ? INT32_MAX : progress < INT32_MIN ? INT32_MIN : int(progress);
+    }
     int GetEfficiencyBonus() const;
     bool ShouldResetAdventure() const;
     void ResetAdventure();

@@ -198,4 +198,31 @@ TEST(AppLifecycleTest, AKeptSwitchOfAccelerationIsAskedAboutAndANoStoresNothing)
     EXPECT_FALSE(reader.RegistryReadBoolean("Is3D", &stored)) << "a no leaves the value absent";
 }
 
+TEST(AppLifecycleTest, AScreensaverEndsOnTheFourthPointerMoveOrAKey)
+{
+    struct Case
+    {
+        const char* mName;
+        int mMoves;
+        bool mKey;
+        bool mEnds;
+    } cases[] = {{"three moves", 3, false, false}, {"four moves", 4, false, true}, {"a key", 0, true, true}};
+    for (const Case& c : cases) {
+        TestClock clock(1000);
+        HeadlessApp app;
+        const char* argv[] = {"saver", "-screensaver"};
+        app.SetCommandLine(2, argv);
+        app.Init();
+        ShowWindow(app.mMainWindow, true);
+        app.Pump();
+        for (int i = 0; i < c.mMoves; ++i)
+            AppTest::PushMouse(app.mMainWindow, SDL_MOUSEMOTION, 10 + i * 5, 10);
+        if (c.mKey)
+            AppTest::PushKey(app.mMainWindow, true, SDLK_SPACE, KMOD_NONE);
+        app.Pump();
+        app.Pump();
+        EXPECT_EQ(static_cast<bool>(app.mShutdown), c.mEnds) << c.mName;
+    }
+}
+
 } // namespace

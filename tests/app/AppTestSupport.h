@@ -85,11 +85,16 @@ public:
     int mCursorX = 0, mCursorY = 0, mPendingX = 0, mPendingY = 0;
 };
 
-// Starts without sound, keeps the test's working folder and makes its display through the fake.
-class HeadlessApp : public Lumo::LumoAppBase
+// Starts without sound, keeps the test's working folder and makes its display through the fake; over any
+// application class.
+template <class Base = Lumo::LumoAppBase>
+class HeadlessAppOf : public Base
 {
 public:
-    HeadlessApp()
+    using Base::mAutoStartLoading, Base::mHeight, Base::mLoadingHandled, Base::mMessageQueue, Base::mNoSound,
+        Base::mShutdown, Base::mStepState, Base::mWidth;
+
+    HeadlessAppOf()
     {
         mNoSound = true;
         mAutoStartLoading = false;
@@ -113,7 +118,7 @@ public:
         bool updated;
         do {
             mStepState = 0;
-            UpdateAppStep(&updated);
+            this->UpdateAppStep(&updated);
         } while (!mMessageQueue.empty() && !mShutdown);
     }
 
@@ -122,6 +127,7 @@ public:
     int mStartRefreshRate = 60;
     std::deque<int> mStartResults;
 };
+using HeadlessApp = HeadlessAppOf<>;
 
 inline void PushMouse(Platform::WindowId window, uint32_t type, int x, int y, uint8_t button = 0,
                       uint8_t clicks = 1)

@@ -131,4 +131,31 @@ TEST_F(FrameDrawTest, EmulatedVerticalSyncInAWindowWaitsOutTheRefreshPeriod)
     EXPECT_EQ(mApp.mLastDrawTime - first, static_cast<uint32_t>(mApp.mFake->GetRefreshPeriodMs()));
 }
 
+TEST_F(FrameDrawTest, TheDesktopsIdleTimeStopsUpdatesAndFramesUntilInputArrives)
+{
+    Platform::SetScreenSaverForTest(60, false);
+    mApp.mLastInputTime = mClock.Now();
+    mApp.ClearUpdateBacklog();
+    auto runFor = [&](uint32_t ms) {
+        const uint32_t end = mClock.Now() + ms;
+        while (static_cast<int32_t>(mClock.Now() - end) < 0)
+            mApp.UpdateAppStep(nullptr);
+    };
+    runFor(57000);
+    EXPECT_FALSE(mApp.mIdlePaused);
+    runFor(2000);
+    EXPECT_TRUE(mApp.mIdlePaused) << "58 s without input with a 60 s timeout";
+    const int updates = mApp.mUpdateCount;
+    const int presents = mApp.mFake->mPresents;
+    runFor(5000);
+    EXPECT_EQ(mApp.mUpdateCount, updates);
+    EXPECT_EQ(mApp.mFake->mPresents, presents);
+    // A key press is input; the next check resumes.
+    AppTest::PushKey(mApp.mMainWindow, true, SDLK_a, KMOD_NONE);
+    runFor(1500);
+    EXPECT_FALSE(mApp.mIdlePaused);
+    EXPECT_GT(mApp.mUpdateCount, updates);
+    Platform::SetScreenSaverForTest(0, false);
+}
+
 } // namespace

@@ -348,20 +348,7 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
 }
 
 // The framework's application started headless on the fake display.
-class HeadlessLumoApp : public PartnerApp
-{
-public:
-    HeadlessLumoApp()
-    {
-        mNoSound = true;
-        mAutoStartLoading = false;
-        mLoadingHandled = true;
-        mWidth = 320;
-        mHeight = 240;
-    }
-    bool SkipChangeDir(const std::string&) override { return true; }
-    AppDisplay* CreateDisplay() override { return new AppTest::FakeDisplay(this); }
-};
+using HeadlessLumoApp = AppTest::HeadlessAppOf<PartnerApp>;
 
 TEST_F(LumoAppTest, StartUpReadsThePartnerPropertiesBeforeTheRegistry)
 {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "app/LumoApp.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "display/DDImage.h"
@@ -33,9 +34,9 @@ namespace {
 
 constexpr const char* REGISTRY_KEY = "Halvane\\ButtonApp";
 
-// A small program of the framework on its real display: one button; a click on it ends the run a few
-// updates later.
-class ButtonApp : public LumoAppBase
+// A small program of the framework's application class on its real display: one button; a click on it
+// ends the run a few updates later.
+class ButtonApp : public LumoApp
 {
 public:
     ButtonApp()
@@ -62,7 +63,7 @@ public:
     }
     void UpdateFrames() override
     {
-        LumoAppBase::UpdateFrames();
+        LumoApp::UpdateFrames();
         if (mUpdateCount == 20) {
             AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, 140, 115);
             AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, 140, 115, SDL_BUTTON_LEFT);

@@ -5,8 +5,8 @@
 #include "online/HTTPResultRecorder.h"
 
 #include <chrono>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 using Lumo::Buffer;
 using Lumo::HTTPTransfer;
@@ -56,7 +56,9 @@ public:
         Buffer& b = WriteResultEvent(HTTPTransfer::RESULT_EVENT_CODE);
         b.WriteLong(static_cast<uint32_t>(id));
         b.WriteByte(static_cast<uint8_t>(result));
-        b.WriteString(content);
+        b.WriteLong(static_cast<uint32_t>(content.size()));
+        b.WriteBytes(content.data(), content.size());
+        b.WriteByte(1);
     }
 
 private:
@@ -166,17 +168,20 @@ TEST(HTTPTransferTest, ResponsesAreDecoded)
         {"redirect refused", "HTTP/1.0 302 Found\r\nLocation: x\r\n\r\n", 4, ""},
         {"interim status refused", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "\r\nx", 4, ""},
         {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0, "hello"},
-        {"hex sizes either case", ok + "Transfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\nB\r\nabcdefghijk\r\n0\r\n\r\n", 0,
+        {"hex sizes either case",
+         ok + "Transfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\nB\r\nabcdefghijk\r\n0\r\n\r\n", 0,
          "0123456789abcdefghijk"},
-        {"chunks across receives", ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + longBody + "\r\n0\r\n\r\n", 0,
-         longBody},
-        {"chunk extension ends body", ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n3;x=1\r\ncde\r\n0\r\n\r\n", 0,
-         "ab"},
-        {"oversized chunk ends body", ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\nFFFFFFFFFF\r\ncde\r\n", 0,
-         "ab"},
+        {"chunks across receives",
+         ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + longBody + "\r\n0\r\n\r\n", 0, longBody},
+        {"chunk extension ends body",
+         ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n3;x=1\r\ncde\r\n0\r\n\r\n", 0, "ab"},
+        {"oversized chunk ends body",
+         ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\nFFFFFFFFFF\r\ncde\r\n", 0, "ab"},
         {"closed inside chunk", ok + "Transfer-Encoding: chunked\r\n\r\n9\r\nabc", 0, "abc"},
-        {"identity uses length", ok + "Transfer-Encoding: identity\r\nContent-Length: 2\r\n\r\n5\r\nhello", 0, "5\r"},
-        {"other coding is chunked", ok + "Transfer-Encoding: gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0, "hello"},
+        {"identity uses length", ok + "Transfer-Encoding: identity\r\nContent-Length: 2\r\n\r\n5\r\nhello", 0,
+         "5\r"},
+        {"other coding is chunked", ok + "Transfer-Encoding: gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0,
+         "hello"},
         {"header names keep case", ok + "content-length: 2\r\n\r\nhello", 0, "hello"},
         {"huge length refused", ok + "Content-Length: 99999999999\r\n\r\nhello", 4, ""},
         {"endless header line refused", ok + std::string(HTTPTransfer::MAX_HEADER_LINE + 10, 'h'), 4, ""},
@@ -236,7 +241,8 @@ TEST(HTTPTransferTest, FailuresGiveTheirCodes)
     };
     const Case cases[] = {
         {"no host", "http:///x", HTTPTransfer::RESULT_HOST_NOT_FOUND},
-        {"nothing listening", LocalURL(LoopbackServer::ClosedPort(), "/"), HTTPTransfer::RESULT_CONNECT_FAILED},
+        {"nothing listening", LocalURL(LoopbackServer::ClosedPort(), "/"),
+         HTTPTransfer::RESULT_CONNECT_FAILED},
         {"port out of range", "http://127.0.0.1:70000/", HTTPTransfer::RESULT_CONNECT_FAILED},
     };
     for (const Case& c : cases) {
@@ -296,7 +302,8 @@ TEST(HTTPTransferTest, RecordingWritesBusyThenTheResult)
         int mResult;
         size_t mLength;
     };
-    const Expected expected[] = {{firstId, 2, 0}, {firstId, 0, 5}, {secondId, 2, 0}, {secondId, 0, 0xFFFF}};
+    const Expected expected[] = {
+        {firstId, 2, 0}, {firstId, 0, 5}, {secondId, 2, 0}, {secondId, 0, bigBody.size()}};
     Buffer& events = recorder.mEvents;
     events.SeekFront();
     for (const Expected& e : expected) {
@@ -305,7 +312,14 @@ TEST(HTTPTransferTest, RecordingWritesBusyThenTheResult)
         EXPECT_EQ(events.ReadNumBits(5, false), HTTPTransfer::RESULT_EVENT_CODE);
         EXPECT_EQ(static_cast<int>(events.ReadLong()), e.mId);
         EXPECT_EQ(events.ReadByte(), e.mResult);
-        EXPECT_EQ(events.ReadString().size(), e.mLength);
+        uint32_t length = events.ReadLong();
+        EXPECT_EQ(length, e.mLength);
+        std::string body(length, '\0');
+        events.ReadBytes(body.data(), length);
+        if (e.mLength == bigBody.size()) {
+            EXPECT_EQ(body, bigBody);
+        }
+        EXPECT_EQ(events.ReadByte(), e.mResult == 0 ? 1 : 0); // complete
     }
     EXPECT_TRUE(events.AtEnd());
 }
@@ -350,4 +364,51 @@ TEST(HTTPTransferTest, PlaybackRefusesUnknownCodes)
     transfer.GetURL("http://127.0.0.1:1/");
     recorder.AddEvent(transfer.GetId(), 200, "x");
     EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::RESULT_REFUSED);
+}
+
+TEST(HTTPTransferTest, CompletenessOfTheBody)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mReply;
+        const char* mContent;
+        bool mComplete;
+    };
+    const Case cases[] = {
+        {"length reached", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc", "abc", true},
+        {"cut before the length", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", "abc", false},
+        {"until the close", "HTTP/1.0 200 OK\r\n\r\nabc", "abc", true},
+        {"last chunk seen", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "abc", true},
+        {"cut mid-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc", "abc", false},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n", "abc",
+         false},
+        {"cut in the header", "HTTP/1.0 200 OK\r\nContent-Le", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LoopbackServer server({{c.mReply}});
+        HTTPTransfer transfer;
+        transfer.GetURL(LocalURL(server.Port(), "/"));
+        EXPECT_EQ(PollUntilDone(transfer), 0);
+        EXPECT_EQ(transfer.GetContent(), c.mContent);
+        EXPECT_EQ(transfer.IsComplete(), c.mComplete);
+    }
+}
+
+TEST(HTTPTransferTest, ResetOfABusyTransferRecordsNothing)
+{
+    LoopbackServer server({{"", true}});
+    FakeRecorder recorder;
+    recorder.mRecording = true;
+    RecorderInstall install(recorder);
+    HTTPTransfer transfer;
+    transfer.GetURL(LocalURL(server.Port(), "/"));
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::RESULT_BUSY);
+    size_t recorded = recorder.mEvents.GetSizeMark();
+    transfer.Reset();
+    server.Stop();
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::RESULT_IDLE);
+    EXPECT_EQ(recorder.mEvents.GetSizeMark(), recorded);
 }

@@ -1,0 +1,195 @@
+#include "online/CrashReport.h"
+
+#include "app/LumoAppBase.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Lumo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Not null, so the sanitizers let the write reach the hardware.
+volatile int* gNowhere = reinterpret_cast<volatile int*>(16);
+volatile double gZero = 0.0;
+
+extern "C" __attribute__((noinline)) void CrashByNullWrite()
+{
+    *gNowhere = 1;
+}
+
+extern "C" __attribute__((noinline)) void CrashByAbort()
+{
+    std::abort();
+}
+
+extern "C" __attribute__((noinline)) void CrashByFloatTrap()
+{
+    feenableexcept(FE_DIVBYZERO);
+    volatile double result = 1.0 / gZero;
+    (void)result;
+}
+
+extern "C" __attribute__((noinline)) void CrashByUncaughtException()
+{
+    throw std::runtime_error("nobody catches this");
+}
+
+// Runs the crash in a child of ours with the reporter installed and an application recording input;
+// the child's recording writer leaves the recording's last bits beside the report.
+int CrashInChild(const std::string& folder, void (*crash)())
+{
+    pid_t child = fork();
+    if (child == 0) {
+        LumoAppBase* app = new LumoAppBase();
+        app->mRecording = true;
+        SetCrashRecordingWriter([app, folder] {
+            Buffer& events = app->mDemoBuffer;
+            size_t end = events.GetSizeMark();
+            events.SetReadPos(end - 6);
+            int flag = events.ReadNumBits(1, false);
+            int code = events.ReadNumBits(5, false);
+            std::ofstream(folder + "/recording-end.txt") << flag << " " << code;
+            return true;
+        });
+        if (!InstallCrashReporter(folder))
+            _exit(99);
+        // Out of the test framework's reach, so an exception here is uncaught.
+        [crash]() noexcept { crash(); }();
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST(CrashReportTest, ACrashedChildLeavesItsReport)
+{
+    struct Case
+    {
+        const char* mName;
+        void (*mCrash)();
+        int mSignal;
+        const char* mFirstLine;
+        const char* mFunction;
+    };
+    const Case cases[] = {
+        {"null write", CrashByNullWrite, SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ",
+         "CrashByNullWrite"},
+        {"abort", CrashByAbort, SIGABRT, "Unknown exception: (code 0x40000015) at address ", "CrashByAbort"},
+        {"floating-point trap", CrashByFloatTrap, SIGFPE,
+         "Exception: Divide by Zero (code 0xc000008e) at address ", "CrashByFloatTrap"},
+        {"uncaught exception", CrashByUncaughtException, SIGABRT,
+         "Unknown exception: (code 0xe06d7363) at address ", "CrashByUncaughtException"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string folder = LumoTest::ScratchDir() + "/crash-" + std::to_string(&c - cases);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        int status = CrashInChild(folder, c.mCrash);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.mSignal);
+
+        std::string report = ReadFile(folder + "/crash.txt");
+        EXPECT_EQ(report.rfind(c.mFirstLine, 0), 0u) << report;
+        EXPECT_NE(report.find("\r\nModule: "), std::string::npos);
+        EXPECT_NE(report.find("\r\nLogical Address: "), std::string::npos);
+        EXPECT_NE(report.find(c.mFunction), std::string::npos) << report;
+        EXPECT_NE(report.find("\r\nRIP:"), std::string::npos);
+        EXPECT_NE(report.find("\r\nOS Ver: "), std::string::npos);
+        EXPECT_EQ(report.find(getenv("HOME") != nullptr ? std::string("HOME=") : std::string("\x01")),
+                  std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat((folder + "/crash.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // The recording was closed with the end event.
+        EXPECT_EQ(ReadFile(folder + "/recording-end.txt"), "0 31");
+    }
+}
+
+TEST(CrashReportTest, CrashFileIsNotWrittenThroughALink)
+{
+    std::string folder = LumoTest::ScratchDir() + "/crash-link";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::string victim = folder + "/victim.txt";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, folder + "/crash.txt");
+    CrashInChild(folder, CrashByNullWrite);
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(folder + "/crash.txt"));
+    EXPECT_EQ(ReadFile(folder + "/crash.txt").rfind("Exception: Access Violation", 0), 0u);
+}
+
+TEST(CrashReportTest, ExceptionNamesAndHexParsing)
+{
+    EXPECT_STREQ(GetExceptionName(0xC0000005), "Access Violation");
+    EXPECT_STREQ(GetExceptionName(0x00000000), "Wait 0");
+    EXPECT_EQ(GetExceptionName(0x40000015), nullptr);
+    uint32_t value = 7;
+    EXPECT_TRUE(HexToUInt("", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(HexToUInt("00aF", value));
+    EXPECT_EQ(value, 0xAFu);
+    EXPECT_FALSE(HexToUInt("12g", value));
+    EXPECT_EQ(StripFolder("a/b\\c.exe"), "c.exe");
+    EXPECT_EQ(StripFolder("c.exe"), "c.exe");
+    EXPECT_EQ(Platform::CrashCodeForSignal(SIGBUS, BUS_ADRALN, false), 0x80000002u);
+    EXPECT_EQ(Platform::CrashCodeForSignal(SIGSEGV, 0, true), 0xC00000FDu);
+    EXPECT_EQ(Platform::CrashCodeForSignal(SIGILL, ILL_PRVOPC, false), 0xC0000096u);
+}
+
+TEST(CrashReportTest, MapFileAnnotation)
+{
+    // Symbol lines: ':' at 5, section at 1-4, offset at 6-13, a blank at 20 and the name from 21.
+    const std::string map =
+        " 0001:00000000       Foo0001:00000000 00401000 f a.obj\r\n"
+        " 0001:00000100       Bar 00401100 f a.obj\r\n"
+        " 0002:00000010       NoBlankAfterTheName\r\n"
+        "Line numbers for a.obj(src/a.cpp) segment .text\r\n" +
+        std::string("    12 0001:00000100    13 0001:00000110    14 0001:00000120    15 0001:") +
+        "00000130\r\n";
+    struct Case
+    {
+        const char* mName;
+        const char* mReport;
+        const char* mExpected;
+    };
+    const Case cases[] = {
+        {"exact symbol", "at 0001:00000100\r\n", "at Bar\r\n    src/a.cpp line 12 +0x0\r\n"},
+        {"displacement", "0001:00000114", "Bar+0x14\r\n    src/a.cpp line 13 +0x4"},
+        // The inserted name holds an address of its own; it is not rewritten again.
+        {"self-matching name", "0001:00000004", "Foo0001:00000000+0x4"},
+        {"no symbol in the section", "0002:00000020", "0002:00000020"},
+        {"no hex offset", "Face::Draw aded: 0001:0000", "Face::Draw aded: 0001:0000"},
+        {"longer number", "10001:00000004", "10001:00000004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(AnnotateWithMapFile(c.mReport, map), c.mExpected);
+    }
+    EXPECT_EQ(AnnotateWithMapFile("0001:00000004", ""), "0001:00000004");
+}

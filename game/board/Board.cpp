@@ -23,6 +23,8 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mLogicMgr = std::make_unique<LogicMgr>(*this);
     mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
     mSoundMgr = std::make_unique<SoundMgr>(*mServices);
+    mGun = new Gun();
+    mGun->SetPosition(400 - FIELD_X, 70 - FIELD_Y);
     mReplayDialog = mDialogs->MakeReplayDialog(*this);
     mEndLevelDialog = mDialogs->MakeEndLevelDialog(*this);
     mSlotMachineDialog = mDialogs->MakeSlotMachineDialog(*this);
@@ -56,6 +58,7 @@ void Board::Reset(bool full)
     mFloatingTextMgr->Clear();
     mInterfaceMgr->Reset();
     mSoundMgr->Reset();
+    mGun->Reset();
     mBalls.clear();
     mObjects.clear();
     mLevelPath.clear();
@@ -202,8 +205,18 @@ void Board::RenumberObjects()
         object->mOrderKey = mNextOrderKey++;
 }
 
+void Board::LoadNewBall()
+{
+    RefPtr<Ball> ball(new Ball(false));
+    if (mLogicMgr->mMagicHatTurn)
+        ball->AddCompanion(true);
+    mGun->LoadBall(ball.Get());
+}
+
 bool Board::AnyBallOnFire() const
 {
+    if (mGun->mLoadedBall.Get() != nullptr && mGun->mLoadedBall->mSparkState)
+        return true;
     return std::any_of(mBalls.begin(), mBalls.end(), [](const RefPtr<Ball>& b) { return b->mSparkState; });
 }
 

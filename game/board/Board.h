@@ -4,6 +4,7 @@
 #include "game/board/GameServices.h"
 #include "game/physics/Ball.h"
 #include "game/physics/BroadPhase.h"
+#include "game/physics/Gun.h"
 #include "game/physics/PhysObj.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
@@ -49,6 +50,9 @@ public:
     void AddPhysObj(PhysObj* object);
     void RemovePhysObj(PhysObj* object);
     void RemoveBalls();
+    // A new ball into the launcher; with the Magic Hat turn it wears a hat and brings a companion.
+    void LoadNewBall();
+    Gun& GetGun() { return *mGun; }
     ObjectList::iterator FindPhysObj(PhysObj* object, bool stepPast);
     bool SetObjectOrder(PhysObj* object, int index);
     void CollectEmitters();
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<LogicMgr> mLogicMgr;
     std::unique_ptr<InterfaceMgr> mInterfaceMgr;
     std::unique_ptr<SoundMgr> mSoundMgr;
+    RefPtr<Gun> mGun;
     std::unique_ptr<BoardDialog> mReplayDialog;
     std::unique_ptr<EndLevelDialogView> mEndLevelDialog;
     std::unique_ptr<SlotMachineDialogView> mSlotMachineDialog;

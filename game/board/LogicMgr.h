@@ -42,6 +42,8 @@ public:
     int32_t mCurrentPlayer = 0;
     bool mTwoPlayers = false;
     bool mFever = false;
+    // The current turn's Magic Hat: the next ball brings a companion.
+    bool mMagicHatTurn = false;
     int32_t mShotScore = 0;
     std::array<int32_t, 2> mScore{};
     std::array<int32_t, 2> mBalls{};

@@ -111,3 +111,16 @@ TEST(BoardTest, ObjectOrderBoundsAndStableKeys)
     for (auto& o : board.Objects())
         EXPECT_EQ(o->mOrderKey, expected++);
 }
+
+TEST(BoardTest, LoadedBallSitsInTheLauncherAndCountsForFire)
+{
+    Board board(nullptr, nullptr);
+    EXPECT_FALSE(board.GetGun().HasBall());
+    board.LoadNewBall();
+    ASSERT_TRUE(board.GetGun().HasBall());
+    EXPECT_FALSE(board.AnyBallOnFire());
+    board.GetGun().mLoadedBall->mSparkState = true;
+    EXPECT_TRUE(board.AnyBallOnFire());
+    board.Reset(true);
+    EXPECT_FALSE(board.GetGun().HasBall());
+}

@@ -8,6 +8,7 @@
 #include "game/physics/PhysObj.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 namespace Lumo {
 
+class DataSync;
 class EffectMgr;
 class FloatingTextMgr;
 class InterfaceMgr;
@@ -34,6 +36,9 @@ public:
     static constexpr int FIELD_HEIGHT = 560;
     static constexpr int NORMAL_TIME_SCALE = 250;
     static constexpr int DEMO_CHARACTER = 11;
+    // The version every record is written with; readers refuse anything newer.
+    static constexpr int STATE_VERSION = 82;
+    static constexpr int LOAD_ERROR_DIALOG = 17;
 
     // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
     Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
@@ -56,6 +61,11 @@ public:
     ObjectList::iterator FindPhysObj(PhysObj* object, bool stepPast);
     bool SetObjectOrder(PhysObj* object, int index);
     void CollectEmitters();
+
+    // Level files: version, purpose flag, the object list. A refused file leaves the list untouched.
+    static void SyncLevelFile(DataSync& sync, ObjectList& list);
+    static std::vector<uint8_t> WriteLevelFile(ObjectList& list);
+    bool LoadStateFile(ObjectList& list, const std::string& path, bool isBase);
     // Numbers the objects 0, 1, 2, ... in list order; the rules order their sets by these keys.
     void RenumberObjects();
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Lumo {
 
@@ -32,6 +34,8 @@ public:
     virtual bool HasDialog(int /*id*/) const { return false; }
     virtual void KillDialog(int /*id*/) {}
     virtual bool IsScreenSaver() const { return false; }
+    // A whole data file through the application (and its input recording); false when it cannot be read.
+    virtual bool ReadFile(const std::string& /*path*/, std::vector<uint8_t>& /*bytes*/) { return false; }
 
     // Sound and music, through the application's managers.
     virtual int GetUpdateCount() const { return 0; }

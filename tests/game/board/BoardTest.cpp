@@ -1,6 +1,7 @@
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace Lumo;
 
@@ -123,4 +124,71 @@ TEST(BoardTest, LoadedBallSitsInTheLauncherAndCountsForFire)
     EXPECT_TRUE(board.AnyBallOnFire());
     board.Reset(true);
     EXPECT_FALSE(board.GetGun().HasBall());
+}
+
+namespace {
+
+struct FileServices : GameServices
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<std::string> dialogs;
+    bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
+    {
+        auto it = files.find(path);
+        if (it == files.end())
+            return false;
+        bytes = it->second;
+        return true;
+    }
+    void ShowDialog(int id, bool, const std::string& header, const std::string& text, const std::string&,
+                    int) override
+    {
+        dialogs.push_back(std::to_string(id) + " " + header + ": " + text);
+    }
+};
+
+} // namespace
+
+TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
+{
+    Board::ObjectList level;
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetPosition(330, 200);
+    level.emplace_back(peg.Get());
+    level.emplace_back(new PhysObj());
+    std::vector<uint8_t> bytes = Board::WriteLevelFile(level);
+
+    FileServices services;
+    services.files["levels/t1.dat"] = bytes;
+    std::vector<uint8_t> newer = bytes;
+    newer[0] = 83;
+    services.files["levels/new.dat"] = newer;
+    services.files["levels/cut.dat"] = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12);
+    Board board(&services, nullptr);
+
+    Board::ObjectList read;
+    ASSERT_TRUE(board.LoadStateFile(read, "levels/t1.dat", false));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(Board::WriteLevelFile(read), bytes);
+
+    // A missing base level is fine, any other missing file is not (and says nothing).
+    EXPECT_TRUE(board.LoadStateFile(read, "levels/_base.dat", true));
+    EXPECT_FALSE(board.LoadStateFile(read, "levels/none.dat", false));
+    EXPECT_TRUE(services.dialogs.empty());
+
+    struct Case
+    {
+        const char* path;
+        bool base;
+        const char* dialog;
+    };
+    for (const Case& c : {Case{"levels/new.dat", false, "17 Load Error: Save game version is too new."},
+                          Case{"levels/cut.dat", true, "17 Load Error: Invalid _base Level"},
+                          Case{"levels/cut.dat", false, "17 Load Error: Invalid Save Game"}}) {
+        services.dialogs.clear();
+        EXPECT_FALSE(board.LoadStateFile(read, c.path, c.base));
+        ASSERT_EQ(services.dialogs.size(), 1u);
+        EXPECT_EQ(services.dialogs[0], c.dialog);
+        EXPECT_EQ(read.size(), 2u); // the caller's list is untouched
+    }
 }

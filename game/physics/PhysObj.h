@@ -20,6 +20,9 @@ extern int gSyncPurpose;
 // Set while the computer opponent copies the board: records skip their image setup.
 extern bool gSkipObjectImages;
 
+// The serial that the next level object takes (the Board starts every level at 0).
+void SetNextPhysObjSerial(int32_t serial);
+
 // Collision shapes of level objects.
 enum ShapeKind : int32_t
 {
@@ -147,6 +150,9 @@ public:
     int32_t mMoverRun = 0;
     int32_t mSound = 0;
     int32_t mSerial = 0;
+    // The Board's stable order of its objects (list order, renumbered after loads and reorders); the
+    // rules order their peg sets by it instead of by address.
+    int32_t mOrderKey = 0;
     std::string mId;
     std::string mLogic;
     std::string mImage;

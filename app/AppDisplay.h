@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "display/DDInterface.h"
@@ -55,6 +56,8 @@ public:
     virtual void Clear3DTrouble() = 0;
     // On the window's thread once a pass: a cursor move made on another thread reaches the screen.
     virtual void ShowPendingCursor() {}
+    // Total and free display memory in bytes; false when the display cannot tell.
+    virtual bool GetDisplayMemory(uint32_t& total, uint32_t& free) { (void)total; (void)free; return false; }
 
     // Full screen: gives the desktop its own mode back, and shows the desktop's surface for a system window.
     virtual void RestoreDisplayMode() = 0;

@@ -3,6 +3,7 @@
 #include "app/LumoAppBase.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
+#include "platform/DirectDraw.h"
 
 namespace Lumo {
 
@@ -128,6 +129,15 @@ void DDInterfaceDisplay::FlipToGDISurface()
 void DDInterfaceDisplay::ShowPendingCursor()
 {
     mInterface->ShowPendingCursor();
+}
+
+bool DDInterfaceDisplay::GetDisplayMemory(uint32_t& total, uint32_t& free)
+{
+    if (mInterface->mDD == nullptr)
+        return false;
+    Platform::DDSCaps caps;
+    caps.mCaps = Platform::DDSCAPS_VIDEOMEMORY;
+    return mInterface->mDD->GetAvailableVidMem(&caps, &total, &free) == Platform::DD_OK;
 }
 
 } // namespace Lumo

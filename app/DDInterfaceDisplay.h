@@ -42,6 +42,7 @@ public:
     void FlipToGDISurface() override;
     void ShowPendingCursor() override;
 
+    bool GetDisplayMemory(uint32_t& total, uint32_t& free) override;
     DDInterface* GetInterface() { return mInterface.get(); }
 
 private:

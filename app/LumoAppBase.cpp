@@ -7,6 +7,8 @@
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
+#include "graphics/Font.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 #include "platform/Clock.h"

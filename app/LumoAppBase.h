@@ -32,6 +32,7 @@ class SoundManager;
 class WidgetManager;
 class DDInterface;
 class MemoryImage;
+class Font;
 class NativeDisplay;
 class ResourceManager;
 class Widget;
@@ -296,6 +297,12 @@ public:
     virtual bool Redraw();
     virtual void PresentScreen(const Rect* rect);
     void CheckSystemIdle(uint32_t now);
+    // The developer's statistics overlays and the video statistics box.
+    void DrawFpsOverlay();
+    void DrawPointerOverlay(int x, int y);
+    void DrawPlaybackOverlay();
+    void ShowVideoStats();
+    void DrawOverlaysOnScreen();
 
     // Dialogs and message boxes.
     virtual Dialog* NewDialog(int id, bool isModal, const std::string& header, const std::string& lines,
@@ -412,6 +419,16 @@ public:
     int mChangedUpdates = 0;
     bool mShowFps = false;
     int mFpsMode = 0;
+    // Overlay images, made on first use; the frame count and rate of the frames-per-second overlay.
+    std::unique_ptr<MemoryImage> mFpsImage;
+    std::unique_ptr<MemoryImage> mPlaybackImage;
+    std::unique_ptr<Font> mOverlayFont;
+    int mFpsFrames = 0;
+    int mFpsRate = 0;
+    uint32_t mFpsStart = 0;
+    bool mFpsRestart = true;
+    uint32_t mLastOverlayUpdate = 0;
+    bool mPlaybackOverlayDrawn = false;
     int mLastPresentTime = 0;
     bool mAutoStartLoading = true;
     bool mLoadingStarted = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "widgets/WidgetManager.h"
@@ -25,6 +27,14 @@ bool LumoAppBase::Redraw()
     if (mDisplayLost) {
         PresentScreen(nullptr);
     } else {
+        if (mShowFps) {
+            if (mFpsMode == 0)
+                DrawFpsOverlay();
+            else
+                DrawPointerOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+            if (mPlaying)
+                DrawPlaybackOverlay();
+        }
         const uint32_t start = Platform::GetTickMs();
         if (start - mLastIdleCheck > IDLE_CHECK_MS) {
             mLastIdleCheck = start;
@@ -39,6 +49,8 @@ bool LumoAppBase::Redraw()
                 ++mDrawCount;
                 mLastDrawEmpty = false;
                 mDrawTimeTotal += static_cast<int>(Platform::GetTickMs() - start);
+                if (mShowFps)
+                    DrawOverlaysOnScreen();
                 if (mWaitForVSync && mIsWindowedNow && mWindowedVSyncEmulated && mDisplay != nullptr) {
                     const uint32_t period = static_cast<uint32_t>(std::max(0, mDisplay->GetRefreshPeriodMs()));
                     const uint32_t since = Platform::GetTickMs() - mLastDrawTime;
@@ -136,6 +148,20 @@ void LumoAppBase::CheckSystemIdle(uint32_t now)
     } else if (idle > static_cast<uint32_t>(mIdleLimitMs)) {
         mIdlePaused = true;
     }
+}
+
+void LumoAppBase::DrawOverlaysOnScreen()
+{
+    Image* screen = mDisplay != nullptr ? mDisplay->GetScreenImage() : mWidgetManager->mImage;
+    if (screen == nullptr || !mFpsImage)
+        return;
+    Graphics g(screen);
+    const int fpsX = screen->GetWidth() - mFpsImage->GetWidth() - 10;
+    const int fpsY = screen->GetHeight() - mFpsImage->GetHeight() - 10;
+    g.DrawImage(mFpsImage.get(), fpsX, fpsY);
+    if (mPlaying && mPlaybackImage)
+        g.DrawImage(mPlaybackImage.get(), screen->GetWidth() - mPlaybackImage->GetWidth() - 10,
+                    screen->GetHeight() - mFpsImage->GetHeight() - mPlaybackImage->GetHeight() - 15);
 }
 
 } // namespace Lumo

@@ -1,5 +1,6 @@
 #include "app/LumoAppBase.h"
 
+#include "foundation/Profiler.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "foundation/FormatString.h"
@@ -462,6 +463,16 @@ bool LumoAppBase::DebugKeyDown(int key)
 {
     const bool shift = mWidgetManager->IsKeyDown(VK_SHIFT);
     switch (key) {
+    case VK_F2:
+        if (!Profiler::IsRunning()) {
+            ClearUpdateBacklog();
+            Profiler::Start();
+        } else {
+            Profiler::Stop();
+            MsgBox(Profiler::GetResults(), "Perf Results", 0);
+            ClearUpdateBacklog();
+        }
+        return false;
     case VK_F3:
         if (shift) {
             mShowFps = true;
@@ -470,11 +481,15 @@ bool LumoAppBase::DebugKeyDown(int key)
             mShowFps = !mShowFps;
         }
         mWidgetManager->MarkAllDirty();
+        if (mShowFps)
+            mFpsRestart = true;
         return false;
     case VK_F8:
         if (shift) {
             Set3DAcceleration(!Is3DAccelerated(), true);
             MsgBox(FormatString("3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF"), "Mode Switch", 0);
+        } else {
+            ShowVideoStats();
         }
         return true;
     case VK_F10:

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "widgets/WidgetManager.h"
 
@@ -159,3 +162,63 @@ TEST_F(FrameDrawTest, TheDesktopsIdleTimeStopsUpdatesAndFramesUntilInputArrives)
 }
 
 } // namespace
+
+namespace {
+
+uint32_t RGB(MemoryImage& image, int x, int y)
+{
+    return image.GetPixels()[static_cast<size_t>(y) * image.GetWidth() + x] & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST_F(FrameDrawTest, TheFrameRateOverlaySitsAtTheCornerWithABarThatFlipsEachFrame)
+{
+    mApp.DebugKeyDown(Platform::VK_F3);
+    ASSERT_TRUE(mApp.mShowFps);
+    MemoryImage& screen = *mApp.mFake->mScreen;
+    // An opaque screen, as a display's is, so the overlay's colours arrive unblended.
+    std::fill(screen.GetPixels(), screen.GetPixels() + screen.GetWidth() * screen.GetHeight(), 0xFF000000u);
+    screen.OnPixelsChanged();
+    std::vector<uint32_t> bars;
+    for (int frame = 0; frame < 4; frame++) {
+        mClock.Advance(10);
+        mPainter.MarkDirty();
+        ASSERT_TRUE(mApp.Redraw());
+        bars.push_back(RGB(screen, 320 - 10 - 50, 240 - 10 - 1));
+    }
+    for (size_t i = 1; i < bars.size(); i++) {
+        // Opaque fills weigh by 255/256, so a full channel lands on 0xFE.
+        EXPECT_TRUE(bars[i] == 0xFE0000 || bars[i] == 0x00FE00) << std::hex << bars[i];
+        EXPECT_NE(bars[i], bars[i - 1]) << "frame " << i;
+    }
+    // A second later the rate is written: white text appears on the black overlay.
+    mClock.Advance(1000);
+    mPainter.MarkDirty();
+    ASSERT_TRUE(mApp.Redraw());
+    const int top = 240 - 10 - mApp.mFpsImage->GetHeight();
+    int white = 0;
+    for (int y = top; y < 240 - 12; y++)
+        for (int x = 320 - 60; x < 320 - 10; x++)
+            white += RGB(screen, x, y) >= 0xC0C0C0 && (RGB(screen, x, y) & 0xC0C0) == 0xC0C0;
+    EXPECT_GT(white, 10);
+    mApp.DebugKeyDown(Platform::VK_F3);
+    EXPECT_FALSE(mApp.mShowFps);
+}
+
+TEST_F(FrameDrawTest, VideoStatsCountImagesAndSounds)
+{
+    Platform::MessageBoxScript boxes;
+    boxes.Answer({1});
+    EXPECT_TRUE(mApp.DebugKeyDown(Platform::VK_F8));
+    const auto shown = boxes.GetShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].mCaption, "Video Stats");
+    EXPECT_EQ(shown[0].mText.rfind("3D-Mode is Off (3D is Unsupported on this system)\r\n\r\nNum Images: ", 0), 0u)
+        << shown[0].mText;
+    EXPECT_NE(shown[0].mText.find("Num Sounds: 0\r\nVideo Memory: 0/0 KB\r\nTexture Memory: 0 KB\r\n"
+                                  "A8R8G8B8: 0 - 0 KB\r\nA4R4G4B4: 0 - 0 KB\r\nR5G6B5: 0 - 0 KB\r\n"
+                                  "Palette8: 0 - 0 KB\r\n"),
+              std::string::npos)
+        << shown[0].mText;
+}

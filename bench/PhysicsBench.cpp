@@ -1,6 +1,7 @@
 // Physics steps of one board (object updates, broad phase with each ball's collisions, free moves) for 1 to
 // 16 balls among 100 to 1000 round pegs, beside the same step with its pairs found by testing every ball
-// against every object.
+// against every object; and the launcher's guide look-ahead on such a board (up to 8 per update while the
+// player fast-forwards, so it should stay well under a millisecond).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "game/physics/Ball.h"
+#include "game/physics/Brick.h"
+#include "game/physics/GameHost.h"
+#include "game/physics/Gun.h"
 #include "game/physics/Line.h"
 #include "game/physics/PhysicsHarness.h"
 
@@ -147,5 +151,49 @@ void BM_BruteForceStep(benchmark::State& state)
     state.SetItemsProcessed(step);
 }
 BENCHMARK(BM_BruteForceStep)->Apply(Arguments);
+
+struct GuideHost : Lumo::GameHost
+{
+    explicit GuideHost(Lumo::PhysicsHarness& h) : harness(h) { Lumo::SetGameHost(this); }
+    ~GuideHost() override { Lumo::SetGameHost(nullptr); }
+    Lumo::BroadPhase* GetBroadPhase() override { return &harness.GetBroadPhase(); }
+    Lumo::PhysicsHarness& harness;
+};
+
+// One guide computation per iteration on a 400-peg board with 20 bricks, swept across the aim range;
+// arguments: extended guide (300 steps instead of 200), super guide (runs on past the first hit).
+void BM_GuidePrediction(benchmark::State& state)
+{
+    auto f = MakeField(0, 400, true);
+    for (int i = 0; i < 20; i++) {
+        RefPtr<Lumo::Brick> brick(new Lumo::Brick());
+        brick->BuildShape();
+        brick->SetPosition(40.0f + 30.0f * static_cast<float>(i), 470.0f - 8.0f * static_cast<float>(i % 4));
+        f->physics.Add(brick.Get());
+    }
+    GuideHost host(f->physics);
+    RefPtr<Lumo::Gun> gun(new Lumo::Gun());
+    gun->SetPosition(325.0f, 30.0f);
+    gun->LoadBall(new Ball(false));
+    gun->mExtendedGuide = state.range(0) != 0;
+    gun->SetSuperGuide(state.range(1) != 0);
+    int64_t calls = 0;
+    uint64_t points = 0;
+    for (auto _ : state) {
+        // Aims swept up to 1.3 radians either side of straight down.
+        gun->SetAngle(4.712389f + 1.3f * std::sin(0.37f * static_cast<float>(calls)), true);
+        gun->ComputeGuide();
+        points += gun->mGuidePoints.size();
+        calls++;
+    }
+    state.SetItemsProcessed(calls);
+    state.counters["points/call"] = static_cast<double>(points) / static_cast<double>(calls);
+}
+BENCHMARK(BM_GuidePrediction)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"extended", "super"});
 
 } // namespace

@@ -244,7 +244,8 @@ void Brick::Flip(float axisX, float axisY, bool horizontal, bool apply)
     PhysObj::Flip(axisX, axisY, horizontal, apply);
     if (!apply)
         return;
-    mBrickRotation = horizontal ? WrapDegrees360(180.0f - mBrickRotation) : WrapDegrees360(360.0f - mBrickRotation);
+    mBrickRotation =
+        horizontal ? WrapDegrees360(180.0f - mBrickRotation) : WrapDegrees360(360.0f - mBrickRotation);
     BuildShape();
 }
 
@@ -305,7 +306,8 @@ void Brick::SyncState(DataSync& sync)
     sync.SyncByte(mEndInner);
     sync.SyncByte(mEndOuter);
     if (reading) {
-        for (float v : {mOffsetX, mOffsetY, mLeftAngle, mRightAngle, mAngle, mThickness, mRadius, mBrickRotation})
+        for (float v :
+             {mOffsetX, mOffsetY, mLeftAngle, mRightAngle, mAngle, mThickness, mRadius, mBrickRotation})
             RequireFinite(v);
         // The key ranges hold for files too: an absurd radius pairs with everything.
         mRadius = std::clamp(mRadius, 10.0f, 10000.0f);

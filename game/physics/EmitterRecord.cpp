@@ -63,7 +63,8 @@ void Emitter::SyncState(DataSync& sync)
                            mVelYRand == 0.0f && mAccX == 0.0f && mGravity == 0.0f);
     bool polarGroup = !(mPolarVel == 0.0f && mPolarVelRand == 0.0f && mPolarAcc == 0.0f && mVelRot == 0.0f &&
                         mVelRotRand == 0.0f);
-    bool rotationGroup = !(IsConst(mRotationCurve, 0.0) && IsConst(mRotationVel, 0.0) && mRotationRand == 0.0f);
+    bool rotationGroup =
+        !(IsConst(mRotationCurve, 0.0) && IsConst(mRotationVel, 0.0) && mRotationRand == 0.0f);
     bool positionGroup = !(IsConst(mPosXCurve, 0.0) && IsConst(mPosYCurve, 0.0));
     for (bool* b : {&mCircular, &mAttached, &mAdditive, &mOrientRotToVel, &mRandomStart, &noMover, &hasVel,
                     &scaleGroup, &colorGroup, &alphaGroup, &velocityGroup, &polarGroup, &rotationGroup,
@@ -158,9 +159,10 @@ void Emitter::SyncState(DataSync& sync)
         mVelX = mVelY = 0.0f;
     }
     if (reading) {
-        for (float v : {mPosX, mPosY, mVelX, mVelY, mHardwareRate, mRandRate, mSoftwareRate, mSpiralCount,
-                        mAlphaFadeAt, mAlphaInto, mDuration, mRotationRand, mScaleRand, mVelXRand, mVelYRand,
-                        mAccX, mGravity, mPolarVel, mPolarVelRand, mPolarAcc, mVelRot, mVelRotRand})
+        for (float v : {mPosX,         mPosY,        mVelX,        mVelY,      mHardwareRate, mRandRate,
+                        mSoftwareRate, mSpiralCount, mAlphaFadeAt, mAlphaInto, mDuration,     mRotationRand,
+                        mScaleRand,    mVelXRand,    mVelYRand,    mAccX,      mGravity,      mPolarVel,
+                        mPolarVelRand, mPolarAcc,    mVelRot,      mVelRotRand})
             RequireFinite(v);
         width = std::clamp(width, MIN_SIZE, MAX_SIZE);
         height = std::clamp(height, MIN_SIZE, MAX_SIZE);
@@ -216,13 +218,20 @@ bool Emitter::HandleEditVal(const std::string& key, bool set)
         CurvedVal Emitter::*member;
     };
     static const CurveKey curves[] = {
-        {"rate", &Emitter::mRate},         {"distrib", &Emitter::mDistrib},
-        {"scale", &Emitter::mScale},       {"scalevel", &Emitter::mScaleVel},
-        {"alpha", &Emitter::mAlpha},       {"colorr", &Emitter::mColorR},
-        {"colorg", &Emitter::mColorG},     {"colorb", &Emitter::mColorB},
-        {"rotation", &Emitter::mRotationCurve}, {"rotationvel", &Emitter::mRotationVel},
-        {"posx", &Emitter::mPosXCurve},    {"posy", &Emitter::mPosYCurve},
-        {"velx", &Emitter::mVelXCurve},    {"vely", &Emitter::mVelYCurve},
+        {"rate", &Emitter::mRate},
+        {"distrib", &Emitter::mDistrib},
+        {"scale", &Emitter::mScale},
+        {"scalevel", &Emitter::mScaleVel},
+        {"alpha", &Emitter::mAlpha},
+        {"colorr", &Emitter::mColorR},
+        {"colorg", &Emitter::mColorG},
+        {"colorb", &Emitter::mColorB},
+        {"rotation", &Emitter::mRotationCurve},
+        {"rotationvel", &Emitter::mRotationVel},
+        {"posx", &Emitter::mPosXCurve},
+        {"posy", &Emitter::mPosYCurve},
+        {"velx", &Emitter::mVelXCurve},
+        {"vely", &Emitter::mVelYCurve},
     };
     for (const CurveKey& c : curves) {
         if (name == c.name) {
@@ -238,15 +247,24 @@ bool Emitter::HandleEditVal(const std::string& key, bool set)
         float Emitter::*member;
     };
     static const FloatKey floats[] = {
-        {"randrate", &Emitter::mRandRate},       {"scalerand", &Emitter::mScaleRand},
-        {"alphafadeat", &Emitter::mAlphaFadeAt}, {"alphainto", &Emitter::mAlphaInto},
-        {"duration", &Emitter::mDuration},       {"gravity", &Emitter::mGravity},
-        {"rotationrand", &Emitter::mRotationRand}, {"polarvel", &Emitter::mPolarVel},
-        {"polarvelrand", &Emitter::mPolarVelRand}, {"polaracc", &Emitter::mPolarAcc},
-        {"velrot", &Emitter::mVelRot},           {"velrotrand", &Emitter::mVelRotRand},
-        {"velxrand", &Emitter::mVelXRand},       {"velyrand", &Emitter::mVelYRand},
-        {"accx", &Emitter::mAccX},               {"spiralcount", &Emitter::mSpiralCount},
-        {"softwarerate", &Emitter::mSoftwareRate}, {"hardwarerate", &Emitter::mHardwareRate},
+        {"randrate", &Emitter::mRandRate},
+        {"scalerand", &Emitter::mScaleRand},
+        {"alphafadeat", &Emitter::mAlphaFadeAt},
+        {"alphainto", &Emitter::mAlphaInto},
+        {"duration", &Emitter::mDuration},
+        {"gravity", &Emitter::mGravity},
+        {"rotationrand", &Emitter::mRotationRand},
+        {"polarvel", &Emitter::mPolarVel},
+        {"polarvelrand", &Emitter::mPolarVelRand},
+        {"polaracc", &Emitter::mPolarAcc},
+        {"velrot", &Emitter::mVelRot},
+        {"velrotrand", &Emitter::mVelRotRand},
+        {"velxrand", &Emitter::mVelXRand},
+        {"velyrand", &Emitter::mVelYRand},
+        {"accx", &Emitter::mAccX},
+        {"spiralcount", &Emitter::mSpiralCount},
+        {"softwarerate", &Emitter::mSoftwareRate},
+        {"hardwarerate", &Emitter::mHardwareRate},
     };
     for (const FloatKey& f : floats)
         if (name == f.name)
@@ -257,8 +275,10 @@ bool Emitter::HandleEditVal(const std::string& key, bool set)
         bool Emitter::*member;
     };
     static const BoolKey bools[] = {
-        {"circular", &Emitter::mCircular},        {"randomstart", &Emitter::mRandomStart},
-        {"attached", &Emitter::mAttached},        {"additive", &Emitter::mAdditive},
+        {"circular", &Emitter::mCircular},
+        {"randomstart", &Emitter::mRandomStart},
+        {"attached", &Emitter::mAttached},
+        {"additive", &Emitter::mAdditive},
         {"orientrottovel", &Emitter::mOrientRotToVel},
     };
     for (const BoolKey& b : bools)

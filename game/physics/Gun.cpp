@@ -305,7 +305,8 @@ void Gun::ComputeGuide()
                     float change = 1.0f;
                     if (mBounceChange < 1000.0f) {
                         // A unit vector dotted with itself can exceed 1 in float: clamp before acos.
-                        const float dot = std::clamp(std::fabs(mBounceDirX * n.x + mBounceDirY * n.y), 0.0f, 1.0f);
+                        const float dot =
+                            std::clamp(std::fabs(mBounceDirX * n.x + mBounceDirY * n.y), 0.0f, 1.0f);
                         change = std::clamp(PAcos(dot) / HALF_PI_F, 0.0001f, 1.0f);
                     }
                     mBounceChange = change;

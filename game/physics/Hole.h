@@ -34,6 +34,9 @@ public:
 
     void SetSize(int32_t width, int32_t height);
     bool Contains(Ball* ball);
+    // The plain look of a hole without art (and the editor's): fill, three outline rings and a black
+    // border; a blinking hole swaps the two colours.
+    void DrawShape(Graphics& g, uint32_t outlineColor, uint32_t fillColor);
     // True when following warp targets from start comes back here (or runs absurdly long).
     bool ReachedFrom(PhysObj* start) const;
     void MarkEntered() { mEnteredCountdown = ENTERED_STEPS; }

@@ -23,7 +23,8 @@ public:
 
     // Reads a level file into objects (emptied first). False with a message and no objects when the data
     // is damaged, too new or holds an object that a level cannot carry.
-    static bool Read(const void* data, size_t size, std::vector<RefPtr<PhysObj>>& objects, std::string* error);
+    static bool Read(const void* data, size_t size, std::vector<RefPtr<PhysObj>>& objects,
+                     std::string* error);
 };
 
 } // namespace Lumo

@@ -126,14 +126,16 @@ TEST(EmitterTest, RecordsOfBothVersionsWithAndWithoutGroups)
     const PhysTest::Bytes bytes = PhysTest::WriteObject(plain.Get());
     // Base, version 2, the bits (only additive, randomstart, no Mover and triggersleep), the path.
     EXPECT_EQ(PhysTest::Hex(PhysTest::Bytes(bytes.begin(), bytes.begin() + 20)),
-              "0100000009000000E0000040020000003440" "1900");
+              "0100000009000000E0000040020000003440"
+              "1900");
     RefPtr<Lumo::PhysObj> back = PhysTest::ReadObject(bytes);
     ASSERT_EQ(back->GetType(), 9);
     EXPECT_EQ(PhysTest::WriteObject(back.Get()), bytes);
 
     // Every group set, a curve text among them.
     RefPtr<Emitter> full(new Emitter());
-    for (const char* key : {"emitter_scalerand", "emitter_velxrand", "emitter_polarvel", "emitter_rotationrand"})
+    for (const char* key :
+         {"emitter_scalerand", "emitter_velxrand", "emitter_polarvel", "emitter_rotationrand"})
         Set(full.Get(), key, "2");
     Set(full.Get(), "emitter_colorg", "0.5");
     Set(full.Get(), "emitter_alpha", "b;0,0,1,1");

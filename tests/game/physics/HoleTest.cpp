@@ -38,13 +38,11 @@ TEST(HoleTest, CaptureByCentreBorderInclusiveAndEllipse)
         Vector2 at;
         bool inside;
     } cases[] = {
-        {false, {250, 110}, true},  // the corner itself
-        {false, {150, 90}, true},   // the opposite corner
-        {false, {250.01f, 100}, false},
-        {false, {200, 110.01f}, false},
-        {true, {245, 108}, false},  // 0.81 + 0.64 > 1
-        {true, {245, 100}, true},
-        {true, {250, 100}, true},
+        {false, {250, 110}, true}, // the corner itself
+        {false, {150, 90}, true},  // the opposite corner
+        {false, {250.01f, 100}, false}, {false, {200, 110.01f}, false},
+        {true, {245, 108}, false}, // 0.81 + 0.64 > 1
+        {true, {245, 100}, true},       {true, {250, 100}, true},
     };
     CallbackScope scope;
     for (const Case& c : cases) {
@@ -93,7 +91,7 @@ TEST(HoleTest, RecordsSizesAndTheMoverPoint)
                                     "0800"
                                     "66726565"
                                     "62616C6C"
-                                    "4D"       // circular, no Mover, score, velocity
+                                    "4D" // circular, no Mover, score, velocity
                                     "64000000"
                                     "14000000"
                                     "88130000"
@@ -130,6 +128,38 @@ TEST(HoleTest, RecordsSizesAndTheMoverPoint)
     v.SetNumber(0);
     Lumo::EditValObj::SetEditVal(hole.Get(), "poly_width", v, true);
     EXPECT_EQ(hole->mWidth, 1);
+}
+
+} // namespace
+
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+namespace {
+
+TEST(HoleTest, PlainShapePixelsAndTheBlink)
+{
+    RefPtr<Hole> hole(new Hole());
+    hole->SetPosition(50.0f, 20.0f);
+    hole->SetSize(60, 20); // x 20 .. 79, y 10 .. 29
+    auto pixel = [](Lumo::MemoryImage& img, int x, int y) {
+        return img.GetPixels()[y * img.GetWidth() + x] & 0xFFFFFFu;
+    };
+    for (int countdown : {0, 100, 89}) {
+        SCOPED_TRACE(countdown);
+        hole->mEnteredCountdown = countdown;
+        Lumo::MemoryImage img;
+        img.Allocate(100, 40);
+        Lumo::Graphics g(&img);
+        hole->DrawShape(g, 0xFF0000, 0x0000FF);
+        const bool swapped = hole->IsBlinking();
+        EXPECT_EQ(swapped, countdown == 100);
+        EXPECT_EQ(pixel(img, 50, 20), swapped ? 0xFF0000u : 0x0000FFu); // the fill
+        EXPECT_EQ(pixel(img, 22, 20), swapped ? 0x0000FFu : 0xFF0000u); // the third ring
+        EXPECT_EQ(pixel(img, 23, 20), swapped ? 0xFF0000u : 0x0000FFu);
+        EXPECT_EQ(pixel(img, 19, 20), 0x000000u);            // the black border
+        EXPECT_EQ(img.GetPixels()[20 * 100 + 10] >> 24, 0u); // outside: untouched
+    }
 }
 
 } // namespace

@@ -123,7 +123,8 @@ TEST(LevelFileTest, HostileFilesAreRefusedOrClamped)
         // A plain object with a Mover that follows a Mover that follows ... far beyond any real chain.
         const PhysTest::Bytes head = PhysTest::FromHex("01000000 01000000 E8000040 01000000");
         deepMovers.insert(deepMovers.end(), head.begin(), head.end());
-        const PhysTest::Bytes link = PhysTest::FromHex("01 00000000 00000000 C800 00 10 00000000 00000000 01000000");
+        const PhysTest::Bytes link =
+            PhysTest::FromHex("01 00000000 00000000 C800 00 10 00000000 00000000 01000000");
         for (int i = 0; i < 5000; i++)
             deepMovers.insert(deepMovers.end(), link.begin(), link.end());
     }
@@ -153,8 +154,7 @@ TEST(LevelFileTest, HostileFilesAreRefusedOrClamped)
         {"negative count", negativeCount, "The level file is damaged."},
         {"a launcher", object("01000000 07000000 E0000040 1008 00000000 00000000 00 00000000 00000000"),
          "The level file holds an object that no level carries."},
-        {"a moving ball", movingBall,
-         "The level file holds an object that no level carries."},
+        {"a moving ball", movingBall, "The level file holds an object that no level carries."},
         {"vertex count beyond the data", object("01000000 03000000 E0000040 1008 00000000 00000000 FFFFFF7F"),
          "The level file is damaged."},
         {"NaN position", object("01000000 03000000 E0000040 1008 0000C07F 00000000 00000000"),
@@ -184,10 +184,10 @@ TEST(LevelFileTest, HostileFilesAreRefusedOrClamped)
     std::vector<uint8_t> bytes = LevelFile::Write(one);
     const size_t record = 9 + 8 + 4; // header, reference and type id, base bits
     const size_t width = record + 4 + 2 + 2 + emitter->mImagePath.size();
-    std::memset(&bytes[width], 0, 8);                  // width and height 0
-    std::memset(&bytes[width + 8], 0x7F, 4);            // fast-forward 2^31 - 1
+    std::memset(&bytes[width], 0, 8);        // width and height 0
+    std::memset(&bytes[width + 8], 0x7F, 4); // fast-forward 2^31 - 1
     const size_t max = width + 8 + 4 + 4 + 2 + 1 + 8 + 2 + emitter->mImagePath.size() + 12;
-    std::memset(&bytes[max], 0x7F, 4);                  // pool of 2^31 - 1
+    std::memset(&bytes[max], 0x7F, 4); // pool of 2^31 - 1
     Objects read;
     ASSERT_TRUE(LevelFile::Read(bytes.data(), bytes.size(), read, nullptr));
     auto* e = static_cast<Lumo::Emitter*>(read[0].Get());

@@ -266,8 +266,8 @@ TEST(PolyTest, HostileOutlinesAreRefused)
         EXPECT_THROW(PhysTest::ReadObject(bytes), Lumo::DataReaderException) << count;
     }
     // A NaN vertex.
-    const PhysTest::Bytes nanVertex = PhysTest::FromHex(
-        "01000000 03000000 E0000040 1108 0000A040 0000A040 01000000 0000C07F 00000000");
+    const PhysTest::Bytes nanVertex =
+        PhysTest::FromHex("01000000 03000000 E0000040 1108 0000A040 0000A040 01000000 0000C07F 00000000");
     EXPECT_THROW(PhysTest::ReadObject(nanVertex), Lumo::DataReaderException);
 }
 

@@ -43,6 +43,8 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
 LumoAppBase::~LumoAppBase()
 {
     Shutdown();
+    if (mRecording)
+        WriteDemoFile();
     AskAboutAcceleration();
 
     for (Dialog* dialog : mDialogList) {

@@ -137,6 +137,15 @@ void LumoAppBase::Init()
     gPakInterface.AddPakFile("main.pak");
     mSeed = static_cast<int>(Platform::GetTickMs());
     SeedRandom(static_cast<uint32_t>(mSeed));
+    if (mPlaying) {
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            mPlaying = false;
+            Popup(error);
+            DoExit(0);
+            return;
+        }
+    }
 
     mWindowingUp = Platform::InitWindowing();
     if (mWindowingUp) {
@@ -159,6 +168,8 @@ void LumoAppBase::Init()
     MakeWindow();
     if (mShutdown)
         return;
+    if (mPlaying)
+        ReadDemoScreenMode();
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : AsWindowHandle(mMainWindow), mUseFmodMusic);
     SetSfxVolume(mSfxVolume);

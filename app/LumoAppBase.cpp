@@ -45,6 +45,8 @@ LumoAppBase::~LumoAppBase()
     Shutdown();
     if (mRecording)
         WriteDemoFile();
+    if (mHTTPRecorder != nullptr && GetHTTPResultRecorder() == mHTTPRecorder.get())
+        SetHTTPResultRecorder(nullptr);
     AskAboutAcceleration();
 
     for (Dialog* dialog : mDialogList) {

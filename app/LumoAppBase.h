@@ -17,6 +17,7 @@
 #include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
+#include "online/HTTPResultRecorder.h"
 #include "platform/Cursor.h"
 #include "platform/WindowMessages.h"
 #include "widgets/ButtonListener.h"
@@ -147,6 +148,8 @@ public:
     void RecordDemoScreenMode(bool windowed, int refreshRate);
     // Ends the stream with a mark so the padding of the last byte never replays as an event.
     static void WriteDemoEndMark(Buffer& stream);
+    // Records and replays HTTP results; installed while recording or playing.
+    std::unique_ptr<HTTPResultRecorder> mHTTPRecorder;
     bool ReadDemoFile(std::string& error);
     // Playback: the screen mode the recording starts with.
     void ReadDemoScreenMode();

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include "app/DemoHTTPRecorder.h"
+
 #include <cstdlib>
 
 #include "foundation/FormatString.h"
@@ -145,6 +147,10 @@ void LumoAppBase::Init()
             DoExit(0);
             return;
         }
+    }
+    if (mRecording || mPlaying) {
+        mHTTPRecorder = std::make_unique<DemoHTTPRecorder>(this);
+        SetHTTPResultRecorder(mHTTPRecorder.get());
     }
 
     mWindowingUp = Platform::InitWindowing();

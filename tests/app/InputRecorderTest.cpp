@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DemoHTTPRecorder.h"
 #include "app/LumoAppBase.h"
 #include "common/TestEnv.h"
 #include "foundation/Buffer.h"
@@ -340,6 +341,40 @@ TEST_F(InputRecorderTest, PlaybackKeysAndJumpTime)
     // Times beyond the recording clamp to its start, without overflow.
     EXPECT_EQ(app.DemoJumpTarget("99999999999:99999999999:5"), 0);
     EXPECT_EQ(app.DemoJumpTarget("-5"), 60000 - 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputRecorderTest, HTTPResultsAreValueEventsOfTheRecording)
+{
+    RecorderApp recorder;
+    recorder.mRecording = true;
+    DemoHTTPRecorder http(&recorder);
+    recorder.mUpdateCount = 20;
+    http.WriteResultEvent(17).WriteLong(200);
+    recorder.RecordDemoKeyDown('Q');
+
+    RecorderApp player;
+    player.mPlaying = true;
+    player.mDemoBuffer.SetData(recorder.mDemoBuffer.GetDataPtr(), recorder.mDemoBuffer.GetDataLen());
+    player.mDemoBuffer.SeekFront();
+    DemoHTTPRecorder replay(&player);
+    for (; player.mUpdateCount < 20; ++player.mUpdateCount)
+        player.ProcessDemo();
+    player.mUpdateCount = 19;
+    EXPECT_EQ(replay.ReadResultEvent(17), nullptr); // not due yet
+    player.mUpdateCount = 20;
+    player.ProcessDemo(); // the result waits for its transfer
+    EXPECT_TRUE(player.mProbe.mLog.empty());
+    EXPECT_EQ(replay.ReadResultEvent(16), nullptr);
+    Buffer* result = replay.ReadResultEvent(17);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->ReadLong(), 200u);
+    replay.ConsumeResultEvent();
+    player.ProcessDemo();
+    EXPECT_EQ(player.mProbe.mLog, std::vector<std::string>{"20: key 81"});
 }
 
 } // namespace

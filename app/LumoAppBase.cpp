@@ -45,6 +45,10 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
 LumoAppBase::~LumoAppBase()
 {
     Shutdown();
+    if (mRecording)
+        WriteDemoFile();
+    if (mHTTPRecorder != nullptr && GetHTTPResultRecorder() == mHTTPRecorder.get())
+        SetHTTPResultRecorder(nullptr);
     AskAboutAcceleration();
 
     for (Dialog* dialog : mDialogList) {

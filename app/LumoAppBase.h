@@ -17,6 +17,7 @@
 #include "foundation/Rect.h"
 #include "graphics/SharedImage.h"
 #include "graphics/SharedImageRef.h"
+#include "online/HTTPResultRecorder.h"
 #include "platform/Cursor.h"
 #include "platform/WindowMessages.h"
 #include "widgets/ButtonListener.h"
@@ -134,6 +135,35 @@ public:
     // Playback: whether that many bytes are left in the recording. When not, the recording is damaged:
     // playback stops there rather than reading past the end.
     bool DemoBytesLeft(uint64_t bytes);
+
+    // ---- Recorder writer and player ----
+    // Records a queued window message that is not pointer input (keys, characters, wheel, size,
+    // activation, close). Key downs are recorded where they reach the widgets, so the keys the
+    // framework consumes itself never replay as input.
+    void RecordDemoMessage(uint32_t message, Platform::WindowId window, uintptr_t wParam, intptr_t lParam);
+    void RecordDemoKeyDown(int key);
+    // Pointer input in widget coordinates, after the remapping, so playback feeds the same values.
+    void RecordDemoMouse(uint32_t message, int x, int y);
+    void RecordDemoMouseEnter(bool entered);
+    void RecordDemoLoadingDone();
+    void RecordDemoScreenMode(bool windowed, int refreshRate);
+    // Ends the stream with a mark so the padding of the last byte never replays as an event.
+    static void WriteDemoEndMark(Buffer& stream);
+    // Records and replays HTTP results; installed while recording or playing.
+    std::unique_ptr<HTTPResultRecorder> mHTTPRecorder;
+    bool ReadDemoFile(std::string& error);
+    // Playback: the screen mode the recording starts with.
+    void ReadDemoScreenMode();
+    void WriteDemoFile();
+    void DemoSyncBuffer(Buffer& buffer);
+    void DemoSyncString(std::string& text);
+    void DemoSyncInt(int& value);
+    void DemoSyncBool(bool& value);
+    void ToggleDemoSound();
+    // The typed playback keys; true when the character was one of them.
+    bool HandleDemoPlaybackChar(char c);
+    // "h:m:s" counted back from the end of the recording, clamped to it.
+    int DemoJumpTarget(const std::string& text) const;
 
     // ---- File helpers: whole files in and out of buffers, recorded ----
     // Reads through the pak file functions, so a file in a mounted archive is found first. An unrecorded
@@ -254,8 +284,8 @@ public:
     virtual void UpdateFrameFraction(float fraction);
     void ClearUpdateBacklog();
     void UpdateTimeDebt();
-    // Replays the recorded input that is due; the input player fills it in.
-    virtual void ProcessDemo() {}
+    // Replays the recorded input that is due.
+    virtual void ProcessDemo();
 
     // Window procedure and input queue.
     static intptr_t WindowProc(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);

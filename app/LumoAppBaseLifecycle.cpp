@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include "app/DemoHTTPRecorder.h"
+
 #include <cstdlib>
 
 #include "foundation/FormatString.h"
@@ -137,6 +139,19 @@ void LumoAppBase::Init()
     gPakInterface.AddPakFile("main.pak");
     mSeed = static_cast<int>(Platform::GetTickMs());
     SeedRandom(static_cast<uint32_t>(mSeed));
+    if (mPlaying) {
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            mPlaying = false;
+            Popup(error);
+            DoExit(0);
+            return;
+        }
+    }
+    if (mRecording || mPlaying) {
+        mHTTPRecorder = std::make_unique<DemoHTTPRecorder>(this);
+        SetHTTPResultRecorder(mHTTPRecorder.get());
+    }
 
     mWindowingUp = Platform::InitWindowing();
     if (mWindowingUp) {
@@ -159,6 +174,8 @@ void LumoAppBase::Init()
     MakeWindow();
     if (mShutdown)
         return;
+    if (mPlaying)
+        ReadDemoScreenMode();
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : AsWindowHandle(mMainWindow), mUseFmodMusic);
     SetSfxVolume(mSfxVolume);

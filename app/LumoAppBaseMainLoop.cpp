@@ -248,7 +248,7 @@ bool LumoAppBase::DoUpdateFrames()
         mLoadingHandled = true;
         mLoadingThrottle = false;
         LoadingThreadCompleted();
-        // When recording, the loading-done event goes into the recording here (the input recorder).
+        RecordDemoLoadingDone();
     }
     UpdateFrames();
     return true;

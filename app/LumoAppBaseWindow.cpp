@@ -166,7 +166,7 @@ int LumoAppBase::InitDisplay()
     const int result = mDisplay->Init(mMainWindow, mIsWindowedNow);
     const int rate = mDisplay->GetRefreshRate();
     mRefreshRate = rate <= 0 ? DEFAULT_REFRESH_RATE : std::min(rate, MAX_REFRESH_RATE);
-    // When recording, the screen mode and refresh rate go into the recording here (the input recorder).
+    RecordDemoScreenMode(mIsWindowedNow, mRefreshRate);
     if (result != RESULT_OK)
         return result;
     const int displayWidth = mDisplay->GetWidth();

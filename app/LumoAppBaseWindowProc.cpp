@@ -138,6 +138,8 @@ bool LumoAppBase::QueueMessage(WindowId window, uint32_t message, uintptr_t wPar
     // During playback the typed characters steer the player, and the keys reach the developer keys.
     if (mPlaying && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN))
         DebugKeyDown(static_cast<int>(wParam));
+    if (mPlaying && message == WM_CHAR)
+        HandleDemoPlaybackChar(static_cast<char>(wParam));
     if (!mMessageQueue.empty()) {
         const uint32_t newest = mMessageQueue.back().mMessage;
         if (newest == WM_CLOSE)
@@ -262,10 +264,11 @@ void LumoAppBase::DispatchQueuedMouse(const WindowMessage& message)
     int x = LowWordSigned(message.mLParam);
     int y = HighWordSigned(message.mLParam);
     mWidgetManager->RemapMouse(x, y);
+    RecordDemoMouse(message.mMessage, x, y);
     mLastInputTime = mLastTimerTick;
     mWidgetManager->MouseMove(x, y);
     if (!mMouseInWindow) {
-        // When recording, the pointer's entry goes into the recording here.
+        RecordDemoMouseEnter(true);
         mMouseInWindow = true;
         EnforceCursor();
     }
@@ -318,7 +321,7 @@ bool LumoAppBase::ProcessDeferredMessages()
         return false;
     const WindowMessage message = mMessageQueue.front();
     mMessageQueue.pop_front();
-    // When recording and not shut down, the message goes into the recording here (the input recorder).
+    RecordDemoMessage(message.mMessage, message.mWindow, message.mWParam, message.mLParam);
     if (!mPlaying) {
         const int key = static_cast<int>(message.mWParam);
         switch (message.mMessage) {
@@ -334,6 +337,7 @@ bool LumoAppBase::ProcessDeferredMessages()
             const int height = mDisplay != nullptr ? mDisplay->GetHeight() : mHeight;
             const bool inside = GetPointerPos(mMainWindow, x, y) && x >= 0 && y >= 0 && x < width && y < height;
             if (inside != mMouseInWindow) {
+                RecordDemoMouseEnter(inside);
                 if (!inside) {
                     mWidgetManager->RemapMouse(x, y);
                     mWidgetManager->MouseExit();
@@ -357,6 +361,7 @@ bool LumoAppBase::ProcessDeferredMessages()
                 mDebugKeys = !mDebugKeys;
             if (mDebugKeys && DebugKeyDown(key))
                 break;
+            RecordDemoKeyDown(key);
             mWidgetManager->KeyDown(key);
             break;
         case WM_KEYUP:

@@ -62,6 +62,21 @@ public:
     // A new image from the resource cache's record, or null when there is none (or it does not fit its size).
     static DDImage* ReadFromCache(const std::string& path, const std::string& tag);
 
+    // The surface loops behind the drawing operations; each locks and unlocks the surface itself.
+    virtual void FillRectNormal(const Rect& rect, const Color& color);
+    virtual void FillRectAdditive(const Rect& rect, const Color& color);
+    virtual void DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineSmoothNormal(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineSmoothAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void FillSpansSurface(const SpanRecord* spans, int count, const Color& color,
+                                  const unsigned char* coverage, int coverageLeft, int coverageTop,
+                                  int coveragePitch);
+    virtual void BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void BlitMirroredAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+
     bool GenerateSurface();
     Platform::DirectDrawSurface* GetSurface();
     void DeleteSurface();
@@ -86,6 +101,12 @@ private:
     bool Is3DMode() const;
     bool DrawsToSurface(bool needClear);
     void WriteBitsToSurface();
+    void BlitSurfaceRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool additive,
+                         bool mirrored);
+    void BlitFromSurface(DDImage* src, int x, int y, const Rect& srcRect);
+    void BlitSurfaceRect(DDImage* src, const Platform::DDRect& destRect, const Platform::DDRect& srcRect);
+    void BlitStretchedQuick(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                            const Color& color, int mode, bool mirrored);
     template <class Draw> void DrawThroughRegion(const Rect& bounds, Draw&& draw);
 };
 

@@ -114,12 +114,12 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::FillRect(rect, color, mode);
-    } else if (mode > 1) {
-        DropSoftwareCopies();
     } else {
-        DrawThroughRegion(rect, [&](MemoryImage& r, int dx, int dy) {
-            r.MemoryImage::FillRect(Offset(rect, dx, dy), color, mode);
-        });
+        if (mode == 0)
+            FillRectNormal(rect, color);
+        else if (mode == 1)
+            FillRectAdditive(rect, color);
+        DropSoftwareCopies();
     }
 }
 
@@ -140,16 +140,11 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
         return;
     }
     RefreshAlphaFlags();
-    if (mode > 1) {
-        DropSoftwareCopies();
-        return;
-    }
-    Rect box(static_cast<int>(std::floor(std::min(x1, x2))) - 2,
-             static_cast<int>(std::floor(std::min(y1, y2))) - 2, static_cast<int>(std::fabs(x2 - x1)) + 5,
-             static_cast<int>(std::fabs(y2 - y1)) + 5);
-    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::DrawLine(x1 - dx, y1 - dy, x2 - dx, y2 - dy, color, mode);
-    });
+    if (mode == 0)
+        DrawLineNormal(x1, y1, x2, y2, color);
+    else if (mode == 1)
+        DrawLineAdditive(x1, y1, x2, y2, color);
+    DropSoftwareCopies();
 }
 
 void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode)
@@ -163,12 +158,11 @@ void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const C
         return;
     }
     RefreshAlphaFlags();
-    Rect box(static_cast<int>(std::floor(std::min(x1, x2))) - 2,
-             static_cast<int>(std::floor(std::min(y1, y2))) - 2, static_cast<int>(std::fabs(x2 - x1)) + 5,
-             static_cast<int>(std::fabs(y2 - y1)) + 5);
-    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::DrawLineSmooth(x1 - dx, y1 - dy, x2 - dx, y2 - dy, color, mode);
-    });
+    if (mode == 0)
+        DrawLineSmoothNormal(x1, y1, x2, y2, color);
+    else
+        DrawLineSmoothAdditive(x1, y1, x2, y2, color);
+    DropSoftwareCopies();
 }
 
 void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
@@ -182,22 +176,8 @@ void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color&
                                        coveragePitch, unused);
         return;
     }
-    int left = spans[0].mX, top = spans[0].mY, right = left, bottom = top;
-    for (int i = 0; i < count; ++i) {
-        left = std::min(left, spans[i].mX);
-        right = std::max(right, spans[i].mX + spans[i].mWidth);
-        top = std::min(top, spans[i].mY);
-        bottom = std::max(bottom, spans[i].mY + 1);
-    }
-    DrawThroughRegion(Rect(left, top, right - left, bottom - top), [&](MemoryImage& r, int dx, int dy) {
-        std::vector<SpanRecord> moved(spans, spans + count);
-        for (SpanRecord& span : moved) {
-            span.mX -= dx;
-            span.mY -= dy;
-        }
-        r.MemoryImage::FillSpansCoverage(moved.data(), count, color, mode, coverage, coverageLeft - dx,
-                                         coverageTop - dy, coveragePitch, unused);
-    });
+    FillSpansSurface(spans, count, color, coverage, coverageLeft, coverageTop, coveragePitch);
+    DropSoftwareCopies();
 }
 
 void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
@@ -205,14 +185,14 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::Blit(src, x, y, srcRect, color, mode);
-    } else if (mode > 1) {
+    } else {
         if (src)
             src->mDrawn = true;
+        if (mode == 0)
+            BlitNormal(src, x, y, srcRect, color);
+        else if (mode == 1)
+            BlitAdditive(src, x, y, srcRect, color);
         DropSoftwareCopies();
-    } else {
-        DrawThroughRegion(Rect(x, y, srcRect.mWidth, srcRect.mHeight), [&](MemoryImage& r, int dx, int dy) {
-            r.MemoryImage::Blit(src, x - dx, y - dy, srcRect, color, mode);
-        });
     }
 }
 
@@ -255,6 +235,11 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
         MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
         return;
     }
+    if (quick) {
+        BlitStretchedQuick(src, destRect, srcRect, clip, color, mode, false);
+        DropSoftwareCopies();
+        return;
+    }
     DrawThroughRegion(clip.Intersection(destRect), [&](MemoryImage& r, int dx, int dy) {
         r.MemoryImage::BlitStretched(src, Offset(destRect, dx, dy), srcRect, Offset(clip, dx, dy), color,
                                      mode, quick);
@@ -291,36 +276,37 @@ void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, c
 void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
     RefreshAlphaFlags();
+    if (DrawsToSurface(false)) {
+        if (src)
+            src->mDrawn = true;
+        if (mode == 0)
+            BlitMirroredNormal(src, x, y, srcRect, color);
+        else if (mode == 1)
+            BlitMirroredAdditive(src, x, y, srcRect, color);
+        DropSoftwareCopies();
+        return;
+    }
     std::unique_ptr<MemoryImage> mirrored = MirroredCopy(src, srcRect, mApp);
     if (!mirrored)
         return;
-    Rect whole(0, 0, mirrored->mWidth, mirrored->mHeight);
-    if (!DrawsToSurface(false)) {
-        MemoryImage::Blit(mirrored.get(), x, y, whole, color, mode);
-    } else if (mode > 1) {
-        DropSoftwareCopies();
-    } else {
-        DrawThroughRegion(Rect(x, y, whole.mWidth, whole.mHeight), [&](MemoryImage& r, int dx, int dy) {
-            r.MemoryImage::Blit(mirrored.get(), x - dx, y - dy, whole, color, mode);
-        });
-    }
+    MemoryImage::Blit(mirrored.get(), x, y, Rect(0, 0, mirrored->mWidth, mirrored->mHeight), color, mode);
 }
 
 void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                     const Color& color, int mode, bool quick)
 {
+    RefreshAlphaFlags();
+    if (DrawsToSurface(true)) {
+        // Only the nearest-neighbour form exists on a surface.
+        BlitStretchedQuick(src, destRect, srcRect, clip, color, mode, true);
+        DropSoftwareCopies();
+        return;
+    }
     std::unique_ptr<MemoryImage> mirrored = MirroredCopy(src, srcRect, mApp);
     if (!mirrored)
         return;
     Rect whole(0, 0, mirrored->mWidth, mirrored->mHeight);
-    if (!DrawsToSurface(false)) {
-        MemoryImage::BlitStretched(mirrored.get(), destRect, whole, clip, color, mode, quick);
-        return;
-    }
-    DrawThroughRegion(clip.Intersection(destRect), [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitStretched(mirrored.get(), Offset(destRect, dx, dy), whole, Offset(clip, dx, dy),
-                                     color, mode, quick);
-    });
+    MemoryImage::BlitStretched(mirrored.get(), destRect, whole, clip, color, mode, quick);
 }
 
 } // namespace Lumo

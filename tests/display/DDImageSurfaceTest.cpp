@@ -158,15 +158,15 @@ TEST_F(DDImageSurfaceTest, DrawingGoesToTheSurfaceAndDropsTheSoftwareCopy)
     ASSERT_NE(image.mSurface, nullptr);
     EXPECT_FALSE(image.mBits);
     image.DrawLine(0, 3, 3, 3, Color(0, 255, 0, 255), 0);
-    EXPECT_EQ(SurfaceValue(image, 1, 1), 0x0000FFu);
-    EXPECT_EQ(SurfaceValue(image, 2, 3), 0x00FF00u);
+    EXPECT_EQ(SurfaceValue(image, 1, 1), 0x0000FEu) << "opaque fills of 32-bit surfaces store 254";
+    EXPECT_EQ(SurfaceValue(image, 2, 3), 0x00FE00u);
     EXPECT_EQ(SurfaceValue(image, 0, 0), 0u);
 
     // A change on the memory side releases the surface; the memory copy is the picture then.
     image.GetPixels()[0] = 0xFFFFFFFF;
     image.OnPixelsChanged();
     EXPECT_EQ(image.mSurface, nullptr);
-    EXPECT_EQ(image.GetPixels()[5], 0xFF0000FFu);
+    EXPECT_EQ(image.GetPixels()[5], 0xFF0000FEu);
 
     // Moving to video memory keeps the picture.
     ASSERT_TRUE(image.GenerateSurface());

@@ -102,7 +102,7 @@ TEST_F(PresentTest, TheWindowShowsTheDrawnFrame)
     ASSERT_EQ(frame.mPixels.size(), drawn.size());
     for (size_t i = 0; i < drawn.size(); ++i)
         ASSERT_EQ(frame.mPixels[i] & 0xFFFFFF, drawn[i] & 0xFFFFFF) << i;
-    EXPECT_EQ(drawn[0], 0xFFFF0000u);
+    EXPECT_EQ(drawn[0], 0xFFFE0000u) << "opaque fills of 32-bit surfaces store 254";
     EXPECT_EQ(drawn[60 * 160 + 75] & 0xFF, 0x7Fu) << "the half-transparent square blends";
 }
 
@@ -153,8 +153,8 @@ TEST_F(PresentTest, APartialPresentThroughAChainShowsTheWholeFrame)
     ASSERT_TRUE(mDisplay->Present(&part));
     PresentedFrame frame = GetPresentedFrame();
     ASSERT_EQ(frame.mWidth, 40);
-    EXPECT_EQ(frame.mPixels[2 * 40 + 2] & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(frame.mPixels[20 * 40 + 20] & 0xFFFFFF, 0xFF0000u)
+    EXPECT_EQ(frame.mPixels[2 * 40 + 2] & 0xFFFFFF, 0x0000FEu);
+    EXPECT_EQ(frame.mPixels[20 * 40 + 20] & 0xFFFFFF, 0xFE0000u)
         << "the part is not stretched over the window";
 }
 

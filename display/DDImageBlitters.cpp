@@ -1,0 +1,397 @@
+// Straight and mirrored blits of a memory image into a DDImage's locked surface.
+#include <algorithm>
+#include <cstdint>
+
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "display/SurfaceView.h"
+
+namespace Lumo {
+
+using namespace SurfaceLoops;
+
+namespace {
+
+uint32_t Spread(uint32_t v, uint32_t mask)
+{
+    v &= 0xFFFF;
+    return (v | v << 16) & mask;
+}
+
+uint32_t Fold(uint32_t v)
+{
+    return (v | v >> 16) & 0xFFFF;
+}
+
+// The per-pixel rules of the blits, for one surface layout and one colour.
+struct PixelRules
+{
+    const SurfaceView* mView;
+    uint32_t mSpreadMask = 0; // 565 or 555, else 0
+    uint32_t mK[3] = {};
+    uint32_t mA = 255;
+    bool mWhite = true;
+    bool mGrey = false;
+
+    PixelRules(const SurfaceView& view, const Color& color) : mView(&view)
+    {
+        if (view.mDepth == 16 && view.mMask[1] == 0x07E0)
+            mSpreadMask = 0x07E0F81F;
+        else if (view.mDepth == 16 && view.mMask[1] == 0x03E0)
+            mSpreadMask = 0x03E07C1F;
+        mA = Alpha(color);
+        for (int c = 0; c < 3; ++c)
+            mK[c] = (mA * Channel(color, c)) / 255;
+        mWhite = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+        mGrey = mK[0] == mK[1] && mK[1] == mK[2] && (mSpreadMask || view.mDepth == 32);
+    }
+
+    uint32_t Copy(uint32_t n) const { return mView->mDepth == 16 ? n & 0xFFFF : n; }
+
+    uint32_t Over(uint32_t d, uint32_t n) const
+    {
+        uint32_t inv = 256 - (n >> 24);
+        if (mSpreadMask)
+            return Fold(((inv >> 3) * Spread(d, mSpreadMask)) >> 5 & mSpreadMask) + (n & 0xFFFF);
+        if (mView->mDepth == 32)
+            return (((d & 0xFF00FF) * inv) >> 8 & 0xFF00FF) + n + (((d & 0xFF00) * inv) >> 8 & 0xFF00);
+        uint32_t out = n & 0xFFFF;
+        for (int c = 0; c < 3; ++c)
+            out += ((d & mView->mMask[c]) * inv) >> 8 & mView->mMask[c];
+        return out;
+    }
+
+    uint32_t Tint(uint32_t n) const
+    {
+        const uint32_t k = mK[0];
+        if (mGrey && mSpreadMask)
+            return Fold((Spread(n, mSpreadMask) * (k >> 3)) >> 5 & mSpreadMask);
+        if (mGrey)
+            return ((k * (n & 0xFF00FF)) >> 8 & 0xFF00FF) | (((n & 0xFF00) * k) >> 8 & 0xFF00);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c)
+            out += ((n & mView->mMask[c]) * mK[c]) >> 8 & mView->mMask[c];
+        return out;
+    }
+
+    uint32_t TintOver(uint32_t d, uint32_t n) const
+    {
+        uint32_t w = 256 - ((n >> 24) * mA) / 255;
+        const uint32_t k = mK[0];
+        if (mGrey && mSpreadMask)
+            return Fold((Spread(n, mSpreadMask) * (k >> 3) + Spread(d, mSpreadMask) * (w >> 3)) >> 5 &
+                        mSpreadMask);
+        if (mGrey)
+            return (((d & 0xFF00FF) * w + (n & 0xFF00FF) * k) >> 8 & 0xFF00FF) |
+                   (((d & 0xFF00) * w + (n & 0xFF00) * k) >> 8 & 0xFF00);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t m = mView->mMask[c];
+            out += ((d & m) * w + (n & m) * mK[c]) >> 8 & m;
+        }
+        return out;
+    }
+
+    uint32_t Add(uint32_t d, uint32_t n) const
+    {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t m = mView->mMask[c];
+            int shift = mView->mShift[c];
+            uint32_t index = mWhite ? ((d & m) + (n & m)) >> shift
+                                    : ((d & m) >> shift) + (mK[c] * ((n & m) >> shift)) / 256;
+            out |= static_cast<uint32_t>(mView->mAdd[c][index]) << shift;
+        }
+        return out;
+    }
+};
+
+// The part of a blit that lands inside both images.
+struct BlitArea
+{
+    int mX, mY;   // destination
+    int mSX, mSY; // source
+    int mW, mH;
+    int mMirrorX; // the destination column of the area's left source column when mirrored
+};
+
+bool ClipBlit(const MemoryImage& src, const DDImage& dest, int x, int y, const Rect& srcRect, bool mirrored,
+              BlitArea& area)
+{
+    Rect s = srcRect.Intersection(Rect(0, 0, src.mWidth, src.mHeight));
+    if (s.mWidth <= 0 || s.mHeight <= 0)
+        return false;
+    // Keep the destination box where the caller put it relative to what is left of the source.
+    int left = mirrored ? x + (srcRect.mX + srcRect.mWidth) - (s.mX + s.mWidth) : x + (s.mX - srcRect.mX);
+    int top = y + (s.mY - srcRect.mY);
+    Rect d = Rect(left, top, s.mWidth, s.mHeight).Intersection(Rect(0, 0, dest.mWidth, dest.mHeight));
+    if (d.mWidth <= 0 || d.mHeight <= 0)
+        return false;
+    area.mX = d.mX;
+    area.mY = d.mY;
+    area.mW = d.mWidth;
+    area.mH = d.mHeight;
+    area.mSY = s.mY + (d.mY - top);
+    // Mirrored: destination column left + i shows source column s.mX + s.mWidth - 1 - i.
+    area.mSX = mirrored ? s.mX + (left + s.mWidth - (d.mX + d.mWidth)) : s.mX + (d.mX - left);
+    area.mMirrorX = d.mX + d.mWidth - 1;
+    return true;
+}
+
+// The source's native values and run lengths, read per pixel (through the index byte when palettized).
+struct NativeSource
+{
+    const uint32_t* mNative = nullptr;
+    const uint8_t* mIndices = nullptr;
+    const uint8_t* mRuns = nullptr;
+    int mWidth = 0;
+
+    uint32_t At(size_t i) const { return mNative[mIndices ? mIndices[i] : i]; }
+};
+
+bool MakeNativeSource(MemoryImage& src, NativeDisplay* display, bool additive, NativeSource& out)
+{
+    src.RefreshAlphaFlags();
+    out.mNative = src.GetNativeAlphaData(display);
+    out.mRuns = additive ? src.GetRLAdditiveData(display) : src.GetRLAlphaData();
+    out.mIndices = src.mColorTable ? src.mColorIndices.get() : nullptr;
+    out.mWidth = src.mWidth;
+    return out.mNative && out.mRuns;
+}
+
+// Walks the area's rows a run at a time; each run calls run(dest row, first column, step, source index,
+// length), the destination column advancing by step (+1, or -1 when mirrored).
+template <class P, class Run>
+void WalkRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+              Run&& run)
+{
+    for (int row = 0; row < area.mH; ++row) {
+        P* dest = view.Row<P>(area.mY + row);
+        size_t s = static_cast<size_t>(area.mSY + row) * static_cast<size_t>(src.mWidth) +
+                   static_cast<size_t>(area.mSX);
+        int col = mirrored ? area.mMirrorX : area.mX;
+        int step = mirrored ? -1 : 1;
+        for (int left = area.mW; left > 0;) {
+            int length = std::clamp(static_cast<int>(src.mRuns[s]), 1, left);
+            run(dest, col, step, s, length);
+            s += static_cast<size_t>(length);
+            col += step * length;
+            left -= length;
+        }
+    }
+}
+
+template <class P>
+void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                const PixelRules& rules)
+{
+    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
+        uint32_t first = src.At(s);
+        if (first < 0x1000000)
+            return;
+        for (int i = 0; i < length; ++i, col += step) {
+            uint32_t n = src.At(s + static_cast<size_t>(i));
+            P& d = dest[col];
+            if (rules.mWhite)
+                d = static_cast<P>(first >= 0xFF000000 ? rules.Copy(n) : rules.Over(d, n));
+            else
+                d = static_cast<P>(first >= 0xFF000000 && rules.mA == 255 ? rules.Tint(n)
+                                                                          : rules.TintOver(d, n));
+        }
+    });
+}
+
+template <class P>
+void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                  const PixelRules& rules)
+{
+    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
+        if ((src.At(s) & 0xFFFFFF) == 0)
+            return;
+        for (int i = 0; i < length; ++i, col += step)
+            dest[col] = static_cast<P>(rules.Add(dest[col], src.At(s + static_cast<size_t>(i))));
+    });
+}
+
+// Every pixel copied, or with a colour key only those with any alpha.
+template <class P>
+void CopyPixels(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool keyed)
+{
+    for (int row = 0; row < area.mH; ++row) {
+        P* dest = view.Row<P>(area.mY + row) + area.mX;
+        size_t s = static_cast<size_t>(area.mSY + row) * static_cast<size_t>(src.mWidth) +
+                   static_cast<size_t>(area.mSX);
+        for (int i = 0; i < area.mW; ++i) {
+            uint32_t n = src.At(s + static_cast<size_t>(i));
+            if (!keyed || n >= 0x1000000)
+                dest[i] = static_cast<P>(n);
+        }
+    }
+}
+
+// A volatile source's plain pixels blended straight in, without building its caches.
+template <class P>
+void DirectBlend(const SurfaceView& view, MemoryImage& src, const BlitArea& area, bool rgbOrder,
+                 uint32_t spreadMask)
+{
+    const uint32_t* bits = src.mColorTable ? nullptr : src.GetPixels();
+    const uint32_t* table = src.mColorTable.get();
+    const uint8_t* indices = src.mColorIndices.get();
+    if (!bits && !(table && indices))
+        return;
+    const uint32_t* m = view.mMask;
+    for (int row = 0; row < area.mH; ++row) {
+        P* dest = view.Row<P>(area.mY + row) + area.mX;
+        size_t base = static_cast<size_t>(area.mSY + row) * static_cast<size_t>(src.mWidth) +
+                      static_cast<size_t>(area.mSX);
+        for (int i = 0; i < area.mW; ++i) {
+            size_t at = base + static_cast<size_t>(i);
+            uint32_t s = bits ? bits[at] : table[indices[at]];
+            uint32_t d = dest[i];
+            uint32_t a = s >> 24;
+            uint32_t out = 0;
+            if (rgbOrder && spreadMask == 0x07E0F81F) {
+                uint32_t dd = Spread(d, spreadMask);
+                uint32_t ss = ((s & 0xFC00) << 11) | ((s >> 3) & 0x1F) | ((s >> 8) & 0xF800);
+                out = Fold((dd + (((s >> 27) * (ss - dd)) >> 5)) & spreadMask);
+            } else if (rgbOrder && spreadMask == 0x03E07C1F) {
+                uint32_t dd = Spread(d, spreadMask);
+                uint32_t ss = ((s >> 3) & 0x1F) | ((s >> 9) & 0x7C00) | ((s & 0xF800) << 10);
+                out = Fold((dd + (((s >> 27) * (ss - dd)) >> 5)) & spreadMask);
+            } else if (rgbOrder && view.mDepth == 32) {
+                for (uint32_t lane : {0xFF00u, 0xFF00FFu})
+                    out |= ((d & lane) + ((((s & lane) - (d & lane)) * a) >> 8)) & lane;
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    uint32_t c8 = (s >> (16 - 8 * c)) & 0xFF;
+                    uint32_t term = view.mDepth == 16 ? (c8 * a * m[c]) >> 8 : ((c8 * a) >> 8) * m[c];
+                    out += ((((d & m[c]) * (256 - a)) + term + m[c] / 2) >> 8) & m[c];
+                }
+            }
+            dest[i] = static_cast<P>(out);
+        }
+    }
+}
+
+template <class Fn> void ByDepth(const SurfaceView& view, Fn&& fn)
+{
+    if (view.mDepth == 16)
+        fn(uint16_t{});
+    else
+        fn(uint32_t{});
+}
+
+} // namespace
+
+void DDImage::BlitSurfaceRuns(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color,
+                              bool additive, bool mirrored)
+{
+    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src)
+        return;
+    src->mDrawn = true;
+    if (mVideoOnly)
+        return;
+    BlitArea area;
+    NativeSource native;
+    if (!ClipBlit(*src, *this, x, y, srcRect, mirrored, area) ||
+        !MakeNativeSource(*src, mDDInterface, additive, native))
+        return;
+    WithSurface(*this, [&](const SurfaceView& view) {
+        if (additive && !HasAddTables(view))
+            return;
+        PixelRules rules(view, color);
+        ByDepth(view, [&](auto pixel) {
+            using P = decltype(pixel);
+            if (additive)
+                AdditiveRuns<P>(view, native, area, mirrored, rules);
+            else
+                NormalRuns<P>(view, native, area, mirrored, rules);
+        });
+    });
+}
+
+void DDImage::BlitNormal(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color)
+{
+    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src)
+        return;
+    src->mDrawn = true;
+    auto* srcDD = dynamic_cast<DDImage*>(src);
+    bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+    bool direct = src->mIsVolatile && !(srcDD && srcDD->mSurface) && !mVideoOnly && white;
+    if (!direct) {
+        src->RefreshAlphaFlags();
+        if (src->mHasAlpha || !white) {
+            BlitSurfaceRuns(src, x, y, srcRect, color, false, false);
+            return;
+        }
+        if (srcDD && srcDD->GetSurface() && !(!mWantVideoMemory && srcDD->mWantVideoMemory)) {
+            BlitFromSurface(srcDD, x, y, srcRect);
+            return;
+        }
+        if (mVideoOnly)
+            return;
+        BlitArea area;
+        NativeSource native;
+        if (!ClipBlit(*src, *this, x, y, srcRect, false, area) ||
+            !MakeNativeSource(*src, mDDInterface, false, native))
+            return;
+        bool keyed = src->mHasTrans;
+        WithSurface(*this, [&](const SurfaceView& view) {
+            ByDepth(view, [&](auto pixel) { CopyPixels<decltype(pixel)>(view, native, area, keyed); });
+        });
+        return;
+    }
+    BlitArea area;
+    if (!ClipBlit(*src, *this, x, y, srcRect, false, area))
+        return;
+    WithSurface(*this, [&](const SurfaceView& view) {
+        PixelRules rules(view, color);
+        ByDepth(view, [&](auto pixel) {
+            DirectBlend<decltype(pixel)>(view, *src, area, gScreenRGBOrder, rules.mSpreadMask);
+        });
+    });
+}
+
+void DDImage::BlitFromSurface(DDImage* src, int x, int y, const Rect& srcRect)
+{
+    BlitArea area;
+    if (!ClipBlit(*src, *this, x, y, srcRect, false, area))
+        return;
+    BlitSurfaceRect(src, Platform::DDRect{area.mX, area.mY, area.mX + area.mW, area.mY + area.mH},
+                    Platform::DDRect{area.mSX, area.mSY, area.mSX + area.mW, area.mSY + area.mH});
+}
+
+void DDImage::BlitSurfaceRect(DDImage* src, const Platform::DDRect& destRect, const Platform::DDRect& srcRect)
+{
+    Platform::DirectDrawSurface* from = src->GetSurface();
+    if (!from || !GetSurface())
+        return;
+    int held = mLockCount;
+    // The surface cannot be the target of a blit while it is locked.
+    while (mLockCount > 0)
+        UnlockSurface();
+    uint32_t flags = Platform::DDBLT_WAIT | (src->mHasTrans ? Platform::DDBLT_KEYSRC : 0);
+    Platform::DDBltFX fx;
+    mSurface->Blt(&destRect, from, &srcRect, flags, &fx);
+    for (int i = 0; i < held; ++i)
+        LockSurface();
+}
+
+void DDImage::BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color)
+{
+    BlitSurfaceRuns(src, x, y, srcRect, color, true, false);
+}
+
+void DDImage::BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color)
+{
+    BlitSurfaceRuns(src, x, y, srcRect, color, false, true);
+}
+
+void DDImage::BlitMirroredAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color)
+{
+    BlitSurfaceRuns(src, x, y, srcRect, color, true, true);
+}
+
+} // namespace Lumo

@@ -1,0 +1,124 @@
+// Nearest-neighbour stretched blits into a DDImage's locked surface.
+#include <algorithm>
+#include <cstdint>
+
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "display/SurfaceView.h"
+#include "foundation/FRect.h"
+
+namespace Lumo {
+
+using namespace SurfaceLoops;
+
+namespace {
+
+template <class P>
+void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t* native,
+                 const uint8_t* indices, const Rect& bounds, const Rect& dest, const FRect& source,
+                 const Color& color, bool additive, bool mirrored)
+{
+    const uint32_t* m = view.mMask;
+    const uint32_t a = Alpha(color);
+    const bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+    uint32_t k[3];
+    for (int c = 0; c < 3; ++c)
+        k[c] = (a * Channel(color, c)) / 255;
+    auto add = [&](uint32_t d, uint32_t n) {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            int shift = view.mShift[c];
+            uint32_t index = white ? ((d & m[c]) + (n & m[c])) >> shift
+                                   : ((d & m[c]) >> shift) + (k[c] * ((n & m[c]) >> shift)) / 256;
+            out |= static_cast<uint32_t>(view.mAdd[c][index]) << shift;
+        }
+        return out;
+    };
+    const int32_t u0 = static_cast<int32_t>(source.mX * 65536);
+    const int32_t du = static_cast<int32_t>(source.mWidth * 65536 / dest.mWidth);
+    const int32_t dv = static_cast<int32_t>(source.mHeight * 65536 / dest.mHeight);
+    int32_t v = static_cast<int32_t>(source.mY * 65536);
+    const int lastX = bounds.mX + bounds.mWidth - 1, lastY = bounds.mY + bounds.mHeight - 1;
+    for (int row = 0; row < dest.mHeight; ++row, v += dv) {
+        // The mapping is real-valued: keep every sample inside the source rectangle.
+        int sy = std::clamp(v >> 16, bounds.mY, lastY);
+        P* out = view.Row<P>(dest.mY + row);
+        size_t base = static_cast<size_t>(sy) * static_cast<size_t>(src.mWidth);
+        int32_t u = u0;
+        for (int i = 0; i < dest.mWidth; ++i, u += du) {
+            size_t at = base + static_cast<size_t>(std::clamp(u >> 16, bounds.mX, lastX));
+            uint32_t n = native[indices ? indices[at] : at];
+            P& d = out[mirrored ? dest.mX + dest.mWidth - 1 - i : dest.mX + i];
+            uint32_t dv32 = d;
+            if (additive) {
+                if (n != 0)
+                    d = static_cast<P>(add(dv32, n));
+                continue;
+            }
+            uint32_t alpha = n >> 24;
+            if (white) {
+                if (n < 0x1000000)
+                    continue;
+                uint32_t r = n;
+                for (int c = 0; c < 3; ++c)
+                    r += ((dv32 & m[c]) * (256 - alpha)) >> 8 & m[c];
+                d = static_cast<P>(r);
+                continue;
+            }
+            uint32_t w = (alpha * a) / 255;
+            if (w == 0)
+                continue;
+            uint32_t r = 0;
+            for (int c = 0; c < 3; ++c)
+                r += ((dv32 & m[c]) * (256 - w) + (n & m[c]) * k[c]) >> 8 & m[c];
+            d = static_cast<P>(r);
+        }
+    }
+}
+
+} // namespace
+
+void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                 const Color& color, int mode, bool mirrored)
+{
+    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src)
+        return;
+    src->mDrawn = true;
+    Rect bounds = srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight));
+    Rect inside = clip.Intersection(Rect(0, 0, mWidth, mHeight));
+    Rect dest;
+    FRect source;
+    if (bounds.mWidth <= 0 || bounds.mHeight <= 0 ||
+        !(mirrored ? MemoryImage::StretchSourceRectMirrored(destRect, bounds, inside, dest, source)
+                   : MemoryImage::StretchSourceRect(destRect, bounds, inside, dest, source)))
+        return;
+    auto* srcDD = dynamic_cast<DDImage*>(src);
+    bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+    src->RefreshAlphaFlags();
+    if (!mirrored && srcDD && white && mode == 0 && !src->mHasAlpha && srcDD->GetSurface()) {
+        Platform::DDRect to{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
+        Platform::DDRect from{static_cast<int32_t>(source.mX), static_cast<int32_t>(source.mY),
+                              static_cast<int32_t>(source.mX + source.mWidth),
+                              static_cast<int32_t>(source.mY + source.mHeight)};
+        BlitSurfaceRect(srcDD, to, from);
+        return;
+    }
+    const uint32_t* native = src->GetNativeAlphaData(mDDInterface);
+    const uint8_t* indices = src->mColorTable ? src->mColorIndices.get() : nullptr;
+    if (!native)
+        return;
+    bool additive = mode != 0;
+    WithSurface(*this, [&](const SurfaceView& view) {
+        if (additive && !HasAddTables(view))
+            return;
+        if (view.mDepth == 16)
+            StretchRows<uint16_t>(view, *src, native, indices, bounds, dest, source, color, additive,
+                                  mirrored);
+        else
+            StretchRows<uint32_t>(view, *src, native, indices, bounds, dest, source, color, additive,
+                                  mirrored);
+    });
+}
+
+} // namespace Lumo

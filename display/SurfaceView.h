@@ -1,0 +1,85 @@
+#pragma once
+// The locked surface of a DDImage as the surface loops see it.
+#include <cstddef>
+#include <cstdint>
+
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+
+namespace Lumo {
+namespace SurfaceLoops {
+
+// The locked surface as rows of 16-bit or 32-bit elements, with the channel layout beside it.
+struct SurfaceView
+{
+    uint8_t* mBase = nullptr;
+    int mPitch = 0;
+    int mDepth = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    uint32_t mMask[3] = {};
+    int mBits[3] = {};
+    int mShift[3] = {};
+    const int32_t* mAdd[3] = {};
+
+    template <class P> P* Row(int y) const
+    {
+        // The stride is the pitch in elements, divided as the hardware reports it.
+        int stride = mPitch / static_cast<int>(sizeof(P));
+        return reinterpret_cast<P*>(mBase) + static_cast<ptrdiff_t>(y) * stride;
+    }
+};
+
+inline bool MakeView(DDImage& image, SurfaceView& view)
+{
+    const Platform::DDSurfaceDesc& desc = image.mLockDesc;
+    const DDInterface* display = image.mDDInterface;
+    view.mBase = static_cast<uint8_t*>(desc.mSurface);
+    view.mPitch = desc.mPitch;
+    view.mDepth = static_cast<int>(desc.mPixelFormat.mRGBBitCount);
+    view.mWidth = image.mWidth;
+    view.mHeight = image.mHeight;
+    view.mMask[0] = desc.mPixelFormat.mRBitMask;
+    view.mMask[1] = desc.mPixelFormat.mGBitMask;
+    view.mMask[2] = desc.mPixelFormat.mBBitMask;
+    view.mBits[0] = display->mRedBits;
+    view.mBits[1] = display->mGreenBits;
+    view.mBits[2] = display->mBlueBits;
+    view.mShift[0] = display->mRedShift;
+    view.mShift[1] = display->mGreenShift;
+    view.mShift[2] = display->mBlueShift;
+    view.mAdd[0] = display->mRedAddTable.get();
+    view.mAdd[1] = display->mGreenAddTable.get();
+    view.mAdd[2] = display->mBlueAddTable.get();
+    return view.mBase && (view.mDepth == 16 || view.mDepth == 32);
+}
+
+inline uint32_t Channel(const Color& color, int c)
+{
+    return static_cast<uint32_t>(c == 0 ? color.mRed : c == 1 ? color.mGreen : color.mBlue) & 0xFF;
+}
+
+inline uint32_t Alpha(const Color& color)
+{
+    return static_cast<uint32_t>(color.mAlpha) & 0xFF;
+}
+
+// Runs draw(view) between LockSurface and UnlockSurface; nothing when the lock fails or the depth is not
+// one the loops know.
+template <class Draw> void WithSurface(DDImage& image, Draw&& draw)
+{
+    if (!image.mDDInterface || !image.GetSurface() || !image.LockSurface())
+        return;
+    SurfaceView view;
+    if (MakeView(image, view))
+        draw(view);
+    image.UnlockSurface();
+}
+
+inline bool HasAddTables(const SurfaceView& view)
+{
+    return view.mAdd[0] && view.mAdd[1] && view.mAdd[2];
+}
+
+} // namespace SurfaceLoops
+} // namespace Lumo

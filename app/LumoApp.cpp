@@ -10,6 +10,7 @@
 #include "foundation/DebugPrint.h"
 #include "foundation/MD5.h"
 #include "foundation/StringHelpers.h"
+#include "online/InternetManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -55,6 +56,7 @@ LumoApp::LumoApp()
     mBuildNum = std::atoi(info.substr(0, 8).c_str());
     if (mBuildNum != 0 && info.size() > 8)
         mBuildDate = info.substr(8);
+    mInternetManager = std::make_unique<InternetManager>();
     gLumoApp = this;
 }
 
@@ -164,6 +166,7 @@ void LumoApp::HandleCmdLineParam(const std::string& name, const std::string& val
 
 void LumoApp::Init()
 {
+    ApplyCrashDialogTexts();
     DebugPrint("Product: %s\r\n", mProductName.c_str());
     DebugPrint("BuildNum: %d\r\n", mBuildNum);
     DebugPrint("BuildDate: %s\r\n", mBuildDate.c_str());
@@ -182,6 +185,7 @@ void LumoApp::InitPropertiesHook()
     const std::string title = GetStringOrEmpty("Title");
     if (!title.empty())
         mWindowTitle = title + " " + mProductVersion;
+    mInternetManager->Start();
 }
 
 // ---- The data-file signature ----

@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/LumoAppBase.h"
 
 namespace Lumo {
+
+class InternetManager;
 
 // The framework's application class: the maker's names, the partner properties and their signature, the
 // referral id and partner name from the installation, build information for version and crash reports,
@@ -50,6 +53,17 @@ public:
     uint32_t mLastVerCheckQueryTime = 0;
     bool mDontUpdate = false;
     bool mNoPopup = false;
+
+    // ---- Ads and the crash dialog ----
+    std::unique_ptr<InternetManager> mInternetManager;
+    // The report server; empty (the default) offers no "Send Report".
+    std::string mCrashReportHost;
+    // The sentence after the crash text that tells users how to reach the maker; none by default.
+    std::string mCrashContactSentence;
+    // The crash dialog's texts from the localised strings, and the report host.
+    void ApplyCrashDialogTexts();
+    void UpdateFrames() override;
+    void AfterMainLoop() override;
 
 private:
     uint32_t mSigPrefix = 0;

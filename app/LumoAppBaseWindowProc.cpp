@@ -479,6 +479,12 @@ bool LumoAppBase::DebugKeyDown(int key)
         return true;
     case VK_F10:
         return true;
+    case VK_F11:
+        if (shift)
+            DumpProgramInfo();
+        else
+            TakeScreenshot();
+        return true;
     default:
         return false;
     }

@@ -6,6 +6,7 @@
 #include "foundation/FormatString.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameFiles.h"
+#include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
 
@@ -502,6 +503,18 @@ int PlayerInfo::CheckMilestones(const TrophyMgr& trophies, const StageMgr& stage
     if (count > 0)
         Save();
     return count;
+}
+
+Image* GetTrophyKindImage(int kind)
+{
+    switch (kind) {
+    case PlayerInfo::MILESTONE_ALL_CHALLENGES:
+        return IMAGE_MM_TROPHY_ALL_CHALLENGE;
+    case PlayerInfo::MILESTONE_ALL_ACE:
+        return IMAGE_MM_TROPHY_ALL_ACE;
+    default:
+        return IMAGE_MM_TROPHY_ALL_CLEAR;
+    }
 }
 
 } // namespace Lumo

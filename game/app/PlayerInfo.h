@@ -11,6 +11,7 @@
 namespace Lumo {
 
 class DataSync;
+class Image;
 class StageMgr;
 class TrophyMgr;
 
@@ -134,5 +135,8 @@ public:
     int mLevelRetries;
     int mAdventureRetries;
 };
+
+// The trophy picture of a milestone kind: every kind but the challenge and ace ones shows the all-clear cup.
+Image* GetTrophyKindImage(int kind);
 
 } // namespace Lumo

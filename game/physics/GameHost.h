@@ -3,6 +3,7 @@
 
 namespace Lumo {
 
+class BroadPhase;
 class ImageMgr;
 class PhysObj;
 class SoundInstance;
@@ -29,6 +30,22 @@ public:
     virtual void ReleaseSound(SoundInstance* sound);
     virtual ImageMgr* GetImageMgr() { return nullptr; }
     virtual void SetWindowCaption(const std::string& /*caption*/) {}
+
+    // Board presentation that polygons ask for: a sound played at most once per gap of steps, and a
+    // bubble effect starting at an age (negative ages appear later).
+    virtual void PlayBoardSound(const std::string& /*soundId*/, int /*minGapSteps*/) {}
+    virtual void AddBubble(float /*x*/, float /*y*/, int /*age*/) {}
+    // The application draws through the 3D renderer (richer particle counts).
+    virtual bool Is3DAccelerated() const { return false; }
+
+    // What the launcher reads of the Board and the rules: the broad phase its guide queries, the field's
+    // bottom edge, the rules' state (1 aiming, 2 ball in play, 10 shot search) and its timer, and whether
+    // the current physics step is a slow-motion one.
+    virtual BroadPhase* GetBroadPhase() { return nullptr; }
+    virtual float GetFieldBottom() const { return 560.0f; }
+    virtual int GetRulesState() const { return 0; }
+    virtual int GetRulesStateTimer() const { return 0; }
+    virtual bool IsSlowMotionStep() const { return false; }
 };
 
 // The host in use: the default one until SetGameHost installs another (null puts the default back).

@@ -18,6 +18,8 @@ namespace {
 int32_t gNextSerial = 1;
 } // namespace
 
+void SetNextPhysObjSerial(int32_t serial) { gNextSerial = serial; }
+
 PhysObj::PhysObj() : mSerial(gNextSerial++)
 {
     ResetRecordFields();

@@ -20,6 +20,9 @@ extern int gSyncPurpose;
 // Set while the computer opponent copies the board: records skip their image setup.
 extern bool gSkipObjectImages;
 
+// The serial that the next level object takes (the Board starts every level at 0).
+void SetNextPhysObjSerial(int32_t serial);
+
 // Collision shapes of level objects.
 enum ShapeKind : int32_t
 {
@@ -147,6 +150,9 @@ public:
     int32_t mMoverRun = 0;
     int32_t mSound = 0;
     int32_t mSerial = 0;
+    // The Board's stable order of its objects (list order, renumbered after loads and reorders); the
+    // rules order their peg sets by it instead of by address.
+    int32_t mOrderKey = 0;
     std::string mId;
     std::string mLogic;
     std::string mImage;
@@ -166,6 +172,19 @@ public:
     bool mEditorMark = false;
 
 protected:
+    // Zones with a size (holes, emitters): the box of width x height around a centre, halves as floats.
+    void SetBoxAround(float cx, float cy, int32_t width, int32_t height);
+    // "poly_width" and "poly_height" of such a zone, limited to 1 .. 100000; a write passes both sizes
+    // to apply. False for any other key.
+    template <class Apply> bool HandleZoneSizeKey(const std::string& key, int32_t w, int32_t h, Apply apply)
+    {
+        if (key != "poly_width" && key != "poly_height")
+            return false;
+        ValIntRange(key == "poly_width" ? w : h, 1, 100000);
+        if (IsSetRequest())
+            apply(w, h);
+        return true;
+    }
     bool HandleAlign(bool set);
     bool HandlePegKey(const std::string& key, bool set);
     bool HandleMoverKey(const std::string& key, bool set);

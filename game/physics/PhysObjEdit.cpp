@@ -130,4 +130,14 @@ bool PhysObj::HandleMoverKey(const std::string& key, bool set)
     return handled;
 }
 
+void PhysObj::SetBoxAround(float cx, float cy, int32_t width, int32_t height)
+{
+    const float hw = static_cast<float>(width) / 2.0f;
+    const float hh = static_cast<float>(height) / 2.0f;
+    mLeft = cx - hw;
+    mTop = cy - hh;
+    mRight = cx + hw;
+    mBottom = cy + hh;
+}
+
 } // namespace Lumo

@@ -36,8 +36,6 @@ protected:
     void TearDown() override
     {
         mApp.mResourceManager.reset();
-        // The application owns its sound manager; this one is the test's.
-        mApp.mSoundManager = nullptr;
         PakFixture::TearDown();
     }
 

@@ -3,6 +3,7 @@
 #include "app/LumoApp.h"
 #include "common/LoopbackServer.h"
 #include "online/CrashReport.h"
+#include "online/InternetManager.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,17 @@ TEST_F(CrashWindowsTest, WithoutAnApplicationSendIsDisabled)
     auto shown = script.GetShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mType & Platform::MB_DEFMASK, Platform::MB_DEFBUTTON2);
+}
+
+TEST_F(CrashWindowsTest, TheApplicationSetsItsTextsAndNoHostByDefault)
+{
+    LumoApp app;
+    app.ApplyCrashDialogTexts();
+    EXPECT_EQ(GetCrashWindowSettings().mCrashText.rfind(L"An unexpected error has occured!  Pressing", 0),
+              0u);
+    EXPECT_EQ(GetCrashWindowSettings().mConnectFailedText.rfind(L"Failed to connect to Halvane servers.", 0),
+              0u);
+    EXPECT_TRUE(GetCrashWindowSettings().mReportHost.empty());
+    ASSERT_NE(app.mInternetManager, nullptr);
+    EXPECT_TRUE(app.mInternetManager->mEntries.empty());
 }

@@ -3,6 +3,8 @@
 #include "app/LumoAppBase.h"
 #include "foundation/DataSync.h"
 #include "game/app/PlayerFileFixture.h"
+#include "game/app/ResourceBindings.h"
+#include "graphics/MemoryImage.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
 
@@ -387,6 +389,25 @@ TEST_F(PlayerInfoTest, MilestonesNeedSomethingToEarn)
     EXPECT_EQ(profile.mMilestones[0], 1);
     EXPECT_TRUE(fs::exists(UserFile("user2.dat")));
     EXPECT_EQ(profile.CheckMilestones(noTrophies, noStages), 0);
+}
+
+TEST(TrophyKindImage, EachMilestoneKindShowsItsCup)
+{
+    // Distinct stand-ins so a swapped case shows; the real handles are bound at load time.
+    MemoryImage clear, ace, challenge;
+    Image* saved[3] = {IMAGE_MM_TROPHY_ALL_CLEAR, IMAGE_MM_TROPHY_ALL_ACE, IMAGE_MM_TROPHY_ALL_CHALLENGE};
+    IMAGE_MM_TROPHY_ALL_CLEAR = &clear;
+    IMAGE_MM_TROPHY_ALL_ACE = &ace;
+    IMAGE_MM_TROPHY_ALL_CHALLENGE = &challenge;
+    const struct {
+        int kind;
+        Image* want;
+    } cases[] = {{0, &clear}, {1, &clear}, {2, &challenge}, {3, &ace}, {-1, &clear}, {7, &clear}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetTrophyKindImage(c.kind), c.want) << "kind " << c.kind;
+    IMAGE_MM_TROPHY_ALL_CLEAR = saved[0];
+    IMAGE_MM_TROPHY_ALL_ACE = saved[1];
+    IMAGE_MM_TROPHY_ALL_CHALLENGE = saved[2];
 }
 
 } // namespace

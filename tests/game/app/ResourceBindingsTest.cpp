@@ -50,8 +50,6 @@ protected:
     {
         ResetInitHandles();
         mApp.mResourceManager.reset();
-        // The application owns its sound manager; this one is the test's.
-        mApp.mSoundManager = nullptr;
         PakFixture::TearDown();
     }
 

@@ -1,0 +1,223 @@
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
+#include "game/fx/FloatingTextMgr.h"
+#include "game/fx/InterfaceMgr.h"
+#include "game/fx/SoundMgr.h"
+#include <algorithm>
+#include <iterator>
+
+namespace Lumo {
+
+Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor)
+    : mServices(services != nullptr ? services : &mNoServices),
+      mDialogs(dialogs != nullptr ? dialogs : &mNoDialogs),
+      mEditor(editor != nullptr ? std::move(editor) : std::make_unique<BoardEditor>())
+{
+    Resize(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+    // The managers in their fixed order.
+    mBroadPhase = std::make_unique<BroadPhase>();
+    mEffectMgr = std::make_unique<EffectMgr>();
+    mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
+    // The rules exist before the display that reads them; neither does anything on construction.
+    mLogicMgr = std::make_unique<LogicMgr>(*this);
+    mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
+    mSoundMgr = std::make_unique<SoundMgr>(*mServices);
+    mGun = new Gun();
+    mGun->SetPosition(400 - FIELD_X, 70 - FIELD_Y);
+    mReplayDialog = mDialogs->MakeReplayDialog(*this);
+    mEndLevelDialog = mDialogs->MakeEndLevelDialog(*this);
+    mSlotMachineDialog = mDialogs->MakeSlotMachineDialog(*this);
+    Reset(true);
+}
+
+Board::~Board()
+{
+    for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
+                                static_cast<BoardDialog*>(mSlotMachineDialog.get())})
+        if (dialog != nullptr && dialog->IsInManager())
+            dialog->RemoveFromManager();
+    // The balls and objects go before the broad phase that still lists them.
+    mBalls.clear();
+    for (auto& object : mObjects)
+        mBroadPhase->Remove(object.Get());
+    mObjects.clear();
+}
+
+void Board::Reset(bool full)
+{
+    mBannerAlpha = 1.0f;
+    mDuelIntro = false;
+    mUpdateCounter = 0;
+    mEmitters.clear();
+    if (full)
+        mCharacterFixed = false;
+    mServices->StopMusic(0);
+    mBroadPhase->Clear();
+    mEffectMgr->Clear();
+    mFloatingTextMgr->Clear();
+    mInterfaceMgr->Reset();
+    mSoundMgr->Reset();
+    mGun->Reset();
+    mBalls.clear();
+    mObjects.clear();
+    mLevelPath.clear();
+    SetNextPhysObjSerial(0);
+    mNextOrderKey = 0;
+    mReplayHold = 0;
+    mBackdropShown = false;
+    mNonStandardBackdrop = false;
+    mBaseLevel = false;
+    SetSlowMotion(false, NORMAL_TIME_SCALE);
+}
+
+void Board::SetSlowMotion(bool on, int scale)
+{
+    mSlowMotion = on;
+    mTimeScale = scale;
+    mTimeAccum = 0;
+    mSkipStep = false;
+}
+
+void Board::Pause(bool on)
+{
+    if (on) {
+        ++mPauseCount;
+        MarkDirty();
+        return;
+    }
+    if (mPauseCount > 0) {
+        --mPauseCount;
+        if (mPauseCount == 0) {
+            mRestoreButtons = true;
+            mUnpauseStamp = mUpdateCount;
+        }
+    }
+    MarkDirty();
+}
+
+int Board::NextFreeBallNumber() const
+{
+    // The lowest number no ball in play holds. Numbers stay small and the same in play and in a replay,
+    // so a third ball's recorded track is found again (a serial would differ between the two).
+    for (int n = 0;; ++n) {
+        bool used = std::any_of(mBalls.begin(), mBalls.end(),
+                                [n](const RefPtr<Ball>& b) { return b->mBallNumber == n; });
+        if (!used)
+            return n;
+    }
+}
+
+void Board::AddPhysObj(PhysObj* object)
+{
+    if (object == nullptr)
+        return;
+    RefPtr<PhysObj> ref(object);
+    mObjects.push_back(ref);
+    object->mOrderKey = mNextOrderKey++;
+    mBroadPhase->Add(object);
+    if (object->GetShapeKind() == SHAPE_BALL) {
+        Ball* ball = static_cast<Ball*>(object);
+        if (!ball->mIsCompanion) {
+            ball->mBallNumber = NextFreeBallNumber();
+            mBalls.emplace_back(ball);
+        }
+    }
+    object->ResetPrevPosition();
+}
+
+void Board::RemovePhysObj(PhysObj* object)
+{
+    auto it = FindPhysObj(object, false);
+    if (it == mObjects.end())
+        return;
+    RefPtr<PhysObj> keep = *it;
+    if (object->GetShapeKind() == SHAPE_BALL) {
+        Ball* ball = static_cast<Ball*>(object);
+        auto inBalls = std::find_if(mBalls.begin(), mBalls.end(),
+                                    [ball](const RefPtr<Ball>& b) { return b.Get() == ball; });
+        if (ball->mHasHat && inBalls != mBalls.end()) {
+            Vector2 at = ball->mDrawPos + ball->mHatPos - ball->mPos;
+            Effect& hat = mEffectMgr->AddEffect(Effect::MAGIC_HAT, at.x, at.y, 0, false);
+            hat.mVx = ball->mVel.x;
+            hat.mVy = ball->mVel.y;
+            hat.mGravity = gGravity;
+            hat.mAge = 0;
+            hat.mIParam1 = ball->mCompanion.Get() != nullptr ? 1 : 0;
+        }
+        if (ball->mCompanion.Get() != nullptr) {
+            RefPtr<Ball> companion = ball->mCompanion;
+            ball->mCompanion = nullptr;
+            RemovePhysObj(companion.Get());
+        }
+        if (inBalls != mBalls.end())
+            mBalls.erase(inBalls);
+    }
+    mBroadPhase->Remove(object);
+    mObjects.erase(FindPhysObj(object, false));
+}
+
+void Board::RemoveBalls()
+{
+    std::vector<RefPtr<Ball>> moving;
+    for (auto& ball : mBalls)
+        if (ball->GetShapeKind() == SHAPE_BALL)
+            moving.push_back(ball);
+    for (auto& ball : moving)
+        RemovePhysObj(ball.Get());
+}
+
+Board::ObjectList::iterator Board::FindPhysObj(PhysObj* object, bool stepPast)
+{
+    auto it = std::find_if(mObjects.begin(), mObjects.end(),
+                           [object](const RefPtr<PhysObj>& o) { return o.Get() == object; });
+    if (stepPast && it != mObjects.end())
+        ++it;
+    return it;
+}
+
+bool Board::SetObjectOrder(PhysObj* object, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) > mObjects.size())
+        return false;
+    auto it = FindPhysObj(object, false);
+    if (it == mObjects.end())
+        return false;
+    auto target = std::next(mObjects.begin(), index);
+    if (target != it)
+        mObjects.splice(target, mObjects, it);
+    RenumberObjects();
+    return true;
+}
+
+void Board::CollectEmitters()
+{
+    mEmitters.clear();
+    for (auto& object : mObjects)
+        if (object->GetShapeKind() == SHAPE_EMITTER)
+            mEmitters.push_back(object);
+}
+
+void Board::RenumberObjects()
+{
+    mNextOrderKey = 0;
+    for (auto& object : mObjects)
+        object->mOrderKey = mNextOrderKey++;
+}
+
+void Board::LoadNewBall()
+{
+    RefPtr<Ball> ball(new Ball(false));
+    if (mLogicMgr->mMagicHatTurn)
+        ball->AddCompanion(true);
+    mGun->LoadBall(ball.Get());
+}
+
+bool Board::AnyBallOnFire() const
+{
+    if (mGun->mLoadedBall.Get() != nullptr && mGun->mLoadedBall->mSparkState)
+        return true;
+    return std::any_of(mBalls.begin(), mBalls.end(), [](const RefPtr<Ball>& b) { return b->mSparkState; });
+}
+
+} // namespace Lumo

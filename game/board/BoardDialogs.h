@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+
+namespace Lumo {
+
+class Board;
+class DataSync;
+
+// The three dialogs the Board keeps and reuses, as far as the Board and the rules see them.
+class BoardDialog
+{
+public:
+    virtual ~BoardDialog() = default;
+    virtual bool IsInManager() const { return false; }
+    virtual bool IsVisible() const { return false; }
+    virtual void RemoveFromManager() {}
+    virtual void SlideOut() {}
+};
+
+class EndLevelDialogView : public BoardDialog
+{
+public:
+    virtual int GetResultCode() const { return -1; }
+    virtual bool HasPendingResult() const { return false; }
+};
+
+class SlotMachineDialogView : public BoardDialog
+{
+public:
+    // Its record inside the game state.
+    virtual void SyncState(DataSync& /*sync*/) {}
+};
+
+// Makes the dialogs that the Board owns and those it opens before a level. The screens' subsystem gives
+// the real ones; the default makes stand-ins that are never shown.
+class DialogFactory
+{
+public:
+    virtual ~DialogFactory() = default;
+    virtual std::unique_ptr<BoardDialog> MakeReplayDialog(Board& /*board*/)
+    {
+        return std::make_unique<BoardDialog>();
+    }
+    virtual std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& /*board*/)
+    {
+        return std::make_unique<EndLevelDialogView>();
+    }
+    virtual std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& /*board*/)
+    {
+        return std::make_unique<SlotMachineDialogView>();
+    }
+    virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/) {}
+    virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/) {}
+};
+
+// The level editor as the Board sees it; the editor's subsystem gives the real one.
+class BoardEditor
+{
+public:
+    virtual ~BoardEditor() = default;
+    virtual bool IsShown() const { return false; }
+    virtual void Autosave(bool /*forced*/) {}
+    virtual void RemoveFromManager() {}
+};
+
+} // namespace Lumo

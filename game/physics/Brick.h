@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "game/fx/BlendedImage.h"
+#include "game/physics/Poly.h"
+
+namespace Lumo {
+
+class Graphics;
+
+// Set while a level loads without brick looks (the looks are built on first draw instead).
+extern bool gBuildBrickImages;
+
+// A peg shaped as a piece of a ring (or a straight slab), generated from a few arc parameters. Its
+// outline is rebuilt whenever a parameter changes; one end can stay anchored for the editor's chains.
+class Brick : public Poly
+{
+public:
+    static constexpr int32_t LOOK_COUNT = 10;
+    // Corner indices are stored as bytes: 2 (n + 2) + 1 vertices must stay below 256.
+    static constexpr int32_t MAX_SUBDIV = 125;
+    // A generated look larger than this on either side is skipped (the size comes from level data).
+    static constexpr int32_t MAX_LOOK_SIDE = 2048;
+
+    Brick();
+    ~Brick() override;
+
+    bool HandleEditVal(const std::string& key, bool set) override;
+    void SyncState(DataSync& sync) override;
+    int GetType() const override { return 6; }
+    bool LoadImages() override;
+    void OnPegChanged(bool pegPresent) override;
+    void FreeGeneratedImage() override;
+    void Flip(float axisX, float axisY, bool horizontal, bool apply) override;
+
+    void BuildShape();
+    void UpdateImage();
+    // Renders one look: 0-7 by peg state, 8 the glow outline.
+    void BuildImage(int index);
+    bool GetCornerPoints(Vector2& startInner, Vector2& startOuter, Vector2& endInner, Vector2& endOuter);
+    bool RebuildAnchored();
+    // Turns and places the brick so that one end (0 start, 1 far end) lies on the segment q -> p.
+    void FitEndToEdge(const Vector2& p, const Vector2& q, int whichEnd, bool reversed);
+    MemoryImage* GetLook(int index) const { return mLooks[index].get(); }
+
+    float mRadius = 35.0f;
+    float mAngle = 30.0f;
+    float mLeftAngle = 0.0f;
+    float mRightAngle = 0.0f;
+    float mThickness = 20.0f;
+    float mBrickRotation = -90.0f;
+    float mOffsetX = 0.0f;
+    float mOffsetY = 0.0f;
+    int32_t mSubdiv = 2;
+    int32_t mBrickType = 0;
+    int32_t mStartInner = 0;
+    int32_t mStartOuter = 0;
+    int32_t mEndInner = 0;
+    int32_t mEndOuter = 0;
+    bool mTexFlip = false;
+    bool mStartAnchored = false;
+    bool mEndAnchored = false;
+    BlendedImage mLookCopies[LOOK_COUNT];
+    std::unique_ptr<MemoryImage> mLooks[LOOK_COUNT];
+
+private:
+    void ClearLooks();
+};
+
+} // namespace Lumo

@@ -471,8 +471,9 @@ public:
     bool mCustomCursorsOn = false;
     bool mCursorChanged = false;
     bool mUnicodeWindowClass = false;
-    int mLoadingTotal = 0;
-    int mLoadingDone = 0;
+    // Written by the loading thread, read by the loading screen on the main thread.
+    std::atomic<int> mLoadingTotal{0};
+    std::atomic<int> mLoadingDone{0};
 
     // Settings read by the window and loop code.
     bool mDebugKeys = false;

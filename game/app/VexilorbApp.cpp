@@ -1,0 +1,175 @@
+#include "game/app/VexilorbApp.h"
+#include "app/ResourceManager.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/DataMigration.h"
+#include "game/app/HighScoreMgr.h"
+#include "game/app/PlayerInfo.h"
+#include "game/app/PlayerStats.h"
+#include "game/app/ProfileMgr.h"
+#include "game/app/ResourceBindings.h"
+#include "game/app/StageMgr.h"
+#include "game/app/TrophyMgr.h"
+#include "game/fx/BlendedImage.h"
+#include "display/DDImage.h"
+#include "graphics/MemoryImage.h"
+#include <filesystem>
+#include <system_error>
+
+namespace Lumo {
+
+namespace {
+
+// The start-up songs and their tracks, in the order they are registered.
+struct StartSong
+{
+    const char* file;
+    int track;
+};
+constexpr StartSong START_SONGS[] = {{"music\\odetojoy.ogg", 0}, {"music\\opening.ogg", 1},
+                                     {"music\\Menu_Amb_2.ogg", 2}, {"music\\progress.ogg", 4},
+                                     {"music\\menu.ogg", 3},      {"music\\credits.ogg", 5}};
+
+} // namespace
+
+VexilorbApp::VexilorbApp()
+{
+    mWidth = 800;
+    mHeight = 600;
+    mColorDepth = 32;
+    mProductName = "PinzoSkarn";
+    mWindowTitle = "Pinzo Skarnholt Edition";
+    mRegistryKey = "Halvane\\PinzoSkarn";
+    mAutoAccel = true;
+    mDebugKeys = false;
+
+    std::error_code error;
+    mRunFolder = std::filesystem::current_path(error).string();
+    if(mRunFolder.size() > 260)
+        mRunFolder.resize(260);
+
+    mHighScoreMgr = std::make_unique<HighScoreMgr>();
+    mProfileMgr = std::make_unique<ProfileMgr>();
+    mTrophyMgr = std::make_unique<TrophyMgr>(this);
+    mStageMgr = std::make_unique<StageMgr>(this, mTrophyMgr.get());
+    mStats = std::make_unique<PlayerStats>();
+    mEditorStats = std::make_unique<PlayerStats>();
+    GameMusicHost& host = *this;
+    mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
+}
+
+VexilorbApp::~VexilorbApp()
+{
+    for(DDImage*& cell : mBrickCells)
+    {
+        delete cell;
+        cell = nullptr;
+    }
+    for(BlendedImage*& peg : gPegColors)
+    {
+        delete peg;
+        peg = nullptr;
+    }
+    delete gPegShadow;
+    gPegShadow = nullptr;
+}
+
+bool VexilorbApp::LoadStartGroup(const char* group)
+{
+    if(!mResourceManager->LoadGroup(group) || !ExtractResourcesByName(mResourceManager.get(), group))
+    {
+        ShowResourceError(true);
+        return false;
+    }
+    return true;
+}
+
+void VexilorbApp::Init()
+{
+    LumoApp::Init();
+    if(mShutdown)
+        return;
+    if(mMusicInterface)
+        mMusic->SetMusicInterface(*mMusicInterface);
+
+    MigrateOldPlayerFolder(mRunFolder.empty() ? std::string() : mRunFolder + "/", GetAppDataFolder());
+
+    if(!LoadResourceManifest())
+    {
+        ShowResourceError(true);
+        return;
+    }
+    if(!LoadStartGroup("Init") || !LoadStartGroup("Load"))
+        return;
+
+    for(const StartSong& song : START_SONGS)
+        mMusic->RegisterMusicFile(song.file, song.track);
+    mMusic->SetLevelMusicPending(true);
+
+    mHighScoreMgr->Load();
+    mProfileMgr->Load();
+    mStageMgr->Load();
+    mStats->Load();
+    mEditorStats->Load("LevelEditor/stats_cheat.dat");
+    mTrophyMgr->Load();
+    mStageMgr->LoadLevelPacks();
+
+    if(!mProfile)
+    {
+        std::string name;
+        if(RegistryReadString("CurUser", &name))
+            mProfile = mProfileMgr->FindProfile(name);
+        if(!mProfile)
+            mProfile = mProfileMgr->LoadFirstProfile();
+    }
+    if(IsScreenSaver() && !mProfile)
+    {
+        mShutdownRequested = true;
+        return;
+    }
+    if(mStats->GetName().empty() && mProfile)
+        mStats->SetName(mProfile->mName);
+
+    RegistryWriteString("RunPath", mRunFolder);
+    UpdateMaxProgress();
+}
+
+void VexilorbApp::ReadFromRegistry()
+{
+    LumoApp::ReadFromRegistry();
+    int value = 85;
+    RegistryReadInteger("FeverVolume", &value);
+    mMusic->SetFeverVolume(FeverVolumeFromStored(value));
+    int stage = 0;
+    int level = 0;
+    RegistryReadInteger("MaxStage", &stage);
+    RegistryReadInteger("MaxLevel", &level);
+    mKeptProgress.Merge(stage, level);
+}
+
+void VexilorbApp::WriteToRegistry()
+{
+    // The screen saver runs without a profile and must leave the player's settings alone.
+    if(IsScreenSaver())
+        return;
+    LumoApp::WriteToRegistry();
+    RegistryWriteInteger("FeverVolume", FeverVolumeToStored(mMusic->GetFeverVolume()));
+    RegistryWriteInteger("MaxStage", mKeptProgress.stage);
+    RegistryWriteInteger("MaxLevel", mKeptProgress.level);
+    if(mProfile)
+    {
+        RegistryWriteString("CurUser", mProfile->mName);
+        mProfile->SaveIfDirty();
+    }
+}
+
+void VexilorbApp::UpdateMaxProgress()
+{
+    if(mProfile)
+        mKeptProgress.Merge(mProfile->mHighestStage, mProfile->mHighestLevel);
+}
+
+void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
+
+std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
+
+} // namespace Lumo

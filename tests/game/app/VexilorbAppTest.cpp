@@ -1,0 +1,92 @@
+#include "common/TestEnv.h"
+#include "game/app/VexilorbApp.h"
+#include "platform/Registry.h"
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace Lumo;
+using namespace Platform;
+
+namespace {
+
+const char* const KEY = "SOFTWARE\\Halvane\\PinzoSkarn";
+
+class VexilorbAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        mFolder = LumoTest::ScratchDir() + "/vexreg-" + info->name();
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        SetRegistryFile(HKEY_CURRENT_USER, mFolder + "/user.dat");
+        SetRegistryFile(HKEY_LOCAL_MACHINE, mFolder + "/machine.dat");
+    }
+    void TearDown() override
+    {
+        SetRegistryFile(HKEY_CURRENT_USER, "");
+        SetRegistryFile(HKEY_LOCAL_MACHINE, "");
+        std::filesystem::remove_all(mFolder);
+    }
+    static void StoreInt(const std::string& name, int32_t v)
+    {
+        ASSERT_EQ(RegWriteValue(HKEY_CURRENT_USER, KEY, name, REG_DWORD, &v, 4), RegResult::Ok);
+    }
+    static bool ReadInt(const std::string& name, int32_t& v)
+    {
+        uint32_t size = 4, type = 0;
+        return RegReadValue(HKEY_CURRENT_USER, KEY, name, &type, &v, &size) == RegResult::Ok;
+    }
+    std::string mFolder;
+};
+
+} // namespace
+
+TEST_F(VexilorbAppTest, FirstRunTakesTheDefaults)
+{
+    VexilorbApp app;
+    EXPECT_EQ(app.mWidth, 800);
+    EXPECT_EQ(app.mHeight, 600);
+    EXPECT_EQ(app.mProductName, "PinzoSkarn");
+    app.ReadFromRegistry();
+    EXPECT_EQ(app.mKeptProgress.stage, 1);
+    EXPECT_EQ(app.mKeptProgress.level, 5);
+    EXPECT_DOUBLE_EQ(app.GetFeverVolume(), 0.85);
+    EXPECT_EQ(app.mProfile, nullptr);
+}
+
+TEST_F(VexilorbAppTest, StoredValuesMergeAndComeBackUnchanged)
+{
+    StoreInt("FeverVolume", 55);
+    StoreInt("MaxStage", 3);
+    StoreInt("MaxLevel", 2);
+    {
+        VexilorbApp app;
+        app.ReadFromRegistry();
+        EXPECT_DOUBLE_EQ(app.GetFeverVolume(), 0.55);
+        EXPECT_EQ(app.mKeptProgress.stage, 3);
+        EXPECT_EQ(app.mKeptProgress.level, 2);
+        app.WriteToRegistry();
+    }
+    int32_t fever = 0, stage = 0, level = 0;
+    ASSERT_TRUE(ReadInt("FeverVolume", fever));
+    ASSERT_TRUE(ReadInt("MaxStage", stage));
+    ASSERT_TRUE(ReadInt("MaxLevel", level));
+    EXPECT_EQ(fever, 55);
+    EXPECT_EQ(stage, 3);
+    EXPECT_EQ(level, 2);
+}
+
+TEST_F(VexilorbAppTest, ScreenSaverWritesNothing)
+{
+    VexilorbApp app;
+    app.mIsScreenSaver = true;
+    app.ReadFromRegistry();
+    app.SetFeverVolume(0.3);
+    app.WriteToRegistry();
+    int32_t value = 0;
+    EXPECT_FALSE(ReadInt("FeverVolume", value));
+    EXPECT_FALSE(ReadInt("MaxStage", value));
+}

@@ -1,5 +1,6 @@
 #include "game/app/VexilorbApp.h"
 #include "app/ResourceManager.h"
+#include "foundation/PakInterface.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/DataMigration.h"
 #include "game/app/HighScoreMgr.h"
@@ -12,6 +13,7 @@
 #include "game/fx/BlendedImage.h"
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
+#include "platform/FileSystem.h"
 #include <filesystem>
 #include <system_error>
 
@@ -93,6 +95,9 @@ void VexilorbApp::Init()
 
     MigrateOldPlayerFolder(mRunFolder.empty() ? std::string() : mRunFolder + "/", GetAppDataFolder());
 
+    // The data set ships as one pak beside the program; loose files of the same names still work.
+    if(Platform::FileExists("main.pak"))
+        gPakInterface.AddPakFile("main.pak");
     if(!LoadResourceManifest())
     {
         ShowResourceError(true);

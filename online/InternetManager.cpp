@@ -427,7 +427,7 @@ void InternetManager::Update()
                 (mListTransfer.GetScheme().empty() ? std::string("http") : mListTransfer.GetScheme()) +
                 "://" + mListTransfer.GetHost();
             if (mListTransfer.GetPort() != 80)
-                base += ":" + std::to_string(mListTransfer.GetPort());
+                base.append(1, ':').append(std::to_string(mListTransfer.GetPort())); // GCC 12 warns falsely on ":" + s
             base += mListTransfer.GetPath();
             transfer.Get(mFilePaths[i], base);
         }

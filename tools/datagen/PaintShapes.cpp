@@ -19,10 +19,10 @@ void DrawSphere(Canvas& c, float cx, float cy, float r, const Rgba& base, float 
                float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
                float hx = lx, hy = ly, hz = lz + 1;
                float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-               float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 28.0f);
+               float shine = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 28.0f);
                float rim = 0.72f + 0.28f * nz;
                Rgba col = Scale(base, (0.38f + 0.8f * diffuse) * rim * brightness);
-               col = Mix(col, Rgba{1, 1, 1, 1}, Clamp01(spec * 0.85f));
+               col = Mix(col, Rgba{1, 1, 1, 1}, Clamp01(shine * 0.85f));
                col.a = base.a;
                return col;
            },

@@ -12,9 +12,13 @@
 #include "game/physics/Line.h"
 #include "game/physics/PhysicsHarness.h"
 
+#include "PhysTestUtil.h"
+
 namespace {
 
 using Lumo::Ball;
+using PhysTest::Peg;
+using PhysTest::Segment;
 using Lumo::BroadPhase;
 using Lumo::Line;
 using Lumo::PhysObj;
@@ -26,21 +30,6 @@ RefPtr<Ball> MovingBall(float x, float y, bool real = true)
     ball->PlaceAt(x, y);
     ball->mIsRealBall = real;
     return ball;
-}
-
-RefPtr<Ball> Peg(float x, float y, float r = 10.0f)
-{
-    RefPtr<Ball> peg(new Ball(true));
-    peg->SetRadius(r);
-    peg->SetPosition(x, y);
-    return peg;
-}
-
-RefPtr<Line> Segment(float x1, float y1, float x2, float y2)
-{
-    RefPtr<Line> line(new Line());
-    line->Init(x1, y1, x2, y2);
-    return line;
 }
 
 using PairSet = std::set<std::pair<PhysObj*, PhysObj*>>;

@@ -10,9 +10,13 @@
 #include "game/physics/PegInfo.h"
 #include "game/physics/PhysicsHarness.h"
 
+#include "PhysTestUtil.h"
+
 namespace {
 
 using Lumo::Ball;
+using PhysTest::Peg;
+using PhysTest::Segment;
 using Lumo::Line;
 using Lumo::PhysObj;
 using Lumo::RefPtr;
@@ -42,21 +46,6 @@ RefPtr<Ball> MovingBall(float x, float y, float vx, float vy)
     ball->PlaceAt(x, y);
     ball->SetVelocity(vx, vy);
     return ball;
-}
-
-RefPtr<Ball> Peg(float x, float y, float r = 10.0f)
-{
-    RefPtr<Ball> peg(new Ball(true));
-    peg->SetRadius(r);
-    peg->SetPosition(x, y);
-    return peg;
-}
-
-RefPtr<Line> Segment(float x1, float y1, float x2, float y2)
-{
-    RefPtr<Line> line(new Line());
-    line->Init(x1, y1, x2, y2);
-    return line;
 }
 
 bool Collide(Ball* ball, std::vector<PhysObj*> candidates)

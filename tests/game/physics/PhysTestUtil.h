@@ -6,6 +6,8 @@
 
 #include "foundation/DataSync.h"
 #include "foundation/RefPtr.h"
+#include "game/physics/Ball.h"
+#include "game/physics/Line.h"
 #include "game/physics/PhysObj.h"
 #include "game/physics/PhysObjFactory.h"
 
@@ -20,6 +22,22 @@ struct PurposeScope
     ~PurposeScope() { Lumo::gSyncPurpose = mOld; }
     int mOld;
 };
+
+// A fixed round peg and a wall segment, the fixtures most collision cases stand on.
+inline Lumo::RefPtr<Lumo::Ball> Peg(float x, float y, float r = 10.0f)
+{
+    Lumo::RefPtr<Lumo::Ball> peg(new Lumo::Ball(true));
+    peg->SetRadius(r);
+    peg->SetPosition(x, y);
+    return peg;
+}
+
+inline Lumo::RefPtr<Lumo::Line> Segment(float x1, float y1, float x2, float y2)
+{
+    Lumo::RefPtr<Lumo::Line> line(new Lumo::Line());
+    line->Init(x1, y1, x2, y2);
+    return line;
+}
 
 inline std::string Hex(const Bytes& bytes)
 {

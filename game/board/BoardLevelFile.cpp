@@ -20,11 +20,10 @@ void Board::SyncLevelFile(DataSync& sync, ObjectList& list)
 
 std::vector<uint8_t> Board::WriteLevelFile(ObjectList& list)
 {
-    int purpose = gSyncPurpose;
+    SyncPurposeScope purpose(gSyncPurpose);
     DataSync sync;
     DataWriter* writer = sync.WriteToMemory(4096);
     SyncLevelFile(sync, list);
-    gSyncPurpose = purpose;
     return {writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen()};
 }
 
@@ -33,11 +32,11 @@ bool Board::LoadStateFile(ObjectList& list, const std::string& path, bool isBase
     std::vector<uint8_t> bytes;
     if (!mServices->ReadFile(path, bytes))
         return isBase; // a missing base level is allowed
-    int purpose = gSyncPurpose;
     std::string message;
     // Read aside: the caller's list takes the objects only once the whole file has read cleanly.
     ObjectList loaded;
     try {
+        SyncPurposeScope purpose(gSyncPurpose);
         DataSync sync;
         sync.ReadFromMemory(bytes.data(), bytes.size(), false);
         SyncLevelFile(sync, loaded);
@@ -45,7 +44,6 @@ bool Board::LoadStateFile(ObjectList& list, const std::string& path, bool isBase
         message =
             e.GetMessage().empty() ? (isBase ? "Invalid _base Level" : "Invalid Save Game") : e.GetMessage();
     }
-    gSyncPurpose = purpose;
     if (!message.empty()) {
         Reset(true);
         mServices->ShowDialog(LOAD_ERROR_DIALOG, false, "Load Error", message, "Ok", 3);

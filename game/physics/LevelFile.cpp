@@ -7,16 +7,6 @@ namespace Lumo {
 
 namespace {
 
-// Sets the record purpose for one scope (records read it while they run).
-struct PurposeScope
-{
-    explicit PurposeScope(int purpose) : mOld(gSyncPurpose) { gSyncPurpose = purpose; }
-    ~PurposeScope() { gSyncPurpose = mOld; }
-    PurposeScope(const PurposeScope&) = delete;
-    PurposeScope& operator=(const PurposeScope&) = delete;
-    int mOld;
-};
-
 bool BelongsInLevel(const PhysObj* object)
 {
     const int type = object->GetType();
@@ -27,7 +17,7 @@ bool BelongsInLevel(const PhysObj* object)
 
 std::vector<uint8_t> LevelFile::Write(const std::vector<RefPtr<PhysObj>>& objects)
 {
-    PurposeScope purpose(1);
+    SyncPurposeScope purpose(1);
     std::vector<PhysObj*> kept;
     for (const RefPtr<PhysObj>& object : objects)
         if (object && BelongsInLevel(object.Get()))
@@ -62,7 +52,7 @@ bool LevelFile::Read(const void* data, size_t size, std::vector<RefPtr<PhysObj>>
             *error = message;
         return false;
     };
-    PurposeScope purpose(gSyncPurpose);
+    SyncPurposeScope purpose(gSyncPurpose);
     try {
         DataSync sync;
         sync.ReadFromMemory(data, size, false);

@@ -17,6 +17,15 @@ class PegInfo;
 // Why a record is written or read: 0 game state, 1 level file, 2 editor buffer, 3 the computer
 // opponent's copy (which carries derived geometry too).
 extern int gSyncPurpose;
+// Sets the record purpose for one scope and puts the old one back, also when a reader throws.
+struct SyncPurposeScope
+{
+    explicit SyncPurposeScope(int purpose) : mOld(gSyncPurpose) { gSyncPurpose = purpose; }
+    ~SyncPurposeScope() { gSyncPurpose = mOld; }
+    SyncPurposeScope(const SyncPurposeScope&) = delete;
+    SyncPurposeScope& operator=(const SyncPurposeScope&) = delete;
+    int mOld;
+};
 // Set while the computer opponent copies the board: records skip their image setup.
 extern bool gSkipObjectImages;
 

@@ -15,13 +15,7 @@ namespace PhysTest {
 
 using Bytes = std::vector<uint8_t>;
 
-// Sets the record purpose for one scope.
-struct PurposeScope
-{
-    explicit PurposeScope(int purpose) : mOld(Lumo::gSyncPurpose) { Lumo::gSyncPurpose = purpose; }
-    ~PurposeScope() { Lumo::gSyncPurpose = mOld; }
-    int mOld;
-};
+using PurposeScope = Lumo::SyncPurposeScope;
 
 // A fixed round peg and a wall segment, the fixtures most collision cases stand on.
 inline Lumo::RefPtr<Lumo::Ball> Peg(float x, float y, float r = 10.0f)

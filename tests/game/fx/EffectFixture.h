@@ -6,6 +6,7 @@
 #include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "graphics/Graphics.h"
+#include "raster/TriRaster.h"
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -27,6 +28,9 @@ class EffectFixture : public ImageFixture
 protected:
     EffectFixture()
     {
+        // The rasterizer draws nothing until its span routines are in place (the application does this
+        // at start-up).
+        Lumo::TriRaster::InitSpanTable();
         Lumo::SetGameHost(&mHost);
         Lumo::SeedRandom(1234);
         Lumo::SeedDrawRandom(99);

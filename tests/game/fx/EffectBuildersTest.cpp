@@ -23,7 +23,9 @@ struct SoundCountingServices : GameServices
         ++asked;
         return nullptr;
     }
+    int GetUpdateCount() const override { return now; }
     int asked = 0;
+    int now = 0;
 };
 
 class EffectBuildersTest : public LumoTest::EffectFixture
@@ -232,6 +234,7 @@ TEST_F(EffectBuildersTest, BumperFlashRestartsQuietlyWhileBrightAndWithASoundLat
     EXPECT_EQ(flash->mAge, 0);
     EXPECT_EQ(mServices.asked, 1);
     flash->mAge = 36;
+    mServices.now = 36;
     EXPECT_EQ(Mgr().AddBumperFlash(bumper.Get()), flash);
     EXPECT_EQ(mServices.asked, 2);
     EXPECT_EQ(Mgr().Count(), 1u);

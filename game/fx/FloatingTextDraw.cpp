@@ -1,50 +1,17 @@
-#include "game/fx/FloatingTextDraw.h"
 #include "foundation/Transform2D.h"
 #include "game/app/ResourceBindings.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/FloatingTextMgr.h"
+#include "game/fx/GameResources.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 namespace Lumo {
-
-namespace {
-
-constexpr auto FONT_IDS = std::to_array<int>({
-#define RES_IMAGE(id, ...)
-#define RES_SOUND(id, ...)
-#define RES_FONT(id, ...) id##_ID,
-#include "game/app/ResourceTable.inc"
-#undef RES_IMAGE
-#undef RES_SOUND
-#undef RES_FONT
-});
-
-} // namespace
-
-Font* GameFontById(int id)
-{
-    if (std::find(FONT_IDS.begin(), FONT_IDS.end(), id) == FONT_IDS.end())
-        return nullptr;
-    return static_cast<Font*>(GetImageById(id));
-}
-
-int MeasureLine(Font* font, const std::string& line, bool colorCodes)
-{
-    if (font == nullptr)
-        return 0;
-    if (!colorCodes)
-        return font->MeasureString(line);
-    Graphics g;
-    g.SetFont(font);
-    return g.DrawTaggedString(line, 0, 0, -1, -1, false, 0, -1, -1);
-}
 
 int FloatingText::Alpha() const
 {

@@ -1,6 +1,6 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "foundation/DataSync.h"
-#include "game/fx/FloatingTextDraw.h"
+#include "game/fx/GameResources.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Font.h"
 #include <algorithm>

@@ -202,6 +202,22 @@ TEST_F(FloatingTextDrawTest, ScaledTextDrawsThroughItsPrerenderedImage)
     EXPECT_EQ(t.mImage->GetWidth(), 23);
     EXPECT_EQ(t.mImage->GetHeight(), 20); // 14 + 5, made even
     EXPECT_NEAR(LitCount(), 2 * 18 * 2 * 10, 2 * (2 * 18 + 2 * 10) + 4);
+    // Scaled and turned, the text turns only through the 3D renderer (here the rasterizer).
+    t.mAngle = 1.5707964f;
+    for (bool threeD : {false, true}) {
+        ClearCanvas();
+        Graphics g(&mCanvas);
+        g.mIs3D = threeD;
+        mMgr.Draw(g, 1);
+        int minX = WIDTH, maxX = -1, minY = HEIGHT, maxY = -1;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                if (Lit(x, y))
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                    maxY = std::max(maxY, y);
+        EXPECT_EQ(maxX - minX > maxY - minY, !threeD) << threeD;
+    }
+    t.mAngle = 0.0f;
     // A stored width no image could hold leaves the text undrawn instead of allocating it.
     mMgr.Clear();
     FloatingText& big = Make("abc", 300, 300);

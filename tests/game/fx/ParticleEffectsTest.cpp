@@ -286,4 +286,144 @@ TEST_F(ParticleEffectsTest, StreakStretchesWithItsSpeedAndPointsAlongItsMotionIn
     EXPECT_LT(LitCount(), 4 * 25) << "narrowed to 0.65";
 }
 
+// Remembers the colour and mode of the last blit handed to it (the software stretch itself ignores both).
+struct RecordingImage : MemoryImage
+{
+    explicit RecordingImage(LumoAppBase* app) : MemoryImage(app) { Allocate(650, 560); }
+    void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override
+    {
+        Note(color, mode);
+        MemoryImage::Blit(src, x, y, srcRect, color, mode);
+    }
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
+                       int mode, bool quick) override
+    {
+        Note(color, mode);
+        MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
+    }
+    void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                     int mode, double angle, float cx, float cy) override
+    {
+        Note(color, mode);
+        MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, cx, cy);
+    }
+    void Note(const Color& c, int m)
+    {
+        color = c;
+        mode = m;
+        ++blits;
+    }
+    Color color;
+    int mode = -1;
+    int blits = 0;
+};
+
+// The tint, alpha and mode each type hands to the blit, as its tables give them.
+TEST_F(ParticleEffectsTest, TintTables)
+{
+    const struct
+    {
+        const char* name;
+        int type, age, endTick, iParam1, iParam2, iParam3;
+        int r, g, b, a, mode; // a of -1: nothing drawn
+    } rows[] = {
+        {"blast ring at age 50", EFFECT_BLAST_RING, 50, 100, 20, 0, 0, 255, 0, 0, 75, 0},
+        {"space star, 15 left", EFFECT_SPACE_STAR, 45, 60, 0, 0, 0, 153, 0, 191, 255, 1},
+        {"space star, 25 left", EFFECT_SPACE_STAR, 35, 60, 0, 0, 0, 255, 78, 255, 255, 1},
+        {"space star, 40 left", EFFECT_SPACE_STAR, 20, 60, 0, 0, 0, 255, 128, 255, 255, 1},
+        {"fever trail, 5 left", EFFECT_FEVER_TRAIL, 15, 20, 0, 0x80FF40, 0, 64, 127, 32, 255, 1},
+        {"fever trail, 20 left", EFFECT_FEVER_TRAIL, 0, 20, 0, 0x80FF40, 0, 128, 255, 64, 255, 1},
+        {"starred trail", EFFECT_FEVER_TRAIL, 0, 20, 5, 0xFFFFFF, 4, 255, 255, 255, 96, 1},
+        {"burst star", EFFECT_BURST_STAR, 0, 40, 0, 0x123456, 0, 0x12, 0x34, 0x56, 255, 1},
+        {"smoke", EFFECT_SMOKE, 0, 40, 0, 0xFFFFFF, 0, 0x30, 0x30, 0x30, 48, 0},
+        {"tinted smoke, 30 left", EFFECT_SMOKE, 10, 40, 0, 0x808080, 1, 0x80, 0x80, 0x80, 48, 0},
+        {"fleck, 5 left", EFFECT_FLECK, 35, 40, 0, 0x404040, 0, 0x40, 0x40, 0x40, 32, 0},
+        {"ember", EFFECT_EMBER, 10, 40, 0, 0, 0, 0xA0, 0x80, 0x80, 255, 1},
+        {"smoke puff at 2", EFFECT_SMOKE_PUFF, 2, 20, 0, 0, 0, 0xFF, 0x44, 0x11, 10, 1},
+        {"glow star, 25 left", EFFECT_FEVER_STAR, 75, 100, 20, 0xFF8040, 0, 127, 64, 32, 255, 1},
+        {"red star, 25 left", EFFECT_FEVER_STAR, 75, 100, 20, 0, 1, 255, 255, 255, 127, 0},
+        {"red star, 60 left", EFFECT_FEVER_STAR, 40, 100, 20, 0, 1, 255, 255, 255, 255, 0},
+        {"catcher star without its bucket", EFFECT_CATCHER_STAR, 30, 100, 0, 0, 1, 0, 0, 0, -1, 0},
+    };
+    RecordingImage canvas(&mApp);
+    for (const auto& row : rows) {
+        Effect e;
+        e.mType = row.type;
+        e.mAge = row.age;
+        e.mEndTick = row.endTick;
+        e.mIParam1 = row.iParam1;
+        e.mIParam2 = row.iParam2;
+        e.mIParam3 = row.iParam3;
+        e.mX = e.mY = 300;
+        canvas.blits = 0;
+        Graphics g(&canvas);
+        g.mIs3D = true; // so the fever stars draw their own images
+        e.Draw(g, Context());
+        if (row.a < 0) {
+            EXPECT_EQ(canvas.blits, 0) << row.name;
+            continue;
+        }
+        ASSERT_GT(canvas.blits, 0) << row.name;
+        EXPECT_EQ(canvas.color, Color(row.r, row.g, row.b, row.a)) << row.name;
+        EXPECT_EQ(canvas.mode, row.mode) << row.name;
+        EXPECT_FALSE(g.GetTintImages()) << row.name << ": tinting left on";
+        EXPECT_EQ(g.GetDrawMode(), 0) << row.name << ": draw mode left additive";
+    }
+}
+
+// A style star turns about its centre by 0.295 a tick (less after age 18) and keeps the unturned
+// difference as its velocity; the generic motion then adds it.
+TEST_F(ParticleEffectsTest, StyleStarCirclesItsCentre)
+{
+    Effect e;
+    e.mType = EFFECT_STYLE_STAR;
+    e.mEndTick = 40;
+    e.mFullSpeed = true;
+    e.mIParam3 = 300;
+    e.mIParam4 = 200;
+    e.mX = 390;
+    e.mY = 200;
+    ASSERT_TRUE(e.Update(false, Context()));
+    // Turned from (90, 0) by 0.295, then moved back by the velocity to where it was.
+    EXPECT_NEAR(e.mVx, 90.0 - 90.0 * std::cos(0.295), 1e-3);
+    EXPECT_NEAR(e.mVy, 90.0 * std::sin(0.295), 1e-3);
+    EXPECT_NEAR(e.mX, 390.0f, 1e-3);
+    EXPECT_NEAR(e.mY, 200.0f, 1e-3);
+    for (int i = 0; i < 10; ++i)
+        e.Update(false, Context());
+    double r = std::hypot(e.mX - e.mVx - 300.0, e.mY - e.mVy - 200.0);
+    EXPECT_NEAR(r, 90.0, 0.5) << "the turned point stays on the circle";
+    // Without a Board it neither steps nor draws.
+    Effect lone = e;
+    lone.Update(false);
+    EXPECT_FLOAT_EQ(lone.mX, e.mX + e.mVx);
+    DrawAlone(lone, false);
+    EXPECT_EQ(LitCount(), 0);
+    DrawAlone(e, false, Context());
+    EXPECT_GT(LitCount(), 0);
+}
+
+TEST_F(ParticleEffectsTest, CatcherStarOrbitsItsBucket)
+{
+    RefPtr<Ball> bucket = AddBall(200, 300); // any object: the star only follows its position
+    Effect e;
+    e.mType = EFFECT_CATCHER_STAR;
+    e.mObj1 = bucket.Get();
+    e.mEndTick = 100;
+    e.mAge = 50;
+    e.mIParam3 = 2;
+    e.mIParam4 = 3; // R = 10 / 0.7, about 14.3
+    e.mX = 10;
+    e.mY = 20;
+    DrawAlone(e, false);
+    int minX = WIDTH, maxX = -1, minY = HEIGHT, maxY = -1;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            if (Pixel(x, y) & 0xFFFFFF)
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    ASSERT_EQ(maxX - minX + 1, 4) << "a square of side 2 iParam3";
+    double cx = (minX + maxX + 1) / 2.0 - 210.0, cy = (minY + maxY + 1) / 2.0 - 280.0;
+    EXPECT_NEAR(std::hypot(cx, cy), 10.0 / 0.7, 1.5);
+}
+
 } // namespace

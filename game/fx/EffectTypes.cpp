@@ -19,6 +19,7 @@ const EffectBehaviour& EffectTypeTable::Get(int32_t type) const
 
 const EffectTypeTable& GetEffectTypes()
 {
+    // Every family of types registers here, each from its own file.
     static const EffectTypeTable table = [] {
         EffectTypeTable t;
         RegisterParticleEffectTypes(t);

@@ -75,7 +75,8 @@ TEST_F(EffectFrameTest, ScenesHashAsRecorded)
             SeedDrawRandom(42);
             scene.build(mBoard.Effects());
             Run(scene.updates);
-            DrawAll(mBoard.Effects(), threeD);
+            // Drawing never touches the game's generator: replays depend on it.
+            EXPECT_EQ(LumoTest::CountDraws([&] { DrawAll(mBoard.Effects(), threeD); }, 11), 0) << scene.name;
             EXPECT_GT(LitCount(), 100) << scene.name;
             if (const char* dir = std::getenv("LUMO_FRAME_DUMP"))
                 Dump(std::string(dir) + "/" + scene.name + (threeD ? "-3d" : "-2d") + ".png");

@@ -17,7 +17,7 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     Resize(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     // The managers in their fixed order.
     mBroadPhase = std::make_unique<BroadPhase>();
-    mEffectMgr = std::make_unique<EffectMgr>();
+    mEffectMgr = std::make_unique<EffectMgr>(this);
     mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
     // The rules exist before the display that reads them; neither does anything on construction.
     mLogicMgr = std::make_unique<LogicMgr>(*this);

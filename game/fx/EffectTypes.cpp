@@ -1,0 +1,30 @@
+#include "game/fx/EffectTypes.h"
+
+namespace Lumo {
+
+void EffectTypeTable::Set(int32_t type, EffectDrawFn draw, EffectStepFn step)
+{
+    if (type < 1 || type > MAX_TYPE)
+        return;
+    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step};
+}
+
+const EffectBehaviour& EffectTypeTable::Get(int32_t type) const
+{
+    // Entry 0 is never set and stands for every number without a behaviour.
+    if (type < 1 || type > MAX_TYPE)
+        return mTypes[0];
+    return mTypes[static_cast<size_t>(type)];
+}
+
+const EffectTypeTable& GetEffectTypes()
+{
+    static const EffectTypeTable table = [] {
+        EffectTypeTable t;
+        RegisterParticleEffectTypes(t);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace Lumo

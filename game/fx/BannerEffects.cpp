@@ -8,6 +8,7 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "raster/TriVertex.h"
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 const Color WHITE(255, 255, 255, 255);
+constexpr int RAINBOW_POINTS = 126;
+// The star heads ride the rainbow's head while it is still growing.
+constexpr int RAINBOW_STAR_LAST = 121;
 
 EndBannerFn gEndBanner = nullptr;
 
@@ -172,6 +176,80 @@ void DrawFeverScore(Effect& e, Graphics& g, const EffectContext&)
     }
 }
 
+// ---- type 26
+void DrawFeverRainbow(Effect& e, Graphics& g, const EffectContext&)
+{
+    Image* band = IMAGE_FEVERRAINBOW;
+    if (!g.mIs3D || !band)
+        return;
+    float w = 100.0f, fade = 1.0f;
+    int alpha = 255;
+    if (e.mAge > e.mEndTick - 40) {
+        alpha = std::clamp(e.Remaining() * 255 / 40, 0, 255);
+        fade = static_cast<float>(alpha) / 255.0f;
+        w = 100.0f * fade;
+    }
+    struct Point
+    {
+        float x, y;
+    };
+    std::vector<Point> edge[2];
+    for (int k = 0; k < 2; ++k) {
+        float a = w / 2 + 370 - k * w, b = w / 2 + 350 - k * w;
+        for (int i = 0; i < RAINBOW_POINTS; ++i) {
+            double theta = 0.025 * i;
+            edge[k].push_back({e.mX + a * static_cast<float>(std::cos(theta)),
+                               e.mY - b * static_cast<float>(std::sin(theta))});
+        }
+        edge[k].back().y = edge[k].front().y;
+    }
+    int tail, head;
+    GetRainbowSpan(e, tail, head);
+    float u = (static_cast<float>((e.mAge / 2) % 50) + 0.5f) / 50.0f;
+    int n = head - tail;
+    for (int i = tail; i < head; ++i) {
+        Point o0 = edge[0][static_cast<size_t>(i)], o1 = edge[0][static_cast<size_t>(i + 1)];
+        Point i0 = edge[1][static_cast<size_t>(i)], i1 = edge[1][static_cast<size_t>(i + 1)];
+        int segAlpha = alpha;
+        if (fade < 1.0f && n > 0) {
+            // The band thins towards the tail while it retracts.
+            int j = head - i;
+            float f0 = 1.0f - (1.0f - fade) * static_cast<float>(j) / static_cast<float>(n);
+            float f1 = 1.0f - (1.0f - fade) * static_cast<float>(j - 1) / static_cast<float>(n);
+            o0 = {i0.x + (o0.x - i0.x) * f0, i0.y + (o0.y - i0.y) * f0};
+            o1 = {i1.x + (o1.x - i1.x) * f1, i1.y + (o1.y - i1.y) * f1};
+            segAlpha = static_cast<int>(static_cast<float>(alpha) * std::pow(f1, 4.0f));
+        }
+        EffectPaint paint(g, false, true, Color(255, 255, 255, std::clamp(segAlpha, 0, 255)));
+        TriVertex a{o0.x, o0.y, u, 0.0f, 0xFFFFFFFF}, b{o1.x, o1.y, u, 0.0f, 0xFFFFFFFF};
+        TriVertex c{i0.x, i0.y, u, 1.0f, 0xFFFFFFFF}, d{i1.x, i1.y, u, 1.0f, 0xFFFFFFFF};
+        g.DrawTexturedTriangle(band, a, b, c);
+        g.DrawTexturedTriangle(band, b, d, c);
+    }
+    if (head > RAINBOW_STAR_LAST)
+        return;
+    Point outer = edge[0][static_cast<size_t>(head)], inner = edge[1][static_cast<size_t>(head)];
+    auto mix = [&](float k) {
+        return Point{k * inner.x + (1 - k) * outer.x, k * inner.y + (1 - k) * outer.y};
+    };
+    float angle = 1.4959966f - std::atan2(inner.y - outer.y, inner.x - outer.x);
+    {
+        EffectPaint paint(g, true, true, Color(255, 255, 255, 150));
+        Transform2D t;
+        t.RotateRad(angle);
+        for (float k : {0.5f, 0.2f, 0.8f}) {
+            Point p = mix(k);
+            DrawCentered(g, IMAGE_STAR_STREAK, t, p.x, p.y, true);
+        }
+    }
+    for (auto [image, k] : {std::pair{IMAGE_FEVERSTAR_RED, 0.2f}, std::pair{IMAGE_FEVERSTAR_GREEN, 0.5f},
+                            std::pair{IMAGE_FEVERSTAR_BLUE, 0.8f}}) {
+        Point p = mix(k);
+        if (image)
+            g.DrawImage(image, SaturateInt(p.x - 30), SaturateInt(p.y - 30), 60, 60);
+    }
+}
+
 // ---- type 35
 void DrawMasterBadge(Effect& e, Graphics& g, const EffectContext&)
 {
@@ -261,8 +339,20 @@ bool GetRibbonPose(Effect& e, bool threeD, RibbonPose& out)
     return true;
 }
 
+void GetRainbowSpan(const Effect& e, int& tail, int& head)
+{
+    const int n = RAINBOW_POINTS - 1;
+    head = std::max(0, std::min(n, SaturateInt(e.mAge * 1.5)));
+    tail = 0;
+    if (e.mEndTick >= 1 && e.mAge > e.mEndTick - 40) {
+        tail = std::max(0, (e.mAge - (e.mEndTick - 40)) * n / 40);
+        head = n;
+    }
+}
+
 void RegisterBannerEffectTypes(EffectTypeTable& table)
 {
+    table.Set(EFFECT_FEVER_RAINBOW, DrawFeverRainbow, nullptr);
     table.Set(EFFECT_RIBBON, DrawRibbon, StepRibbon);
     table.Set(EFFECT_COIN_TOSS, DrawCoinToss, StepCoinToss);
     table.Set(EFFECT_FEVER_SCORE, DrawFeverScore, nullptr);

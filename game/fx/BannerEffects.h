@@ -23,6 +23,9 @@ bool GetRibbonPose(Effect& ribbon, bool threeD, RibbonPose& out);
 // The coin toss's spin by one tick: +9 degrees, never showing its edge (88-92 and 268-272 are skipped).
 int32_t NextCoinAngle(int32_t angle);
 
+// The fever rainbow's drawn segments: from point tail to point head (of 126 along each edge).
+void GetRainbowSpan(const Effect& rainbow, int& tail, int& head);
+
 // The current drawing point of a fever letter.
 void GetLetterPos(const Effect& letter, float& x, float& y);
 // Adds up to count particles of the type at opaque pixels of the letter's glyph (each try kept with the
@@ -33,6 +36,12 @@ void EmitFromLetter(Effect& letter, EffectMgr& mgr, int count, int32_t type, flo
 // gives way makes the blue ribbon itself.
 using EndBannerFn = void (*)(Board& board, int kind, bool immediate);
 void SetEndBannerHandler(EndBannerFn handler);
+
+// The level's backdrop as the Board shows it, which the space blast's swirl is cut from; the Board installs
+// it. Without one the swirl is not drawn.
+class Image;
+using BoardBackdropFn = Image* (*)(Board& board);
+void SetBoardBackdropSource(BoardBackdropFn source);
 
 // The families of banners, badges, characters and board-wide effects.
 void RegisterBannerEffectTypes(EffectTypeTable& table);

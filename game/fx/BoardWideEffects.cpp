@@ -10,8 +10,10 @@
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/DrawRandom.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "raster/TriVertex.h"
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,59 @@ void DrawScaled(Graphics& g, Image* image, float x, float y, float scale, float 
     if (angle != 0.0f)
         t.RotateRad(angle);
     DrawCentered(g, image, t, x, y, g.mIs3D);
+}
+
+BoardBackdropFn gBackdrop = nullptr;
+
+// ---- type 10
+// A point of the burst's swirl: radius 0.065 b, turning with the age, jittered by the drawing-only source.
+void SpiralPoint(int a, int b, int c, float& x, float& y)
+{
+    double r = 0.065 * b;
+    double h = b % 2 != 0 ? -0.5 : 0.0;
+    double theta = c * PI / 20 + (DrawRandom() % 4) / 100.0 + (a + h) * PI / 40;
+    x = static_cast<float>(r * std::sin(theta));
+    y = static_cast<float>(r * std::cos(theta));
+}
+
+void DrawSpaceBurst(Effect& e, Graphics& g, const EffectContext& c)
+{
+    Image* backdrop = c.board && gBackdrop ? gBackdrop(*c.board) : nullptr;
+    if (!c.board || !g.mIs3D || !c.board->mBackdropShown || !backdrop || e.mEndTick <= 0)
+        return;
+    float W = static_cast<float>(backdrop->GetWidth()), H = static_cast<float>(backdrop->GetHeight());
+    if (W <= 0 || H <= 0)
+        return;
+    int remaining = e.Remaining();
+    double f = std::min(remaining / (e.mEndTick * 0.7), 0.85);
+    int alpha = std::clamp(SaturateInt(f * 255), 0, 255);
+    {
+        EffectPaint paint(g, true, true, Color(0x8040FF, alpha));
+        if (IMAGE_SPACEBURST)
+            g.DrawImage(IMAGE_SPACEBURST, SaturateInt(e.mX - 120), SaturateInt(e.mY - 120), 240, 240);
+    }
+    EffectPaint paint(g, false, true, Color(255, 255, 255, alpha));
+    float tu = (e.mX - 2) / W, tv = (e.mY - 12.5f) / H;
+    int m = std::max(1, std::min(e.mAge, remaining / 3 + e.mEndTick / 4));
+    for (int i = 0; i < 80; ++i) {
+        float p[3][2];
+        SpiralPoint(i - 2, 1, e.mAge, p[0][0], p[0][1]);
+        SpiralPoint(i + 2, 1, e.mAge, p[1][0], p[1][1]);
+        SpiralPoint(i, 2, e.mAge, p[2][0], p[2][1]);
+        float s = static_cast<float>(DrawRandom() % m + 8 * m) / static_cast<float>(9 * e.mEndTick);
+        float q = s / 4;
+        float ax = (543 * p[0][0] + 543 * p[1][0]) / 3, ay = (543 * p[0][1] + 543 * p[1][1]) / 3;
+        float dx = ax + 543 * p[2][0] / 3, dy = ay + 543 * p[2][1] / 3;
+        auto vertex = [&](float px, float py, float mx, float my, float ux, float uy) {
+            return TriVertex{e.mX + 543 * px + mx, e.mY + 543 * py + my, tu + ux, tv + uy, 0xFFFFFFFF};
+        };
+        TriVertex v1 = vertex(p[0][0], p[0][1], dx * s + ax * q, dy * s + ay * q, p[0][0] / 1.19f, p[0][1]);
+        TriVertex v2 = vertex(p[1][0], p[1][1], dx * s + ax * q, dy * s + ay * q, p[1][0] / 1.19f, p[1][1]);
+        TriVertex v3 = vertex(p[2][0], p[2][1], dx * q, dy * q, p[2][0] / 1.19f, p[2][1]);
+        TriVertex centre = vertex(0, 0, ax * q + dx * s / 2, ay * q + dy * s / 2, 0, 0);
+        g.DrawTexturedTriangle(backdrop, centre, v2, v1);
+        g.DrawTexturedTriangle(backdrop, v3, v2, v1);
+    }
 }
 
 // ---- types 11, 12, 13
@@ -263,6 +318,77 @@ void StepMagicHat(Effect& e, const EffectContext&)
         e.mEndTick = e.mAge;
 }
 
+// ---- type 33
+const char* const CHEERS[10] = {"Go, go,\ngo!", "Nice\nshot!",   "Wow!",     "Keep it\nup!", "Yes!\nYes!",
+                                "Hooray!",      "What a\nshot!", "Amazing!", "Way to\ngo!",  "Fever\ntime!"};
+
+void DrawCheerCharacter(Effect& e, Graphics& g, const EffectContext& c)
+{
+    Image* figure = IMAGE_RUFO;
+    if (!c.board || !figure)
+        return;
+    int remaining = e.Remaining();
+    float p = e.mAge < 20 ? e.mAge / 20.0f : (e.mAge > e.mEndTick - 20 ? remaining / 20.0f : 1.0f);
+    bool right = e.mIParam3 != 0;
+    float H = static_cast<float>(figure->GetHeight());
+    float side = right ? -1.0f : 1.0f;
+    float px = e.mX + static_cast<float>(static_cast<int>(H * 0.5f * side)) * p, py = e.mY - H * p;
+    const int strip = Board::FIELD_HEIGHT - 33;
+    g.PushState();
+    if (e.mLayer <= 0)
+        g.ClipRect(0, strip, Board::FIELD_WIDTH, 33);
+    else
+        g.ClipRect(px <= 300 ? 3 : -3, 0, Board::FIELD_WIDTH, strip);
+    g.DrawImageMirrored(figure, SaturateInt(px), SaturateInt(py), right);
+    g.PopState();
+    Image* bubble = IMAGE_RUFOSPEECH;
+    if (!(e.mAge > 20 && e.mAge < e.mEndTick - 20) || !bubble)
+        return;
+    int bx = SaturateInt(right ? px - 150 : px + 110), by = SaturateInt(py - 50);
+    {
+        EffectPaint paint(g, false, true, WHITE);
+        g.DrawImageMirrored(bubble, bx, by, right);
+    }
+    Font* font = FONT_OVERLOAD16OUTLINE;
+    if (!font)
+        return;
+    std::string phrase = CHEERS[PositiveMod(e.mIParam2, 10)];
+    size_t cut = phrase.find('\n');
+    int bw = bubble->GetWidth(), bh = bubble->GetHeight(), fh = font->GetHeight(), ascent = font->GetAscent();
+    g.SetFont(font);
+    g.SetColor(WHITE);
+    auto line = [&](const std::string& text, double y) {
+        g.DrawString(text, bx + (bw - font->MeasureString(text)) / 2, by + ascent + SaturateInt(y));
+    };
+    if (cut == std::string::npos) {
+        line(phrase, (bh - fh) / 2.0);
+    } else {
+        line(phrase.substr(0, cut), (bh - 1.85 * fh) / 2);
+        line(phrase.substr(cut + 1), (bh - 0.15 * fh) / 2);
+    }
+}
+
+void StepCheerCharacter(Effect& e, const EffectContext& c)
+{
+    if (!c.board || !IMAGE_RUFO)
+        return;
+    if (e.mAge == 1)
+        c.board->Sounds().PlaySound(SOUND_POWERUP_MULTIBALL, 100);
+    if (e.mAge >= e.mEndTick - 20)
+        return;
+    int w = IMAGE_RUFO->GetWidth() + 100;
+    int x0 = e.mIParam3 != 0 ? Board::FIELD_WIDTH - w : 0;
+    float top = static_cast<float>(Board::FIELD_HEIGHT - (IMAGE_RUFO->GetHeight() + 50));
+    for (const RefPtr<Ball>& ball : c.board->Balls()) {
+        const Vector2& b = ball->mPos;
+        if (b.x >= x0 && b.x < x0 + w && b.y >= top && b.y < Board::FIELD_HEIGHT) {
+            // It retreats from where it stands.
+            e.mAge = std::max(e.mEndTick - e.mAge, e.mEndTick - 20);
+            return;
+        }
+    }
+}
+
 // ---- type 34
 void DrawBallShrink(Effect& e, Graphics& g, const EffectContext& c)
 {
@@ -381,8 +507,15 @@ void EmitFromLetter(Effect& letter, EffectMgr& mgr, int count, int32_t type, flo
     }
 }
 
+void SetBoardBackdropSource(BoardBackdropFn source)
+{
+    gBackdrop = source;
+}
+
 void RegisterBoardWideEffectTypes(EffectTypeTable& table)
 {
+    table.Set(EFFECT_SPACE_BURST, DrawSpaceBurst, nullptr);
+    table.Set(EFFECT_CHEER_CHARACTER, DrawCheerCharacter, StepCheerCharacter);
     table.Set(EFFECT_SPACE_HALO, DrawSpaceHalo, nullptr);
     table.Set(EFFECT_SPACE_FLASH, DrawSpaceFlash, nullptr);
     table.Set(EFFECT_SPACE_BUBBLE, DrawSpaceBubble, nullptr);

@@ -285,3 +285,83 @@ TEST_F(BannerEffectsTest, RayKeepsItsLowerEndAndObjectTypesNeedTheirObjects)
     Effects().Update(false);
     EXPECT_EQ(Find(EFFECT_MAGIC_HAT), nullptr);
 }
+
+TEST_F(BannerEffectsTest, RainbowGrowsThenRetractsFromItsLeftEnd)
+{
+    Effect& rainbow = Effects().AddEffect(EFFECT_FEVER_RAINBOW, 325, 500, 0, false);
+    rainbow.mEndTick = 0;
+    struct Row
+    {
+        int age, endTick, tail, head;
+    };
+    // 1.5 points a tick up to the last of 126 points (fully grown at 84); over its last 40 ticks the tail
+    // follows from the same end.
+    for (const Row& r :
+         {Row{-5, 0, 0, 0}, Row{1, 0, 0, 1}, Row{10, 0, 0, 15}, Row{83, 0, 0, 124}, Row{84, 0, 0, 125},
+          Row{200, 0, 0, 125}, Row{200, 240, 0, 125}, Row{220, 240, 62, 125}, Row{240, 240, 125, 125}}) {
+        rainbow.mAge = r.age;
+        rainbow.mEndTick = r.endTick;
+        int tail = -1, head = -1;
+        GetRainbowSpan(rainbow, tail, head);
+        EXPECT_EQ(tail, r.tail) << r.age;
+        EXPECT_EQ(head, r.head) << r.age;
+    }
+    // Drawn only in 3D; the star heads only while the head is at or below point 121.
+    rainbow.mEndTick = 0;
+    rainbow.mAge = 20;
+    DrawAlone(rainbow, false);
+    EXPECT_EQ(LitCount(), 0);
+}
+
+TEST_F(BannerEffectsTest, CheeringPairPlaysOnceAndRetreatsFromABallInItsCorner)
+{
+    struct SoundId
+    {
+        SoundId() : old(SOUND_POWERUP_MULTIBALL) { SOUND_POWERUP_MULTIBALL = 4; }
+        ~SoundId() { SOUND_POWERUP_MULTIBALL = old; }
+        int old;
+    } id;
+    Bind(IMAGE_RUFO, Solid(80, 100, 0xFFFFFFFF));
+    Effect& below = Effects().AddEffect(EFFECT_CHEER_CHARACTER, 0, 560, -1, false);
+    Effect& above = Effects().AddEffect(EFFECT_CHEER_CHARACTER, 0, 560, 2, false);
+    for (Effect* e : {&below, &above}) {
+        e->mEndTick = 150;
+        e->mAge = 0;
+    }
+    Effects().Update(false);
+    ASSERT_EQ(below.mAge, 1);
+    EXPECT_EQ(mBoard.Sounds().mLastPlayed.size(), 1u) << "the gap of 100 lets only the first play";
+    for (int i = 0; i < 4; ++i)
+        Effects().Update(false);
+    RefPtr<Ball> ball(new Ball(false));
+    ball->mPos = {50, 520};
+    mBoard.AddPhysObj(ball.Get());
+    Effects().Update(false);
+    EXPECT_EQ(below.mAge, 150 - 6) << "seen at age 6, it jumps to endTick - 6 and slides back out";
+    EXPECT_EQ(above.mAge, 150 - 6);
+}
+
+TEST_F(BannerEffectsTest, SpaceBurstNeedsTheBackdropAnd3D)
+{
+    Bind(IMAGE_SPACEBURST, Solid(200, 200, 0xFFFFFFFF));
+    auto backdrop = Solid(650, 560, 0xFF3060A0);
+    static Image* sBackdrop = nullptr;
+    sBackdrop = backdrop.get();
+    Effect& burst = Effects().AddEffect(EFFECT_SPACE_BURST, 325, 280, -1, false);
+    burst.mEndTick = 100;
+    burst.mAge = 10;
+    EffectContext context = Effects().Context();
+    mBoard.mBackdropShown = true;
+    DrawAlone(burst, true, context);
+    EXPECT_EQ(LitCount(), 0) << "no backdrop source";
+    SetBoardBackdropSource([](Board&) { return sBackdrop; });
+    DrawAlone(burst, false, context);
+    EXPECT_EQ(LitCount(), 0) << "2D";
+    mBoard.mBackdropShown = false;
+    DrawAlone(burst, true, context);
+    EXPECT_EQ(LitCount(), 0) << "backdrop not shown";
+    mBoard.mBackdropShown = true;
+    DrawAlone(burst, true, context);
+    EXPECT_GT(LitCount(), 1000);
+    SetBoardBackdropSource(nullptr);
+}

@@ -1,0 +1,43 @@
+#include "game/board/Powers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Lumo;
+
+TEST(PowersTest, TurnsText)
+{
+    struct Case
+    {
+        int count;
+        bool next;
+        const char* text;
+    } cases[] = {{0, true, ""},
+                 {-3, false, ""},
+                 {1, false, "Zap\nNext Turn"},
+                 {1000, true, "Zap\nNext Turn"},
+                 {4, true, "Zap\nNext 4 Turns"},
+                 {4, false, "Zap\n4 Turns"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TurnsText(c.count, "Zap", c.next), c.text) << c.count;
+    // A name is never taken as a format.
+    EXPECT_EQ(TurnsText(2, "100%s", false), "100%s\n2 Turns");
+}
+
+TEST(PowersTest, TableByNameAndTurns)
+{
+    EXPECT_EQ(FindPowerByName("chainlightning"), POWER_CHAINLIGHTNING);
+    EXPECT_EQ(FindPowerByName("None"), POWER_NONE);
+    EXPECT_EQ(FindPowerByName("Teleport"), -1);
+    EXPECT_STREQ(GetPowerInfo(POWER_CHAINLIGHTNING)->mShout, "Electrobolt!");
+    EXPECT_EQ(GetPowerInfo(15), nullptr);
+    // The guide gives four turns when none were left, else three.
+    EXPECT_EQ(PowerTurnsAdded(POWER_GUIDE, true), 4);
+    EXPECT_EQ(PowerTurnsAdded(POWER_GUIDE, false), 3);
+    EXPECT_EQ(PowerTurnsAdded(POWER_NUDGE, true), 1);
+    EXPECT_EQ(PowerTurnsAdded(POWER_SPACEBLAST, true), 0);
+    EXPECT_EQ(PowerTurnsAdded(-1, true), 0);
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "foundation/Random.h"
 #include "game/board/AIMgr.h"
+#include "game/board/AIRulesValues.h"
 #include "game/board/Board.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
@@ -18,34 +19,7 @@ namespace {
 
 using namespace Lumo;
 
-struct Rules : AIRulesView
-{
-    std::vector<PhysObj*> all, oranges, others;
-    float aim = 4.712389f;
-    int GetCurrentPlayer() override { return 1; }
-    int GetPower() override { return 0; }
-    int GetPowerTurns(int) override { return 0; }
-    int GetSkill() override { return 10; }
-    bool IsComputer() override { return true; }
-    bool IsDuel() override { return true; }
-    int GetScore(int) override { return 0; }
-    int GetBounceMode() override { return 0; }
-    bool GetOrangeHitFlag() override { return false; }
-    bool IsClearMode() override { return false; }
-    int GetMultiplier(int a) override { return a <= 3 ? 10 : a <= 6 ? 5 : a <= 10 ? 3 : a <= 15 ? 2 : 1; }
-    int GetShotRandomA() override { return 0; }
-    int GetState() override { return 1; }
-    int GetBucketMoverTarget() override { return 0; }
-    bool IsBeginner() override { return false; }
-    std::vector<PhysObj*> GetAllPegs() override { return all; }
-    std::vector<PhysObj*> GetOrangeLeft() override { return oranges; }
-    std::vector<PhysObj*> GetOthersLeft() override { return others; }
-    float GetAimAngle() override { return aim; }
-    void SetAimAngle(float angle) override { aim = angle; }
-    void RequestFire() override {}
-    void SetComputerClickTick(int) override {}
-    float GetGazeX() override { return 300; }
-};
+using Rules = AIRulesValues;
 
 struct Level
 {
@@ -57,6 +31,7 @@ std::unique_ptr<Level> MakeLevel(int pegs)
 {
     auto level = std::make_unique<Level>();
     Board& board = level->board;
+    level->rules.duel = true;
     board.GetGun().SetPosition(325, 30);
     board.LoadNewBall();
     for (float x : {0.0f, 650.0f}) {
@@ -73,8 +48,7 @@ std::unique_ptr<Level> MakeLevel(int pegs)
         peg->mPeg = new PegInfo();
         peg->mPeg->mType = i % 4 == 0 ? 2 : 1;
         board.AddPhysObj(peg.Get());
-        level->rules.all.push_back(peg.Get());
-        (peg->mPeg->mType == 2 ? level->rules.oranges : level->rules.others).push_back(peg.Get());
+        level->rules.ListPeg(peg.Get(), peg->mPeg->mType);
     }
     return level;
 }

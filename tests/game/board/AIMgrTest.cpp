@@ -1,4 +1,5 @@
 #include "game/board/AIMgr.h"
+#include "game/board/AIRulesValues.h"
 
 #include "foundation/Random.h"
 #include "game/board/Board.h"
@@ -14,41 +15,7 @@ namespace {
 using namespace Lumo;
 
 // The rules as plain fields; pegs are the Board's objects.
-struct FakeRules : AIRulesView
-{
-    int power = 0, skill = 10, state = 1, fires = 0, clickTick = -1;
-    std::map<int, int> turns;
-    bool computer = true, duel = false;
-    float aim = 4.712389f;
-    std::vector<PhysObj*> all, oranges, others;
-
-    int GetCurrentPlayer() override { return 1; }
-    int GetPower() override { return power; }
-    int GetPowerTurns(int p) override { return turns.count(p) ? turns[p] : 0; }
-    int GetSkill() override { return skill; }
-    bool IsComputer() override { return computer; }
-    bool IsDuel() override { return duel; }
-    int GetScore(int) override { return 0; }
-    int GetBounceMode() override { return 0; }
-    bool GetOrangeHitFlag() override { return false; }
-    bool IsClearMode() override { return false; }
-    int GetMultiplier(int a) override
-    {
-        return a <= 0 ? 100 : a <= 3 ? 10 : a <= 6 ? 5 : a <= 10 ? 3 : a <= 15 ? 2 : 1;
-    }
-    int GetShotRandomA() override { return 0; }
-    int GetState() override { return state; }
-    int GetBucketMoverTarget() override { return 0; }
-    bool IsBeginner() override { return false; }
-    std::vector<PhysObj*> GetAllPegs() override { return all; }
-    std::vector<PhysObj*> GetOrangeLeft() override { return oranges; }
-    std::vector<PhysObj*> GetOthersLeft() override { return others; }
-    float GetAimAngle() override { return aim; }
-    void SetAimAngle(float angle) override { aim = angle; }
-    void RequestFire() override { ++fires; }
-    void SetComputerClickTick(int tick) override { clickTick = tick; }
-    float GetGazeX() override { return 300; }
-};
+using FakeRules = AIRulesValues;
 
 class AIMgrTest : public ::testing::Test
 {
@@ -73,8 +40,7 @@ protected:
         peg->mPeg = new PegInfo();
         peg->mPeg->mType = type;
         mBoard.AddPhysObj(peg.Get());
-        mRules.all.push_back(peg.Get());
-        (type == 2 ? mRules.oranges : mRules.others).push_back(peg.Get());
+        mRules.ListPeg(peg.Get(), type);
         return peg.Get();
     }
     // Runs updates until the search ends; the number of updates.

@@ -1,4 +1,5 @@
 #include "game/board/AIBall.h"
+#include "game/board/Powers.h"
 #include "game/physics/Hole.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
@@ -363,45 +364,20 @@ void AIBall::SimulateLightning(PhysObj* peg)
     float tx, ty;
     if (!Search().GetBoltTarget(tx, ty))
         return;
-    const Vector2 p = peg->GetCenter();
-    const float dx = tx - p.x, dy = ty - p.y;
-    const float dd = dx * dx + dy * dy;
-    if (dd <= 0)
-        return;
-    // Signed distance of c from the line from p through (ex, ey).
-    auto lineDistance = [&p](const Vector2& c, float ex, float ey) {
-        float lx = ex - p.x, ly = ey - p.y;
-        float length = std::sqrt(lx * lx + ly * ly);
-        return length > 0 ? (lx * (c.y - p.y) - ly * (c.x - p.x)) / length : 0.0f;
-    };
-    struct Candidate
-    {
-        PhysObj* peg;
-        float reach, d1, d2;
-    };
-    std::vector<Candidate> candidates;
-    for (PhysObj* other : Search().GetAllPegs()) {
-        if (!Standing(other))
-            continue;
-        const Vector2 c = other->GetCenter();
-        float along = ((c.x - p.x) * dx + (c.y - p.y) * dy) / dd;
-        if (along < 0 || along > 10)
-            continue;
-        float reach = other->GetPeg()->mType == PEG_BLUE ? 10.0f : 12.0f;
-        float d1 = lineDistance(c, tx - 7, ty), d2 = lineDistance(c, tx + 7, ty);
-        if (std::fabs(d1) > reach + 60 && std::fabs(d2) > reach + 60)
-            continue;
-        candidates.push_back({other, reach, d1, d2});
-    }
+    std::vector<BoltCandidate> candidates;
+    for (const BoltCandidate& c : FindBoltCandidates(peg->GetCenter(), {tx, ty}, Search().GetAllPegs()))
+        if (std::fabs(c.mDistance1) <= c.mReach + 60 || std::fabs(c.mDistance2) <= c.mReach + 60)
+            candidates.push_back(c);
     int hits = 0;
     for (float t = 0; t <= 60;) {
         const int limit = t > 0 ? static_cast<int>(std::ceil(15 * std::pow(1 - t / 60, 2.5) + 2)) : INT_MAX;
         if (hits >= limit)
             break;
         for (auto it = candidates.begin(); it != candidates.end() && hits <= limit;) {
-            bool between = (it->d1 <= 0 && it->d2 >= 0) || (it->d1 >= 0 && it->d2 <= 0);
-            if (between || std::min(std::fabs(it->d1), std::fabs(it->d2)) <= t + it->reach) {
-                PhysObj* target = it->peg;
+            const float d1 = it->mDistance1, d2 = it->mDistance2;
+            bool between = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
+            if (between || std::min(std::fabs(d1), std::fabs(d2)) <= t + it->mReach) {
+                PhysObj* target = it->mPeg;
                 it = candidates.erase(it);
                 ++hits;
                 OnBallHit(target);

@@ -1,5 +1,7 @@
 #pragma once
+#include "game/physics/GameHelpers.h"
 #include <string>
+#include <vector>
 
 namespace Lumo {
 
@@ -41,5 +43,52 @@ int PowerTurnsAdded(int power, bool noneLeft);
 // "name\nNext Turn", "name\nNext n Turns" or "name\nn Turns"; empty for a count of 0 or less. A count of
 // 1000 or more stands for a permanent power.
 std::string TurnsText(int count, const std::string& name, bool next);
+
+// A random power of a prize: among the powers of the characters with record index 0 up to
+// min(adventureStage + 1, 11) - 1, in record order and without the lucky spin (the guide when none is
+// left), the entry randomValue modulo their number.
+int RandomPower(const std::vector<int>& characterPowers, int adventureStage, int randomValue);
+
+// The slot machine's prize names by kind: 0 a random power, 1 and 3 the Magic Hat, 2 the Score Tripler.
+std::string SlotPrizeName(int kind);
+
+// The label of the power or mode in force, the first that applies.
+struct PowerLabelInput
+{
+    bool mFastForward = false; // the right button held off the replay button, outside a shot
+    bool mTripleScoreTurn = false;
+    bool mUltraShotTurn = false;
+    bool mSuperShotTurn = false;
+    int mElectroboltTurns = 0;
+    int mZenBallTurns = 0;
+    int mFireballTurns = 0;
+    bool mMagicHatTurn = false;
+    bool mQuickPlayClearMode = false;
+};
+std::string PowerLabel(const PowerLabelInput& in);
+
+class PhysObj;
+
+// A peg in the electric bolt's path: the standing pegs ahead of the start towards the target, with their
+// reach and their signed distances to the two edges of the corridor (from the start through the target's
+// point 7 to either side).
+struct BoltCandidate
+{
+    PhysObj* mPeg;
+    float mReach;
+    float mDistance1;
+    float mDistance2;
+};
+std::vector<BoltCandidate> FindBoltCandidates(const Vector2& from, const Vector2& target,
+                                              const std::vector<PhysObj*>& pegs);
+
+// The bolt's preview: the candidates within reach + 15 of an edge, each with its strength 0 to 1.
+struct BoltPeg
+{
+    PhysObj* mPeg;
+    float mStrength;
+};
+std::vector<BoltPeg> FindBoltPegs(const Vector2& from, const Vector2& target,
+                                  const std::vector<PhysObj*>& pegs);
 
 } // namespace Lumo

@@ -160,3 +160,44 @@ TEST_F(LightningRodTest, HoveringRodRoundTripsAndBadStatesAreRefused)
 }
 
 } // namespace
+
+#include "game/board/Powers.h"
+#include "game/physics/PegInfo.h"
+
+namespace {
+
+using namespace Lumo;
+
+TEST(BoltPreviewTest, PegsInTheCorridorWithTheirStrength)
+{
+    std::vector<RefPtr<Ball>> held;
+    std::vector<PhysObj*> pegs;
+    auto peg = [&](int type, float x, float y) {
+        RefPtr<Ball> p(new Ball(true));
+        p->SetPosition(x, y);
+        p->mPeg = new PegInfo();
+        p->mPeg->mType = type;
+        held.push_back(p);
+        pegs.push_back(p.Get());
+        return p.Get();
+    };
+    // From (100, 100) to the rod's point (100, 500): the corridor widens from 0 to 14 at the target.
+    PhysObj* centre = peg(1, 100, 300);
+    PhysObj* edge = peg(2, 120, 300); // 16.5 beyond the right edge: reach 12 + 15 gives a weak glow
+    PhysObj* far = peg(1, 150, 300);
+    PhysObj* behind = peg(1, 100, 50);
+    PhysObj* lit = peg(1, 100, 320);
+    lit->GetPeg()->mHit = true;
+    std::vector<BoltPeg> found = FindBoltPegs({100, 100}, {100, 500}, pegs);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].mPeg, centre);
+    EXPECT_NEAR(found[0].mStrength, 1 - 3.5f / 25, 1e-3); // 3.5 from either edge at mid-way
+    EXPECT_EQ(found[1].mPeg, edge);
+    EXPECT_GT(found[1].mStrength, 0);
+    EXPECT_LT(found[1].mStrength, 0.5f);
+    (void)far;
+    (void)behind;
+    EXPECT_TRUE(FindBoltPegs({100, 100}, {100, 100}, pegs).empty());
+}
+
+} // namespace

@@ -41,3 +41,45 @@ TEST(PowersTest, TableByNameAndTurns)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Lumo;
+
+TEST(PowersTest, RandomPowerFollowsTheUnlockedCast)
+{
+    const std::vector<int> cast = {POWER_SPACEBLAST, POWER_LUCKYSPIN, POWER_MULTIBALL, POWER_ZENBALL};
+    // Stage 0 offers only the first character's power.
+    for (int r : {0, 1, 7})
+        EXPECT_EQ(RandomPower(cast, 0, r), POWER_SPACEBLAST);
+    // The lucky spin is never a prize; stage 3 offers the other three in record order.
+    EXPECT_EQ(RandomPower(cast, 3, 1), POWER_MULTIBALL);
+    EXPECT_EQ(RandomPower(cast, 3, 5), POWER_ZENBALL);
+    EXPECT_EQ(RandomPower({POWER_LUCKYSPIN}, 5, 3), POWER_GUIDE);
+    EXPECT_EQ(RandomPower({}, 5, 3), POWER_GUIDE);
+    EXPECT_EQ(SlotPrizeName(3), "Magic Hat!");
+    EXPECT_EQ(SlotPrizeName(0), "Random Powerup");
+}
+
+TEST(PowersTest, LabelPrecedence)
+{
+    PowerLabelInput in;
+    EXPECT_EQ(PowerLabel(in), "");
+    in.mQuickPlayClearMode = true;
+    EXPECT_EQ(PowerLabel(in), "Clear Mode");
+    in.mMagicHatTurn = true;
+    EXPECT_EQ(PowerLabel(in), "Magic Hat");
+    in.mFireballTurns = 1;
+    in.mZenBallTurns = 2;
+    EXPECT_EQ(PowerLabel(in), "ZenBall");
+    in.mElectroboltTurns = 1;
+    EXPECT_EQ(PowerLabel(in), "Electrobolt");
+    in.mSuperShotTurn = in.mUltraShotTurn = true;
+    EXPECT_EQ(PowerLabel(in), "Ultra shot");
+    in.mTripleScoreTurn = true;
+    EXPECT_EQ(PowerLabel(in), "Triple Score");
+    in.mFastForward = true;
+    EXPECT_EQ(PowerLabel(in), "Fast Forward");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "../../graphics/ImageFixture.h"
 #include "common/TestEnv.h"
 #include "foundation/DataSync.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,39 @@ TEST_F(CharacterMgrTest, PowerIndicatorCountsAndBlinks)
     EXPECT_EQ(mMgr.mCounterBlink, 0);
     mMgr.UpdatePowerIndicator({1, 2, 2, true, false, false});
     EXPECT_EQ(mMgr.mCounterBlink, 239);
+}
+
+TEST_F(CharacterMgrTest, PortraitShowsThePupilsOnlyThroughTheEyeHoles)
+{
+    // A 10 x 10 blue face whose mask has a 2 x 2 hole around the eye at (5, 5).
+    mHost.mPictures["characters/face"] = Make(10, 10, 0xFF0000FF);
+    // Translucent just short of opaque, as the mask of a face is: the face keeps that alpha.
+    mHost.mPictures["characters/facemask"] = Make(10, 10, 0xFFFFFFFF, {Rect(1, 1, 8, 8)}, 0xFEFFFFFF);
+    for (int y = 4; y < 6; ++y)
+        for (int x = 4; x < 6; ++x)
+            mHost.mPictures["characters/facemask"].pixels[y * 10 + x] = 0;
+    mHost.mPictures["characters/bigpupil"] = Make(6, 6, 0xFF000000);
+    ASSERT_TRUE(mMgr.ReadFile(Write(
+        "face.cfg", "Character \"Face\" {\n image: face;\n eyeimage: bigpupil;\n eyes: 5, 5, -1, 0;\n}\n")));
+    MemoryImage screen;
+    screen.Allocate(800, 600);
+    std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFFFFFFFFu);
+    Graphics g(&screen);
+    mMgr.DrawCharacter(&g, true, 0, false);
+    EXPECT_TRUE(mMgr.mShown);
+    auto at = [&screen](int x, int y) { return screen.GetPixels()[y * 800 + x] & 0xFFFFFF; };
+    // The frame's corner is at (395, 65); the pupil (6 x 6 round the eye) shows only in the hole.
+    EXPECT_EQ(at(395 + 4, 65 + 4), 0x000000u);
+    EXPECT_EQ(at(395 + 5, 65 + 5), 0x000000u);
+    EXPECT_GE(at(395 + 3, 65 + 4) & 0xFF, 0xF0u); // the face covers the rest of the pupil
+    EXPECT_EQ(at(395 + 3, 65 + 4) >> 16, 0u);
+    EXPECT_EQ(at(390, 60), 0xFFFFFFu); // outside the portrait
+
+    // Hidden (a dialog open, say), nothing is drawn and the counter is not shown after it.
+    std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFFFFFFFFu);
+    mMgr.DrawCharacter(&g, false, 0, false);
+    EXPECT_FALSE(mMgr.mShown);
+    EXPECT_EQ(at(395 + 4, 65 + 4), 0xFFFFFFu);
 }
 
 } // namespace

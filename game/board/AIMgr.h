@@ -142,6 +142,8 @@ private:
     void TurnLauncher();
     void RankTopBall(AIBall* ball);
     void Discard(AIBall* ball);
+    // An assist candidate agrees with the launcher's guide prediction.
+    bool AgreesWithGuide(const AIBall& ball) const;
 
     Board& mBoard;
     AIRulesView* mRules = nullptr;

@@ -3,6 +3,7 @@
 #include "game/board/Board.h"
 #include "game/physics/GameHelpers.h"
 #include "game/physics/PegInfo.h"
+#include <cstdlib>
 
 namespace Lumo {
 
@@ -77,6 +78,8 @@ void AIMgr::Decide()
         }
         if (mDuel && ball.mOrangeHits == 0)
             ball.mScore = 0;
+        if (mMode == MODE_ASSIST && ball.mScore > 0 && !AgreesWithGuide(ball))
+            ball.mScore = 0;
         if (skill < 0 && A && !F && ball.mScore > 500)
             lucky.push_back(&ball);
         AIDebug("checking Angle = %f Score %d\n", static_cast<double>(ball.mAngle), ball.mScore);
@@ -133,6 +136,26 @@ void AIMgr::Decide()
     mGazeTargetY = gun.mPos.y - PSin(mChosenAngle) * 200;
     if (mDetonationStep >= 0 && mRules != nullptr)
         mRules->SetComputerClickTick(mDetonationStep);
+}
+
+bool AIMgr::AgreesWithGuide(const AIBall& ball) const
+{
+    // The assist only nudges the aim: a ball whose first contact or capture differs from what the
+    // launcher's guide shows is not the shot the player is lining up.
+    const Gun& gun = mBoard.GetGun();
+    const int R = gun.GetGuideLength();
+    const int S = gun.mFirstHitStep == -1 ? R + 1 : gun.mFirstHitStep;
+    const bool M = gun.mHitIsMoving;
+    const int H = gun.mCaptureStep;
+    const int Z = ball.mObjectHitTick[0];
+    if (R < S) {
+        if (Z <= R && !ball.mFirstHitMoving)
+            return false;
+    } else if (std::abs(Z - S) > 5) {
+        if (!M ? (!ball.mFirstHitMoving || S < Z) : (!ball.mFirstHitMoving && Z < S))
+            return false;
+    }
+    return !(std::abs(ball.mHoleTick - H) > 5 && ball.mHoleTick <= S);
 }
 
 void AIMgr::FallbackAim()

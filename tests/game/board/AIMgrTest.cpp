@@ -225,4 +225,36 @@ TEST_F(AIMgrTest, PrivateCopyMovesExactlyAsTheLiveObjects)
     broad.Remove(live.Get());
 }
 
+TEST_F(AIMgrTest, AssistKeepsOnlyBallsThatAgreeWithTheGuide)
+{
+    Gun& gun = mBoard.GetGun();
+    gun.mFirstHitStep = 30; // the guide (40 steps) sees a first hit at step 30, not moving
+    gun.mCaptureStep = -1;
+    struct Case
+    {
+        int firstContact, holeTick;
+        bool firstMoving;
+        bool kept;
+    } cases[] = {
+        {32, -1, false, true},  // within 5 steps of the guide's hit
+        {40, -1, false, false}, // a still first contact later than the guide's
+        {40, -1, true, false},  // a moving one, but after the guide's hit
+        {20, -1, true, true},   // a moving one before it
+        {33, 20, true, false},  // a capture before the guide's hit that the guide did not see
+    };
+    mAI.mMode = AIMgr::MODE_ASSIST;
+    mAI.mSkill = 10;
+    for (const Case& c : cases) {
+        RefPtr<AIBall> ball(new AIBall());
+        ball->mScore = 1000;
+        ball->mOrangeLeft = 5;
+        ball->mObjectHitTick[0] = c.firstContact;
+        ball->mFirstHitMoving = c.firstMoving;
+        ball->mHoleTick = c.holeTick;
+        mAI.mBalls = {ball};
+        mAI.Decide();
+        EXPECT_EQ(mAI.mChosenBall.Get() != nullptr, c.kept) << c.firstContact << " " << c.holeTick;
+    }
+}
+
 } // namespace

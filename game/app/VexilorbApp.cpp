@@ -10,6 +10,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/board/CharacterMgr.h"
 #include "game/fx/BlendedImage.h"
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
@@ -49,6 +50,7 @@ VexilorbApp::VexilorbApp()
     if(mRunFolder.size() > 260)
         mRunFolder.resize(260);
 
+    mCharacterMgr = std::make_unique<CharacterMgr>();
     mHighScoreMgr = std::make_unique<HighScoreMgr>();
     mProfileMgr = std::make_unique<ProfileMgr>();
     mTrophyMgr = std::make_unique<TrophyMgr>(this);
@@ -110,6 +112,8 @@ void VexilorbApp::Init()
         mMusic->RegisterMusicFile(song.file, song.track);
     mMusic->SetLevelMusicPending(true);
 
+    // The challenges name characters, so the cast comes first.
+    mCharacterMgr->Load();
     mHighScoreMgr->Load();
     mProfileMgr->Load();
     mStageMgr->Load();
@@ -176,5 +180,11 @@ void VexilorbApp::UpdateMaxProgress()
 void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
 
 std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
+
+int VexilorbApp::FindCharacter(const std::string& name)
+{
+    int index = mCharacterMgr->FindCharacter(name);
+    return index < 0 ? -1 : CharacterMgr::CharacterByConfigIndex(index);
+}
 
 } // namespace Lumo

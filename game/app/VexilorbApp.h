@@ -10,6 +10,7 @@
 namespace Lumo {
 
 class BlendedImage;
+class CharacterMgr;
 class DDImage;
 class HighScoreMgr;
 class Image;
@@ -56,6 +57,7 @@ public:
     // GameDataHost.
     void ShowDefinitionError(const std::string& text) override;
     std::string GetProgramFolder() override;
+    int FindCharacter(const std::string& name) override;
 
     std::string mRunFolder;
     int mGameMode = 0;
@@ -66,6 +68,8 @@ public:
     std::unique_ptr<PlayerStats> mStats;
     std::unique_ptr<PlayerStats> mEditorStats;
     std::unique_ptr<TrophyMgr> mTrophyMgr;
+    // The one cast every Board uses.
+    std::unique_ptr<CharacterMgr> mCharacterMgr;
     PlayerInfo* mProfile = nullptr;
     std::array<DDImage*, 8> mBrickCells{};
     Image* mBrickGlow = nullptr;

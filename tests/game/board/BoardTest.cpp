@@ -1,5 +1,6 @@
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
+#include "game/physics/LevelFile.h"
 #include <gtest/gtest.h>
 #include <map>
 
@@ -151,12 +152,12 @@ struct FileServices : GameServices
 
 TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
 {
-    Board::ObjectList level;
+    std::vector<RefPtr<PhysObj>> level;
     RefPtr<Ball> peg(new Ball(true));
     peg->SetPosition(330, 200);
     level.emplace_back(peg.Get());
     level.emplace_back(new PhysObj());
-    std::vector<uint8_t> bytes = Board::WriteLevelFile(level);
+    std::vector<uint8_t> bytes = LevelFile::Write(level);
 
     FileServices services;
     services.files["levels/t1.dat"] = bytes;
@@ -169,7 +170,7 @@ TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
     Board::ObjectList read;
     ASSERT_TRUE(board.LoadStateFile(read, "levels/t1.dat", false));
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(Board::WriteLevelFile(read), bytes);
+    EXPECT_EQ(LevelFile::Write({read.begin(), read.end()}), bytes);
 
     // A missing base level is fine, any other missing file is not (and says nothing).
     EXPECT_TRUE(board.LoadStateFile(read, "levels/_base.dat", true));

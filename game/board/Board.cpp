@@ -44,6 +44,11 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     Reset(true);
 }
 
+void Board::ActivateHost()
+{
+    SetGameHost(mHost.get());
+}
+
 void Board::SetOpponent(std::unique_ptr<RulesOpponent> opponent)
 {
     mOpponent = opponent != nullptr ? std::move(opponent) : std::make_unique<RulesOpponent>();
@@ -278,6 +283,9 @@ bool Board::IsGameInProgress()
 void Board::LoadNewBall()
 {
     RefPtr<Ball> ball(new Ball(false));
+    // A new ball would carry the process-wide serial, which no record holds; it takes its number in play
+    // when it is fired (AddPhysObj).
+    ball->mBallNumber = 0;
     if (mLogicMgr->mMagicHatTurn)
         ball->AddCompanion(true);
     mGun->LoadBall(ball.Get());

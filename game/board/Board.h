@@ -183,6 +183,7 @@ public:
     SoundMgr& Sounds() { return *mSoundMgr; }
     FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
     bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
+    int EndLevelResult() const { return mEndLevelDialog->GetResultCode(); }
     BroadPhase& Broad() { return *mBroadPhase; }
     const ObjectList& Objects() const { return mObjects; }
     const std::list<RefPtr<Ball>>& Balls() const { return mBalls; }
@@ -267,6 +268,8 @@ public:
 
 private:
     int NextFreeBallNumber() const;
+    // The level objects ask the Board that runs: the one being updated, fed input or loaded.
+    void ActivateHost();
     bool RecordsProgress() const;
     void AddBackgroundPicture(const std::string& path);
     void ReadObjectsBack(ObjectList& read);

@@ -32,6 +32,7 @@ void Board::SetSlowMotion(bool on, int scale)
 
 void Board::Update()
 {
+    ActivateHost();
     ++mUpdateCounter;
     Widget::Update();
     if (IsEditorShown())
@@ -316,12 +317,14 @@ void Board::UpdateZoom()
 
 void Board::MouseMove(int x, int y)
 {
+    ActivateHost();
     Widget::MouseMove(x, y);
     mLogicMgr->MouseMove(x, y);
 }
 
 void Board::MouseDown(int x, int y, int button, int clickCount)
 {
+    ActivateHost();
     Widget::MouseDown(x, y, button, clickCount);
     if (IgnoresPressNow())
         return;
@@ -340,6 +343,7 @@ void Board::MouseDown(int x, int y, int button, int clickCount)
 
 void Board::MouseUp(int x, int y, int button, int clickCount)
 {
+    ActivateHost();
     Widget::MouseUp(x, y, button, clickCount);
     const bool right = button == 1;
     if (right)

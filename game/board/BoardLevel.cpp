@@ -48,6 +48,7 @@ void Board::ResetSongOrder()
 
 void Board::StartLevel(bool retry)
 {
+    ActivateHost();
     RecordPlayerStats();
     mDuelIntro = false;
     mUpdateCounter = 0;
@@ -264,6 +265,7 @@ void Board::PrepareLevel()
 
 bool Board::LoadLevel(const std::string& requested)
 {
+    ActivateHost();
     std::string path = requested;
     bool byDialog = false;
     if (path.empty()) {

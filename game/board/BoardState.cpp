@@ -107,6 +107,12 @@ void Board::ReadObjectsBack(ObjectList& read)
     if (rules.mPurplePeg)
         check(rules.mPurplePeg);
     mCharacters->UpdateEyes(true);
+    // The launcher's record keeps no aim history: it comes back as aimed steadily where it points, which
+    // it is in the aiming state a game is saved in, so a resumed shot leaves as the unbroken one would.
+    mGun->mAimChanges.clear();
+    mGun->mLastAngle = mGun->mSteadyAngle = mGun->mAngle;
+    mGun->mUnchangedCount = Gun::STEADY_CHECKS;
+    mGun->mSteadyTick = mGun->mTick;
     if (mGun->mSuperGuide)
         mGun->ComputeGuide();
     mZoomOverlay = 0;
@@ -196,6 +202,7 @@ void Board::SyncTail(DataSync& sync)
 
 void Board::SyncState(DataSync& sync)
 {
+    ActivateHost();
     const bool reading = sync.IsReading();
     SyncPurposeScope purpose(gSyncPurpose);
     int version = mWriteVersion;

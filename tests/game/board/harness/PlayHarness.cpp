@@ -1,4 +1,5 @@
 #include "game/board/harness/PlayHarness.h"
+#include "foundation/DataWriter.h"
 #include "foundation/Random.h"
 #include "game/board/BoardCharacters.h"
 #include "game/fx/InterfaceMgr.h"
@@ -110,6 +111,12 @@ void PlayHarness::StartQuickPlay(const std::string& name)
     mServices.level = new LevelInfo();
     mServices.level->mFileName = name;
     mBoard->StartLevel(false);
+}
+
+std::vector<uint8_t> PlayHarness::SaveState()
+{
+    std::unique_ptr<DataWriter> writer = mBoard->SaveStateToWriter();
+    return {writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen()};
 }
 
 bool PlayHarness::RunUntil(const std::function<bool(Board&)>& done, int maxUpdates)

@@ -109,6 +109,9 @@ public:
     // A left click as the widget manager gives it.
     void Click();
     uint64_t TraceHash() const { return mTrace; }
+    void ResetTrace() { mTrace = 1469598103934665603ull; }
+    // The whole game state as the Board writes it.
+    std::vector<uint8_t> SaveState();
     int Updates() const { return mUpdates; }
     // The first invariant that failed, empty while all held.
     const std::string& Failure() const { return mFailure; }

@@ -159,7 +159,9 @@ void Board::AddPhysObj(PhysObj* object)
             mBalls.emplace_back(ball);
         }
     }
-    object->ResetPrevPosition();
+    // An object read back from a record keeps the previous position the record gave it.
+    if (!mKeepBallNumbers)
+        object->ResetPrevPosition();
 }
 
 void Board::RemovePhysObj(PhysObj* object)

@@ -288,6 +288,7 @@ bool Board::ReadStateRecord(const uint8_t* data, size_t size, bool withReplayPar
     // A refused record must leave the Board as it was: the managers read in place, so the state before
     // the read is kept aside and put back.
     std::unique_ptr<DataWriter> before = SaveStateToWriter();
+    mLastReadError.clear();
     try {
         DataSync sync;
         sync.ReadFromMemory(data, size, false);

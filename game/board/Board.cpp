@@ -3,6 +3,7 @@
 #include "game/board/BoardHost.h"
 #include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
+#include "game/board/TypedWord.h"
 #include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -39,6 +40,7 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mReplayDialog = mDialogs->MakeReplayDialog(*this);
     mEndLevelDialog = mDialogs->MakeEndLevelDialog(*this);
     mSlotMachineDialog = mDialogs->MakeSlotMachineDialog(*this);
+    MakeTypedWords();
     mHost = std::make_unique<BoardHost>(*this);
     SetGameHost(mHost.get());
     Reset(true);

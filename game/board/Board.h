@@ -26,6 +26,7 @@ class DataWriter;
 class EffectMgr;
 class RulesOpponent;
 class TrophyInfo;
+class TypedWord;
 class FloatingTextMgr;
 class InterfaceMgr;
 class LogicMgr;
@@ -149,6 +150,12 @@ public:
     void MouseMove(int x, int y) override;
     void MouseDown(int x, int y, int button, int clickCount) override;
     void MouseUp(int x, int y, int button, int clickCount) override;
+    void KeyChar(char c) override;
+    void KeyDown(int key) override;
+    void KeyUp(int key) override;
+    void MouseWheel(int delta) override;
+    // The menu button (0) and the instant-replay button (1).
+    void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }
     static bool BallLeftField(const Ball& ball);
 
@@ -268,6 +275,7 @@ public:
 
 private:
     int NextFreeBallNumber() const;
+    void MakeTypedWords();
     // The level objects ask the Board that runs: the one being updated, fed input or loaded.
     void ActivateHost();
     bool RecordsProgress() const;
@@ -304,6 +312,9 @@ private:
     std::unique_ptr<DebugTools> mDebugTools;
     std::unique_ptr<BoardHost> mHost;
     bool mRightButtonDown = false;
+    bool mUpKeyHeld = false;
+    bool mDownKeyHeld = false;
+    std::vector<std::unique_ptr<TypedWord>> mTypedWords;
     bool mKeepBallNumbers = false;
     bool mLevelResultCounted = false;
 };

@@ -73,6 +73,10 @@ void Board::Update()
             mCharacters->UpdateFrame();
             break;
         }
+        if (mUpKeyHeld)
+            mLogicMgr->NudgeAim(-5);
+        if (mDownKeyHeld)
+            mLogicMgr->NudgeAim(5);
         if (mReplayHold > 0) {
             if (mLogicMgr->mReplaying) {
                 mCharacters->UpdateFrame();

@@ -87,6 +87,7 @@ public:
     virtual void TallyDuel(int /*score0*/, int /*score1*/, const GameStats& /*stats0*/, const GameStats& /*stats1*/) {}
     // A challenge won or failed, into the player's statistics.
     virtual void CountChallengeResult(int /*challengeId*/, bool /*won*/) {}
+    virtual void OpenOptionsDialog() {}
     virtual int GetMouseX() const { return 0; }
     virtual int GetMouseY() const { return 0; }
 };

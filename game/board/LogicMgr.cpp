@@ -474,6 +474,7 @@ void LogicMgr::NextTurn(bool switchPlayer)
     }
     mBoard.Characters().SelectCharacter(mCharacter[Cur()]);
     ShowTurnMessage();
+    ShowHint();
     if (!mTwoPlayers && mFreeBallStreak >= 0)
         mFreeBallStreak = -mFreeBallStreak;
     else

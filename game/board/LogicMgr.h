@@ -208,6 +208,7 @@ public:
     void AwardStyleShot(int index, float x, float y);
     void CheckLongShots(Ball* ball, PhysObj* peg);
     void ShowCheer();
+    void ShowEndBanner(int kind, bool immediate);
     int CountUniqueStyleShots() const;
     int GetStyleShotTotal() const;
     // The placement memory of the style titles is kept for the whole run; tests start from none.
@@ -380,6 +381,7 @@ private:
     void StateZenSearch();
     void ShowAimingHints();
     void ShowTurnMessage();
+    void ShowHint();
     void StateAfterShot();
     void StateReloadWait();
     void StateLevelIntro();

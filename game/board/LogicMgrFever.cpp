@@ -544,3 +544,100 @@ void LogicMgr::RefreshStatusLabel()
 }
 
 } // namespace Lumo
+
+namespace Lumo {
+
+void LogicMgr::ShowHint()
+{
+    PlayerInfo* profile = mBoard.Services().GetProfile();
+    if (profile == nullptr || mTwoPlayers || mComputerPlayer[0])
+        return;
+    const int progress = mBoard.Services().GetAdventureProgress();
+    const int orange = OrangeLeftCount();
+    struct Hint
+    {
+        int bit;
+        bool due;
+        std::string text;
+        bool corner;
+        int marker;
+    };
+    const std::string pegs = std::to_string(orange) + (orange == 1 ? " ORANGE PEG" : " ORANGE PEGS");
+    const Hint hints[] = {
+        {0, mBucketCatchFlag,
+         "You got the ^00FF00^ball in the bucket!^oldclr^\nThis ^00FF00^returns the ball^oldclr^ to the Ball-O-Tron!",
+         true, 2},
+        {1, mScoreFreeBallFlag,
+         "You got over ^FF00FF^25,000 points^oldclr^ on your last shot!\nThat earns you a ^00FF00^free ball!^oldclr^",
+         false, 0},
+        {2, mCoinTossFlag,
+         "If you ^00FF00^don't hit any pegs on a shot^oldclr^ then you can\nget your ball back by ^00FF00^winning a "
+         "coin flip!^oldclr^",
+         false, 0},
+        {3, mBalls[0] == 4, "You have ^00FF00^4 balls left!^oldclr^", true, 1},
+        {4, mBoard.mMode == 1 && progress == 0 && orange <= 10,
+         "You have ^FF8800^" + pegs + "^oldclr^ to go!\nClear all of the ^FF8800^orange pegs^oldclr^ to win!", false, 0},
+        {5, mPowerTurns[0][1] > 1,
+         "Super Guide Tip: ^00FF00^Fine-tune^oldclr^ your shot with the ^00FF00^mouse wheel.^oldclr^", false, 0},
+    };
+    const Hint* chosen = nullptr;
+    for (const Hint& hint : hints)
+        if (hint.due && profile->FlagHintShown(hint.bit)) {
+            chosen = &hint;
+            break;
+        }
+    Hint aimHint{7, false,
+                 "Use the ^00ff00^mouse cursor^oldclr^ to help aim!\nThe ball heads to ^00FF00^exactly^oldclr^ where "
+                 "you click.",
+                 false, 3};
+    if (chosen == nullptr && progress < 10 &&
+        ((mCoinTossFlag && profile->FlagHintShown(7)) || (mMissedAimPoint && profile->FlagHintShown(8))))
+        chosen = &aimHint;
+    if (chosen == nullptr)
+        return;
+    if (mMessageTextId != 0)
+        mBoard.Texts().RemoveText(mMessageTextId);
+    Gun& gun = mBoard.GetGun();
+    FloatingText& t = chosen->corner ? ShowMessage(15, chosen->text, 20.0f, 110.0f)
+                                     : ShowMessage(15, chosen->text, gun.GetX(), gun.GetY() + 110.0f);
+    if (chosen->corner) {
+        t.mX += static_cast<float>(t.mTextWidth) / 2.0f;
+        t.mY += static_cast<float>(t.mTextHeight) / 2.0f;
+    }
+    t.mVy = 0.0f;
+    t.mEndTick = chosen->bit == 7 ? 1500 : 800;
+    t.mMarker = chosen->marker;
+    t.mColor = 0xFFFFFF;
+    t.mFadeIn = 10;
+    t.mFadeOut = 30;
+    t.mBox = false;
+    t.mAge = -70;
+    mMessageTextId = t.mId;
+}
+
+void LogicMgr::ShowEndBanner(int kind, bool immediate)
+{
+    EffectMgr& effects = mBoard.Effects();
+    if (kind == 0) {
+        effects.AddEffect(Effect::MASTER_BADGE, 325.0f, 275.0f, 2, false);
+    } else {
+        const bool atOnce = kind == 2 && immediate;
+        Effect& ribbon = effects.AddEffect(Effect::RIBBON, atOnce ? 465.0f : 325.0f, atOnce ? 280.0f : 320.0f, 2, false);
+        ribbon.mIParam1 = kind == 1 ? 1 : kind == 2 ? 0 : 2;
+        ribbon.mAge = atOnce ? 0 : -130;
+    }
+    mEndBannerShown = true;
+    if (!mReplaying) {
+        FloatingText& t = ShowMessage(15, "Click to Continue", 325.0f, 440.0f);
+        t.mVx = t.mVy = 0.0f;
+        t.mLayer = 2;
+        t.mFadeIn = 30;
+        t.mAge = -300;
+        t.mEndTick = 0;
+        mMessageTextId = t.mId;
+        mBoard.Sounds().PlaySoundDelayed(SOUND_AWARD, immediate ? 1 : 130);
+        mBoard.Sounds().PlaySoundDelayed(SOUND_APPLAUSE, immediate ? 1 : 160);
+    }
+}
+
+} // namespace Lumo

@@ -1,4 +1,5 @@
 #include "foundation/NumberHelpers.h"
+#include "game/app/LevelInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
@@ -696,9 +697,17 @@ int LogicMgr::GetTryBonus() const
 
 void LogicMgr::LevelOver()
 {
+    LevelInfo* level = mBoard.Services().GetCurrentLevelInfo();
+    // The level's score target reached: "ace" (a duel never aces).
+    const bool ace = mBoard.mMode != 3 && level != nullptr && IsLevelWon() && mScore[0] >= level->mAceScore;
     SetState(STATE_LEVEL_OVER);
     if (!mReplaying)
         mBoard.OnLevelEnd();
+    const int r = mBoard.EndLevelResult();
+    if (r == 6)
+        ShowEndBanner(0, false);
+    else if ((r == 0 || r == 1) && mBoard.mMode != 6 && mBoard.mMode != 4 && (ace || mAllPegsCleared))
+        ShowEndBanner(ace ? (mAllPegsCleared ? 3 : 1) : 2, false);
 }
 
 } // namespace Lumo

@@ -121,4 +121,10 @@ TEST(BoardFrameTest, APressEndsThePauseAndOnlyThat)
     Update(h);
     board.MouseDown(400, 300, 0, 1);
     EXPECT_TRUE(h.Rules().mFireRequested);
+    // The space bar toggles the pause.
+    board.KeyChar(' ');
+    EXPECT_TRUE(board.IsPaused());
+    board.KeyChar('x');
+    board.KeyChar(' ');
+    EXPECT_FALSE(board.IsPaused());
 }

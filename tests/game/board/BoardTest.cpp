@@ -1,8 +1,8 @@
 #include "game/board/Board.h"
+#include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
 #include "game/physics/LevelFile.h"
 #include <gtest/gtest.h>
-#include <map>
 
 using namespace Lumo;
 
@@ -127,28 +127,6 @@ TEST(BoardTest, LoadedBallSitsInTheLauncherAndCountsForFire)
     EXPECT_FALSE(board.GetGun().HasBall());
 }
 
-namespace {
-
-struct FileServices : GameServices
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> dialogs;
-    bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
-    {
-        auto it = files.find(path);
-        if (it == files.end())
-            return false;
-        bytes = it->second;
-        return true;
-    }
-    void ShowDialog(int id, bool, const std::string& header, const std::string& text, const std::string&,
-                    int) override
-    {
-        dialogs.push_back(std::to_string(id) + " " + header + ": " + text);
-    }
-};
-
-} // namespace
 
 TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
 {
@@ -159,7 +137,7 @@ TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
     level.emplace_back(new PhysObj());
     std::vector<uint8_t> bytes = LevelFile::Write(level);
 
-    FileServices services;
+    LumoTest::FakeGameServices services;
     services.files["levels/t1.dat"] = bytes;
     std::vector<uint8_t> newer = bytes;
     newer[0] = 83;

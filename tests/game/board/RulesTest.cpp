@@ -1,3 +1,4 @@
+#include "foundation/DataSync.h"
 #include "foundation/Random.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -244,4 +245,54 @@ TEST(RulesTest, ScoreResetClearGivesFourBeforeTheLastLevel)
         EXPECT_EQ(board.ComputeResultCode(), c.result) << c.level << " " << c.won;
     }
     board.mChallenge = nullptr;
+}
+
+TEST(RulesTest, ClicksInFlightAreRecordedAtTheirTicksAndTheReplayPartChecksItsCounts)
+{
+    PlayHarness h;
+    Aiming(h, {FixedPeg(600, 100, 2)});
+    LogicMgr& rules = h.Rules();
+    h.Aim(3.14159265f * 1.5f);
+    h.Click();
+    ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_BALL_IN_PLAY), 100));
+    h.RunUntil([](Board&) { return false; }, 10);
+    rules.mClickEvents.clear();
+    const int tick = rules.mStateTicks;
+    rules.MouseDown(0, 0, 1, false, false);
+    rules.MouseUp(1, false);
+    rules.MouseDown(0, 0, 1, true, true); // the computer's own click
+    ASSERT_EQ(rules.mClickEvents.size(), 3u);
+    auto it = rules.mClickEvents.begin();
+    EXPECT_EQ(it->mTick, tick);
+    EXPECT_FALSE(it->mReleased);
+    EXPECT_TRUE((++it)->mReleased);
+    EXPECT_EQ((++it)->mTick, tick - 1);
+
+    // The replay part round-trips, and a group that claims more records than remain is refused.
+    h.RunUntil([](Board&) { return false; }, 20);
+    DataSync out;
+    DataWriter* writer = out.WriteToMemory(64);
+    out.SetVersion(Board::STATE_VERSION);
+    rules.SyncReplayPart(out);
+    writer->FlushBits();
+    std::vector<uint8_t> part(writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen());
+    const size_t records = rules.mBallTrack.size();
+    ASSERT_GT(records, 0u);
+    auto readPart = [&](const std::vector<uint8_t>& bytes) {
+        DataSync in;
+        in.ReadFromMemory(bytes.data(), bytes.size(), false);
+        in.SetVersion(Board::STATE_VERSION);
+        rules.SyncReplayPart(in);
+    };
+    readPart(part);
+    EXPECT_EQ(rules.mBallTrack.size(), records);
+    EXPECT_EQ(rules.mClickEvents.size(), 3u);
+    // The first group's count follows the clicks (4 + 3 x 5 bytes) and the two power times (8 bytes).
+    std::vector<uint8_t> damaged = part;
+    const size_t groupCount = 4 + 3 * 5 + 8;
+    damaged[groupCount + 3] = 0x10;
+    EXPECT_THROW(readPart(damaged), DataReaderException);
+    std::vector<uint8_t> clicks = part;
+    clicks[3] = 0x7F;
+    EXPECT_THROW(readPart(clicks), DataReaderException);
 }

@@ -77,6 +77,8 @@ public:
     // A value the application keeps ("MaxStage", "MaxLevel"); 0 when none.
     virtual int GetKeptValue(const std::string& /*name*/) const { return 0; }
     virtual void SetMusicPitch(int /*pitch*/) {}
+    // The fever music's variant for the orange pegs left (1 to 6).
+    virtual void SetMusicLevel(int /*level*/) {}
     // The open-file dialog of "Load Level"; false when cancelled.
     virtual bool ChooseLevelFile(std::string& /*path*/) { return false; }
     // The level-over banner was clicked: on to the next screen.

@@ -184,6 +184,8 @@ public:
     void AddBalls(int n, bool singleDrop);
     int GetMultiplier(int orangeLeft) const;
     static int GetMusicLevel(int orangeLeft);
+    // The orange hits of a shot that make an "Orange Attack!", by the orange pegs at the shot's start; -1 none.
+    static int OrangeAttackThreshold(int orangeAtStart);
     FloatingText& ShowMessage(int font, const std::string& text, float x, float y);
     void TriggerPower(Ball* ball, PhysObj* peg);
     void StartSlowMotion();
@@ -390,6 +392,7 @@ private:
     void RemoveMessageTexts();
     void FeedClicks();
     void TrackBalls();
+    void ComputerFlippers();
     void SyncPowers(DataSync& sync, size_t player);
     void SyncPegReferences(DataSync& sync);
 

@@ -174,6 +174,18 @@ bool LogicMgr::MouseDown(int x, int y, int button, bool fromFeed, bool fromCompu
         FlipFlippers(true);
         return true;
     }
+    if (mState == STATE_BALL_IN_PLAY && PowerTurns(11) <= 0 && mBoard.Services().GetAdventureProgress() == 0 &&
+        button > 0 && !mFever && !mBoard.mSlowMotion && mMessageTextId == 0) {
+        Gun& gun = mBoard.GetGun();
+        FloatingText& t = ShowMessage(15, "You can only fire ^00FF00^one ball^oldclr^ at a time!^oldclr^", gun.GetX(),
+                                      gun.GetY() + 110.0f);
+        t.mColor = 0xFFFFFF;
+        t.mEndTick = 200;
+        t.mFadeOut = 10;
+        t.mBlink = 30;
+        mMessageTextId = t.mId;
+        mBoard.Sounds().PlaySound(SOUND_MISS, 5);
+    }
     return true;
 }
 

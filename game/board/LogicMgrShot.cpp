@@ -1,4 +1,5 @@
 #include "foundation/NumberHelpers.h"
+#include "foundation/Random.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
@@ -37,6 +38,23 @@ int LogicMgr::GetMultiplier(int a) const
     if (a <= 0 && !mClearMode)
         return 100;
     return a <= 3 ? 10 : a <= 6 ? 5 : a <= 10 ? 3 : a <= 15 ? 2 : 1;
+}
+
+int LogicMgr::OrangeAttackThreshold(int t)
+{
+    if (t > 30)
+        return 15;
+    if (t > 20)
+        return 10;
+    if (t > 15)
+        return 9;
+    if (t > 10)
+        return 8;
+    if (t >= 7)
+        return t - 2;
+    if (t >= 5)
+        return t - 1;
+    return -1;
 }
 
 int LogicMgr::GetMusicLevel(int a)
@@ -175,13 +193,29 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
         mOrangeHitFlag = true;
         mOrangeLeft.erase(keep);
         ++mOrangeHitsThisShot;
+        if (OrangeAttackThreshold(mOrangeHitsThisShot + OrangeLeftCount()) == mOrangeHitsThisShot)
+            AwardStyleShot(3, object->GetX(), object->GetY());
+        if (OrangeLeftCount() == 15 || OrangeLeftCount() == 5)
+            mBoard.Services().SetMusicPitch(0);
         const int level = GetMusicLevel(OrangeLeftCount());
+        if (level > mMusicLevel)
+            mBoard.Services().SetMusicLevel(level);
         mMusicLevel = std::max(mMusicLevel, level);
     } else {
         mOthersLeft.erase(keep);
     }
-    if (!mTwoPlayers && mOrangeLeft.empty() && mOthersLeft.empty())
+    if (!mTwoPlayers && mOrangeLeft.empty() && mOthersLeft.empty()) {
         mAllPegsCleared = true;
+        if (mFever || mMainBallHits.size() >= 2) {
+            const bool cool = mMainBallHits.size() >= 2 &&
+                              std::any_of(mMainBallHits.begin(), mMainBallHits.end(),
+                                          [](const MainBallHit& hit) { return hit.mPegType == 2; });
+            if (cool)
+                AwardStyleShot(4, ball->mPos.x, ball->mPos.y - 10.0f);
+            if (mFever)
+                ShowFeverBanner(cool ? 30 : 10);
+        }
+    }
     int v = BasePoints(type);
     if (mMultiplier >= 100 && v >= 500)
         v = 100;
@@ -193,13 +227,22 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
     FloatingText& text = mBoard.Texts().AddText();
     text.mFontId = mFever ? 15 : 66;
     text.mX = object->GetX();
-    text.mY = object->GetY();
+    // A round peg's value sits at its lower edge.
+    text.mY = object->GetY() + (object->GetShapeKind() == SHAPE_ROUND ? static_cast<Ball*>(object)->mRadius : 0.0f);
     text.mVy = 0.0f;
     text.mEndTick = 50;
     text.mVAlign = -1;
     text.mFadeOut = 10;
     text.SetText(std::to_string(q));
     mPegTextId = text.mId;
+    if (type == 3) {
+        FloatingText& boost = ShowMessage(66, "Point Boost!", object->GetX(), object->GetY());
+        boost.mVy = -0.5f;
+        boost.mColor = 0xFF88FF;
+        boost.mAge = -35;
+        boost.mFadeOut = 10;
+        mBoard.Sounds().PlaySound(SOUND_POINTBOOST, 1);
+    }
     if (!secondary)
         mBoard.Sounds().AddSound(0, 1, mShotScore < 25000 ? SOUND_PEGHIT : SOUND_PEGHIT2,
                                  static_cast<float>(mShotPegHits - 12), -1.0f);
@@ -281,8 +324,12 @@ void LogicMgr::StateBallInPlay()
         mForceShotEnd = true;
         mFlightTicks = 500;
     }
-    if (IsComputerTurn() && !mReplaying && PowerTurns(2) <= 0 && mStateTicks == mComputerClickTick)
-        MouseDown(0, 0, 1, true, true);
+    if (IsComputerTurn() && !mReplaying) {
+        if (PowerTurns(2) > 0)
+            ComputerFlippers();
+        else if (mStateTicks == mComputerClickTick)
+            MouseDown(0, 0, 1, true, true);
+    }
     if (mFlippersUpFlag && mFloatTicks > 0) {
         --mFloatTicks;
         for (auto& ball : mBoard.Balls())
@@ -295,6 +342,41 @@ void LogicMgr::StateBallInPlay()
         CheckBallsSettled();
     } else if (mClearCountdown == 0) {
         FinishShot();
+    }
+}
+
+void LogicMgr::ComputerFlippers()
+{
+    if (mComputerFlipRelease >= 0) {
+        if (mStateTicks == mComputerFlipRelease) {
+            MouseUp(1, true);
+            mComputerFlipRelease = -1;
+            mComputerLastFlip = mStateTicks;
+        }
+        return;
+    }
+    if (mStateTicks - mComputerLastFlip < 50)
+        return;
+    const float ox = static_cast<float>(Board::FIELD_X), oy = static_cast<float>(Board::FIELD_Y);
+    for (auto& ball : mBoard.Balls()) {
+        const float x = ball->mPos.x, y = ball->mPos.y;
+        if (!(y > 400.0f - oy && y < 550.0f - oy && (x > 640.0f - ox || x < 170.0f - ox)))
+            continue;
+        const float s = ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y;
+        const bool flippedBefore = mComputerLastFlip >= 0;
+        const int chance = s < 6.0f ? (flippedBefore ? 2 : 10) : s <= 10.0f ? (flippedBefore ? 5 : 20) : (flippedBefore ? 10 : 40);
+        if (chance < NextRandom() % 100)
+            continue;
+        const float vx = ball->mVel.x;
+        const bool longHold = x < 170.0f - ox ? (x < 130.0f - ox || vx <= 0.2f) : (x > 680.0f - ox || vx >= -0.2f);
+        mComputerLastFlip = mStateTicks;
+        MouseDown(0, 0, 1, true, true);
+        mComputerFlipRelease = mStateTicks + 5;
+        if (longHold) {
+            const int r = NextRandom() % 100;
+            mComputerFlipRelease += r < 10 ? 100 : r < 40 ? 50 : 0;
+        }
+        return;
     }
 }
 

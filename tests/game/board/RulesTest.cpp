@@ -50,6 +50,17 @@ TEST(RulesTest, MultiplierAndMusicLevelByOrangeLeft)
     }
 }
 
+TEST(RulesTest, OrangeAttackThresholdByOrangeAtTheShotsStart)
+{
+    struct Case
+    {
+        int atStart, threshold;
+    };
+    for (const Case& c : {Case{31, 15}, Case{30, 10}, Case{21, 10}, Case{20, 9}, Case{16, 9}, Case{15, 8}, Case{11, 8},
+                          Case{10, 8}, Case{7, 5}, Case{6, 5}, Case{5, 4}, Case{4, -1}})
+        EXPECT_EQ(LogicMgr::OrangeAttackThreshold(c.atStart), c.threshold) << c.atStart;
+}
+
 TEST(RulesTest, ShotScoreIsPegSumTimesPegsAndPurpleCapsAtTheTopMultiplier)
 {
     PlayHarness h;

@@ -79,6 +79,9 @@ public:
     virtual bool IsSearching() const { return false; }
     // Starts the computer's shot search for the current player.
     virtual void StartSearch() {}
+    // The aim assist's search from an angle: mode 2 in the background within a step limit, mode 1 at once.
+    // Returns the angle it chose, or the given one without an opponent.
+    virtual float RunAssistSearch(float aimAngle, int /*mode*/, int /*stepLimit*/) { return aimAngle; }
 };
 
 // The powers as the rules call them; their owner plugs the real table in (LogicMgr::SetPowers).
@@ -174,6 +177,10 @@ public:
     void OnShotFired();
     void SyncReplayPart(DataSync& sync);
     void SaveReplayState();
+    bool MaybeAssist();
+    bool RunAssistSearch(bool background);
+    // The assist's threshold of balls left for a level's tries (adventure, before the adventure is finished).
+    static int AssistBallThreshold(int tries, int stageIndex, int levelIndex);
 
     // Contacts and scoring
     void ProcessContacts();
@@ -295,6 +302,8 @@ public:
     int32_t mFireDelay = 0;
     int32_t mLastDownX = -10000;
     int32_t mLastDownY = -10000;
+    // The launcher was last aimed by keys or the wheel; the assist then keeps out.
+    bool mAimedByKeys = false;
 
     // Mode flags
     bool mFirstAimFlag = false;

@@ -1,5 +1,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
+#include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
@@ -92,6 +93,7 @@ bool LogicMgr::NudgeAim(int notches)
     mAimStep = step;
     SetAimAngle(mAimAngle + step * PI / 180.0f * static_cast<float>(notches));
     mInputLock = 30;
+    mAimedByKeys = true;
     return true;
 }
 
@@ -102,6 +104,7 @@ void LogicMgr::ResumeMouseAim()
     mAimStep = 0.1f;
     mBoard.GetGun().mBounceChange = 1000.0f;
     mReaimFlag = true;
+    mAimedByKeys = false;
 }
 
 bool LogicMgr::MouseMove(int x, int y)
@@ -261,7 +264,7 @@ void LogicMgr::UpdateGun()
         mFireMouseY = mBoard.Services().GetMouseY();
         if (PowerTurns(7) <= 0) {
             mFireDelay = 8;
-            mAssistFound = false;
+            mAssistFound = MaybeAssist();
             return;
         }
     }
@@ -272,6 +275,14 @@ void LogicMgr::UpdateGun()
     if (!ready || mBoard.IsHeldStep() || mState == STATE_ZEN_SEARCH)
         return;
     mGuideShownAtFire = gun.mSuperGuide;
+    if (PowerTurns(7) > 0) {
+        SetState(STATE_ZEN_SEARCH);
+        gun.SetSuperGuide(true);
+        gun.SetAngle(mAimAngle, true);
+        gun.PredictPath();
+        return;
+    }
+    const bool assisted = mAssistFound;
     mFiring = mFireRequested = mAssistFound = false;
     mFireDelay = 0;
     RefPtr<Ball> ball = gun.Fire();
@@ -280,6 +291,8 @@ void LogicMgr::UpdateGun()
     mBoard.Broad().SortAxes();
     mBoard.AddPhysObj(ball.Get());
     OnShotFired();
+    if (assisted)
+        gun.SetAngle(mAimAngle, true);
     mAssistAngle = 0.0f;
     mBoard.Sounds().PlaySound(SOUND_CANNONSHOT, 1);
     mFirstAimFlag = false;
@@ -320,6 +333,54 @@ void LogicMgr::AddBalls(int n, bool quiet)
         if (!quiet)
             mBoard.Sounds().PlaySound(SOUND_EXTRABALL, 1);
     }
+}
+
+} // namespace Lumo
+
+namespace Lumo {
+
+int LogicMgr::AssistBallThreshold(int tries, int stageIndex, int levelIndex)
+{
+    int b = 0;
+    if (stageIndex != 0)
+        tries -= 1;
+    else
+        b = levelIndex > 0 ? 0 : 6;
+    if (tries >= 4 && b <= 2)
+        b = 3;
+    else if (tries > 2 && b < 2)
+        b = 2;
+    else if (tries > 1 && b == 0)
+        b = 1;
+    return b;
+}
+
+bool LogicMgr::MaybeAssist()
+{
+    if (mSuperShotTurn || mUltraShotTurn)
+        return RunAssistSearch(true);
+    PlayerInfo* profile = mBoard.Services().GetProfile();
+    if (mBoard.mMode != 1 || profile == nullptr || profile->mAdventureCompletions > 0)
+        return false;
+    LevelInfo* level = mBoard.Services().GetCurrentLevelInfo();
+    const int b = AssistBallThreshold(mLevelTries, mBoard.Services().GetCurrentAdventureStage(),
+                                      level != nullptr ? level->mLevelIndex : 0);
+    return b >= mBalls[Cur()] && RunAssistSearch(true);
+}
+
+bool LogicMgr::RunAssistSearch(bool background)
+{
+    if (mAimedByKeys)
+        return false;
+    mAssistAngle = mAimAngle;
+    // The step budget of the background search is spread over the fire delay; a zero delay runs it at once.
+    const int limit = background && mFireDelay > 0 ? mFireDelay : 0;
+    // The search aims the rules where it would shoot; the exchange leaves the player's own aim in aimAngle
+    // and the chosen one in assistAngle.
+    mAimAngle = mBoard.Opponent().RunAssistSearch(mAimAngle, background ? 2 : 1, limit);
+    mBoard.Services().ClearUpdateBacklog();
+    std::swap(mAimAngle, mAssistAngle);
+    return true;
 }
 
 } // namespace Lumo

@@ -471,6 +471,8 @@ void LogicMgr::StateZenSearch()
         t.mFadeIn = t.mFadeOut = 10;
         t.mLayer = 3;
         mBoard.Sounds().PlaySound(SOUND_GONG, 1);
+        if (!mReplaying)
+            RunAssistSearch(false);
         if (mAssistAngle != 0.0f) {
             gun.SetAngle(mAssistAngle, true);
             gun.ComputeGuide();

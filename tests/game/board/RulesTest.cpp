@@ -61,6 +61,20 @@ TEST(RulesTest, OrangeAttackThresholdByOrangeAtTheShotsStart)
         EXPECT_EQ(LogicMgr::OrangeAttackThreshold(c.atStart), c.threshold) << c.atStart;
 }
 
+// The assist's level rule: a later stage counts one try less and starts from 0, the first level of the
+// first stage starts from 6; then the tries raise the threshold.
+TEST(RulesTest, AssistThresholdByTriesStageAndLevel)
+{
+    struct Case
+    {
+        int tries, stage, level, balls;
+    };
+    for (const Case& c : {Case{0, 0, 0, 6}, Case{5, 0, 0, 6}, Case{0, 0, 1, 0}, Case{2, 0, 1, 1}, Case{3, 0, 1, 2},
+                          Case{4, 0, 1, 3}, Case{2, 1, 0, 0}, Case{3, 1, 0, 1}, Case{4, 1, 0, 2}, Case{5, 1, 0, 3}})
+        EXPECT_EQ(LogicMgr::AssistBallThreshold(c.tries, c.stage, c.level), c.balls)
+            << c.tries << " " << c.stage << " " << c.level;
+}
+
 TEST(RulesTest, ShotScoreIsPegSumTimesPegsAndPurpleCapsAtTheTopMultiplier)
 {
     PlayHarness h;

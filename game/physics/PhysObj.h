@@ -172,6 +172,8 @@ public:
     float mImageRot = 0.0f;
     bool mOwnsImage = false;
     int32_t mRemoval = 0;
+    // Shown by the level's introduction yet; the rules reveal the pegs one by one (not saved).
+    bool mRevealed = true;
     int32_t mFlipperFlags = 0;
     RefPtr<PegInfo> mPeg;
     int32_t mEditorSelection = 0;

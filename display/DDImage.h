@@ -7,6 +7,7 @@
 
 namespace Lumo {
 
+class D3DInterface;
 class DDInterface;
 
 // The image class through which pictures reach the display. It keeps its picture in memory, in a surface of
@@ -99,6 +100,8 @@ private:
     uint32_t ToSurfacePixel(uint32_t argb) const;
     uint32_t FromSurfacePixel(uint32_t pixel) const;
     bool Is3DMode() const;
+    // The renderer when this image is the 3D screen, else null.
+    D3DInterface* Renderer3D() const;
     bool DrawsToSurface(bool needClear);
     void WriteBitsToSurface();
     void BlitSurfaceRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool additive,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "raster/TriVertex.h"
@@ -103,14 +104,23 @@ template <class Draw> void DDImage::DrawThroughRegion(const Rect& bounds, Draw&&
     DropSoftwareCopies();
 }
 
-bool DDImage::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, int, int, bool)
+bool DDImage::FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
+                          int transX, int transY, bool)
 {
     // Only the 3D screen fills polygons itself; the drawing context scan-converts for every other image.
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->FillPoly(color, points, count, &clip, mode, transX, transY);
+        return true;
+    }
     return false;
 }
 
 void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->FillRect(rect, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::FillRect(rect, color, mode);
@@ -125,6 +135,10 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawLine(color, mode, x1, y1, x2, y2);
+        return;
+    }
     if (!DrawsToSurface(true)) {
         MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
         return;
@@ -149,6 +163,10 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
 
 void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawLine(color, mode, x1, y1, x2, y2);
+        return;
+    }
     if (!DrawsToSurface(true)) {
         MemoryImage::DrawLineSmooth(x1, y1, x2, y2, color, mode);
         return;
@@ -182,6 +200,20 @@ void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color&
 
 void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        auto* surfaceSource = dynamic_cast<DDImage*>(src);
+        if (surfaceSource && surfaceSource->mSurface && renderer->mTransformStack.empty() && mode == 0 &&
+            color.ToInt() == 0xFFFFFFFF) {
+            surfaceSource->RefreshAlphaFlags();
+            if (!surfaceSource->mHasAlpha) {
+                src->mDrawn = true;
+                BlitFromSurface(surfaceSource, x, y, srcRect);
+                return;
+            }
+        }
+        renderer->Blt(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode, false);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::Blit(src, x, y, srcRect, color, mode);
@@ -199,6 +231,22 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
 void DDImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                     int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        float left = std::max(x, static_cast<float>(clip.mX));
+        float top = std::max(y, static_cast<float>(clip.mY));
+        float right =
+            std::min(x + static_cast<float>(srcRect.mWidth), static_cast<float>(clip.mX + clip.mWidth));
+        float bottom =
+            std::min(y + static_cast<float>(srcRect.mHeight), static_cast<float>(clip.mY + clip.mHeight));
+        if (right <= left || bottom <= top)
+            return;
+        if (left == x && top == y && right - left == static_cast<float>(srcRect.mWidth) &&
+            bottom - top == static_cast<float>(srcRect.mHeight))
+            renderer->Blt(src, x, y, srcRect, color, mode, true);
+        else
+            renderer->BltF(src, x, y, srcRect, &clip, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitF(src, x, y, srcRect, clip, color, mode);
@@ -216,6 +264,10 @@ void DDImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rec
 void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                           const Color& color, int mode, double angle, float centerX, float centerY)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltRotated(src, x, y, srcRect, clip, color, mode, centerX, centerY, angle);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
@@ -230,6 +282,10 @@ void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, con
 void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                             const Color& color, int mode, bool quick)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltTransformed(src, destRect, srcRect, clip, color, mode, quick, false);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
@@ -249,6 +305,10 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
 void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                          const Color& color, int mode, const Rect& srcRect, bool smooth)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawTexturedQuad(src, &clip, color, mode, srcRect, matrix, smooth, x, y, true);
+        return;
+    }
     if (!DrawsToSurface(false)) {
         MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
         return;
@@ -262,6 +322,11 @@ void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, co
 void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                             const Color& color, int mode, float offsetX, float offsetY, bool smooth)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawTrianglesTex(color, reinterpret_cast<const TriVertex(*)[3]>(triangles), count, mode,
+                                   src, offsetX, offsetY, smooth, &clip);
+        return;
+    }
     if (!DrawsToSurface(false)) {
         MemoryImage::BlitTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, smooth);
         return;
@@ -275,6 +340,10 @@ void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, c
 
 void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltMirror(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (DrawsToSurface(false)) {
         if (src)
@@ -295,6 +364,10 @@ void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const 
 void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                     const Color& color, int mode, bool quick)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltTransformed(src, destRect, srcRect, clip, color, mode, quick, true);
+        return;
+    }
     RefreshAlphaFlags();
     if (DrawsToSurface(true)) {
         // Only the nearest-neighbour form exists on a surface.

@@ -1,9 +1,9 @@
 #include "app/DDInterfaceDisplay.h"
 
 #include "app/LumoAppBase.h"
-#include "display/DDImage.h"
 #include "display/D3DInterface.h"
 #include "display/D3DTester.h"
+#include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "platform/DirectDraw.h"
 

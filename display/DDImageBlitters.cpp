@@ -12,17 +12,6 @@ using namespace SurfaceLoops;
 
 namespace {
 
-uint32_t Spread(uint32_t v, uint32_t mask)
-{
-    v &= 0xFFFF;
-    return (v | v << 16) & mask;
-}
-
-uint32_t Fold(uint32_t v)
-{
-    return (v | v >> 16) & 0xFFFF;
-}
-
 // The per-pixel rules of the blits, for one surface layout and one colour.
 struct PixelRules
 {
@@ -35,10 +24,7 @@ struct PixelRules
 
     PixelRules(const SurfaceView& view, const Color& color) : mView(&view)
     {
-        if (view.mDepth == 16 && view.mMask[1] == 0x07E0)
-            mSpreadMask = 0x07E0F81F;
-        else if (view.mDepth == 16 && view.mMask[1] == 0x03E0)
-            mSpreadMask = 0x03E07C1F;
+        mSpreadMask = SpreadMaskOf(view);
         mA = Alpha(color);
         for (int c = 0; c < 3; ++c)
             mK[c] = (mA * Channel(color, c)) / 255;

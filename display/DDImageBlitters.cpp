@@ -167,10 +167,64 @@ void WalkRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& 
     }
 }
 
+// White runs with the layout and the source kind fixed outside the loop: opaque runs are plain copies.
+template <class P, bool Indexed, class Over>
+void WhiteRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+               Over over)
+{
+    const uint32_t* native = src.mNative;
+    const uint8_t* indices = src.mIndices;
+    auto at = [&](size_t i) { return Indexed ? native[indices[i]] : native[i]; };
+    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
+        uint32_t first = at(s);
+        if (first < 0x1000000)
+            return;
+        if (first >= 0xFF000000) {
+            if (!Indexed && step == 1 && sizeof(P) == 4) {
+                std::copy_n(native + s, length, reinterpret_cast<uint32_t*>(dest + col));
+                return;
+            }
+            for (int i = 0; i < length; ++i, col += step)
+                dest[col] = static_cast<P>(at(s + static_cast<size_t>(i)));
+            return;
+        }
+        for (int i = 0; i < length; ++i, col += step)
+            dest[col] = static_cast<P>(over(dest[col], at(s + static_cast<size_t>(i))));
+    });
+}
+
+template <class P, class Over>
+void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                 Over over)
+{
+    if (src.mIndices)
+        WhiteRuns<P, true>(view, src, area, mirrored, over);
+    else
+        WhiteRuns<P, false>(view, src, area, mirrored, over);
+}
+
 template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
+    if (rules.mWhite) {
+        const uint32_t spread = rules.mSpreadMask;
+        if (spread) {
+            WhiteRunsOf<P>(view, src, area, mirrored, [spread](uint32_t d, uint32_t n) {
+                uint32_t inv = 256 - (n >> 24);
+                return Fold(((inv >> 3) * Spread(d, spread)) >> 5 & spread) + (n & 0xFFFF);
+            });
+        } else if (view.mDepth == 32) {
+            WhiteRunsOf<P>(view, src, area, mirrored, [](uint32_t d, uint32_t n) {
+                uint32_t inv = 256 - (n >> 24);
+                return (((d & 0xFF00FF) * inv) >> 8 & 0xFF00FF) + n + (((d & 0xFF00) * inv) >> 8 & 0xFF00);
+            });
+        } else {
+            WhiteRunsOf<P>(view, src, area, mirrored,
+                           [&rules](uint32_t d, uint32_t n) { return rules.Over(d, n); });
+        }
+        return;
+    }
     WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
         uint32_t first = src.At(s);
         if (first < 0x1000000)

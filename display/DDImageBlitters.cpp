@@ -188,6 +188,12 @@ void WhiteRuns(const SurfaceView& view, const NativeSource& src, const BlitArea&
                 dest[col] = static_cast<P>(at(s + static_cast<size_t>(i)));
             return;
         }
+        if (step == 1) {
+            P* out = dest + col;
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<P>(over(out[i], at(s + static_cast<size_t>(i))));
+            return;
+        }
         for (int i = 0; i < length; ++i, col += step)
             dest[col] = static_cast<P>(over(dest[col], at(s + static_cast<size_t>(i))));
     });
@@ -241,10 +247,83 @@ void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea
     });
 }
 
+// White additive runs on the usual layouts: all channels saturate at once, which is what the add tables
+// give for them (entry i = min(i, channel maximum)).
+uint32_t AddSaturate888(uint32_t d, uint32_t n)
+{
+    uint32_t a = d & 0xFFFFFF, b = n & 0xFFFFFF;
+    uint32_t sum = a + b;
+    uint32_t carries = (sum ^ a ^ b) & 0x1010100;
+    sum -= carries;
+    return (sum | (carries >> 8) * 0xFF) & 0xFFFFFF;
+}
+
+template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n)
+{
+    // The bit above each channel of the spread form, and the channel it belongs to.
+    constexpr bool is565 = SpreadMask == 0x07E0F81F;
+    constexpr uint32_t CARRY_BLUE = 1u << 5, CARRY_RED = is565 ? 1u << 16 : 1u << 15,
+                       CARRY_GREEN = is565 ? 1u << 27 : 1u << 26;
+    constexpr uint32_t RED = is565 ? 0xF800 : 0x7C00, GREEN = is565 ? 0x07E00000 : 0x03E00000;
+    uint32_t sum = Spread(d, SpreadMask) + Spread(n, SpreadMask);
+    uint32_t full =
+        (sum & CARRY_BLUE ? 0x1Fu : 0u) | (sum & CARRY_RED ? RED : 0u) | (sum & CARRY_GREEN ? GREEN : 0u);
+    return Fold((sum | full) & SpreadMask);
+}
+
+template <class P, bool Indexed, class AddFn>
+void WhiteAdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                       AddFn add)
+{
+    const uint32_t* native = src.mNative;
+    const uint8_t* indices = src.mIndices;
+    auto at = [&](size_t i) { return Indexed ? native[indices[i]] : native[i]; };
+    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
+        if ((at(s) & 0xFFFFFF) == 0)
+            return;
+        if (step == 1) {
+            P* out = dest + col;
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<P>(add(out[i], at(s + static_cast<size_t>(i))));
+            return;
+        }
+        for (int i = 0; i < length; ++i, col += step)
+            dest[col] = static_cast<P>(add(dest[col], at(s + static_cast<size_t>(i))));
+    });
+}
+
+// The display's add tables are min(i, channel maximum) (DDInterface::RebuildAddTables), so on the usual
+// layouts the saturating forms give the same pixels.
+template <class P, class AddFn>
+bool FastAdditive(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                  AddFn add)
+{
+    if (src.mIndices)
+        WhiteAdditiveRuns<P, true>(view, src, area, mirrored, add);
+    else
+        WhiteAdditiveRuns<P, false>(view, src, area, mirrored, add);
+    return true;
+}
+
 template <class P>
 void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   const PixelRules& rules)
 {
+    if (rules.mWhite) {
+        const uint32_t* m = view.mMask;
+        if (view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturate888(d, n); }))
+            return;
+        if (rules.mSpreadMask == 0x07E0F81F && m[0] == 0xF800 && m[2] == 0x1F &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturateSpread<0x07E0F81F>(d, n); }))
+            return;
+        if (rules.mSpreadMask == 0x03E07C1F && m[0] == 0x7C00 && m[2] == 0x1F &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturateSpread<0x03E07C1F>(d, n); }))
+            return;
+    }
     WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
         if ((src.At(s) & 0xFFFFFF) == 0)
             return;

@@ -167,46 +167,54 @@ void WalkRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& 
     }
 }
 
-// White runs with the layout and the source kind fixed outside the loop: opaque runs are plain copies.
-template <class P, bool Indexed, class Over>
-void WhiteRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
-               Over over)
+// Applies fn(destination, source value) along a run; a contiguous run loops without a step.
+template <class P, class At, class Fn>
+void ForRun(P* dest, int col, int step, size_t s, int length, At at, Fn fn)
+{
+    if (step == 1) {
+        P* out = dest + col;
+        for (int i = 0; i < length; ++i)
+            out[i] = static_cast<P>(fn(out[i], at(s + static_cast<size_t>(i))));
+        return;
+    }
+    for (int i = 0; i < length; ++i, col += step)
+        dest[col] = static_cast<P>(fn(dest[col], at(s + static_cast<size_t>(i))));
+}
+
+// White runs with the layout's rule and the source kind fixed outside the loop. Normal runs skip
+// transparent runs and copy opaque ones; additive runs skip black ones.
+template <class P, bool Indexed, bool Additive, class Fn>
+void WhiteRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored, Fn fn)
 {
     const uint32_t* native = src.mNative;
     const uint8_t* indices = src.mIndices;
     auto at = [&](size_t i) { return Indexed ? native[indices[i]] : native[i]; };
     WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
         uint32_t first = at(s);
+        if (Additive) {
+            if ((first & 0xFFFFFF) != 0)
+                ForRun(dest, col, step, s, length, at, fn);
+            return;
+        }
         if (first < 0x1000000)
             return;
-        if (first >= 0xFF000000) {
-            if (!Indexed && step == 1 && sizeof(P) == 4) {
-                std::copy_n(native + s, length, reinterpret_cast<uint32_t*>(dest + col));
-                return;
-            }
-            for (int i = 0; i < length; ++i, col += step)
-                dest[col] = static_cast<P>(at(s + static_cast<size_t>(i)));
-            return;
+        if (first < 0xFF000000) {
+            ForRun(dest, col, step, s, length, at, fn);
+        } else if (!Indexed && step == 1 && sizeof(P) == 4) {
+            std::copy_n(native + s, length, reinterpret_cast<uint32_t*>(dest + col));
+        } else {
+            ForRun(dest, col, step, s, length, at, [](uint32_t, uint32_t n) { return n; });
         }
-        if (step == 1) {
-            P* out = dest + col;
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<P>(over(out[i], at(s + static_cast<size_t>(i))));
-            return;
-        }
-        for (int i = 0; i < length; ++i, col += step)
-            dest[col] = static_cast<P>(over(dest[col], at(s + static_cast<size_t>(i))));
     });
 }
 
-template <class P, class Over>
-void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
-                 Over over)
+template <class P, bool Additive = false, class Fn>
+void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored, Fn fn)
 {
     if (src.mIndices)
-        WhiteRuns<P, true>(view, src, area, mirrored, over);
+        WhiteRuns<P, true, Additive>(view, src, area, mirrored, fn);
     else
-        WhiteRuns<P, false>(view, src, area, mirrored, over);
+        WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
 }
 
 template <class P>
@@ -271,37 +279,13 @@ template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n
     return Fold((sum | full) & SpreadMask);
 }
 
-template <class P, bool Indexed, class AddFn>
-void WhiteAdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
-                       AddFn add)
-{
-    const uint32_t* native = src.mNative;
-    const uint8_t* indices = src.mIndices;
-    auto at = [&](size_t i) { return Indexed ? native[indices[i]] : native[i]; };
-    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
-        if ((at(s) & 0xFFFFFF) == 0)
-            return;
-        if (step == 1) {
-            P* out = dest + col;
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<P>(add(out[i], at(s + static_cast<size_t>(i))));
-            return;
-        }
-        for (int i = 0; i < length; ++i, col += step)
-            dest[col] = static_cast<P>(add(dest[col], at(s + static_cast<size_t>(i))));
-    });
-}
-
 // The display's add tables are min(i, channel maximum) (DDInterface::RebuildAddTables), so on the usual
 // layouts the saturating forms give the same pixels.
 template <class P, class AddFn>
 bool FastAdditive(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   AddFn add)
 {
-    if (src.mIndices)
-        WhiteAdditiveRuns<P, true>(view, src, area, mirrored, add);
-    else
-        WhiteAdditiveRuns<P, false>(view, src, area, mirrored, add);
+    WhiteRunsOf<P, true>(view, src, area, mirrored, add);
     return true;
 }
 

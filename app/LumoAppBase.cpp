@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "graphics/Font.h"
@@ -209,6 +210,12 @@ void LumoAppBase::Remove3DData(MemoryImage* image)
 {
     if (mDDInterface != nullptr)
         mDDInterface->Remove3DData(image);
+}
+
+bool LumoAppBase::RecoverTexturePixels(MemoryImage* image)
+{
+    return mDDInterface != nullptr && mDDInterface->mD3DInterface &&
+           mDDInterface->mD3DInterface->RecoverPixels(image);
 }
 
 bool LumoAppBase::Is3DAccelerated() const

@@ -61,6 +61,8 @@ public:
     void AddMemoryImage(MemoryImage* image);
     void RemoveMemoryImage(MemoryImage* image);
     void Remove3DData(MemoryImage* image);
+    // Rebuilds an image's pixel buffer from its texture pieces; false when they cannot give the picture.
+    bool RecoverTexturePixels(MemoryImage* image);
     bool Is3DAccelerated() const;
 
     // The wanted cursor kind (0 arrow, 1 hand, 2 dragging hand, 3 text beam, ...).

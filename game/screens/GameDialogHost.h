@@ -26,8 +26,9 @@ public:
     virtual int GetCurrentStage() { return 0; }
 
     // Dialogs by id.
-    virtual Dialog* ShowDialog(int /*id*/, bool /*modal*/, const std::string& /*header*/,
-                               const std::string& /*text*/, const std::string& /*footer*/, int /*buttonMode*/)
+    // A modal notice of the application's own dialog kind, registered under the id and dropped in.
+    virtual Dialog* ShowDialog(int /*id*/, const std::string& /*header*/, const std::string& /*lines*/,
+                               const std::string& /*footer*/, int /*buttonMode*/)
     {
         return nullptr;
     }
@@ -48,10 +49,12 @@ public:
     virtual bool IsBoardLevelWon() { return false; }
     virtual bool IsEndLevelDialogUp() { return false; }
     virtual void ShowHelpScreen(int /*page*/) {}
-    virtual void ApplyOptionsDialog() {}
+    // Applies the options dialog's settings (when apply is set) and closes it.
+    virtual void ApplyOptionsDialog(bool /*apply*/) {}
     virtual void StartGame(bool /*slideIn*/) {}
     virtual void DoLeaveGameDialog() {}
-    virtual void ConfirmRestartOrNewLevel() {}
+    // y of the question, -1 for the default place.
+    virtual void ConfirmRestartOrNewLevel(int /*y*/) {}
     virtual void ConfirmNewChallenge() {}
     virtual void FinishNewChallenge(bool /*yes*/) {}
 

@@ -121,12 +121,12 @@ public:
     bool IsLoadingComplete() override { return mLoaded; }
     const Lumo::LevelInfo* GetCurrentLevelInfo() override { return mLevel; }
     int GetCurrentStage() override { return mStage; }
-    Lumo::Dialog* ShowDialog(int id, bool modal, const std::string& header, const std::string& text,
+    Lumo::Dialog* ShowDialog(int id, const std::string& header, const std::string& text,
                              const std::string& footer, int buttonMode) override
     {
-        Add("show " + std::to_string(id) + (modal ? " modal " : " ") + header + "|" + text + "|" + footer +
-            "|" + std::to_string(buttonMode));
-        return mShowDialog ? mShowDialog(id, modal, header, text, footer, buttonMode) : nullptr;
+        Add("show " + std::to_string(id) + " " + header + "|" + text + "|" + footer + "|" +
+            std::to_string(buttonMode));
+        return mShowDialog ? mShowDialog(id, header, text, footer, buttonMode) : nullptr;
     }
     void CloseDialog(int id) override
     {
@@ -150,10 +150,13 @@ public:
     bool IsBoardLevelWon() override { return mLevelWon; }
     bool IsEndLevelDialogUp() override { return mEndLevelUp; }
     void ShowHelpScreen(int page) override { Add("help " + std::to_string(page)); }
-    void ApplyOptionsDialog() override { Add("apply options"); }
+    void ApplyOptionsDialog(bool apply) override
+    {
+        Add(std::string("apply options") + (apply ? " yes" : " no"));
+    }
     void StartGame(bool slideIn) override { Add(std::string("start game") + (slideIn ? " slide" : "")); }
     void DoLeaveGameDialog() override { Add("leave game"); }
-    void ConfirmRestartOrNewLevel() override { Add("confirm restart"); }
+    void ConfirmRestartOrNewLevel(int y) override { Add("confirm restart " + std::to_string(y)); }
     void ConfirmNewChallenge() override { Add("confirm challenge"); }
     void FinishNewChallenge(bool yes) override
     {
@@ -196,7 +199,7 @@ public:
     bool mLevelWon = false;
     bool mEndLevelUp = false;
     bool mCloseKills = false;
-    std::function<Lumo::Dialog*(int, bool, const std::string&, const std::string&, const std::string&, int)>
+    std::function<Lumo::Dialog*(int, const std::string&, const std::string&, const std::string&, int)>
         mShowDialog;
 };
 

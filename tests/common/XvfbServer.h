@@ -11,13 +11,16 @@ extern char** environ;
 namespace LumoTest {
 
 // An Xvfb of the test's own. It announces its display number on a pipe once it accepts clients, so
-// nothing waits for a guessed time; Start is false when Xvfb is not installed.
+// nothing waits for a guessed time; Start is false (and the caller skips) when Xvfb is not installed.
+// The screen is given to the constructor or to Start.
 class XvfbServer
 {
 public:
     explicit XvfbServer(const char* screen = "640x480x24") : mScreen(screen) {}
-    bool Start()
+    bool Start(const char* screen = nullptr)
     {
+        if (screen != nullptr)
+            mScreen = screen;
         int fds[2];
         if (pipe(fds) != 0)
             return false;

@@ -19,6 +19,7 @@
 
 using namespace Lumo;
 using namespace Platform;
+using LumoTest::XvfbServer;
 
 namespace {
 

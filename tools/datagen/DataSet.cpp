@@ -176,10 +176,13 @@ std::string BuildManifest()
     return x;
 }
 
-FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames)
+FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames,
+                      const std::vector<std::string>* groups)
 {
     FileMap files;
     for (const Row& row : GetRows()) {
+        if (groups != nullptr && std::find(groups->begin(), groups->end(), row.mGroup) == groups->end())
+            continue;
         switch (row.mKind) {
         case Kind::Image: {
             int w, h;

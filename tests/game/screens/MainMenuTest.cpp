@@ -1,0 +1,263 @@
+#include "game/app/PlayerInfo.h"
+#include "game/app/TrophyMgr.h"
+#include "game/screens/InstituteLounge.h"
+#include "game/screens/LoungeHost.h"
+#include "game/screens/MainMenu.h"
+#include "widgets/ButtonWidget.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Lumo;
+
+namespace {
+
+struct FakeLoungeHost : LoungeHost
+{
+    PlayerInfo* GetProfile() override { return mProfile; }
+    StageMgr* GetStages() override { return nullptr; }
+    TrophyMgr* GetTrophies() override { return &mTrophies; }
+    bool Is3D() override { return false; }
+    bool HasInputFocus() override { return true; }
+    int GetDialogCount() override { return mDialogs; }
+    bool IsSliding() override { return mSliding; }
+    void PlaySound(int) override {}
+    void PlaySong(int song, bool) override { mSongs.push_back(song); }
+    int GetGameMode() override { return mMode; }
+    void SetGameMode(int mode) override { mMode = mode; }
+    void SetAdventurePosition(int stage, int level) override { mCalls.push_back("position " + std::to_string(stage) + "," + std::to_string(level)); }
+    void ShowUserDialog() override { mCalls.push_back("users"); }
+    void ShowLockedDialog(const std::string& text) override { mCalls.push_back("locked " + text.substr(8, 9)); }
+    bool DoContinueDialog(bool) override { return false; }
+    void StartAdventure() override { mCalls.push_back("adventure"); }
+    void StartRandomLevel() override { mCalls.push_back("random"); }
+    void StartQuickPlay(int) override { mCalls.push_back("quickplay"); }
+    void ShowLevelScreen() override { mCalls.push_back("levels"); }
+    void ShowTrophyScreen() override { mCalls.push_back("trophies"); }
+    void ShowAdventureScreen() override { mCalls.push_back("stats"); }
+    void StartReplayBrowsing() override { mCalls.push_back("replays"); }
+    void DoOptionsDialog() override { mCalls.push_back("options"); }
+    void DoQuitDialog() override { mCalls.push_back("quit"); }
+    void ShowAdDialog(bool, bool second) override { mCalls.push_back(second ? "ad 2" : "ad"); }
+
+    PlayerInfo* mProfile = nullptr;
+    TrophyMgr mTrophies;
+    int mDialogs = 0;
+    bool mSliding = false;
+    int mMode = 0;
+    std::vector<int> mSongs;
+    std::vector<std::string> mCalls;
+};
+
+std::unique_ptr<PlayerInfo> MakeProfile(const char* name, int highestStage)
+{
+    auto profile = std::make_unique<PlayerInfo>();
+    profile->mName = name;
+    profile->mHighestStage = highestStage;
+    return profile;
+}
+
+} // namespace
+
+TEST(MainMenuTest, ModesLockByTheHighestStageAndUnlockedShowsOncePerProfile)
+{
+    struct Case
+    {
+        int highestStage;
+        const char* duel;
+        const char* challenge;
+        bool unlockedShown;
+    };
+    const Case cases[] = {
+        {0, "locked DUEL MODE", "locked CHALLENGE", false},
+        {1, "levels", "locked CHALLENGE", false},
+        {2, "levels", "trophies", true},
+    };
+    for(const Case& c : cases)
+    {
+        SCOPED_TRACE(c.highestStage);
+        FakeLoungeHost host;
+        auto profile = MakeProfile("Ann", c.highestStage);
+        host.mProfile = profile.get();
+        MainMenu menu(host);
+        EXPECT_FALSE(menu.IsUnlockedLabelShown());
+        menu.Update();
+        EXPECT_EQ(menu.IsUnlockedLabelShown(), c.unlockedShown);
+        EXPECT_EQ(profile->mChallengeNoticeGiven, c.unlockedShown);
+        menu.ButtonReleased(MainMenu::DUEL);
+        menu.ButtonReleased(MainMenu::CHALLENGE);
+        ASSERT_EQ(host.mCalls.size(), 2u);
+        EXPECT_EQ(host.mCalls[0], c.duel);
+        EXPECT_EQ(host.mCalls[1], c.challenge);
+
+        // The same profile in a new menu: the notice was given.
+        MainMenu again(host);
+        again.Update();
+        EXPECT_FALSE(again.IsUnlockedLabelShown());
+    }
+    // Without a profile nothing is locked.
+    FakeLoungeHost host;
+    MainMenu menu(host);
+    menu.ButtonReleased(MainMenu::CHALLENGE);
+    EXPECT_EQ(host.mCalls, std::vector<std::string>{"trophies"});
+    EXPECT_EQ(host.mSongs, std::vector<int>{4000}) << "the lounge plays its ambience when made";
+}
+
+TEST(MainMenuTest, ButtonsAndClicksAreDroppedWhileSlidingOrWhileTheSceneFades)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 2);
+    host.mProfile = profile.get();
+    MainMenu menu(host);
+    host.mSliding = true;
+    menu.ButtonReleased(MainMenu::QUIT);
+    EXPECT_TRUE(host.mCalls.empty());
+    host.mSliding = false;
+    menu.mSceneAlpha = 0.999f;
+    menu.ButtonReleased(MainMenu::QUIT);
+    menu.MouseDown(100, 300, 1);
+    EXPECT_TRUE(host.mCalls.empty());
+    menu.mSceneAlpha = 1.0f;
+    menu.ButtonReleased(MainMenu::QUIT);
+    menu.ButtonReleased(MainMenu::ADVENTURE);
+    EXPECT_EQ(host.mCalls, (std::vector<std::string>{"quit", "position 0,0", "adventure"}));
+}
+
+TEST(MainMenuTest, TheHostClickStartsTheAdventureOrOpensThePromotionOnlyOnASingleClick)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 0);
+    host.mProfile = profile.get();
+    MainMenu menu(host);
+    menu.Update();
+    menu.MouseDown(100, 300, 2);
+    EXPECT_TRUE(host.mCalls.empty()) << "a double click does nothing";
+    menu.MouseDown(100, 300, 1);
+    EXPECT_EQ(host.mCalls.back(), "adventure");
+    profile->mAdventureCompletions = 1;
+    menu.Update();
+    menu.MouseDown(150, 300, -1);
+    EXPECT_EQ(host.mCalls.back(), "ad 2");
+}
+
+TEST(MainMenuTest, TheHiddenMelodyStartsTheEasterEggAndItsTimelineRestoresTheScene)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 0);
+    host.mProfile = profile.get();
+    MainMenu menu(host);
+    // A wrong mode button in the middle breaks the tune; the small buttons do not.
+    for(int i = 0; i < 5; ++i)
+        menu.ButtonMouseEnter(MainMenu::MELODY[i]);
+    menu.ButtonMouseEnter(MainMenu::ADVENTURE);
+    EXPECT_EQ(menu.mMelodyStep, 0);
+    for(int i = 0; i < MainMenu::MELODY_LENGTH; ++i)
+    {
+        menu.ButtonMouseEnter(MainMenu::MELODY[i]);
+        if(i == 7)
+            menu.ButtonMouseEnter(MainMenu::OPTIONS);
+    }
+    EXPECT_EQ(menu.mEasterEggTick, 0);
+    EXPECT_FLOAT_EQ(menu.mSceneAlpha, 0.999f);
+
+    menu.mTambleX = 10;
+    int tick = 0;
+    float leftmost = 10;
+    while(menu.mEasterEggTick >= 0 && tick < 1000)
+    {
+        const int T = menu.mEasterEggTick;
+        menu.Update();
+        ++tick;
+        leftmost = std::min(leftmost, menu.mTambleX);
+        if(T >= 50 && T <= 550)
+        {
+            ASSERT_EQ(menu.mSceneAlpha, 0.0f) << T;
+        }
+    }
+    EXPECT_EQ(tick, 601);
+    EXPECT_EQ(menu.mSceneAlpha, 1.0f);
+    EXPECT_EQ(menu.mTambleX, 10);
+    EXPECT_NEAR(leftmost, -290, 1.0) << "the host slides 300 pixels left while the scene fades";
+    EXPECT_EQ(menu.mHintId, 0) << "the welcome is back";
+}
+
+TEST(MainMenuTest, AHintTopicChangesOnThe21stDifferingRequestAndTheShownTopicIsNotRebuilt)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 0);
+    host.mProfile = profile.get();
+    InstituteLounge lounge(host);
+    ASSERT_NE(lounge.UpdateHintText(0, "", 0, false), nullptr);
+    for(int i = 0; i < 20; ++i)
+        EXPECT_EQ(lounge.UpdateHintText(i % 2 ? 3 : 2, "", 20, false), nullptr) << i;
+    LoungeBubble* bubble = lounge.UpdateHintText(2, "", 20, false);
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(lounge.mHintId, 2);
+    EXPECT_EQ(bubble->mText, "Play individual levels that you have unlocked in Adventure!");
+    EXPECT_EQ(lounge.mRingColor, 0xff8831);
+    EXPECT_EQ(lounge.UpdateHintText(2, "", 0, false), nullptr) << "the shown topic is not asked again";
+    EXPECT_EQ(lounge.UpdateHintText(-1, "A decal", 0, false)->mText, "A decal");
+    EXPECT_EQ(lounge.UpdateHintText(-1, "A decal", 0, false), nullptr);
+    EXPECT_EQ(lounge.UpdateHintText(8, "", 0, false)->mMinHeight, -10);
+
+    // Only the newest bubble stays; the others fade and go.
+    for(int i = 0; i < 60; ++i)
+        lounge.Update();
+    EXPECT_EQ(lounge.mBubbles.size(), 1u);
+}
+
+TEST(MainMenuTest, TheAdventureHintFollowsTheProfilesPosition)
+{
+    struct Case
+    {
+        int stage, level, completions;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, "New to Pinzo?\nClick here to start your adventure!"},
+        {1, 0, 0, "Continue your adventure on\nStage 2-1!"},
+        {0, 3, 0, "Continue your adventure on\nStage 1-4!"},
+        {2, 0, 0, "Start a new Adventure!\nCan you get a high score?"},
+        {0, 2, 1, "Continue your adventuring on\nStage 1-3!"},
+    };
+    for(const Case& c : cases)
+    {
+        FakeLoungeHost host;
+        auto profile = MakeProfile("Ann", 0);
+        profile->mAdventureStage = c.stage;
+        profile->mAdventureLevel = c.level;
+        profile->mAdventureCompletions = c.completions;
+        host.mProfile = profile.get();
+        InstituteLounge lounge(host);
+        EXPECT_EQ(lounge.GetHintText(1), c.text);
+    }
+    FakeLoungeHost host;
+    InstituteLounge lounge(host);
+    EXPECT_EQ(lounge.GetHintText(3), "Two-player mode versus friend or computer!") << "no profile: the second wording";
+    EXPECT_EQ(lounge.UpdateHintText(0, "", 0, false), nullptr) << "no welcome without a name";
+}
+
+TEST(MainMenuTest, TorchFlamesFlickerFromTheTickAlone)
+{
+    const int alphas[7] = {234, 212, 243, 221, 252, 230, 208};
+    const int xs[7] = {24, 30, 3, 9, 15, 21, 27};
+    const int ys[7] = {3, 45, 40, 35, 30, 25, 20};
+    const int pictures[7] = {2, 3, 4, 1, 2, 3, 4};
+    for(int k = 0; k < 7; ++k)
+    {
+        const TorchFlame flame = GetTorchFlame(0, k, 1.0f);
+        EXPECT_EQ(flame.alpha, alphas[k]) << k;
+        EXPECT_EQ(flame.offsetX, xs[k]) << k;
+        EXPECT_EQ(flame.offsetY, ys[k]) << k;
+        EXPECT_EQ(flame.picture, pictures[k]) << k;
+    }
+    for(int t = 0; t < 2000; t += 7)
+        for(int k = 0; k < 7; ++k)
+        {
+            const TorchFlame flame = GetTorchFlame(t, k, 1.0f);
+            ASSERT_GE(flame.alpha, 201);
+            ASSERT_LE(flame.alpha, 253);
+            ASSERT_GT(flame.scaleX, 0);
+            ASSERT_GT(flame.scaleY, 0);
+        }
+}

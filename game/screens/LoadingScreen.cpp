@@ -7,6 +7,7 @@
 #include "game/physics/DrawRandom.h"
 #include "game/screens/LoadingScreenHost.h"
 #include "graphics/Image.h"
+#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
@@ -490,7 +491,7 @@ void LoadingScreen::StartMusicThread(GameMusic& music)
     });
     // The thread clears the pending flag first; the screen goes on only once it has.
     while(music.IsLevelMusicPending() && mMusicThreadRunning.load(std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Platform::SleepMs(10);
 }
 
 void LoadingScreen::StopMusicThread()

@@ -27,13 +27,22 @@ constexpr StarPoint STAR_POINTS[28] = {
     {314, 92},  {312, 36},  {270, 126}, {249, 66},  {154, 104}, {0, 0},     {0, 0}};
 constexpr int STAR_PERIODS[3] = {91, 173, 137};
 
+// Sub-pixel placement only where the position has a fraction: whole positions take the plain blit.
+void DrawAt(Graphics* g, Image* image, float x, float y)
+{
+    if(x == std::floor(x) && y == std::floor(y))
+        g->DrawImage(image, static_cast<int>(x), static_cast<int>(y));
+    else
+        g->DrawImageF(image, x, y);
+}
+
 void DrawTinted(Graphics* g, Image* image, float x, float y, const Color& color)
 {
     if(!image)
         return;
     g->SetColor(color);
     g->SetTintImages(true);
-    g->DrawImageF(image, x, y);
+    DrawAt(g, image, x, y);
     g->SetTintImages(false);
     g->SetColor(Color(255, 255, 255));
 }
@@ -43,6 +52,11 @@ void DrawCentredScaled(Graphics* g, Image* image, float x, float y, float s)
 {
     if(!image)
         return;
+    if(s == 1.0f)
+    {
+        DrawAt(g, image, x - image->GetWidth() / 2.0f, y - image->GetHeight() / 2.0f);
+        return;
+    }
     Transform2D transform;
     transform.Scale(s, s);
     g->DrawImageWithTransformF(image, transform, x, y);
@@ -125,7 +139,7 @@ void LoadingScreen::DrawScene(Graphics* g, bool is3D)
     g->FillRect(0, 0, 800, 600);
     g->SetColor(Color(255, 255, 255));
     if(IMAGE_LOAD_BACK)
-        g->DrawImageF(IMAGE_LOAD_BACK, 11, -57 - 40 * c2);
+        DrawAt(g, IMAGE_LOAD_BACK, 11, -57 - 40 * c2);
     if(c9 > 0)
     {
         const int L = std::max(0, static_cast<int>(255 - 300 * mDusk));
@@ -138,7 +152,7 @@ void LoadingScreen::DrawScene(Graphics* g, bool is3D)
     if(!is3D || (mLogoClock >= 1 && mLogoClock <= 117))
         DrawLogo(g, logoY, logoScale);
     if(IMAGE_LOAD_HILL3)
-        g->DrawImageF(IMAGE_LOAD_HILL3, 0, 198 + 140 * c2);
+        DrawAt(g, IMAGE_LOAD_HILL3, 0, 198 + 140 * c2);
     const int a = std::clamp(static_cast<int>(c9), 0, 255);
     DrawTinted(g, IMAGE_LOAD_HILL3BRIGHT, 0, static_cast<float>(static_cast<int>(197 + 140 * c2)), Color(G, G, G, a));
     if(mFlashCounter >= 1 && mFlashCounter <= 9)
@@ -333,7 +347,7 @@ void LoadingScreen::DrawOverlay(Graphics* g)
         mPlayNowButton->Draw(copy.get());
     }
     if(mBallState > 0 && IMAGE_LOAD_BALL)
-        g->DrawImageF(IMAGE_LOAD_BALL, mBallX - IMAGE_LOAD_BALL->GetWidth() / 2.0f,
+        DrawAt(g, IMAGE_LOAD_BALL, mBallX - IMAGE_LOAD_BALL->GetWidth() / 2.0f,
                       mBallY - IMAGE_LOAD_BALL->GetHeight() / 2.0f);
     for(const Firefly& fly : mFireflies)
     {

@@ -121,6 +121,24 @@ void Backdrop(Cell& c)
             DrawPanel(cv, Box{x - 14, b.y0 + b.H() * 0.15f, x + 14, b.y1 - 20}, 6,
                       Rgba{0.35f, 0.28f, 0.45f, 1}, false);
         }
+        // The portal window: the lounge shows its portal picture and the sun through this opening
+        // (the menu draws the room at (8, 5), the portal at (295, 219) in a 210 x 160 frame).
+        const Box hole{b.x0 + 290, b.y0 + 217, b.x0 + 494, b.y0 + 371};
+        for (int y = int(hole.y0) - 2; y < int(hole.y1) + 2; ++y)
+            for (int x = int(hole.x0) - 2; x < int(hole.x1) + 2; ++x) {
+                float d = SdRoundRect(x + 0.5f, y + 0.5f, hole.x0, hole.y0, hole.x1, hole.y1, 70);
+                if (d < 0.5f) {
+                    Rgba& p = cv.At(x, y);
+                    float keep = Clamp01(d + 0.5f);
+                    p = {p.r * keep, p.g * keep, p.b * keep, p.a * keep};
+                }
+            }
+        cv.Fill(
+            [=](float x, float y) {
+                return std::fabs(SdRoundRect(x, y, hole.x0, hole.y0, hole.x1, hole.y1, 70)) - 3.0f;
+            },
+            [](float, float, float) { return GOLD; }, int(hole.x0) - 6, int(hole.y0) - 6, int(hole.x1) + 6,
+            int(hole.y1) + 6);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "game/screens/InstituteLounge.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
+#include "game/fx/ImageMgr.h"
 #include "game/screens/LoungeHost.h"
 #include "graphics/Font.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/WidgetManager.h"
 #include <algorithm>
 
 namespace Lumo {
@@ -72,6 +74,7 @@ InstituteLounge::InstituteLounge(LoungeHost& host) : mHost(host)
     mWidth = 800;
     mHeight = 600;
     mHost.PlaySong(4000, true);
+    mImageMgr = std::make_unique<ImageMgr>();
 
     mUserLink = new HyperlinkWidget(this);
     mUserLink->mId = 0;
@@ -98,6 +101,8 @@ InstituteLounge::InstituteLounge(LoungeHost& host) : mHost(host)
 InstituteLounge::~InstituteLounge()
 {
     mBubbles.clear();
+    mImageMgr.reset();
+    ClearDecors();
     RemoveAllWidgets(true, false);
     mUserLink = nullptr;
 }
@@ -115,6 +120,13 @@ bool InstituteLounge::ShowsTamble()
 }
 
 void InstituteLounge::Update() { UpdateLounge(); }
+
+IntPoint InstituteLounge::GetPointer()
+{
+    if(!mManager)
+        return {-1, -1};
+    return {mManager->mLastMouseX - mX, mManager->mLastMouseY - mY};
+}
 
 void InstituteLounge::UpdateLounge()
 {
@@ -135,6 +147,7 @@ void InstituteLounge::UpdateLounge()
         mUserLink->SetVisible(linkShown);
         MarkDirty();
     }
+    UpdateDecors();
     UpdateBubbles();
     ++mTick;
 }

@@ -1,14 +1,18 @@
 #pragma once
 #include "game/physics/CurvedVal.h"
+#include "game/screens/LoungeDecor.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Lumo {
 
 class HyperlinkWidget;
+class ImageMgr;
+class PlayerInfo;
 class LoungeHost;
 
 // One speech bubble of the lounge's host: it appears, stays until hidden, then disappears and is deleted.
@@ -57,11 +61,18 @@ public:
     void DrawQuestMark(Graphics* g);
     virtual bool ShowsGlimmix();
     virtual bool ShowsTamble();
+    // The pointer in the lounge's space.
+    virtual IntPoint GetPointer();
 
     // Hint bubbles: a change of topic takes effect on the (delay + 1)-th request that differs from the
     // shown one; force rebuilds at once. Returns the new bubble or null.
     LoungeBubble* UpdateHintText(int id, const std::string& text, int delay, bool force);
     void HideAllBubbles();
+    // The trophy room: trophies of the profile's milestones and the stages' decals; with animate, the
+    // ones the profile has not seen yet are announced.
+    virtual void UpdateTrophyRoom(bool animate);
+    void ClearDecors();
+    void UpdateDecorHint();
     // The text of a hint id as the host on stage says it.
     std::string GetHintText(int id);
 
@@ -94,12 +105,19 @@ public:
     bool mCharacterHovered = false;
     bool mDecorHoverEnabled = true;
     float mCharacterGlow = 0;
+    std::unique_ptr<ImageMgr> mImageMgr;
+    std::vector<std::unique_ptr<LoungeDecor>> mDecors;
 
 private:
     void DrawTorchFlames(Graphics* g);
     void DrawMagicRing(Graphics* g);
     void DrawBubble(Graphics* g, const LoungeBubble& bubble);
     void UpdateBubbles();
+    void AddTrophies(const PlayerInfo& profile);
+    void UpdateDecors();
+    void DrawDecors(Graphics* g);
+
+    CurvedVal mStripCurve;
 };
 
 // One torch flame of the lounge at a tick: what the flicker gives it.

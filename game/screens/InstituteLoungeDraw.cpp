@@ -66,6 +66,7 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
     }
     if(mShowHill)
         DrawAt(g, IMAGE_LOAD_HILL2BRIGHT, -300, 420);
+    DrawDecors(g);
     DrawMagicRing(g);
 
     auto glowPass = [&](Image* image, int x, int y, uint32_t colour) {

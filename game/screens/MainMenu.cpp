@@ -125,6 +125,7 @@ void MainMenu::RefreshProgress()
     const PlayerInfo* profile = mHost.GetProfile();
     mMenuStage = profile ? std::max(0, profile->mAdventureStage) : 0;
     mMenuLevel = profile ? std::max(0, profile->mAdventureLevel) : 0;
+    UpdateTrophyRoom(true);
     if(mHintId == 0)
         UpdateHintText(0, std::string(), 0, true);
 }
@@ -197,8 +198,9 @@ void MainMenu::Update()
     UpdateLounge();
     MarkDirty();
     mHostRect = ShowsGlimmix() ? Rect(110, 200, 140, 300) : Rect(36, 180, 250, 300);
-    const int px = mManager ? mManager->mLastMouseX - mX : -1;
-    const int py = mManager ? mManager->mLastMouseY - mY : -1;
+    const IntPoint pointer = GetPointer();
+    const int px = pointer.mX;
+    const int py = pointer.mY;
     if(mEasterEggTick < 0 && px >= mHostRect.mX && px < mHostRect.mX + mHostRect.mWidth && py >= mHostRect.mY &&
        py < mHostRect.mY + mHostRect.mHeight)
     {
@@ -248,8 +250,7 @@ void MainMenu::UpdateMenuHint(bool force)
             return;
         }
     }
-    // The decorations of the trophy room would speak here; without a hovered one the host welcomes.
-    UpdateHintText(0, std::string(), 20, false);
+    UpdateDecorHint();
 }
 
 void MainMenu::Resize(int x, int y, int width, int height)
@@ -270,6 +271,19 @@ void MainMenu::MouseDown(int x, int y, int clickCount)
 {
     if(mSceneAlpha != 1.0f)
         return;
+    for(const auto& decor : mDecors)
+    {
+        if(!decor->mHovered)
+            continue;
+        mHost.PlaySound(SOUND_BUTTON1);
+        if(decor->mKind == 0)
+            ButtonReleased(ADVENTURE);
+        else if(decor->mKind == 2)
+            ButtonReleased(CHALLENGE);
+        else
+            mHost.StartQuickPlay(decor->mGroup);
+        return;
+    }
     if(x >= mHostRect.mX && x < mHostRect.mX + mHostRect.mWidth && y >= mHostRect.mY &&
        y < mHostRect.mY + mHostRect.mHeight && (clickCount == 1 || clickCount == -1))
     {

@@ -1,5 +1,12 @@
 #include "game/app/PlayerInfo.h"
+#include "common/TestEnv.h"
+#include "game/app/GameDataHost.h"
+#include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/fx/ImageMgr.h"
+#include "graphics/MemoryImage.h"
+#include <filesystem>
+#include <fstream>
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/LoungeHost.h"
 #include "game/screens/MainMenu.h"
@@ -15,7 +22,7 @@ namespace {
 struct FakeLoungeHost : LoungeHost
 {
     PlayerInfo* GetProfile() override { return mProfile; }
-    StageMgr* GetStages() override { return nullptr; }
+    StageMgr* GetStages() override { return mStages; }
     TrophyMgr* GetTrophies() override { return &mTrophies; }
     bool Is3D() override { return false; }
     bool HasInputFocus() override { return true; }
@@ -41,6 +48,7 @@ struct FakeLoungeHost : LoungeHost
     void ShowAdDialog(bool, bool second) override { mCalls.push_back(second ? "ad 2" : "ad"); }
 
     PlayerInfo* mProfile = nullptr;
+    StageMgr* mStages = nullptr;
     TrophyMgr mTrophies;
     int mDialogs = 0;
     bool mSliding = false;
@@ -260,4 +268,146 @@ TEST(MainMenuTest, TorchFlamesFlickerFromTheTickAlone)
             ASSERT_GT(flame.scaleX, 0);
             ASSERT_GT(flame.scaleY, 0);
         }
+}
+
+namespace {
+
+// Every level exists for these definitions.
+struct AnyLevelHost : GameDataHost
+{
+    bool LevelFileExists(const std::string&) override { return true; }
+};
+
+// Four stages with one decal each; the lounge's image cache already holds the decal pictures.
+struct DecalRoom
+{
+    DecalRoom()
+    {
+        const std::string path = LumoTest::ScratchDir() + "/decal-stages.cfg";
+        std::ofstream out(path);
+        for(int s = 0; s < 4; ++s)
+            out << "Stage \"" << s + 1 << "\" {\n  Level: \"l" << s << "\";\n  Decal: \"decal" << s << "\", " << 10 + s
+                << ", 1.0, " << 100 * s << ", 50, " << 100 * s << ", 50, 40, 40, \"Stage " << s + 1 << "\";\n"
+                << (s == 1 ? "  Decal: \"decal4\", 14, 1.0, 300, 300, 300, 300, 40, 40, \"Stage 2\";\n" : "") << "}\n";
+        out.close();
+        EXPECT_TRUE(mStages.ReadGroups(path, false)) << mStages.GetLastError();
+        std::filesystem::remove(path);
+    }
+    void Furnish(InstituteLounge& lounge)
+    {
+        for(int s = 0; s < 5; ++s)
+        {
+            auto* image = new MemoryImage();
+            image->Allocate(40, 40);
+            lounge.mImageMgr->SetImage("decal" + std::to_string(s), image);
+        }
+    }
+    AnyLevelHost mDataHost;
+    StageMgr mStages{&mDataHost};
+};
+
+std::vector<std::string> Names(const InstituteLounge& lounge)
+{
+    std::vector<std::string> names;
+    for(const auto& decor : lounge.mDecors)
+        names.push_back(decor->mName + "@" + std::to_string(decor->mLayer));
+    return names;
+}
+
+} // namespace
+
+TEST(TrophyRoomTest, MilestonesGiveTheTrophiesInLayerOrderAndTheTabardCountsWhatIsMissing)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 2);
+    for(int& milestone : profile->mMilestones)
+        milestone = 1;
+    host.mProfile = profile.get();
+    InstituteLounge lounge(host);
+    lounge.UpdateTrophyRoom(false);
+    EXPECT_EQ(Names(lounge), (std::vector<std::string>{"Trophy:0@1000", "Trophy:0-anim@1000", "Trophy:3@1001",
+                                                      "Trophy:1@1002", "Trophy:2@1003"}));
+    EXPECT_EQ(lounge.mDecors[0]->mText, "All trophies located! You are maximum!");
+    EXPECT_EQ(lounge.mBannerTick, -1) << "without animate nothing is announced";
+    EXPECT_TRUE(profile->mLoungeFinds.empty());
+
+    profile->mMilestones[2] = profile->mMilestones[3] = 0;
+    lounge.UpdateTrophyRoom(true);
+    EXPECT_EQ(lounge.mDecors[0]->mText, "Glorious completing! But can you locate other trophies two?");
+    EXPECT_EQ(lounge.mBannerTick, 0) << "the new banner unrolls";
+    EXPECT_EQ(profile->mLoungeFinds, (std::vector<std::string>{"Trophy:0", "Trophy:0-anim", "Trophy:1"}));
+}
+
+TEST(TrophyRoomTest, DecalsLightUpByStageAndAreAnnouncedStaggeredByStageRank)
+{
+    DecalRoom room;
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 0);
+    profile->mMilestones[1] = 1;
+    host.mProfile = profile.get();
+    host.mStages = &room.mStages;
+    InstituteLounge lounge(host);
+    room.Furnish(lounge);
+    lounge.UpdateTrophyRoom(true);
+    ASSERT_EQ(lounge.mDecors.size(), 6u);
+
+    // The sparkle of each stage's decal starts once its fade passes -0.2.
+    int started[4] = {-1, -1, -1, -1};
+    for(int tick = 1; tick <= 500; ++tick)
+    {
+        lounge.Update();
+        for(const auto& decor : lounge.mDecors)
+            if(decor->mGroup >= 0 && decor->mSparkleAge > 0 && started[decor->mGroup] < 0)
+                started[decor->mGroup] = tick;
+    }
+    EXPECT_EQ(started[0], 1);
+    EXPECT_EQ(started[1], 1);
+    EXPECT_NEAR(started[2], 201, 1);
+    EXPECT_NEAR(started[3], 401, 1);
+
+}
+
+namespace {
+
+struct PointedLounge : InstituteLounge
+{
+    using InstituteLounge::InstituteLounge;
+    IntPoint GetPointer() override { return mPointer; }
+    IntPoint mPointer{-1, -1};
+};
+
+} // namespace
+
+TEST(TrophyRoomTest, HoveringADecalLightsItsStageAndATrophyOnlyItself)
+{
+    DecalRoom room;
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 0);
+    profile->mMilestones[1] = profile->mMilestones[3] = 1;
+    host.mProfile = profile.get();
+    host.mStages = &room.mStages;
+    PointedLounge lounge(host);
+    room.Furnish(lounge);
+    lounge.UpdateTrophyRoom(false);
+    auto hovered = [&] {
+        std::vector<std::string> names;
+        for(const auto& decor : lounge.mDecors)
+            if(decor->mHovered)
+                names.push_back(decor->mName);
+        return names;
+    };
+    lounge.mPointer = {110, 60};
+    lounge.Update();
+    EXPECT_EQ(hovered(), (std::vector<std::string>{"Decal:decal111", "Decal:decal414"}));
+    lounge.UpdateDecorHint();
+    EXPECT_EQ(lounge.mHintText, "");
+    for(int i = 0; i < 20; ++i)
+        lounge.UpdateDecorHint();
+    EXPECT_EQ(lounge.mHintText, "Stage 2") << "the decal's text after the hint's debounce";
+    lounge.mPointer = {480, 230};
+    lounge.Update();
+    EXPECT_EQ(hovered(), std::vector<std::string>{"Trophy:1"});
+    lounge.mDecorHoverEnabled = false;
+    lounge.Update();
+    EXPECT_TRUE(hovered().empty());
 }

@@ -168,6 +168,7 @@ private:
     bool DoContinueDialog(bool) override { return false; }
     void StartAdventure() override {}
     void StartRandomLevel() override {}
+    void StartGame(bool) override {}
     void StartQuickPlay(int) override {}
     void ShowLevelScreen() override {}
     void ShowTrophyScreen() override {}

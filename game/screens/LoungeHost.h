@@ -33,6 +33,7 @@ public:
     virtual bool DoContinueDialog(bool ask) = 0;
     virtual void StartAdventure() = 0;
     virtual void StartRandomLevel() = 0;
+    virtual void StartGame(bool startLevel) = 0;
     virtual void StartQuickPlay(int selection) = 0;
     virtual void ShowLevelScreen() = 0;
     virtual void ShowTrophyScreen() = 0;

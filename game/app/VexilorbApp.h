@@ -16,6 +16,7 @@ class ButtonWidget;
 class ImageMgr;
 class LoadingScreen;
 class MainMenu;
+class AdDialog;
 class Dialog;
 class Widget;
 class WidgetMover;
@@ -111,6 +112,7 @@ public:
     std::unique_ptr<WidgetMover> mWidgetMover;
     LoadingScreen* mLoadingScreen = nullptr;
     MainMenu* mMainMenu = nullptr;
+    AdDialog* mAdDialog = nullptr;
     int mSlideDirection = 0;
     int mLoadingScreenPops = 0;
     std::string mReplayPath;
@@ -176,7 +178,9 @@ private:
     void StartReplayBrowsing() override {}
     void DoOptionsDialog() override {}
     void DoQuitDialog() override;
-    void ShowAdDialog(bool, bool) override {}
+    void ShowAdDialog(bool ending, bool second) override;
+    void QuitProgram() override { Shutdown(); }
+    void OpenDownloadPage(const std::string& property) override;
 
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;

@@ -4,9 +4,11 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
+#include "game/screens/AdDialog.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
 #include "graphics/MemoryImage.h"
+#include "platform/ConfinedFiles.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"
 #include "widgets/ButtonWidget.h"
@@ -123,6 +125,8 @@ void VexilorbApp::KillScreens(bool /*save*/)
     mLoadingScreen = nullptr;
     RemoveScreen(mMainMenu);
     mMainMenu = nullptr;
+    RemoveScreen(mAdDialog);
+    mAdDialog = nullptr;
     KillDialog(1);
     KillDialog(39);
 }
@@ -154,6 +158,7 @@ void VexilorbApp::ShowMainMenu()
     }
     mSlideDirection = 2;
     StartWidgetTransition(1, mLoadingScreen);
+    StartWidgetTransition(2, mAdDialog);
     KillScreens(true);
 
     LoungeHost& host = *this;
@@ -237,6 +242,27 @@ void VexilorbApp::ShowLockedDialog(const std::string& text)
     DoDialog(42, true, "Locked", text, "Ok", Dialog::BUTTONS_FOOTER);
 }
 
+void VexilorbApp::ShowAdDialog(bool ending, bool second)
+{
+    if(mAdDialog || mLoadingScreen)
+        return;
+    // The menu goes without a save: the promotion comes between games.
+    StartWidgetTransition(1, mMainMenu);
+    mMainMenu = nullptr;
+    LoungeHost& host = *this;
+    mAdDialog = new AdDialog(host, second ? 2 : ending ? 1 : 0);
+    mAdDialog->Resize(0, 0, 800, 600);
+    mWidgetManager->AddWidget(mAdDialog);
+    mWidgetManager->SetFocus(mAdDialog);
+    ContinueWidgetTransition(mAdDialog);
+}
+
+void VexilorbApp::OpenDownloadPage(const std::string& property)
+{
+    // Only a web address leaves the game; anything else in the property opens nothing.
+    Platform::OpenWebAddress(GetStringOrEmpty(property));
+}
+
 void VexilorbApp::DoQuitDialog()
 {
     DoDialog(5, true, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO);
@@ -248,8 +274,9 @@ void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
     {
     case 5:
         KillDialog(5);
+        // The promotion is the last screen; leaving it ends the program.
         if(buttonId == Dialog::ID_YES)
-            Shutdown();
+            ShowAdDialog(false, false);
         break;
     case 42:
         KillDialog(42);

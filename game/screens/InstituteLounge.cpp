@@ -32,6 +32,8 @@ void LoungeBubble::Update()
     ++mTick;
     if(mState == APPEARING && mTick >= BUBBLE_APPEAR_TICKS)
         mState = SHOWN;
+    else if(mState == SHOWN && mShownTime >= 0 && mTick >= BUBBLE_APPEAR_TICKS + mShownTime)
+        Hide();
     else if(mState == DISAPPEARING && mTick >= BUBBLE_DISAPPEAR_TICKS)
         mState = HIDDEN;
 }

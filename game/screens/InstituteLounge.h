@@ -31,6 +31,8 @@ struct LoungeBubble
     int mAnchorX = 0, mAnchorY = 0;
     int mState = APPEARING;
     int mTick = 0;
+    // Ticks the bubble stays shown before it hides by itself; -1 stays until hidden.
+    int mShownTime = -1;
     bool mHidden = false;
     bool mWelcome = false;
     std::string mTitle, mName;
@@ -108,10 +110,12 @@ public:
     std::unique_ptr<ImageMgr> mImageMgr;
     std::vector<std::unique_ptr<LoungeDecor>> mDecors;
 
+protected:
+    void DrawBubble(Graphics* g, const LoungeBubble& bubble);
+
 private:
     void DrawTorchFlames(Graphics* g);
     void DrawMagicRing(Graphics* g);
-    void DrawBubble(Graphics* g, const LoungeBubble& bubble);
     void UpdateBubbles();
     void AddTrophies(const PlayerInfo& profile);
     void UpdateDecors();

@@ -3,6 +3,7 @@
 #include "game/physics/DrawRandom.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/LoadingScreenHost.h"
+#include "game/screens/ScreenFrame.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -68,18 +69,6 @@ float LerpHoldLerp(int tick, int rise, int fall, float from, float peak, float t
     if(tick <= rise)
         return from + (peak - from) * tick / rise;
     return peak + (to - peak) * std::min(tick - rise, fall) / fall;
-}
-
-void DrawScreenFrame(Graphics* g)
-{
-    if(IMAGE_SCREENFRAMELEFT)
-        g->DrawImage(IMAGE_SCREENFRAMELEFT, 0, 0);
-    if(IMAGE_SCREENFRAMERIGHT)
-        g->DrawImage(IMAGE_SCREENFRAMERIGHT, 800 - IMAGE_SCREENFRAMERIGHT->GetWidth(), 0);
-    if(IMAGE_SCREENFRAMETOP)
-        g->DrawImage(IMAGE_SCREENFRAMETOP, 10, 0);
-    if(IMAGE_SCREENFRAMEBOTTOM)
-        g->DrawImage(IMAGE_SCREENFRAMEBOTTOM, 10, 600 - IMAGE_SCREENFRAMEBOTTOM->GetHeight());
 }
 
 } // namespace

@@ -42,6 +42,10 @@ public:
     virtual void DoOptionsDialog() = 0;
     virtual void DoQuitDialog() = 0;
     virtual void ShowAdDialog(bool ending, bool second) = 0;
+    virtual void ShowMainMenu() = 0;
+    virtual void QuitProgram() = 0;
+    // Opens the web address that the named property of the resource set holds.
+    virtual void OpenDownloadPage(const std::string& property) = 0;
 };
 
 } // namespace Lumo

@@ -40,6 +40,9 @@ struct FakeLoungeHost : LoungeHost
     void DoOptionsDialog() override { mCalls.push_back("options"); }
     void DoQuitDialog() override { mCalls.push_back("quit"); }
     void ShowAdDialog(bool, bool second) override { mCalls.push_back(second ? "ad 2" : "ad"); }
+    void ShowMainMenu() override { mCalls.push_back("menu"); }
+    void QuitProgram() override { mCalls.push_back("quit program"); }
+    void OpenDownloadPage(const std::string& property) override { mCalls.push_back("open " + property); }
 
     PlayerInfo* mProfile = nullptr;
     StageMgr* mStages = nullptr;

@@ -5,12 +5,14 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
+#include "game/screens/AdDialog.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
 #include "foundation/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "widgets/ButtonWidget.h"
+#include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 #include <filesystem>
 #include <fstream>
@@ -49,12 +51,7 @@ public:
                 TakeScreenshot();
             if(mLoadingScreen && mLoadingScreen->mPlayNowButton->mVisible)
             {
-                const ButtonWidget* button = mLoadingScreen->mPlayNowButton;
-                const int x = button->mX + button->mWidth / 2;
-                const int y = button->mY + button->mHeight / 2;
-                AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, x, y);
-                AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT);
-                AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT);
+                Click(mLoadingScreen->mPlayNowButton);
                 mStep = 1;
             }
             break;
@@ -72,8 +69,25 @@ public:
             {
                 if(mScreenshots)
                     TakeScreenshot();
+                Click(mMainMenu->mButtons[7]);
                 mStep = 3;
-                Shutdown();
+            }
+            break;
+        case 3:
+            // "Quit?" answered yes, as its Yes button does; the promotion is the last screen.
+            if(GetDialog(5))
+            {
+                DialogButtonReleased(5, Dialog::ID_YES);
+                mStep = 4;
+            }
+            break;
+        case 4:
+            if(mAdDialog && !mWidgetMover->IsMoving() && ++mAdUpdates == 30)
+            {
+                if(mScreenshots)
+                    TakeScreenshot();
+                Click(mAdDialog->mMenuButton);
+                mStep = 5;
             }
             break;
         default:
@@ -81,8 +95,19 @@ public:
         }
     }
 
+    void Click(const Widget* widget)
+    {
+        const IntPoint at = const_cast<Widget*>(widget)->GetAbsPos();
+        const int x = at.mX + widget->mWidth / 2;
+        const int y = at.mY + widget->mHeight / 2;
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, x, y);
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT);
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT);
+    }
+
     bool mScreenshots;
     int mStep = 0;
+    int mAdUpdates = 0;
     int mNameAskedAt = -1;
     int mMenuUpdates = 0;
     bool mCreated = false;
@@ -132,7 +157,7 @@ RunReport RunFirstStart(const std::string& folder, bool screenshots)
 void ExpectTheFirstRunRoad(const RunReport& run)
 {
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.step, 3) << "the main menu was reached after the first profile";
+    EXPECT_EQ(run.step, 5) << "the main menu was reached after the first profile, and quit through the promotion";
     EXPECT_TRUE(run.created);
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/users.dat")) << run.dataFolder;
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/user1.dat"));
@@ -158,7 +183,7 @@ TEST(GameStartTest, FromAFreshDataFolderTheGameLoadsReachesTheMainMenuWithANewPr
     Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
 }
 
-TEST(GameStartTest, UnderXvfbTheLoadingScreenAndTheMainMenuAreSavedAsScreenshots)
+TEST(GameStartTest, UnderXvfbTheLoadingScreenTheMainMenuAndThePromotionAreSavedAsScreenshots)
 {
     if(!HasDataSet())
         GTEST_SKIP() << "the data set is not built";
@@ -172,6 +197,7 @@ TEST(GameStartTest, UnderXvfbTheLoadingScreenAndTheMainMenuAreSavedAsScreenshots
     const std::string shots = run.dataFolder + "_screenshots/";
     ASSERT_TRUE(std::filesystem::exists(shots + "image1.png"));
     ASSERT_TRUE(std::filesystem::exists(shots + "image2.png"));
+    ASSERT_TRUE(std::filesystem::exists(shots + "image3.png"));
     // Kept beside the test programs for a look.
     const std::string keep = std::string(LUMO_TEST_BIN_DIR) + "/screenshots";
     std::filesystem::create_directories(keep);
@@ -179,4 +205,6 @@ TEST(GameStartTest, UnderXvfbTheLoadingScreenAndTheMainMenuAreSavedAsScreenshots
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(shots + "image2.png", keep + "/main-menu.png",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(shots + "image3.png", keep + "/promotion.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }

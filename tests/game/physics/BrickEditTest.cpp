@@ -40,8 +40,7 @@ TEST(BrickEditTest, ChainsStartWhereTheLastBrickEnds)
 {
     RefPtr<Brick> first = BrickAt(200.0f, 200.0f);
     const Corners a = CornersOf(first.Get());
-    RefPtr<Brick> next(new Brick());
-    next->BuildShape();
+    RefPtr<Brick> next = BrickAt(0.0f, 0.0f);
     first->NearestCorner(next.Get(), a.eo.x + 1.0f, a.eo.y, false);
     EXPECT_TRUE(first->mEndAnchored);
     EXPECT_FALSE(first->mStartAnchored);
@@ -54,8 +53,7 @@ TEST(BrickEditTest, ChainsStartWhereTheLastBrickEnds)
 
     // Reversed: the new brick turns round, so its start meets the chosen end outside in, its texture
     // turned over.
-    RefPtr<Brick> back(new Brick());
-    back->BuildShape();
+    RefPtr<Brick> back = BrickAt(0.0f, 0.0f);
     first->mStartAnchored = first->mEndAnchored = false;
     first->NearestCorner(back.Get(), a.si.x, a.si.y, true);
     EXPECT_TRUE(first->mStartAnchored);
@@ -69,8 +67,7 @@ TEST(BrickEditTest, ChainsStartWhereTheLastBrickEnds)
 TEST(BrickEditTest, JoinAndSharedEdgeFindTheMeetingCorners)
 {
     RefPtr<Brick> first = BrickAt(200.0f, 200.0f);
-    RefPtr<Brick> next(new Brick());
-    next->BuildShape();
+    RefPtr<Brick> next = BrickAt(0.0f, 0.0f);
     first->NearestCorner(next.Get(), 1000.0f, 200.0f, false);
     first->mStartAnchored = first->mEndAnchored = false;
     next->mStartAnchored = next->mEndAnchored = false;

@@ -45,6 +45,8 @@ public:
     void DragHandle(float x, float y) override;
     void DrawBack(Graphics& g) override;
     void Draw(Graphics& g) override;
+    // The turn in degrees of the colour-blind icon on a brick of this rotation (degrees).
+    static int IconTurnDegrees(float rotation);
     // The texture sheet of the peg looks while a peg is attached, else none.
     Image* GetPegOverlayImage() const;
 

@@ -12,6 +12,7 @@
 #include "game/physics/PegInfo.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "raster/TriRaster.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -39,6 +40,17 @@ int CellCount(const Image* image)
 }
 
 } // namespace
+
+int Brick::IconTurnDegrees(float rotation)
+{
+    // The icon stands upright whichever way up the brick lies.
+    int r = TruncateToInt32(rotation) % 360;
+    if (r < 0)
+        r += 360;
+    if (r < 180)
+        r += 180;
+    return r + 90;
+}
 
 Image* Brick::GetPegOverlayImage() const
 {
@@ -128,6 +140,9 @@ void Brick::BuildImage(int index)
         v.mX += 1.0f - left;
         v.mY += 1.0f - top;
     }
+    // The software triangle spans are filled on first use: nothing at start-up fills them yet.
+    static const bool spansReady = (TriRaster::InitSpanTable(), true);
+    (void)spansReady;
     auto look = std::make_unique<MemoryImage>();
     look->Allocate(width, height);
     {
@@ -143,15 +158,11 @@ void Brick::BuildImage(int index)
     else if (colorBlind && mPeg->mType == 4)
         icon = IMAGE_POWERUPICON;
     if (icon && index < GLOW_LOOK) {
-        // The icon stands upright whichever way up the brick lies.
-        int r = static_cast<int>(WrapDegrees360(static_cast<float>(TruncateToInt32(mBrickRotation))));
-        if (r < 180)
-            r += 180;
         const int iconCell = std::min(index >= 4 ? 1 : 0, CellCount(icon) - 1);
         const Rect src = icon->GetCellRect(iconCell);
         Graphics g(look.get());
         g.DrawImageRotatedF(icon, static_cast<float>(width - src.mWidth) / 2.0f,
-                            static_cast<float>(height - src.mHeight) / 2.0f, DegreesToRadians(r + 90.0f), &src);
+                            static_cast<float>(height - src.mHeight) / 2.0f, DegreesToRadians(IconTurnDegrees(mBrickRotation)), &src);
     }
     look->OnPixelsChanged();
     mLookCopies[index].SetImage(look.get());

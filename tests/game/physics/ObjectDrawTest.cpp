@@ -12,7 +12,6 @@
 #include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
 #include "game/physics/Poly.h"
-#include "raster/TriRaster.h"
 
 namespace {
 
@@ -237,7 +236,6 @@ TEST(ObjectDrawTest, BrickLookFollowsThePegState)
                                         0x4040FF, 0xFF8040, 0xFF40FF, 0x40FF40};
     auto sheet = SolidSheet(40, 16, 8, 1, rows);
     HandleScope<Image> bricks(Lumo::IMAGE_BRICK, sheet.get());
-    Lumo::TriRaster::InitSpanTable();
     RefPtr<Lumo::Brick> brick(new Lumo::Brick());
     brick->mBrickRotation = 0.0f;
     brick->mBrickType = 5; // a straight slab: length 40, thickness 20
@@ -366,6 +364,79 @@ TEST(ObjectDrawTest, LinesAndMoverPathsDrawInTheirColours)
     for (int x = 0; x < 60; x++)
         lit += canvas.At(x, 40) == 0x00FF00u ? 1 : 0;
     EXPECT_GE(lit, 15);
+}
+
+TEST(ObjectDrawTest, ColourBlindIconStaysUpright)
+{
+    const int cases[][2] = {{10, 280}, {190, 280}, {-90, 360}, {0, 270}, {-180, 270}, {725, 275}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Lumo::Brick::IconTurnDegrees(static_cast<float>(c[0])), c[1]) << c[0];
+}
+
+TEST(ObjectDrawTest, MovingBallDrawsWhereItIsShown)
+{
+    auto ballArt = SolidSheet(12, 12, 1, 1, {0xE0E0E0});
+    HandleScope<Image> ball(Lumo::IMAGE_BALL, ballArt.get());
+    RefPtr<Lumo::Ball> b(new Lumo::Ball(false));
+    b->PlaceAt(30.0f, 30.0f);
+    b->mDrawPos = {60.0f, 30.0f}; // between two steps in slow motion
+    Canvas canvas(100, 60);
+    b->Draw(canvas.G());
+    EXPECT_COLOUR(canvas.At(60, 30), 0xE0E0E0u);
+    EXPECT_EQ(canvas.At(30, 30), 0u);
+    b->mIsRound = true; // held in the launcher: drawn at its position
+    Canvas held(100, 60);
+    b->Draw(held.G());
+    EXPECT_COLOUR(held.At(30, 30), 0xE0E0E0u);
+    b->mIsCompanion = true;
+    Canvas companion(100, 60);
+    b->Draw(companion.G());
+    EXPECT_EQ(companion.At(30, 30), 0u);
+}
+
+TEST(ObjectDrawTest, GlowBehindLitColouredPegs)
+{
+    auto glowArt = SolidSheet(20, 20, 1, 1, {0xFFFFFF});
+    HandleScope<Image> glow(Lumo::IMAGE_PEGGLOW, glowArt.get());
+    struct Case
+    {
+        int type;
+        bool hit;
+        uint32_t colourMask; // the channels that light up
+    } cases[] = {{2, true, 0xFFFF00}, {3, true, 0xFFFFFF}, {4, true, 0x00FF00}, {2, false, 0}, {1, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " hit " << c.hit);
+        RefPtr<Lumo::Ball> peg = PhysTest::Peg(30.0f, 30.0f);
+        peg->SetPeg(true); // no shadow art bound: only the glow shows
+        peg->SetPegType(c.type);
+        peg->GetPeg()->SetHit(c.hit);
+        Canvas canvas(60, 60);
+        peg->DrawBack(canvas.G());
+        const uint32_t at = canvas.At(30, 30);
+        EXPECT_EQ(at != 0, c.colourMask != 0);
+        EXPECT_EQ(at & ~c.colourMask, 0u);
+    }
+}
+
+TEST(ObjectDrawTest, PulseCellsRunForwardOrBack)
+{
+    auto pulseArt = SolidSheet(10, 10, 1, 2, {0x400000, 0x004000});
+    HandleScope<Image> pulse(Lumo::IMAGE_PULSE_NORMAL, pulseArt.get());
+    struct Case
+    {
+        int kind, counter;
+        uint32_t colour;
+    } cases[] = {{0, 1, 0x400000}, {0, 3, 0x004000}, {0, 4, 0}, {2, 1, 0x004000}, {2, 3, 0x400000}, {10, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " counter " << c.counter);
+        RefPtr<Lumo::Ball> peg = PhysTest::Peg(30.0f, 30.0f);
+        peg->SetPeg(true);
+        peg->GetPeg()->mPulseKind = c.kind;
+        peg->GetPeg()->mPulseCounter = c.counter;
+        Canvas canvas(60, 60);
+        peg->DrawPegInfo(canvas.G());
+        EXPECT_COLOUR(canvas.At(30, 30), c.colour);
+    }
 }
 
 } // namespace

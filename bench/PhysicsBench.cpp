@@ -232,7 +232,8 @@ void BM_GuideDrawing(benchmark::State& state)
     gun->SetSuperGuide(state.range(0) != 0);
     gun->SetAngle(4.712389f + 0.4f, true);
     gun->ComputeGuide();
-    auto rect = GuideArt(16), arrow = GuideArt(24), hit = GuideArt(24), point = GuideArt(8), alpha = GuideArt(12);
+    auto rect = GuideArt(16), arrow = GuideArt(24), hit = GuideArt(24), point = GuideArt(8),
+         alpha = GuideArt(12);
     Lumo::IMAGE_GUIDERECT = rect.get();
     Lumo::IMAGE_GUIDEARROW = arrow.get();
     Lumo::IMAGE_GUIDEHIT = hit.get();

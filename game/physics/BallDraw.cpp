@@ -131,8 +131,8 @@ void Ball::Draw(Graphics& g)
     }
     if (mHasHat)
         DrawHat(g);
-    DrawTintedAt(g, IMAGE_BALLSHADOW, TruncateToInt32(x - mRadius - 2.0f), TruncateToInt32(y - mRadius + 2.0f),
-                 Color(0, 0, 0, 0x60));
+    DrawTintedAt(g, IMAGE_BALLSHADOW, TruncateToInt32(x - mRadius - 2.0f),
+                 TruncateToInt32(y - mRadius + 2.0f), Color(0, 0, 0, 0x60));
     if (Image* ball = IMAGE_BALL)
         g.DrawImage(ball, TruncateToInt32(x - mRadius), TruncateToInt32(y - mRadius));
     if (mBounceMode >= 1) {
@@ -140,7 +140,8 @@ void Ball::Draw(Graphics& g)
             g.SetDrawMode(DRAWMODE_ADDITIVE);
             g.SetTintImages(true);
             g.SetColor(Color(mBounceMode == 1 ? 0x4488FF : 0xFF8844, 250));
-            g.DrawImageRotatedF(swirl, x - mRadius - 8.0f, y - mRadius - 9.0f, static_cast<float>(step) * 0.25f);
+            g.DrawImageRotatedF(swirl, x - mRadius - 8.0f, y - mRadius - 9.0f,
+                                static_cast<float>(step) * 0.25f);
             g.SetTintImages(false);
             g.SetColor(Color(255, 255, 255));
             g.SetDrawMode(DRAWMODE_NORMAL);

@@ -107,7 +107,8 @@ void Brick::BuildImage(int index)
         return corner + count * c * step / columns;
     };
     const auto along = [cw](int32_t offset, int32_t count) {
-        const float f = count > 1 ? static_cast<float>(std::abs(offset)) / static_cast<float>(count - 1) : 0.0f;
+        const float f =
+            count > 1 ? static_cast<float>(std::abs(offset)) / static_cast<float>(count - 1) : 0.0f;
         return 1.0f / cw + f * ((cw - 2.0f) / cw);
     };
     std::vector<TriVertex> strip;
@@ -162,7 +163,8 @@ void Brick::BuildImage(int index)
         const Rect src = icon->GetCellRect(iconCell);
         Graphics g(look.get());
         g.DrawImageRotatedF(icon, static_cast<float>(width - src.mWidth) / 2.0f,
-                            static_cast<float>(height - src.mHeight) / 2.0f, DegreesToRadians(IconTurnDegrees(mBrickRotation)), &src);
+                            static_cast<float>(height - src.mHeight) / 2.0f,
+                            DegreesToRadians(IconTurnDegrees(mBrickRotation)), &src);
     }
     look->OnPixelsChanged();
     mLookCopies[index].SetImage(look.get());

@@ -56,7 +56,8 @@ void Brick::SnapTo(float x, float y, bool changeAngle, bool changeRadius)
         const Vector2 centre = mPos + BrickDirection(mBrickRotation + 180.0f) * (mRadius + mThickness / 2.0f);
         const Vector2 d = target - centre;
         const float o = static_cast<float>(RadiansToDegrees(PAtan2(-d.y, d.x)));
-        const float angle = mEndAnchored ? mBrickRotation + mAngle / 2.0f - o : o - (mBrickRotation - mAngle / 2.0f);
+        const float angle =
+            mEndAnchored ? mBrickRotation + mAngle / 2.0f - o : o - (mBrickRotation - mAngle / 2.0f);
         mAngle = WrapDegrees360(angle);
     }
     RebuildAnchored();

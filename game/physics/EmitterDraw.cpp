@@ -61,9 +61,9 @@ void EmitterParticle::Draw(Graphics& g, float dx, float dy)
     if (mFadeIn > 0 && mAge < mFadeIn)
         a = alpha * age / static_cast<float>(mFadeIn);
     else if (mFadeOutStart >= 0 && mAge >= mFadeOutStart)
-        a = mLife > mFadeOutStart
-                ? alpha * (1.0f - (age - static_cast<float>(mFadeOutStart)) / (life - static_cast<float>(mFadeOutStart)))
-                : 0.0f;
+        a = mLife > mFadeOutStart ? alpha * (1.0f - (age - static_cast<float>(mFadeOutStart)) /
+                                                        (life - static_cast<float>(mFadeOutStart)))
+                                  : 0.0f;
     const int r = ColorByte(At(e.mColorR, t));
     const int gr = ColorByte(At(e.mColorG, t));
     const int b = ColorByte(At(e.mColorB, t));
@@ -121,8 +121,8 @@ void EmitterParticle::Draw(Graphics& g, float dx, float dy)
 
 void Emitter::DrawEditOutline(Graphics& g)
 {
-    g.DrawRect(TruncateToInt32(mLeft - 3.0f), TruncateToInt32(mTop - 3.0f), TruncateToInt32(mRight - mLeft + 6.0f),
-               TruncateToInt32(mBottom - mTop + 6.0f));
+    g.DrawRect(TruncateToInt32(mLeft - 3.0f), TruncateToInt32(mTop - 3.0f),
+               TruncateToInt32(mRight - mLeft + 6.0f), TruncateToInt32(mBottom - mTop + 6.0f));
 }
 
 void Emitter::Draw(Graphics& g)
@@ -137,7 +137,8 @@ void Emitter::Draw(Graphics& g)
     if (mOutlineColor != 0) {
         g.SetColor(Color(mOutlineColor, 255));
         if (mCircular) {
-            DrawEllipseOutline(g, mPosX, mPosY, static_cast<float>(mWidth) / 2.0f, static_cast<float>(mHeight) / 2.0f);
+            DrawEllipseOutline(g, mPosX, mPosY, static_cast<float>(mWidth) / 2.0f,
+                               static_cast<float>(mHeight) / 2.0f);
         } else {
             const int left = TruncateToInt32(mPosX) - mWidth / 2;
             const int top = TruncateToInt32(mPosY) - mHeight / 2;

@@ -46,8 +46,8 @@ public:
     RefPtr<PhysObj> PredictPath();
     // The trajectory guide as the Board draws it (the launcher's own shape draws as a polygon).
     void DrawGuide(Graphics& g, bool showAim);
-    void DrawGuidePath(Graphics& g, float x, float y, float angle, float speed, int32_t hitStep, int32_t length,
-                       int32_t start, bool full);
+    void DrawGuidePath(Graphics& g, float x, float y, float angle, float speed, int32_t hitStep,
+                       int32_t length, int32_t start, bool full);
     void DrawSuperGuideTrail(Graphics& g);
     float GetTurnSpeed();
     void TrackSteadyAim();

@@ -36,8 +36,8 @@ float Heading(const Vector2& from, const Vector2& to)
 
 } // namespace
 
-void Gun::DrawGuidePath(Graphics& g, float x, float y, float angle, float speed, int32_t hitStep, int32_t length,
-                        int32_t start, bool full)
+void Gun::DrawGuidePath(Graphics& g, float x, float y, float angle, float speed, int32_t hitStep,
+                        int32_t length, int32_t start, bool full)
 {
     const float vx = PCos(angle) * speed;
     const float vy = -PSin(angle) * speed;
@@ -100,8 +100,8 @@ void Gun::DrawGuide(Graphics& g, bool showAim)
     if (showAim) {
         if (reveal > 10) {
             const int32_t shown = 4 * reveal - 40;
-            DrawGuidePath(g, mMuzzleX, mMuzzleY, mAngle, mLaunchSpeed, mFirstHitStep, std::min(shown, length), 2,
-                          shown >= length);
+            DrawGuidePath(g, mMuzzleX, mMuzzleY, mAngle, mLaunchSpeed, mFirstHitStep, std::min(shown, length),
+                          2, shown >= length);
         } else if (reveal == 0) {
             DrawGuidePath(g, mMuzzleX, mMuzzleY, mAngle, mLaunchSpeed, mFirstHitStep, length, 2, true);
         }

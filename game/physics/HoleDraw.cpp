@@ -90,12 +90,18 @@ struct BucketLook
 BucketLook FeverBucketLook(int32_t score, bool doubled)
 {
     switch (score) {
-    case 5000: return {IMAGE_BBUCKET, IMAGE_BONUS5000, 0, 0};
-    case 10000: return {IMAGE_BBUCKET, IMAGE_BONUS10000, 0, 0};
-    case 25000: return {IMAGE_GBUCKET, IMAGE_BONUS25000, -7, -5};
-    case 50000: return {doubled ? IMAGE_RBUCKET : IMAGE_GBUCKET, IMAGE_BONUS50000, -7, doubled ? -7 : -5};
-    case 100000: return {IMAGE_RBUCKET, IMAGE_BONUS100000, -10, -5};
-    default: return {IMAGE_RBUCKET, IMAGE_BONUS10000, -10, -5};
+    case 5000:
+        return {IMAGE_BBUCKET, IMAGE_BONUS5000, 0, 0};
+    case 10000:
+        return {IMAGE_BBUCKET, IMAGE_BONUS10000, 0, 0};
+    case 25000:
+        return {IMAGE_GBUCKET, IMAGE_BONUS25000, -7, -5};
+    case 50000:
+        return {doubled ? IMAGE_RBUCKET : IMAGE_GBUCKET, IMAGE_BONUS50000, -7, doubled ? -7 : -5};
+    case 100000:
+        return {IMAGE_RBUCKET, IMAGE_BONUS100000, -10, -5};
+    default:
+        return {IMAGE_RBUCKET, IMAGE_BONUS10000, -10, -5};
     }
 }
 
@@ -151,7 +157,8 @@ void Hole::DrawEditOutline(Graphics& g)
     g.DrawRect(static_cast<int>(mLeft - 3.0f), static_cast<int>(mTop - 3.0f),
                static_cast<int>(mRight - mLeft + 6.0f), static_cast<int>(mBottom - mTop + 6.0f));
     if (PhysObj* target = mTarget.Get())
-        g.DrawLine(static_cast<int>(mCentre.x), static_cast<int>(mCentre.y), static_cast<int>(target->GetX()), static_cast<int>(target->GetY()));
+        g.DrawLine(static_cast<int>(mCentre.x), static_cast<int>(mCentre.y), static_cast<int>(target->GetX()),
+                   static_cast<int>(target->GetY()));
 }
 
 } // namespace Lumo

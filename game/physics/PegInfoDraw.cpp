@@ -68,9 +68,12 @@ template <class DrawFn> void DrawWhiteOver(Graphics& g, float alpha, DrawFn draw
 uint32_t GlowColor(int32_t type, bool brick)
 {
     switch (type) {
-    case 2: return 0xFF8800;
-    case 3: return brick ? 0xFF00FF : 0xFF55FF;
-    default: return 0x00FF00;
+    case 2:
+        return 0xFF8800;
+    case 3:
+        return brick ? 0xFF00FF : 0xFF55FF;
+    default:
+        return 0x00FF00;
     }
 }
 
@@ -88,8 +91,8 @@ void PegInfo::DrawBallPeg(Graphics& g, Ball* ball, bool overlayPass)
     DrawPegCell(g, sheet, cell, x, y, withMover);
     if (overlayPass)
         return;
-    if (mPulseKind == PULSE_COUNTDOWN && mPulseCounter != 0 && !mHit) {
-        const int lit = cell + 4;
+    const int lit = cell + 4;
+    if (mPulseKind == PULSE_COUNTDOWN && mPulseCounter != 0 && !mHit && lit < CellCount(sheet)) {
         DrawWhiteOver(g, TriangleRamp(mPulseCounter, 20, 10) * 200.0f,
                       [&] { DrawPegCell(g, sheet, lit, x, y, withMover); });
     } else if (mHighlight > 0.0f) {
@@ -193,10 +196,18 @@ void PegInfo::DrawOverlay(Graphics& g, PhysObj* object)
         return;
     Image* pulse = nullptr;
     switch (mType) {
-    case 1: pulse = IMAGE_PULSE_NORMAL; break;
-    case 2: pulse = IMAGE_PULSE_GOAL; break;
-    case 3: pulse = mPulseKind > 0 ? IMAGE_PULSE2_SCORE : IMAGE_PULSE_SCORE; break;
-    default: pulse = mPulseKind > 0 ? IMAGE_PULSE2_POWERUP : IMAGE_PULSE_POWERUP; break;
+    case 1:
+        pulse = IMAGE_PULSE_NORMAL;
+        break;
+    case 2:
+        pulse = IMAGE_PULSE_GOAL;
+        break;
+    case 3:
+        pulse = mPulseKind > 0 ? IMAGE_PULSE2_SCORE : IMAGE_PULSE_SCORE;
+        break;
+    default:
+        pulse = mPulseKind > 0 ? IMAGE_PULSE2_POWERUP : IMAGE_PULSE_POWERUP;
+        break;
     }
     if (!pulse)
         return;

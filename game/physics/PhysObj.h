@@ -132,7 +132,8 @@ public:
     // name that is absolute or climbs out of the data folders ("..").
     static std::string ResolveImagePath(const std::string& name);
     // The object's image centred on (x, y) plus the image offset, turned by imagerot plus extraRot.
-    void DrawImageAt(Graphics& g, Image* image, float x, float y, float extraRot, bool mirrored, bool subPixel);
+    void DrawImageAt(Graphics& g, Image* image, float x, float y, float extraRot, bool mirrored,
+                     bool subPixel);
     // The part of the loaded image that a fade shows at fraction f (mode: the grow type).
     void DrawImagePart(Graphics& g, int32_t mode, float x, float y, float extraRot, bool subPixel, float f);
     // The editor's 3 x 3 handle square, its top-left one unit up and left of the point.

@@ -71,7 +71,8 @@ void PhysObj::DrawImageAt(Graphics& g, Image* image, float x, float y, float ext
                w / 2.0f - mImageDx, h / 2.0f - mImageDy, subPixel);
 }
 
-void PhysObj::DrawImagePart(Graphics& g, int32_t mode, float x, float y, float extraRot, bool subPixel, float f)
+void PhysObj::DrawImagePart(Graphics& g, int32_t mode, float x, float y, float extraRot, bool subPixel,
+                            float f)
 {
     Image* image = mLoadedImage;
     if (!image)

@@ -60,7 +60,8 @@ void Poly::Draw(Graphics& g)
         if (iw > 0 && ih > 0)
             for (int y = ry; y < ry + rh; y += ih)
                 for (int x = rx; x < rx + rw; x += iw)
-                    g.DrawImage(image, x, y, Rect(0, 0, std::min(iw, rx + rw - x), std::min(ih, ry + rh - y)));
+                    g.DrawImage(image, x, y,
+                                Rect(0, 0, std::min(iw, rx + rw - x), std::min(ih, ry + rh - y)));
     } else {
         const bool subPixel = UsesSubPixel(g);
         if (mFadeSteps > 0 && mGrowType != 0) {

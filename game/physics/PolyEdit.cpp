@@ -102,7 +102,8 @@ bool Poly::ContainsPoint(float x, float y, bool loose) const
     const int iy = TruncateToInt32(y);
     int rx, ry, rw, rh;
     if (mIsRectangle && mNormalDir == -1 && !loose && self.GetRectBounds(rx, ry, rw, rh))
-        return ix >= rx - CORNER_HALF && ix < rx + CORNER_HALF && iy >= ry - CORNER_HALF && iy < ry + CORNER_HALF;
+        return ix >= rx - CORNER_HALF && ix < rx + CORNER_HALF && iy >= ry - CORNER_HALF &&
+               iy < ry + CORNER_HALF;
     const int px = TruncateToInt32(mPos.x - 5.0f);
     const int py = TruncateToInt32(mPos.y - 5.0f);
     if (ix >= px && ix < px + 10 && iy >= py && iy < py + 10)
@@ -190,9 +191,12 @@ void Poly::PickHandle(float x, float y)
     if (handle >= 1 && gEditorVertexTool != VERTEX_TOOL_NONE) {
         const size_t k = static_cast<size_t>(handle);
         if (gEditorVertexTool == VERTEX_TOOL_DELETE) {
-            // An outline keeps at least one edge.
-            if (n > 2)
+            // An outline keeps at least one edge; a closed one stays closed when its first vertex goes.
+            if (n > 2) {
                 mVertices.erase(mVertices.begin() + static_cast<std::ptrdiff_t>(k - 1));
+                if (k == 1 && mClosed)
+                    mVertices.back() = mVertices.front();
+            }
         } else if (gEditorVertexTool == VERTEX_TOOL_INSERT) {
             const Vector2 mid = (mVertices[k - 1] + mVertices[k % n]) * 0.5f;
             mVertices.insert(mVertices.begin() + static_cast<std::ptrdiff_t>(k), mid);
@@ -217,21 +221,39 @@ void Poly::DragHandle(float x, float y)
     if (mIsRectangle && GetRectBoundsF(rx, ry, rw, rh)) {
         double l = rx, t = ry, r = rx + rw, b = ry + rh;
         switch (handle) {
-        case 1: l = x, t = y; break;
-        case 2: t = y; break;
-        case 3: r = x, t = y; break;
-        case 4: l = x; break;
-        case 5: r = x; break;
-        case 6: l = x, b = y; break;
-        case 7: b = y; break;
-        case 8: r = x, b = y; break;
-        default: return;
+        case 1:
+            l = x, t = y;
+            break;
+        case 2:
+            t = y;
+            break;
+        case 3:
+            r = x, t = y;
+            break;
+        case 4:
+            l = x;
+            break;
+        case 5:
+            r = x;
+            break;
+        case 6:
+            l = x, b = y;
+            break;
+        case 7:
+            b = y;
+            break;
+        case 8:
+            r = x, b = y;
+            break;
+        default:
+            return;
         }
         if (r < l)
             std::swap(l, r);
         if (b < t)
             std::swap(t, b);
-        MakeRectangle(static_cast<float>(l), static_cast<float>(t), static_cast<float>(std::max(r - l + 1.0, 1.0)),
+        MakeRectangle(static_cast<float>(l), static_cast<float>(t),
+                      static_cast<float>(std::max(r - l + 1.0, 1.0)),
                       static_cast<float>(std::max(b - t + 1.0, 1.0)));
         return;
     }

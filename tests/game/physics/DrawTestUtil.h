@@ -56,7 +56,7 @@ inline bool Near(uint32_t a, uint32_t b)
     }
     return true;
 }
-#define EXPECT_COLOUR(actual, expected)                                                                    \
+#define EXPECT_COLOUR(actual, expected)                                                                      \
     EXPECT_PRED2(PhysTest::Near, static_cast<uint32_t>(actual), static_cast<uint32_t>(expected))
 
 // Puts a resource handle back when the test ends.

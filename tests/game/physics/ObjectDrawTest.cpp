@@ -307,7 +307,7 @@ TEST(ObjectDrawTest, FadeShowsAGrowingPartOfTheImage)
     auto art = SolidSheet(10, 10, 1, 1, {0x404040});
     RefPtr<Lumo::Poly> poly(new Lumo::Poly(20.0f, 20.0f, 11.0f, 11.0f));
     poly->mLoadedImage = art.get();
-    poly->mGrowType = 4; // the part grows from the right edge
+    poly->mGrowType = 4;   // the part grows from the right edge
     poly->mFadeSteps = 15; // a fade-in a quarter done: 2 columns of 10 shown
     Canvas canvas(50, 50);
     poly->Draw(canvas.G());
@@ -426,7 +426,8 @@ TEST(ObjectDrawTest, PulseCellsRunForwardOrBack)
     {
         int kind, counter;
         uint32_t colour;
-    } cases[] = {{0, 1, 0x400000}, {0, 3, 0x004000}, {0, 4, 0}, {2, 1, 0x004000}, {2, 3, 0x400000}, {10, 1, 0}};
+    } cases[] = {{0, 1, 0x400000}, {0, 3, 0x004000}, {0, 4, 0},
+                 {2, 1, 0x004000}, {2, 3, 0x400000}, {10, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " counter " << c.counter);
         RefPtr<Lumo::Ball> peg = PhysTest::Peg(30.0f, 30.0f);

@@ -118,6 +118,17 @@ TEST(PolyEditTest, FreeOutlineHandlesAndTheVertexTool)
     }
     ASSERT_EQ(tool->mVertices.size(), 3u);
     EXPECT_EQ(tool->mEdges.size(), 2u);
+
+    // Deleting the first vertex of a closed outline keeps it closed.
+    RefPtr<Poly> closed = Rect100();
+    closed->mIsRectangle = false; // a free outline of the same corners
+    {
+        ToolScope remove(Lumo::VERTEX_TOOL_DELETE);
+        closed->PickHandle(100.0f, 100.0f);
+    }
+    ASSERT_EQ(closed->mVertices.size(), 4u);
+    EXPECT_TRUE(closed->mClosed);
+    EXPECT_EQ(closed->mVertices.back(), closed->mVertices.front());
 }
 
 TEST(PolyEditTest, ClosePathWindingAndCentre)
@@ -158,8 +169,8 @@ TEST(PolyEditTest, ClosePathWindingAndCentre)
 TEST(PolyEditTest, ContainsPointAndRectangleHits)
 {
     RefPtr<Poly> poly = OpenOutline();
-    EXPECT_TRUE(poly->ContainsPoint(203.0f, 196.0f, false)); // the point's handle square
-    EXPECT_TRUE(poly->ContainsPoint(220.0f, 204.0f, false)); // within 5 of an edge
+    EXPECT_TRUE(poly->ContainsPoint(203.0f, 196.0f, false));  // the point's handle square
+    EXPECT_TRUE(poly->ContainsPoint(220.0f, 204.0f, false));  // within 5 of an edge
     EXPECT_FALSE(poly->ContainsPoint(225.0f, 215.0f, false)); // inside the corner, but open
     EXPECT_TRUE(poly->ContainsPoint(220.0f, 215.0f, true));   // loose: within 20
     RefPtr<Poly> rect = Rect100();

@@ -31,8 +31,12 @@ struct DrawHost : Lumo::GameHost
     ~DrawHost() override { Lumo::SetGameHost(nullptr); }
     bool IsColorBlind() const override { return mColorBlind; }
     int GetGuideRevealCounter() const override { return mReveal; }
+    int GetRulesState() const override { return mState; }
+    int GetRulesStateTimer() const override { return mTimer; }
     bool mColorBlind = false;
     int mReveal = 0;
+    int mState = 0;
+    int mTimer = 0;
 };
 
 TEST(ObjectDrawTest, RoundPegCellsByTypeAndState)
@@ -228,6 +232,42 @@ TEST_F(GuideFixture, RevealCounterUnrollsTheGuide)
     Canvas hidden(160, 40);
     Draw(hidden, false);
     EXPECT_EQ(Mark(hidden, mGun->mGuidePoints[3].x), '.');
+}
+
+TEST_F(GuideFixture, SuperGuideTrailShowsThePathBeyondTheFirstHit)
+{
+    auto dotArt = SolidSheet(1, 1, 1, 1, {0xFFFFFF});
+    HandleScope<Image> dot(Lumo::IMAGE_GUIDEPOINT, dotArt.get());
+    DrawHost host;
+    mGun->mSuperGuide = true; // as computed: the points stay
+    mGun->mFirstHitStep = 5;
+    mGun->mGuideNotCaptured = true;
+    mGun->mFiredSpeed = 4.0f;
+    struct Case
+    {
+        int state, reveal, timer;
+        int first, used; // the points drawn: first .. used - 1
+    } cases[] = {
+        {1, 0, 0, 5, 100},   // aiming: from the first hit on
+        {1, 12, 0, 5, 10},   // while the guide unrolls: the first 5N - 50 points
+        {1, 8, 0, 0, 0},     // not yet
+        {2, 0, 30, 20, 100}, // in play: the trail shortens behind the ball
+        {3, 0, 0, 0, 0},     // after the shot: none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " reveal " << c.reveal);
+        host.mState = c.state;
+        host.mReveal = c.reveal;
+        host.mTimer = c.timer;
+        Canvas canvas(160, 40);
+        mGun->DrawSuperGuideTrail(canvas.G());
+        for (int i : {4, 5, 9, 10, 19, 20, 99}) {
+            // Each dot lies one unit up and left of its point.
+            const int x = static_cast<int>(mGun->mGuidePoints[static_cast<size_t>(i)].x) - 1;
+            const bool drawn = canvas.At(x, 19) != 0;
+            EXPECT_EQ(drawn, i >= c.first && i < c.used) << "point " << i;
+        }
+    }
 }
 
 TEST(ObjectDrawTest, BrickLookFollowsThePegState)

@@ -380,6 +380,41 @@ TEST(ObjectDrawTest, EmitterDrawsItsParticlesOnlyWhenAllowed)
     EXPECT_EQ(on.At(40, 40), 0u);
 }
 
+TEST(ObjectDrawTest, ParticlesFadeInAndOutOverTheirLife)
+{
+    auto dot = SolidSheet(2, 2, 1, 1, {0xFFFFFF});
+    RefPtr<Lumo::Emitter> emitter(new Lumo::Emitter());
+    emitter->SetMax(1);
+    emitter->mParticleImage = dot.get();
+    Lumo::EmitterParticle* p = emitter->SpawnParticle();
+    ASSERT_NE(p, nullptr);
+    p->mX = p->mY = 10.0f;
+    // Drawn through the transform (the software stretch leaves tints out). Life 75; fade-in over 10 steps,
+    // fade-out from step 50.
+    p->mOrient = true;
+    struct Case
+    {
+        int age;
+        int grey;
+    } cases[] = {{5, 127}, {10, 255}, {30, 255}, {60, 153}, {74, 10}};
+    ASSERT_EQ(p->mLife, 75);
+    ASSERT_EQ(p->mFadeIn, 10);
+    ASSERT_EQ(p->mFadeOutStart, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        p->mAge = c.age;
+        Canvas canvas(20, 20);
+        p->Draw(canvas.G(), 0.0f, 0.0f);
+        const uint32_t g = static_cast<uint32_t>(c.grey);
+        EXPECT_COLOUR(canvas.At(10, 10), (g << 16) | (g << 8) | g);
+    }
+    // Attached emitters draw their particles relative to their point.
+    Canvas moved(40, 40);
+    p->mAge = 30;
+    p->Draw(moved.G(), 20.0f, 5.0f);
+    EXPECT_NE(moved.At(30, 15), 0u);
+}
+
 TEST(ObjectDrawTest, LinesAndMoverPathsDrawInTheirColours)
 {
     RefPtr<Lumo::Line> line = PhysTest::Segment(5.0f, 10.0f, 45.0f, 10.0f);

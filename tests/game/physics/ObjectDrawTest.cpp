@@ -342,6 +342,25 @@ TEST(ObjectDrawTest, PolygonFlashScheduleAndPlainView)
     poly->mLoadedImage = nullptr;
 }
 
+TEST(ObjectDrawTest, ImagesTurnAboutTheObjectsPoint)
+{
+    auto art = SolidSheet(4, 4, 1, 1, {0x606060});
+    RefPtr<Lumo::Poly> poly(new Lumo::Poly(45.0f, 45.0f, 11.0f, 11.0f)); // the point at (50, 50)
+    poly->mLoadedImage = art.get();
+    poly->mImageDx = 10.0f;
+    Canvas straight(100, 100);
+    poly->Draw(straight.G());
+    EXPECT_COLOUR(straight.At(60, 50), 0x606060u);
+    EXPECT_EQ(straight.At(40, 50), 0u);
+    // Half a turn swings the offset image round to the other side of the point.
+    poly->mDrawRotation = 3.1415927f;
+    Canvas turned(100, 100);
+    poly->Draw(turned.G());
+    EXPECT_COLOUR(turned.At(40, 50), 0x606060u);
+    EXPECT_EQ(turned.At(60, 50), 0u);
+    poly->mLoadedImage = nullptr;
+}
+
 TEST(ObjectDrawTest, FadeShowsAGrowingPartOfTheImage)
 {
     auto art = SolidSheet(10, 10, 1, 1, {0x404040});

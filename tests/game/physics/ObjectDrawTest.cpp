@@ -298,6 +298,17 @@ TEST(ObjectDrawTest, BrickLookFollowsThePegState)
     EXPECT_COLOUR(lit.At(cx, cy), rows[5]);
     EXPECT_EQ(lit.At(2, 2), 0u);
 
+    // Lit and coloured: the glow look (twice the size) shines behind it in the peg's colour.
+    auto glowSheet = SolidSheet(48, 24, 8, 1, {0xFFFFFF});
+    HandleScope<Image> glows(Lumo::IMAGE_BRICKGLOW, glowSheet.get());
+    Canvas back(120, 120);
+    brick->DrawBack(back.G());
+    ASSERT_NE(brick->GetLook(Lumo::Brick::GLOW_LOOK), nullptr);
+    EXPECT_EQ(brick->GetLook(Lumo::Brick::GLOW_LOOK)->GetHeight(), 2 * 40 + 4); // the slab's 40, doubled
+    EXPECT_COLOUR(back.At(cx, cy), 0xFF8800u);
+    EXPECT_EQ(back.At(cx, cy - 30) & 0xFFu, 0u); // the glow reaches beyond the brick, orange only
+    EXPECT_NE(back.At(cx, cy - 30), 0u);
+
     // A brick far too large for a look gets none and draws nothing.
     RefPtr<Lumo::Brick> huge(new Lumo::Brick());
     huge->mRadius = 9000.0f;

@@ -353,6 +353,21 @@ TEST(ObjectDrawTest, PolygonFlashScheduleAndPlainView)
     poly->mLoadedImage = nullptr;
 }
 
+TEST(ObjectDrawTest, TiledRectangleCutsItsLastTiles)
+{
+    auto art = SolidSheet(10, 10, 1, 1, {0x505050});
+    RefPtr<Lumo::Poly> poly(new Lumo::Poly(20.0f, 20.0f, 26.0f, 16.0f)); // R = (20, 20, 25, 15)
+    poly->mLoadedImage = art.get();
+    poly->mImageTile = true;
+    Canvas canvas(80, 60);
+    poly->Draw(canvas.G());
+    for (int x : {20, 29, 30, 44})
+        EXPECT_COLOUR(canvas.At(x, 34), 0x505050u) << x;
+    EXPECT_EQ(canvas.At(45, 25), 0u);
+    EXPECT_EQ(canvas.At(25, 35), 0u);
+    poly->mLoadedImage = nullptr;
+}
+
 TEST(ObjectDrawTest, ImagesTurnAboutTheObjectsPoint)
 {
     auto art = SolidSheet(4, 4, 1, 1, {0x606060});

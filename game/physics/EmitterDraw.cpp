@@ -154,7 +154,11 @@ void Emitter::Draw(Graphics& g)
             const int x = TruncateToInt32(mPosX + static_cast<float>(mWidth) / 2.0f + 15.0f);
             const int y = TruncateToInt32(mPosY);
             g.DrawString(std::to_string(GetLiveCount()) + " particles", x, y);
-            g.DrawString("(" + std::to_string(mPeak) + " peak)", x, y + 15);
+            // Appended rather than prefixed: GCC 12 warns falsely about "(" + text in Release.
+            std::string peak = "(";
+            peak += std::to_string(mPeak);
+            peak += " peak)";
+            g.DrawString(peak, x, y + 15);
             g.SetFont(old);
         }
     }

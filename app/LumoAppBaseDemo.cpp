@@ -282,6 +282,8 @@ void LumoAppBase::ProcessDemo()
             RehupFocus();
             if (mAppActive && !mIsWindowedNow)
                 mWidgetManager->MarkAllDirty();
+            if (mUrlPending && !mAppActive)
+                URLOpenSucceeded(mPendingUrl);
             break;
         case EVENT_SIZE: {
             const bool minimized = mDemoBuffer.ReadNumBits(8, false) != 0;

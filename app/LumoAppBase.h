@@ -525,6 +525,8 @@ public:
 
     // Settings read by the window and loop code.
     bool mDebugKeys = false;
+    // Edit fields take characters above 127.
+    bool mAllowHighChars = true;
     bool mMaximizeBox = false;
     bool mCtrlHeld = false;
     bool mAltHeld = false;

@@ -167,6 +167,9 @@ public:
     void ToggleDemoSound();
     // The typed playback keys; true when the character was one of them.
     bool HandleDemoPlaybackChar(char c);
+    // The playback's marker list (a double click jumps to a marker) and its jump-to-time entry.
+    void ShowMarkerListDialog();
+    void ShowJumpToTimeDialog();
     // "h:m:s" counted back from the end of the recording, clamped to it.
     int DemoJumpTarget(const std::string& text) const;
 

@@ -608,6 +608,14 @@ bool LumoAppBase::HandleDemoPlaybackChar(char c)
         mPlayTarget = static_cast<int>(std::max<int64_t>(0, mRecordedTotalUpdates - back));
         return true;
     }
+    case 'J':
+    case 'j':
+        ShowJumpToTimeDialog();
+        return true;
+    case 'L':
+    case 'l':
+        ShowMarkerListDialog();
+        return true;
     case 'M':
     case 'm':
         mPlayToEnd = true;

@@ -67,3 +67,57 @@ TEST(RecordedServicesTest, ClipboardAndFileDialogsReplayFromTheRecording)
 }
 
 } // namespace
+
+#include "app/DemoPlaybackDialogs.h"
+#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
+#include "widgets/EditWidget.h"
+#include "widgets/ListWidget.h"
+
+namespace {
+
+TEST(RecordedServicesTest, PlaybackDialogsJumpToAMarkerOrATypedTime)
+{
+    RecordingApp app;
+    app.mPlaying = true;
+    app.mRecordedTotalUpdates = 60000; // ten minutes at 10 ms
+    app.mUpdateCount = 1000;
+    app.mRegistryKey = "Lumo\\PlaybackTest";
+    app.mMarkers = {{"passed", 500}, {"fever", 30100}, {"end", 59900}};
+
+    ASSERT_TRUE(app.HandleDemoPlaybackChar('l'));
+    auto* list = dynamic_cast<DemoMarkerListDialog*>(app.GetDialog(DemoMarkerListDialog::DIALOG_ID));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(app.mPaused) << "the playback holds while the dialog is up";
+    ASSERT_EQ(list->mList->GetLineCount(), 2) << "only markers still ahead";
+    EXPECT_EQ(list->mList->GetStringAt(0), "fever (00:04:59)");
+    EXPECT_EQ(list->mList->GetStringAt(1), "end (00:00:01)");
+    list->ListClicked(0, 0, 1);
+    EXPECT_NE(app.GetDialog(DemoMarkerListDialog::DIALOG_ID), nullptr) << "a single click only selects";
+    list->ListClicked(0, 0, 2);
+    EXPECT_EQ(app.mPlayTarget, 30100);
+    EXPECT_EQ(app.GetDialog(DemoMarkerListDialog::DIALOG_ID), nullptr);
+    EXPECT_FALSE(app.mPaused);
+
+    // The typed time is kept only where the settings already exist.
+    Platform::RegCreateKey(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Lumo\\PlaybackTest");
+    ASSERT_TRUE(app.HandleDemoPlaybackChar('J'));
+    auto* jump = dynamic_cast<DemoJumpToTimeDialog*>(app.GetDialog(DemoJumpToTimeDialog::DIALOG_ID));
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->mEdit->mText, "");
+    jump->mEdit->SetText("1:30");
+    jump->ButtonReleased(Dialog::ID_OK);
+    EXPECT_EQ(app.mPlayTarget, 60000 - 91 * 100) << "counted back from the end";
+    EXPECT_EQ(app.GetDialog(DemoJumpToTimeDialog::DIALOG_ID), nullptr);
+
+    ASSERT_TRUE(app.HandleDemoPlaybackChar('j'));
+    jump = dynamic_cast<DemoJumpToTimeDialog*>(app.GetDialog(DemoJumpToTimeDialog::DIALOG_ID));
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->mEdit->mText, "1:30") << "the last time typed is offered again";
+    jump->ButtonReleased(Dialog::ID_CANCEL);
+    EXPECT_EQ(app.mPlayTarget, 60000 - 91 * 100);
+    app.mPlaying = false;
+    app.ProcessSafeDeleteList();
+}
+
+} // namespace

@@ -128,6 +128,12 @@ public:
     double mSavedMusicVolume = 0.0;
     double mSavedSfxVolume = 0.0;
 
+    // Value events (settings, files, clipboard, answers) go into and come out of the recording only once
+    // the recording is open: the settings Init reads before that are the machine's own in both runs.
+    bool mDemoValuesOpen = true;
+    bool RecordingValues() const { return mRecording && mDemoValuesOpen; }
+    bool PlayingValues() const { return mPlaying && mDemoValuesOpen; }
+
     // Writes the delta since the last event (with fillers for long gaps); every event writer calls it
     // first and then writes the flag, the code and the payload.
     void WriteDemoTimingBlock();

@@ -352,7 +352,7 @@ constexpr size_t MAX_SYNC_STRING = 0xFFFF;
 
 void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
 {
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return;
         ReadDemoValueHeader();
@@ -367,7 +367,7 @@ void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
         buffer.Clear();
         buffer.WriteBytes(bytes.data(), bytes.size());
         buffer.SeekFront();
-    } else if (mRecording) {
+    } else if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_SYNC_BUFFER);
         const size_t length = buffer.GetDataLen();
         mDemoBuffer.WriteLong(static_cast<uint32_t>(length));
@@ -378,7 +378,7 @@ void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
 
 void LumoAppBase::DemoSyncString(std::string& text)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     // The stored length is 16 bits: a longer text is recorded cut, and the recording run takes the
     // cut text too, so both runs see the same value.
@@ -400,7 +400,7 @@ void LumoAppBase::DemoSyncString(std::string& text)
 
 void LumoAppBase::DemoSyncInt(int& value)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     Buffer buffer;
     buffer.WriteLong(static_cast<uint32_t>(value));
@@ -412,7 +412,7 @@ void LumoAppBase::DemoSyncInt(int& value)
 
 void LumoAppBase::DemoSyncBool(bool& value)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     Buffer buffer;
     buffer.WriteBoolean(value);

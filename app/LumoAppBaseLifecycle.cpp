@@ -120,6 +120,7 @@ void LumoAppBase::Init()
 {
     mMainThreadId = std::this_thread::get_id();
     mMainThreadNumber = Platform::GetCurrentThreadNumber();
+    mDemoValuesOpen = false;
     if (mShutdown)
         return;
     const std::string args = GetCommandLineArgs();
@@ -185,6 +186,7 @@ void LumoAppBase::Init()
         return;
     if (mPlaying)
         ReadDemoScreenMode();
+    mDemoValuesOpen = true;
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : AsWindowHandle(mMainWindow), mUseFmodMusic);
     SetSfxVolume(mSfxVolume);

@@ -17,7 +17,7 @@ void LumoAppBase::CopyToClipboard(const std::string& text)
 std::string LumoAppBase::GetClipboard()
 {
     std::string text;
-    if (!mPlaying)
+    if (!PlayingValues())
         text = Platform::GetClipboardText();
     // Recorded, so a playback reads what the recorded run read.
     DemoSyncString(text);

@@ -20,7 +20,7 @@ bool LumoFileDialog::DoDialog(void* owner)
         owner = GetOwnerWindow();
     bool chosen = false;
     int count = 0;
-    if (app->mPlaying) {
+    if (app->PlayingValues()) {
         mChosenFiles.clear();
     } else {
         app->BeginPopup();
@@ -32,9 +32,9 @@ bool LumoFileDialog::DoDialog(void* owner)
     if (!chosen)
         return false;
     app->DemoSyncInt(count);
-    if (app->mPlaying) {
+    if (app->PlayingValues()) {
         // The count comes from the recording: each name read must actually be there.
-        for (int i = 0; i < count && app->mPlaying; ++i) {
+        for (int i = 0; i < count && app->PlayingValues(); ++i) {
             std::string name;
             app->DemoSyncString(name);
             mChosenFiles.push_back(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppDisplay.h"
 #include "platform/Clipboard.h"
 
 namespace Lumo {
@@ -40,6 +41,11 @@ double LumoAppBase::GetLoadingThreadProgress()
         return 0.0;
     return std::min(1.0, static_cast<double>(mLoadingDone.load(std::memory_order_acquire)) / total);
 }
+
+bool LumoAppBase::Is3DSupported() const { return mDisplay != nullptr && mDisplay->Is3DSupported(); }
+
+// Supported, and the test left no reservation either.
+bool LumoAppBase::Is3DRecommended() const { return mDisplay != nullptr && mDisplay->Is3DRecommended(); }
 
 uint32_t HSLToRGB(int hue, int lightness)
 {

@@ -11,6 +11,7 @@
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
 #include "game/fx/BlendedImage.h"
+#include "game/fx/EffectTypes.h"
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
@@ -61,6 +62,9 @@ VexilorbApp::VexilorbApp()
 
 VexilorbApp::~VexilorbApp()
 {
+    // The effects must not draw the fever star copies that go with this application.
+    for(int i = 0; i < FEVER_STAR_COPIES; ++i)
+        SetFeverStarCopy(i, nullptr);
     for(DDImage*& cell : mBrickCells)
     {
         delete cell;

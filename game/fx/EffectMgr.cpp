@@ -297,9 +297,14 @@ void EffectMgr::SyncLayer(DataSync& sync, std::list<Effect>& list)
 void EffectMgr::Sync(DataSync& sync)
 {
     if (!sync.IsReading()) {
-        if (sync.GetVersion() >= 53)
+        if (sync.GetVersion() >= 53) {
             for (auto& list : mLayers)
                 SyncLayer(sync, list);
+        } else {
+            // An older stream's single list, empty, so that its reader finds what it reads past.
+            std::list<Effect> none;
+            SyncLayer(sync, none);
+        }
         return;
     }
     // Read aside, so a damaged record leaves the effects as they were.

@@ -21,6 +21,7 @@ class Effect
 public:
     static constexpr int32_t MAGIC_HAT = 32;
     static constexpr int32_t RIBBON = 7;
+    static constexpr int32_t MASTER_BADGE = 35;
     static constexpr int32_t COIN_TOSS = 8;
     static constexpr int32_t CURVE_TRAIL = 18;
     static constexpr int32_t FEVER_LETTER = 31;

@@ -1,4 +1,5 @@
 #include "game/fx/EffectTypes.h"
+#include "game/fx/BannerEffects.h"
 
 namespace Lumo {
 
@@ -23,6 +24,8 @@ const EffectTypeTable& GetEffectTypes()
     static const EffectTypeTable table = [] {
         EffectTypeTable t;
         RegisterParticleEffectTypes(t);
+        RegisterBannerEffectTypes(t);
+        RegisterBoardWideEffectTypes(t);
         return t;
     }();
     return table;

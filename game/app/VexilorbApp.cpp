@@ -12,6 +12,7 @@
 #include "game/app/TrophyMgr.h"
 #include "game/board/CharacterMgr.h"
 #include "game/fx/BlendedImage.h"
+#include "game/fx/EffectTypes.h"
 #include "game/fx/ImageMgr.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/LoadingScreen.h"
@@ -74,6 +75,9 @@ VexilorbApp::~VexilorbApp()
     KillScreens(false);
     mWidgetMover->Clear();
     ProcessSafeDeleteList();
+    // The effects must not draw the fever star copies that go with this application.
+    for(int i = 0; i < FEVER_STAR_COPIES; ++i)
+        SetFeverStarCopy(i, nullptr);
     for(DDImage*& cell : mBrickCells)
     {
         delete cell;

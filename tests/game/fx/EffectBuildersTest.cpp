@@ -177,6 +177,8 @@ TEST_F(EffectBuildersTest, FireworksDropShortLivedAttemptsAndScaleDownWithout3D)
             n += e.mType == type;
         return n;
     };
+    // The Board's own host does not say whether 3D is on; the test's host does.
+    SetGameHost(&mHost);
     for (bool accelerated : {false, true}) {
         mHost.mAccelerated = accelerated;
         Mgr().Clear();

@@ -43,6 +43,9 @@ double LumoAppBase::GetLoadingThreadProgress()
 
 uint32_t HSLToRGB(int hue, int lightness)
 {
+    // Hues wrap and lightness is clamped, so any int gives a colour.
+    hue &= 0xFF;
+    lightness = std::clamp(lightness, 0, 255);
     const int max = lightness < 128 ? 2 * lightness : 255;
     const int min = 2 * lightness - max;
     const int sextant = (hue * 6) / 256;

@@ -282,7 +282,8 @@ void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
         KillDialog(42);
         break;
     default:
-        LumoApp::DialogButtonReleased(dialogId, buttonId);
+        if(!SkinnedDialogButtonReleased(dialogId, buttonId))
+            LumoApp::DialogButtonReleased(dialogId, buttonId);
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include "game/app/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
+#include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
 #include "game/screens/LoungeHost.h"
 #include "sound/MusicInterface.h"
@@ -33,7 +34,7 @@ class TrophyMgr;
 // The game's application object: its settings for the framework, the game-wide managers, start-up, the
 // music control and the loading procedure.
 class VexilorbApp : public LumoApp, public GameDataHost, private GameMusicHost, private LoadingScreenHost,
-                    private LoungeHost
+                    private LoungeHost, public GameDialogHost
 {
 public:
     VexilorbApp();
@@ -63,10 +64,22 @@ public:
     void ShowNewUserDialog() override;
     bool FinishNewUserDialog(const std::string& name);
     // After a new profile was made from the loading screen, it hands over by itself a little later.
-    void StartLoadingScreenCountdown();
     void PlayReplayFile(bool fromOutside);
-    // The name dialog of a new profile; null until the certificate dialog exists.
-    virtual Dialog* CreateNewUserDialog() { return nullptr; }
+    // The name dialog of a new profile: the certificate.
+    virtual Dialog* CreateNewUserDialog();
+    // The answer of the name dialog.
+    void FinishNewUserDialogAnswer(bool accepted);
+
+    // GameDialogHost.
+    bool IsScreenMoving() override { return IsSliding(); }
+    bool HasMainMenu() override { return mMainMenu != nullptr; }
+    PlayerInfo* GetCurrentProfile() override { return mProfile; }
+    bool IsLoadingComplete() override { return mLoadingHandled; }
+    Dialog* ShowDialog(int id, const std::string& header, const std::string& lines, const std::string& footer,
+                       int buttonMode) override;
+    void CloseDialog(int id) override;
+    void SetLoadingContinueCountdown(int updates) override;
+    void FocusMainMenu() override;
     void DialogButtonReleased(int dialogId, int buttonId) override;
     int GetDialogCount() override { return LumoApp::GetDialogCount(); }
     void PlaySound(int id) override;
@@ -158,8 +171,12 @@ private:
     bool Is3D() override { return Is3DAccelerated(); }
     bool HasInputFocus() override { return mHasFocus; }
     bool IsSliding() override;
+public:
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override { mGameMode = mode; }
+    void StartGame(bool) override {}
+
+private:
     void SetAdventurePosition(int stage, int level) override
     {
         mStageIndex = stage;
@@ -170,7 +187,6 @@ private:
     bool DoContinueDialog(bool) override { return false; }
     void StartAdventure() override {}
     void StartRandomLevel() override {}
-    void StartGame(bool) override {}
     void StartQuickPlay(int) override {}
     void ShowLevelScreen() override {}
     void ShowTrophyScreen() override {}

@@ -7,6 +7,8 @@
 #include "game/screens/AdDialog.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
+#include "game/screens/NewUserDialog.h"
+#include "game/screens/VexilDialog.h"
 #include "graphics/MemoryImage.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/Window.h"
@@ -181,17 +183,61 @@ void VexilorbApp::ShowMainMenu()
     }
 }
 
+Dialog* VexilorbApp::CreateNewUserDialog() { return new NewUserDialog(false, this, true, mProfile != nullptr); }
+
 void VexilorbApp::ShowNewUserDialog()
 {
-    KillDialog(10);
+    KillDialog(NewUserDialog::NEW_USER_ID);
     Dialog* dialog = CreateNewUserDialog();
     if(!dialog)
         return;
+    const int width = dialog->mWidth;
+    const int height = dialog->GetPreferredHeight(width);
     if(GetDialogCount() == 0)
-        dialog->Move((800 - dialog->mWidth) / 2, (600 - dialog->mHeight) / 2);
+        dialog->Resize((800 - width) / 2, (600 - height) / 2, width, height);
+    else
+        dialog->Resize(dialog->mX, dialog->mY, width, height);
     if(mMainMenu)
         dialog->Move(30, 30);
-    AddDialog(10, dialog);
+    if(auto* skinned = dynamic_cast<VexilDialog*>(dialog))
+        skinned->SlideIn(1);
+    AddDialog(NewUserDialog::NEW_USER_ID, dialog);
+}
+
+void VexilorbApp::FinishNewUserDialogAnswer(bool accepted)
+{
+    auto* dialog = dynamic_cast<NewUserDialog*>(GetDialog(NewUserDialog::NEW_USER_ID));
+    if(!dialog)
+        return;
+    const std::string name = dialog->GetCleanName();
+    if((accepted && name.empty()) || (!accepted && !mProfile))
+    {
+        ShowDialog(11, "Enter Your Name",
+                   "Please enter your name to create a new user profile for storing high score data and game "
+                   "progress.",
+                   "OK", Dialog::BUTTONS_FOOTER);
+        return;
+    }
+    if(!accepted)
+    {
+        CloseDialog(NewUserDialog::NEW_USER_ID);
+        return;
+    }
+    if(!FinishNewUserDialog(name))
+    {
+        ShowDialog(11, "Name Conflict",
+                   "The name you entered is already being used.  Please enter a unique player name.", "OK",
+                   Dialog::BUTTONS_FOOTER);
+        return;
+    }
+    // The certificate stamps itself and closes a little later, handing the loading screen on.
+    if(dialog->mCertificate)
+        dialog->Finish();
+    else
+    {
+        CloseDialog(24);
+        CloseDialog(NewUserDialog::NEW_USER_ID);
+    }
 }
 
 bool VexilorbApp::FinishNewUserDialog(const std::string& name)
@@ -223,10 +269,38 @@ bool VexilorbApp::FinishNewUserDialog(const std::string& name)
     return true;
 }
 
-void VexilorbApp::StartLoadingScreenCountdown()
+Dialog* VexilorbApp::ShowDialog(int id, const std::string& header, const std::string& lines,
+                                const std::string& footer, int buttonMode)
+{
+    KillDialog(id);
+    Dialog* dialog = DoDialog(id, true, header, lines, footer, buttonMode);
+    if(auto* skinned = dynamic_cast<VexilDialog*>(dialog))
+        skinned->SlideIn(1);
+    return dialog;
+}
+
+void VexilorbApp::CloseDialog(int id)
+{
+    if(auto* skinned = dynamic_cast<VexilDialog*>(GetDialog(id)))
+    {
+        // It leaves the registry now and the screen once it has slid up and away.
+        KillDialog(id, false, false);
+        skinned->SlideOut(true);
+        return;
+    }
+    KillDialog(id);
+}
+
+void VexilorbApp::SetLoadingContinueCountdown(int updates)
 {
     if(mLoadingScreen)
-        mLoadingScreen->StartContinueCountdown();
+        mLoadingScreen->StartContinueCountdown(updates);
+}
+
+void VexilorbApp::FocusMainMenu()
+{
+    if(mMainMenu)
+        mWidgetManager->SetFocus(mMainMenu);
 }
 
 void VexilorbApp::PlayReplayFile(bool /*fromOutside*/)
@@ -279,7 +353,11 @@ void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
             ShowAdDialog(false, false);
         break;
     case 42:
-        KillDialog(42);
+    case 11:
+        KillDialog(dialogId);
+        break;
+    case NewUserDialog::NEW_USER_ID:
+        FinishNewUserDialogAnswer(buttonId == Dialog::ID_OK);
         break;
     default:
         LumoApp::DialogButtonReleased(dialogId, buttonId);

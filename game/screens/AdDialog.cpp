@@ -3,7 +3,7 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/screens/LoungeHost.h"
-#include "game/screens/ScreenFrame.h"
+#include "game/screens/ImageUtils.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -254,7 +254,7 @@ void AdDialog::Draw(Graphics* g)
 void AdDialog::DrawOverlay(Graphics* g)
 {
     InstituteLounge::DrawOverlay(g);
-    DrawScreenFrame(g);
+    DrawFramePieces(g);
 }
 
 } // namespace Lumo

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "widgets/ButtonWidget.h"
+#include "game/screens/VexilButton.h"
 #include "game/screens/VexilDialog.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"

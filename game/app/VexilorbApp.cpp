@@ -10,6 +10,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/board/CharacterMgr.h"
 #include "game/fx/BlendedImage.h"
 #include "game/fx/ImageMgr.h"
 #include "game/fx/WidgetMover.h"
@@ -54,6 +55,7 @@ VexilorbApp::VexilorbApp()
     if(mRunFolder.size() > 260)
         mRunFolder.resize(260);
 
+    mCharacterMgr = std::make_unique<CharacterMgr>();
     mHighScoreMgr = std::make_unique<HighScoreMgr>();
     mProfileMgr = std::make_unique<ProfileMgr>();
     mTrophyMgr = std::make_unique<TrophyMgr>(this);
@@ -120,6 +122,9 @@ void VexilorbApp::Init()
     for(const StartSong& song : START_SONGS)
         mMusic->RegisterMusicFile(song.file, song.track);
     mMusic->SetLevelMusicPending(true);
+
+    // The challenges name characters, so the cast comes first.
+    mCharacterMgr->Load();
 
     Image* const cursors[4] = {IMAGE_CURSOR_POINTER, IMAGE_CURSOR_HAND, IMAGE_CURSOR_DRAGGING, IMAGE_CURSOR_TEXT};
     for(int kind = 0; kind < 4; ++kind)
@@ -194,5 +199,11 @@ void VexilorbApp::UpdateMaxProgress()
 void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
 
 std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
+
+int VexilorbApp::FindCharacter(const std::string& name)
+{
+    int index = mCharacterMgr->FindCharacter(name);
+    return index < 0 ? -1 : CharacterMgr::CharacterByConfigIndex(index);
+}
 
 } // namespace Lumo

@@ -14,6 +14,7 @@ namespace Lumo {
 
 class BlendedImage;
 class ButtonWidget;
+class CharacterMgr;
 class ImageMgr;
 class LoadingScreen;
 class MainMenu;
@@ -103,6 +104,7 @@ public:
     // GameDataHost.
     void ShowDefinitionError(const std::string& text) override;
     std::string GetProgramFolder() override;
+    int FindCharacter(const std::string& name) override;
 
     std::string mRunFolder;
     int mGameMode = 0;
@@ -115,6 +117,8 @@ public:
     std::unique_ptr<PlayerStats> mStats;
     std::unique_ptr<PlayerStats> mEditorStats;
     std::unique_ptr<TrophyMgr> mTrophyMgr;
+    // The one cast every Board uses.
+    std::unique_ptr<CharacterMgr> mCharacterMgr;
     PlayerInfo* mProfile = nullptr;
     std::array<DDImage*, 8> mBrickCells{};
     Image* mBrickGlow = nullptr;

@@ -194,12 +194,10 @@ CharacterDialog::~CharacterDialog()
 {
     if (mCharacterSound != nullptr)
         mCharacterSound->Release();
-    if (GameDialogHost* host = GetGameDialogHost();
-        host != nullptr && gLumoAppBase != nullptr && gLumoAppBase->GetDialog(NAME_DIALOG_ID) != nullptr) {
-        // The name dialog reports to this one: it must not outlive it.
-        if (Dialog* names = gLumoAppBase->GetDialog(NAME_DIALOG_ID); names->mDialogListener == this)
-            names->mDialogListener = nullptr;
-    }
+    // The name dialog reports to this one: it must not outlive it holding a dangling listener.
+    if (Dialog* names = gLumoAppBase != nullptr ? gLumoAppBase->GetDialog(NAME_DIALOG_ID) : nullptr;
+        names != nullptr && names->mDialogListener == this)
+        names->mDialogListener = nullptr;
     RemoveAllWidgets(false, false);
 }
 
@@ -289,9 +287,13 @@ void CharacterDialog::Resize(int x, int y, int width, int height)
     for (size_t i = 1; i < mDifficultyBoxes.size(); ++i)
         mDifficultyBoxes[i]->Layout(LAY_SAME_WIDTH | LAY_SAME_HEIGHT | LAY_BELOW | LAY_SAME_LEFT,
                                     mDifficultyBoxes[i - 1].get(), 0, 0, 0, 0);
-    if (Widget* play = mYesButton.get())
-        play->Resize(mDuel ? x + 204 : x + 217, mDuel ? y + height - 90 : y + height - 61, play->mWidth,
-                     play->mHeight);
+    // The Play button keeps its image's size, which the dialog's own layout of the footer replaced.
+    if (auto* play = dynamic_cast<VexilButton*>(mYesButton.get())) {
+        Image* image = play->mComponentImage;
+        const int w = image != nullptr ? image->mWidth : play->mWidth;
+        const int h = image != nullptr ? image->mHeight / 2 : play->mHeight;
+        play->Resize(mDuel ? x + 204 : x + 217, mDuel ? y + height - 90 : y + height - 61, w, h);
+    }
     if (mDuel) {
         for (auto& edit : mEditNameButtons)
             edit->Resize(edit->mX, 60, edit->mWidth, edit->mHeight);
@@ -526,6 +528,14 @@ void CharacterDialog::DrawSlot(int column, const GridEntry& entry, int slot, Gra
     const Color overColor(255, 255, 255, static_cast<int>(hover * 255 * mFade));
     const Color plain(255, 255, 255, static_cast<int>(mFade * 255));
 
+    // The frame of an unselected slot lies behind its portrait: the panel art is filled.
+    if (!entry.mSelected && IMAGE_DLG_BLUEFRAME != nullptr) {
+        g->SetTintImages(true);
+        g->SetColor(plain);
+        g->DrawImageNineSlice(Rect(rect.mX - 8, rect.mY - 8, rect.mWidth + 14, rect.mHeight + 14),
+                              IMAGE_DLG_BLUEFRAME);
+        g->SetTintImages(false);
+    }
     g->PushState();
     g->ClipRect(rect);
     g->SetTintImages(mFade < 1.0f);
@@ -581,14 +591,6 @@ void CharacterDialog::DrawSlot(int column, const GridEntry& entry, int slot, Gra
                      rect.mY + (rect.mHeight - mark->mHeight) / 2);
     }
     g->PopState();
-
-    if (!entry.mSelected && IMAGE_DLG_BLUEFRAME != nullptr) {
-        g->SetTintImages(true);
-        g->SetColor(plain);
-        g->DrawImageNineSlice(Rect(rect.mX - 8, rect.mY - 8, rect.mWidth + 14, rect.mHeight + 14),
-                              IMAGE_DLG_BLUEFRAME);
-        g->SetTintImages(false);
-    }
 }
 
 void CharacterDialog::DrawColumn(int column, Graphics* g)
@@ -687,7 +689,8 @@ void CharacterDialog::DrawInfo(int slot, Graphics* g)
             const std::string power = kPowerNames[character];
             g->DrawString(power, 172 + (pw + 16 - small->MeasureString(power)) / 2, ph + 123);
         }
-        WriteWordWrapped(g, Rect(182, 330, pw - 4, ph + 16), text, -1, -1);
+        // Below the name and power, where a tall portrait would cover it at its fixed place.
+        WriteWordWrapped(g, Rect(182, std::max(330, ph + 135), pw - 4, ph + 16), text, -1, -1);
     }
 }
 

@@ -59,7 +59,8 @@ void StageDialog::FitHeight()
     // The instruction picture stands below its text.
     Image* picture = InstructionPicture();
     const int pictureHeight = picture != nullptr ? picture->GetHeight() : 0;
-    Resize(mX, mY, kWidth, std::max(kMinHeight, mTextHeight + pictureHeight + 160));
+    Resize(mX, mY, kWidth,
+           std::max(kMinHeight, mTextHeight + (picture != nullptr ? pictureHeight + 12 : 0) + 160));
 }
 
 void StageDialog::Draw(Graphics* g)
@@ -95,7 +96,8 @@ void StageDialog::Draw(Graphics* g)
     if (level != nullptr && FONT_PLAINOUTLINE != nullptr)
         mTextHeight =
             WriteWordWrapped(g, Rect(32, 75, picture->GetWidth() + 100, 0), level->mDialogText, spacing, 0);
-    const int y = 72 + mTextHeight;
+    // Below the text, clear of it with the frame.
+    const int y = 72 + std::max(0, mTextHeight) + 12;
     g->SetColor(Color(0, 0, 68));
     g->FillRect(82, y, picture->GetWidth(), picture->GetHeight());
     g->DrawImage(picture, 82, y);

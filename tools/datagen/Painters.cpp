@@ -307,8 +307,12 @@ void Disc(Cell& c)
 void Ring(Cell& c)
 {
     Box b = c.mBox;
-    float cx = b.Cx(), cy = b.Cy(), rx = b.W() / 2 - 3, ry = b.H() / 2 - 3;
+    // A strip of cells is a pulse: the ring spreads out and fades.
+    float grow = c.mCount > 1 ? 0.35f + 0.65f * c.Frac() : 1.0f;
+    float cx = b.Cx(), cy = b.Cy(), rx = (b.W() / 2 - 3) * grow, ry = (b.H() / 2 - 3) * grow;
     Rgba col = c.mColour;
+    if (c.mCount > 1)
+        col.a *= 1.0f - 0.6f * c.Frac();
     bool back = c.Is("back");
     c.mCanvas.Fill(
         [=](float x, float y) {

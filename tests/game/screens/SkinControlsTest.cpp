@@ -520,4 +520,65 @@ TEST_F(SkinTest, CheckboxHoverFadesInUnderThePointerAndOutAfterIt)
     mApp.mWidgetManager->RemoveWidget(box.get());
 }
 
+TEST_F(SkinTest, BlinkPulseAndFlashDrawsPutTheButtonBackAsTheyFoundIt)
+{
+    // Frames of different colours, so a swapped frame shows in the pixels.
+    MemoryImage sheet;
+    sheet.Allocate(20, 30);
+    uint32_t* pixels = sheet.GetPixels();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x)
+            pixels[y * 20 + x] = y < 10 ? 0xFF0000FFu : y < 20 ? 0xFF00FF00u : 0xFFFF0000u;
+    sheet.OnPixelsChanged();
+    auto draw = [&](VexilButton& button) {
+        MemoryImage target;
+        target.Allocate(20, 10);
+        Graphics g(&target);
+        button.Draw(&g);
+        return std::vector<uint32_t>(target.GetPixels(), target.GetPixels() + 200);
+    };
+    struct Case
+    {
+        const char* name;
+        bool pulse;
+        int counter;
+        float flash;
+        bool glow;
+        bool over;
+        bool down;
+    } cases[] = {{"pulse", true, 45, 0.0f, false, false, false},
+                 {"blink lit", false, 45, 0.0f, false, false, false},
+                 {"blink dark", false, 15, 0.0f, false, false, false},
+                 {"flash", false, 0, 0.5f, false, false, false},
+                 {"pressed glow", false, 0, 0.0f, true, true, true},
+                 {"pulse under the pointer", true, 45, 0.0f, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VexilButton> button(CreateButton(&sheet, 1, nullptr, ""));
+        button->mPulse = c.pulse;
+        button->mBlinkPeriod = c.pulse ? 120 : 60;
+        button->mBlinkCounter = c.counter;
+        button->mFlash = c.flash;
+        button->mPressedGlow = c.glow;
+        button->mIsOver = c.over;
+        button->mIsDown = c.down;
+        button->mOverAlpha = 0.25;
+        draw(*button);
+        EXPECT_EQ(button->mOverRect, Rect(0, 10, 20, 10));
+        EXPECT_EQ(button->mDownRect, Rect(0, 20, 20, 10));
+        EXPECT_EQ(button->mOverAlpha, 0.25);
+        EXPECT_EQ(button->mIsOver, c.over);
+    }
+    // Under the pointer a pulsing button looks like a plain one.
+    std::unique_ptr<VexilButton> pulsing(CreateButton(&sheet, 1, nullptr, ""));
+    std::unique_ptr<VexilButton> plain(CreateButton(&sheet, 1, nullptr, ""));
+    pulsing->mPulse = true;
+    pulsing->mBlinkPeriod = 120;
+    pulsing->mBlinkCounter = 1000;
+    pulsing->mIsOver = plain->mIsOver = true;
+    EXPECT_EQ(draw(*pulsing), draw(*plain));
+    pulsing->mIsOver = plain->mIsOver = false;
+    EXPECT_NE(draw(*pulsing), draw(*plain)) << "and pulses when the pointer leaves";
+}
+
 } // namespace

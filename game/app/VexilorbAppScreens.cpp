@@ -10,7 +10,6 @@
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/VexilDialog.h"
 #include "graphics/MemoryImage.h"
-#include "platform/ConfinedFiles.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"
 #include "widgets/ButtonWidget.h"
@@ -333,8 +332,8 @@ void VexilorbApp::ShowAdDialog(bool ending, bool second)
 
 void VexilorbApp::OpenDownloadPage(const std::string& property)
 {
-    // Only a web address leaves the game; anything else in the property opens nothing.
-    Platform::OpenWebAddress(GetStringOrEmpty(property));
+    // The base hands on only http and https addresses; anything else in the property opens nothing.
+    OpenURL(GetStringOrEmpty(property), false);
 }
 
 void VexilorbApp::DoQuitDialog()

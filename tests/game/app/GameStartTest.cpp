@@ -189,10 +189,9 @@ TEST(GameStartTest, UnderXvfbTheLoadingScreenTheMainMenuAndThePromotionAreSavedA
 {
     if(!HasDataSet())
         GTEST_SKIP() << "the data set is not built";
-    LumoTest::Xvfb server;
-    std::string why;
-    if(!server.Start(why))
-        GTEST_SKIP() << "no X server: " << why;
+    LumoTest::XvfbServer server("1024x768x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
     LumoTest::ScopedXvfbDisplay display(server);
     const RunReport run = RunFirstStart(LumoTest::ScratchDir() + "/xvfb-start", true);
     ExpectTheFirstRunRoad(run);

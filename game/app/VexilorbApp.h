@@ -34,8 +34,8 @@ class TrophyMgr;
 
 // The game's application object: its settings for the framework, the game-wide managers, start-up, the
 // music control and the loading procedure.
-class VexilorbApp : public LumoApp, public GameDataHost, private GameMusicHost, private LoadingScreenHost,
-                    private LoungeHost, public GameDialogHost
+class VexilorbApp : public LumoApp, public GameDataHost, public GameDialogHost, private GameMusicHost,
+                    private LoadingScreenHost, private LoungeHost
 {
 public:
     VexilorbApp();
@@ -64,23 +64,9 @@ public:
     // The first profile: the name dialog, and what its OK does.
     void ShowNewUserDialog() override;
     bool FinishNewUserDialog(const std::string& name);
-    // After a new profile was made from the loading screen, it hands over by itself a little later.
     void PlayReplayFile(bool fromOutside);
     // The name dialog of a new profile: the certificate.
     virtual Dialog* CreateNewUserDialog();
-    // The answer of the name dialog.
-    void FinishNewUserDialogAnswer(bool accepted);
-
-    // GameDialogHost.
-    bool IsScreenMoving() override { return IsSliding(); }
-    bool HasMainMenu() override { return mMainMenu != nullptr; }
-    PlayerInfo* GetCurrentProfile() override { return mProfile; }
-    bool IsLoadingComplete() override { return mLoadingHandled; }
-    Dialog* ShowDialog(int id, const std::string& header, const std::string& lines, const std::string& footer,
-                       int buttonMode) override;
-    void CloseDialog(int id) override;
-    void SetLoadingContinueCountdown(int updates) override;
-    void FocusMainMenu() override;
     void DialogButtonReleased(int dialogId, int buttonId) override;
     int GetDialogCount() override { return LumoApp::GetDialogCount(); }
     void PlaySound(int id) override;
@@ -100,6 +86,24 @@ public:
     void PrepareFeverStarImages();
     bool SetColorblindMode(bool on);
     bool AreDerivedImagesReady() const { return mDerivedImagesReady.load(std::memory_order_acquire); }
+
+    // GameDialogHost: what the skinned dialogs ask of the application (VexilorbAppDialogHost.cpp).
+    bool IsScreenMoving() override;
+    bool HasMainMenu() override { return mMainMenu != nullptr; }
+    PlayerInfo* GetCurrentProfile() override { return mProfile; }
+    bool IsLoadingComplete() override { return mLoadingHandled; }
+    Dialog* ShowDialog(int id, const std::string& header, const std::string& lines, const std::string& footer,
+                       int buttonMode) override;
+    void CloseDialog(int id) override;
+    double GetFeverVolume() override { return mMusic->GetFeverVolume(); }
+    bool IsFullScreen() override { return !mIsWindowedNow; }
+    bool AreCustomCursorsOn() override { return mCustomCursorsOn; }
+    bool IsDrawing3D() override { return Is3DAccelerated(); }
+    void ApplyOptionsDialog(bool apply) override;
+    void SetLoadingContinueCountdown(int updates) override;
+    void FocusMainMenu() override;
+    // The answers of the dialogs above; false for ids they do not own.
+    bool SkinnedDialogButtonReleased(int dialogId, int buttonId);
 
     // GameDataHost.
     void ShowDefinitionError(const std::string& text) override;
@@ -196,7 +200,7 @@ private:
     void ShowTrophyScreen() override {}
     void ShowAdventureScreen() override {}
     void StartReplayBrowsing() override {}
-    void DoOptionsDialog() override {}
+    void DoOptionsDialog() override;
     void DoQuitDialog() override;
     void ShowAdDialog(bool ending, bool second) override;
     void QuitProgram() override { Shutdown(); }

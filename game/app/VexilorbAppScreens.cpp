@@ -182,8 +182,6 @@ void VexilorbApp::ShowMainMenu()
     }
 }
 
-Dialog* VexilorbApp::CreateNewUserDialog() { return new NewUserDialog(false, this, true, mProfile != nullptr); }
-
 void VexilorbApp::ShowNewUserDialog()
 {
     KillDialog(NewUserDialog::NEW_USER_ID);
@@ -201,42 +199,6 @@ void VexilorbApp::ShowNewUserDialog()
     if(auto* skinned = dynamic_cast<VexilDialog*>(dialog))
         skinned->SlideIn(1);
     AddDialog(NewUserDialog::NEW_USER_ID, dialog);
-}
-
-void VexilorbApp::FinishNewUserDialogAnswer(bool accepted)
-{
-    auto* dialog = dynamic_cast<NewUserDialog*>(GetDialog(NewUserDialog::NEW_USER_ID));
-    if(!dialog)
-        return;
-    const std::string name = dialog->GetCleanName();
-    if((accepted && name.empty()) || (!accepted && !mProfile))
-    {
-        ShowDialog(11, "Enter Your Name",
-                   "Please enter your name to create a new user profile for storing high score data and game "
-                   "progress.",
-                   "OK", Dialog::BUTTONS_FOOTER);
-        return;
-    }
-    if(!accepted)
-    {
-        CloseDialog(NewUserDialog::NEW_USER_ID);
-        return;
-    }
-    if(!FinishNewUserDialog(name))
-    {
-        ShowDialog(11, "Name Conflict",
-                   "The name you entered is already being used.  Please enter a unique player name.", "OK",
-                   Dialog::BUTTONS_FOOTER);
-        return;
-    }
-    // The certificate stamps itself and closes a little later, handing the loading screen on.
-    if(dialog->mCertificate)
-        dialog->Finish();
-    else
-    {
-        CloseDialog(24);
-        CloseDialog(NewUserDialog::NEW_USER_ID);
-    }
 }
 
 bool VexilorbApp::FinishNewUserDialog(const std::string& name)
@@ -268,38 +230,10 @@ bool VexilorbApp::FinishNewUserDialog(const std::string& name)
     return true;
 }
 
-Dialog* VexilorbApp::ShowDialog(int id, const std::string& header, const std::string& lines,
-                                const std::string& footer, int buttonMode)
-{
-    KillDialog(id);
-    Dialog* dialog = DoDialog(id, true, header, lines, footer, buttonMode);
-    if(auto* skinned = dynamic_cast<VexilDialog*>(dialog))
-        skinned->SlideIn(1);
-    return dialog;
-}
-
-void VexilorbApp::CloseDialog(int id)
-{
-    if(auto* skinned = dynamic_cast<VexilDialog*>(GetDialog(id)))
-    {
-        // It leaves the registry now and the screen once it has slid up and away.
-        KillDialog(id, false, false);
-        skinned->SlideOut(true);
-        return;
-    }
-    KillDialog(id);
-}
-
 void VexilorbApp::SetLoadingContinueCountdown(int updates)
 {
     if(mLoadingScreen)
         mLoadingScreen->StartContinueCountdown(updates);
-}
-
-void VexilorbApp::FocusMainMenu()
-{
-    if(mMainMenu)
-        mWidgetManager->SetFocus(mMainMenu);
 }
 
 void VexilorbApp::PlayReplayFile(bool /*fromOutside*/)
@@ -312,7 +246,8 @@ void VexilorbApp::StartDemoGame() { mGameMode = 6; }
 
 void VexilorbApp::ShowLockedDialog(const std::string& text)
 {
-    DoDialog(42, true, "Locked", text, "Ok", Dialog::BUTTONS_FOOTER);
+    if(auto* dialog = dynamic_cast<VexilDialog*>(ShowDialog(42, "Locked", text, "Ok", Dialog::BUTTONS_FOOTER)))
+        dialog->mConnectors = true;
 }
 
 void VexilorbApp::ShowAdDialog(bool ending, bool second)
@@ -338,7 +273,13 @@ void VexilorbApp::OpenDownloadPage(const std::string& property)
 
 void VexilorbApp::DoQuitDialog()
 {
-    DoDialog(5, true, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO);
+    // It rises into place from below.
+    if(auto* dialog = dynamic_cast<VexilDialog*>(
+           ShowDialog(5, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO)))
+    {
+        dialog->Move(235, 280);
+        dialog->SlideIn(-1);
+    }
 }
 
 void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
@@ -352,14 +293,11 @@ void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
             ShowAdDialog(false, false);
         break;
     case 42:
-    case 11:
-        KillDialog(dialogId);
-        break;
-    case NewUserDialog::NEW_USER_ID:
-        FinishNewUserDialogAnswer(buttonId == Dialog::ID_OK);
+        KillDialog(42);
         break;
     default:
-        LumoApp::DialogButtonReleased(dialogId, buttonId);
+        if(!SkinnedDialogButtonReleased(dialogId, buttonId))
+            LumoApp::DialogButtonReleased(dialogId, buttonId);
         break;
     }
 }

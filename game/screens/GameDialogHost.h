@@ -49,6 +49,7 @@ public:
     virtual bool IsBoardLevelWon() { return false; }
     virtual bool IsEndLevelDialogUp() { return false; }
     virtual void ShowHelpScreen(int /*page*/) {}
+    virtual void DoOptionsDialog() {}
     // Applies the options dialog's settings (when apply is set) and closes it.
     virtual void ApplyOptionsDialog(bool /*apply*/) {}
     virtual void StartGame(bool /*slideIn*/) {}

@@ -52,7 +52,8 @@ NewUserDialog::NewUserDialog(bool rename, LumoAppBase* app, bool certificate, bo
     if (!certificate)
         return;
     mDateText = TodayText();
-    mEditWidget->SetFont(FONT_PLAIN2BIG, nullptr);
+    if (FONT_PLAIN2BIG != nullptr)
+        mEditWidget->SetFont(FONT_PLAIN2BIG, nullptr);
     mEditWidget->SetColor(EditWidget::COLOR_TEXT, Color(0, 0, 96));
     mEditWidget->SetColor(EditWidget::COLOR_HILITE, Color(0, 0, 128));
     mEditWidget->SetColor(EditWidget::COLOR_HILITE_TEXT, Color::White);

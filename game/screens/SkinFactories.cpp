@@ -202,7 +202,8 @@ void SetupEditWidget(EditWidget* edit)
 {
     if (edit == nullptr)
         return;
-    edit->SetFont(FONT_PLAIN, nullptr);
+    if (FONT_PLAIN != nullptr)
+        edit->SetFont(FONT_PLAIN, nullptr);
     const int colors[][4] = {
         {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 128, 255}, {255, 255, 255, 255}};
     edit->SetColors(colors, 5);
@@ -214,7 +215,8 @@ void SetupNameEditWidget(EditWidget* edit)
     if (edit == nullptr)
         return;
     edit->mMaxChars = 12;
-    edit->AddWidthCheckFont(FONT_OVERLOAD24, 190);
+    if (FONT_OVERLOAD24 != nullptr)
+        edit->AddWidthCheckFont(FONT_OVERLOAD24, 190);
 }
 
 void DrawWidgetGlow(Widget* widget, Graphics* g)

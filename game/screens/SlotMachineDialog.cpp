@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "app/LumoAppBase.h"
 #include "foundation/DataSync.h"
 #include "game/physics/Ball.h"
 #include "game/physics/PhysObjFactory.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
+#include "widgets/WidgetManager.h"
 
 namespace Lumo {
 
@@ -46,6 +48,12 @@ SlotMachineDialog::~SlotMachineDialog()
     RemoveAllWidgets(false, false);
     mBall = nullptr;
     mPrize = nullptr;
+}
+
+void SlotMachineDialog::AddToManager()
+{
+    if (mManager == nullptr && gLumoAppBase != nullptr && gLumoAppBase->mWidgetManager != nullptr)
+        gLumoAppBase->mWidgetManager->AddWidget(this);
 }
 
 void SlotMachineDialog::RemoveFromManager()

@@ -21,6 +21,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/HudFixture.h"
 #include "game/fx/HudServices.h"
 #include "game/fx/InterfaceMgr.h"
 #include "graphics/Graphics.h"
@@ -93,8 +94,7 @@ int ShootUnderX()
     rules.mState = LogicMgr::STATE_AIMING;
     rules.mScore = {48250, 0};
     rules.mBalls = {7, 0};
-    for (int i = 0; i < 12; ++i)
-        rules.mOrangeLeft.insert(i);
+    HudTest::SetOrangeLeft(rules, 12);
     hud.RebuildFrame();
     hud.SetBalls(7);
     hud.mTopScore = 99000;

@@ -222,8 +222,9 @@ TEST(SoundMgrTest, RecordsAtTheirVersionGates)
         EXPECT_FLOAT_EQ(request.volume, row.volume) << row.version;
         EXPECT_EQ(mgr.mTick, row.tick);
         EXPECT_TRUE(mgr.mLastPlayed.empty()) << "after a load every sound may play at once";
-        if (row.version >= 49)
+        if (row.version >= 49) {
             EXPECT_EQ(RecordTest::Save(mgr, row.version), bytes);
+        }
     }
     SoundMgr empty(*std::make_unique<FakeSounds>());
     EXPECT_EQ(RecordTest::Save(empty, 82).size(), 8u);

@@ -64,8 +64,6 @@ public:
     // The first profile: the name dialog, and what its OK does.
     void ShowNewUserDialog() override;
     bool FinishNewUserDialog(const std::string& name);
-    // After a new profile was made from the loading screen, it hands over by itself a little later.
-    void StartLoadingScreenCountdown();
     void PlayReplayFile(bool fromOutside);
     // The name dialog of a new profile: the certificate.
     virtual Dialog* CreateNewUserDialog();
@@ -102,7 +100,7 @@ public:
     bool AreCustomCursorsOn() override { return mCustomCursorsOn; }
     bool IsDrawing3D() override { return Is3DAccelerated(); }
     void ApplyOptionsDialog(bool apply) override;
-    void SetLoadingContinueCountdown(int) override { StartLoadingScreenCountdown(); }
+    void SetLoadingContinueCountdown(int updates) override;
     void FocusMainMenu() override;
     // The answers of the dialogs above; false for ids they do not own.
     bool SkinnedDialogButtonReleased(int dialogId, int buttonId);
@@ -181,8 +179,12 @@ private:
     bool Is3D() override { return Is3DAccelerated(); }
     bool HasInputFocus() override { return mHasFocus; }
     bool IsSliding() override;
+public:
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override { mGameMode = mode; }
+    void StartGame(bool) override {}
+
+private:
     void SetAdventurePosition(int stage, int level) override
     {
         mStageIndex = stage;
@@ -193,7 +195,6 @@ private:
     bool DoContinueDialog(bool) override { return false; }
     void StartAdventure() override {}
     void StartRandomLevel() override {}
-    void StartGame(bool) override {}
     void StartQuickPlay(int) override {}
     void ShowLevelScreen() override {}
     void ShowTrophyScreen() override {}

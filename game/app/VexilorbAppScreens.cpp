@@ -7,8 +7,9 @@
 #include "game/screens/AdDialog.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
+#include "game/screens/NewUserDialog.h"
+#include "game/screens/VexilDialog.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Shell.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"
 #include "widgets/ButtonWidget.h"
@@ -183,15 +184,21 @@ void VexilorbApp::ShowMainMenu()
 
 void VexilorbApp::ShowNewUserDialog()
 {
-    KillDialog(10);
+    KillDialog(NewUserDialog::NEW_USER_ID);
     Dialog* dialog = CreateNewUserDialog();
     if(!dialog)
         return;
+    const int width = dialog->mWidth;
+    const int height = dialog->GetPreferredHeight(width);
     if(GetDialogCount() == 0)
-        dialog->Move((800 - dialog->mWidth) / 2, (600 - dialog->mHeight) / 2);
+        dialog->Resize((800 - width) / 2, (600 - height) / 2, width, height);
+    else
+        dialog->Resize(dialog->mX, dialog->mY, width, height);
     if(mMainMenu)
         dialog->Move(30, 30);
-    AddDialog(10, dialog);
+    if(auto* skinned = dynamic_cast<VexilDialog*>(dialog))
+        skinned->SlideIn(1);
+    AddDialog(NewUserDialog::NEW_USER_ID, dialog);
 }
 
 bool VexilorbApp::FinishNewUserDialog(const std::string& name)
@@ -223,10 +230,10 @@ bool VexilorbApp::FinishNewUserDialog(const std::string& name)
     return true;
 }
 
-void VexilorbApp::StartLoadingScreenCountdown()
+void VexilorbApp::SetLoadingContinueCountdown(int updates)
 {
     if(mLoadingScreen)
-        mLoadingScreen->StartContinueCountdown();
+        mLoadingScreen->StartContinueCountdown(updates);
 }
 
 void VexilorbApp::PlayReplayFile(bool /*fromOutside*/)
@@ -239,7 +246,8 @@ void VexilorbApp::StartDemoGame() { mGameMode = 6; }
 
 void VexilorbApp::ShowLockedDialog(const std::string& text)
 {
-    DoDialog(42, true, "Locked", text, "Ok", Dialog::BUTTONS_FOOTER);
+    if(auto* dialog = dynamic_cast<VexilDialog*>(ShowDialog(42, "Locked", text, "Ok", Dialog::BUTTONS_FOOTER)))
+        dialog->mConnectors = true;
 }
 
 void VexilorbApp::ShowAdDialog(bool ending, bool second)
@@ -259,13 +267,19 @@ void VexilorbApp::ShowAdDialog(bool ending, bool second)
 
 void VexilorbApp::OpenDownloadPage(const std::string& property)
 {
-    // Only a web address leaves the game; anything else in the property opens nothing.
-    Platform::OpenWebAddress(GetStringOrEmpty(property));
+    // The base hands on only http and https addresses; anything else in the property opens nothing.
+    OpenURL(GetStringOrEmpty(property), false);
 }
 
 void VexilorbApp::DoQuitDialog()
 {
-    DoDialog(5, true, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO);
+    // It rises into place from below.
+    if(auto* dialog = dynamic_cast<VexilDialog*>(
+           ShowDialog(5, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO)))
+    {
+        dialog->Move(235, 280);
+        dialog->SlideIn(-1);
+    }
 }
 
 void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)

@@ -332,7 +332,9 @@ void ParticleEmitter::DrawParticle(Graphics& g, const Particle& p, float offsetX
         } else {
             float angle = p.mRotation;
             if (mOrient && c.mDx != 0.0f) {
-                angle += static_cast<float>(std::atan(c.mDx / c.mDy));
+                // atan of dx / 0 is a quarter turn, without the division.
+                angle += c.mDy != 0.0f ? static_cast<float>(std::atan(c.mDx / c.mDy))
+                                       : static_cast<float>(c.mDx > 0.0f ? TWO_PI / 4 : -TWO_PI / 4);
                 if (p.mVy < 0.0f)
                     angle += static_cast<float>(TWO_PI / 2);
             }

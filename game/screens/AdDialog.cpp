@@ -3,10 +3,11 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/screens/LoungeHost.h"
-#include "game/screens/ScreenFrame.h"
+#include "game/screens/ImageUtils.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "game/screens/VexilButton.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include <algorithm>
@@ -15,12 +16,16 @@ namespace Lumo {
 
 namespace {
 
-ButtonWidget* MakeImageButton(int id, Image* image, ButtonListener* listener)
+// Only the opaque parts of the picture take the mouse.
+VexilButton* MakeImageButton(int id, Image* image, ButtonListener* listener)
 {
-    auto* button = new ButtonWidget(id, listener);
-    button->mButtonImage = image;
+    auto* button = new VexilButton(image, id, listener);
+    button->mHitAlphaThreshold = 128;
     if(image)
+    {
+        button->mNormalRect = Rect(0, 0, image->GetWidth(), image->GetHeight());
         button->Resize(0, 0, image->GetWidth(), image->GetHeight());
+    }
     else
         button->Resize(0, 0, 160, 50);
     return button;
@@ -70,7 +75,7 @@ AdDialog::AdDialog(LoungeHost& host, int mode) : InstituteLounge(host), mMode(mo
 AdDialog::~AdDialog()
 {
     mScriptBubbles.clear();
-    for(ButtonWidget** button : {&mMenuButton, &mSkarnButton, &mNoctraButton})
+    for(VexilButton** button : {&mMenuButton, &mSkarnButton, &mNoctraButton})
     {
         RemoveWidget(*button);
         delete *button;
@@ -141,6 +146,8 @@ void AdDialog::RunScript()
     mHintAnchorX = 262;
     mHintAnchorY = 202;
     mButtonFlash = static_cast<float>(mFlashCurve.GetValue());
+    for(VexilButton* button : {mMenuButton, mSkarnButton, mNoctraButton})
+        button->mFlash = mButtonFlash;
     if(mPhase == 0 && mPhaseTick == 400)
         UpdateTrophyRoom(true);
     if(mTick == 400 || mTick == 500 || mTick == 900)
@@ -254,7 +261,7 @@ void AdDialog::Draw(Graphics* g)
 void AdDialog::DrawOverlay(Graphics* g)
 {
     InstituteLounge::DrawOverlay(g);
-    DrawScreenFrame(g);
+    DrawFramePieces(g);
 }
 
 } // namespace Lumo

@@ -5,7 +5,7 @@
 
 namespace Lumo {
 
-class ButtonWidget;
+class VexilButton;
 
 // The promotional scene on the lounge: the host shows off the banner, Kaldrin rides in, a sign drops and
 // three buttons arrive: two download pages and the way back to the menu or out of the program.
@@ -44,9 +44,9 @@ public:
     float mButtonFlash = 0;
     int mMode = 0;
     int mLoungeOffsetX = 86, mLoungeOffsetY = 0;
-    ButtonWidget* mMenuButton = nullptr;
-    ButtonWidget* mSkarnButton = nullptr;
-    ButtonWidget* mNoctraButton = nullptr;
+    VexilButton* mMenuButton = nullptr;
+    VexilButton* mSkarnButton = nullptr;
+    VexilButton* mNoctraButton = nullptr;
 
 private:
     void ReplayBanner();

@@ -4,7 +4,8 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "widgets/ButtonWidget.h"
+#include "game/screens/SkinFactories.h"
+#include "game/screens/VexilButton.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -23,19 +24,10 @@ IntroScreen::IntroScreen(LoungeHost& host) : InstituteLounge(host)
     mDecorHoverEnabled = false;
     mBubbleMinWidth = 100;
 
-    mContinueButton = new ButtonWidget(0, this);
-    mContinueButton->mLabel = "Continue";
-    int w = 160, h = 50;
-    if(Image* image = IMAGE_DLG_PLAYBUTTON1)
-    {
-        w = image->GetWidth();
-        h = image->GetHeight() / std::max(1, image->mNumRows);
-        mContinueButton->mButtonImage = image;
-        mContinueButton->mNormalRect = Rect(0, 0, w, h);
-        mContinueButton->mOverRect = Rect(0, image->mNumRows > 1 ? h : 0, w, h);
-    }
-    if(FONT_BUTTON)
-        mContinueButton->SetFont(FONT_BUTTON);
+    mContinueButton = CreateTwoStateButton("Continue", this);
+    mContinueButton->mId = 0;
+    const int w = mContinueButton->mWidth;
+    const int h = mContinueButton->mHeight;
     mContinueTargetX = 400 - w / 2;
     mContinueTargetY = 538;
     mContinueButton->Resize(mContinueTargetX, mContinueTargetY, w, h);
@@ -102,6 +94,9 @@ void IntroScreen::MouseDown(int /*x*/, int /*y*/, int /*clickCount*/)
     {
         // The first click only brings the button in; it never starts the game.
         mContinueButton->SetVisible(true);
+        mContinueButton->mPulse = true;
+        mContinueButton->mBlinkPeriod = 120;
+        mContinueButton->StartBlink(1000, true);
         mHost.PlaySound(SOUND_DIALOG_MOVE);
         return;
     }

@@ -4,7 +4,7 @@
 
 namespace Lumo {
 
-class ButtonWidget;
+class VexilButton;
 class MemoryImage;
 
 // The short scene before an adventure begins: the lounge in a picture frame, where the host says two
@@ -29,7 +29,7 @@ public:
     int mIntroState = 0;
     int mIntroTick = 0;
     int mContinueTargetX = 0, mContinueTargetY = 538;
-    ButtonWidget* mContinueButton = nullptr;
+    VexilButton* mContinueButton = nullptr;
     std::unique_ptr<MemoryImage> mFrameImage;
     int mFrameOffset = -5;
     int mLoungeOffsetX = 86, mLoungeOffsetY = 15;

@@ -9,6 +9,7 @@
 #include "graphics/Image.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "game/screens/VexilButton.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include <algorithm>
@@ -145,14 +146,13 @@ void LoadingScreen::Init()
 
     if(!mPlayNowButton)
     {
-        mPlayNowButton = new ButtonWidget(0, this);
+        mPlayNowButton = new VexilButton(IMAGE_LOAD_PLAYNOW, 0, this);
         AddWidget(mPlayNowButton);
     }
     if(Image* image = IMAGE_LOAD_PLAYNOW)
     {
         const int w = image->GetWidth();
         const int h = image->GetHeight() / 2;
-        mPlayNowButton->mButtonImage = image;
         mPlayNowButton->mNormalRect = Rect(0, 0, w, h);
         mPlayNowButton->mOverRect = Rect(0, h, w, h);
         mPlayNowButton->Resize(288, 504, w, h);

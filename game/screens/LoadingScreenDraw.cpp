@@ -3,7 +3,7 @@
 #include "game/physics/DrawRandom.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/LoadingScreenHost.h"
-#include "game/screens/ScreenFrame.h"
+#include "game/screens/ImageUtils.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -350,7 +350,7 @@ void LoadingScreen::DrawOverlay(Graphics* g)
                    static_cast<float>(static_cast<int>(y - w / 2.0f)), Color(255, 255, 255, static_cast<int>(255 * fly.mAlpha)));
     }
     DrawSparks(g);
-    DrawScreenFrame(g);
+    DrawFramePieces(g);
     if(mPhase == 1)
     {
         g->SetColor(Color(0, 0, 0, 255 - static_cast<int>(255.0f * mPhaseTick / mPhaseLength)));

@@ -6,6 +6,8 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "game/screens/SkinFactories.h"
+#include "game/screens/VexilButton.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include <algorithm>
@@ -25,26 +27,14 @@ constexpr const char* CHALLENGE_LOCKED =
     "^FFFF00^CHALLENGE MODE LOCKED!^oldclr^\nThis mode presents %d challenges for advanced players.\n\n"
     "^FFFF00^To Unlock:^oldclr^\nFinish Stage 2 of Adventure Mode!";
 
-// A menu button that remembers whether the last release came from the right mouse button.
-class MenuButton : public ButtonWidget
-{
-public:
-    using ButtonWidget::ButtonWidget;
-    using ButtonWidget::MouseUp;
-    void MouseUp(int x, int y, int button, int clickCount) override
-    {
-        mReleasedWithRight = clickCount < 0;
-        ButtonWidget::MouseUp(x, y, button, clickCount);
-    }
-    bool mReleasedWithRight = false;
-};
-
+// The hover pitches in semitones make the eight buttons a major scale.
 struct ButtonSpec
 {
     int id;
-    Image** image; // a picture button over the upper and lower halves of the image
+    Image** image;
     const char* label;
     int x, y;
+    float pitch;
 };
 
 } // namespace
@@ -55,33 +45,25 @@ const int MainMenu::MELODY[MainMenu::MELODY_LENGTH] = {102, 102, 103, 104, 104, 
 MainMenu::MainMenu(LoungeHost& host) : InstituteLounge(host)
 {
     const ButtonSpec specs[8] = {
-        {ADVENTURE, &IMAGE_MM_ADVENTURE, "", 588, 27}, {SOLO, &IMAGE_MM_SOLO, "", 577, 172},
-        {DUEL, &IMAGE_MM_DUEL, "", 577, 314},          {CHALLENGE, &IMAGE_MM_CHALLENGE, "", 588, 456},
-        {REPLAYS, &IMAGE_DLG_BROWNBUTTON1, "Replays", 417, 554},
-        {OPTIONS, &IMAGE_DLG_BROWNBUTTON1, "Options", 264, 554},
-        {STATS, &IMAGE_DLG_BROWNBUTTON1, "Stats", 108, 554},
-        {QUIT, nullptr, "Quit", 7, 542}};
+        {ADVENTURE, &IMAGE_MM_ADVENTURE, "", 588, 27, 0},      {SOLO, &IMAGE_MM_SOLO, "", 577, 172, 2},
+        {DUEL, &IMAGE_MM_DUEL, "", 577, 314, 4},               {CHALLENGE, &IMAGE_MM_CHALLENGE, "", 588, 456, 5},
+        {REPLAYS, &IMAGE_DLG_BROWNBUTTON1, "Replays", 417, 554, 7},
+        {OPTIONS, &IMAGE_DLG_BROWNBUTTON1, "Options", 264, 554, 9},
+        {STATS, &IMAGE_DLG_BROWNBUTTON1, "Stats", 108, 554, 11},
+        {QUIT, nullptr, "Quit", 7, 542, 12}};
     for(size_t i = 0; i < std::size(specs); ++i)
     {
         const ButtonSpec& spec = specs[i];
-        auto* button = new MenuButton(spec.id, this);
-        button->mLabel = spec.label;
-        int w = 80, h = 40;
-        if(spec.image && *spec.image)
-        {
-            Image* image = *spec.image;
-            const int rows = std::max(1, image->mNumRows);
-            w = image->GetWidth();
-            h = image->GetHeight() / rows;
-            button->mButtonImage = image;
-            button->mNormalRect = Rect(0, 0, w, h);
-            button->mOverRect = Rect(0, rows > 1 ? h : 0, w, h);
-        }
+        VexilButton* button = nullptr;
+        if(spec.id <= CHALLENGE)
+            button = CreateImageButton(spec.id, this, *spec.image, false);
+        else if(spec.id == QUIT)
+            button = CreateTextButton(spec.label, spec.id, this);
         else
-            button->mBtnNoDraw = !spec.label[0];
-        if(FONT_BUTTON && spec.label[0])
-            button->SetFont(FONT_BUTTON);
-        button->Resize(spec.x, spec.y, w, h);
+            button = CreateButton(*spec.image, spec.id, this, spec.label);
+        button->mHoverSound = SOUND_MOUSEOVER;
+        button->mHoverPitch = spec.pitch;
+        button->Move(spec.x, spec.y);
         mButtons[i] = button;
         AddWidget(button);
     }
@@ -303,7 +285,7 @@ void MainMenu::ButtonReleased(int id)
     InstituteLounge::ButtonReleased(id);
     mRandomPick = false;
     auto releasedWithRight = [this](int buttonId) {
-        auto* button = static_cast<MenuButton*>(Button(buttonId));
+        auto* button = static_cast<VexilButton*>(Button(buttonId));
         return button && button->mReleasedWithRight;
     };
     switch(id)

@@ -153,10 +153,9 @@ TEST(TestApplicationTest, StartsHeadlessTakesAClickDrawsAndShutsDownCleanly)
 
 TEST(TestApplicationTest, UnderXvfbTheSameProgramOpensARealWindow)
 {
-    LumoTest::Xvfb server;
-    std::string why;
-    if (!server.Start(why))
-        GTEST_SKIP() << "no X server for the real-window run: " << why;
+    LumoTest::XvfbServer server("1024x768x24");
+    if (!server.Start())
+        GTEST_SKIP() << "no X server for the real-window run";
     RunResult run;
     {
         LumoTest::ScopedXvfbDisplay display(server);

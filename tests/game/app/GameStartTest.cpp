@@ -12,6 +12,8 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "widgets/ButtonWidget.h"
+#include "game/screens/VexilButton.h"
+#include "game/screens/VexilDialog.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 #include <filesystem>
@@ -27,18 +29,13 @@ using namespace Lumo;
 
 namespace {
 
-// The game as it ships, with a player scripted by update count: press play on the loading screen, give
-// the first profile a name, wait for the main menu, quit.
+// The game as it ships, with a player scripted by what is on screen: press play on the loading screen,
+// type the first profile's name into the certificate, wait for the main menu, quit through the promotion.
 class ScriptedGame : public VexilorbApp
 {
 public:
     explicit ScriptedGame(bool screenshots) : mScreenshots(screenshots) {}
 
-    Dialog* CreateNewUserDialog() override
-    {
-        mNameAskedAt = mUpdateCount;
-        return nullptr;
-    }
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();
@@ -56,16 +53,22 @@ public:
             }
             break;
         case 1:
-            // What the name dialog does once its stamp has landed.
-            if(mNameAskedAt >= 0 && mUpdateCount >= mNameAskedAt + 74)
+            // The name typed into the certificate, then Enter.
+            if(auto* dialog = dynamic_cast<VexilDialog*>(GetDialog(10)); dialog && !dialog->IsAnimating())
             {
-                mCreated = FinishNewUserDialog("Tester");
-                StartLoadingScreenCountdown();
+                SDL_Event text{};
+                text.type = SDL_TEXTINPUT;
+                text.text.windowID = mMainWindow;
+                std::snprintf(text.text.text, sizeof(text.text.text), "%s", "Tester");
+                SDL_PushEvent(&text);
+                AppTest::PushKey(mMainWindow, true, SDLK_RETURN, 0);
+                AppTest::PushKey(mMainWindow, false, SDLK_RETURN, 0);
                 mStep = 2;
             }
             break;
         case 2:
-            if(mMainMenu && !mLoadingScreen && !mWidgetMover->IsMoving() && ++mMenuUpdates == 60)
+            mCreated = mProfile != nullptr && mProfile->mName == "Tester";
+            if(mMainMenu && !mLoadingScreen && !GetDialog(10) && !mWidgetMover->IsMoving() && ++mMenuUpdates == 60)
             {
                 if(mScreenshots)
                     TakeScreenshot();
@@ -108,7 +111,6 @@ public:
     bool mScreenshots;
     int mStep = 0;
     int mAdUpdates = 0;
-    int mNameAskedAt = -1;
     int mMenuUpdates = 0;
     bool mCreated = false;
 };
@@ -187,10 +189,9 @@ TEST(GameStartTest, UnderXvfbTheLoadingScreenTheMainMenuAndThePromotionAreSavedA
 {
     if(!HasDataSet())
         GTEST_SKIP() << "the data set is not built";
-    LumoTest::Xvfb server;
-    std::string why;
-    if(!server.Start(why))
-        GTEST_SKIP() << "no X server: " << why;
+    LumoTest::XvfbServer server("1024x768x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
     LumoTest::ScopedXvfbDisplay display(server);
     const RunReport run = RunFirstStart(LumoTest::ScratchDir() + "/xvfb-start", true);
     ExpectTheFirstRunRoad(run);

@@ -20,6 +20,8 @@ protected:
     // The only effect of the type, or null.
     Effect* Find(int32_t type) { return Effects().FindEffect(type); }
     Board mBoard;
+    // The Board installs its own host; the test's switches the acceleration.
+    bool mHostBack = (SetGameHost(&mHost), true);
 };
 
 } // namespace
@@ -364,4 +366,68 @@ TEST_F(BannerEffectsTest, SpaceBurstNeedsTheBackdropAnd3D)
     DrawAlone(burst, true, context);
     EXPECT_GT(LitCount(), 1000);
     SetBoardBackdropSource(nullptr);
+}
+
+TEST_F(BannerEffectsTest, OneFrameHashOfTheBigTypesIn2DAnd3D)
+{
+    Bind(IMAGE_BLUERIBBON, Strip(1, 1, 30, 40));
+    Bind(IMAGE_ACEDRIBBON, Strip(2, 1, 15, 40));
+    Bind(IMAGE_COINHEADS, Strip(1, 2, 32, 16));
+    Bind(IMAGE_COINTAILS, Strip(2, 2, 16, 16));
+    Bind(IMAGE_COINHILIGHT, Strip(1, 2, 40, 10));
+    Bind(IMAGE_SPACEHALO, Strip(2, 2, 20, 20));
+    Bind(IMAGE_SPACEBURST, Strip(2, 2, 25, 25));
+    Bind(IMAGE_SPACEBUBBLE, Strip(1, 1, 24, 24));
+    Bind(IMAGE_FEVERRAY, Strip(1, 4, 8, 16));
+    Bind(IMAGE_FEVERSCORE, Strip(3, 3, 30, 30));
+    Bind(IMAGE_FEVERSCORETOP, Strip(1, 1, 60, 20));
+    Bind(IMAGE_MASTERBADGE, Strip(2, 2, 16, 16));
+    Bind(IMAGE_HAT, Strip(2, 1, 12, 20));
+    Bind(IMAGE_XFEVER, Strip(10, 1, 20, 24));
+    Bind(IMAGE_XFEVERGLOW, Strip(7, 1, 24, 28));
+    Bind(IMAGE_FLAMETRAIL, Strip(2, 1, 16, 12));
+    struct Made
+    {
+        int32_t type;
+        float x, y;
+        int age, endTick, i1, i2, i3, i4;
+        float f1, f2;
+    };
+    const Made scene[] = {
+        {EFFECT_RIBBON, 120, 100, 25, 0, 0, 0, 1, 0, 0, 0},
+        {EFFECT_COIN_TOSS, 320, 120, 40, 250, 130, 1, 0, 0, 0, 0},
+        {EFFECT_COIN_TOSS, 420, 120, 160, 250, -150, 0, 0, 0, 0, 0},
+        {EFFECT_SPACE_HALO, 100, 300, 12, 60, 0, 0, 0, 0, 0, 0},
+        {EFFECT_SPACE_FLASH, 200, 300, 14, 60, 0, 0, 0, 0, 0, 0},
+        {EFFECT_SPACE_BUBBLE, 300, 300, 20, 60, 0, 0, 0, 0, 0, 0},
+        {EFFECT_FEVER_RAY, 450, 450, 30, 200, 120, 0, 2, 0, 0.4f, 0.01f},
+        {EFFECT_FEVER_SCORE, 0, 0, 10, 200, 0, 0, 0, 0, 0, 0},
+        {EFFECT_MASTER_BADGE, 550, 300, 25, 0, 0, 0, 0, 0, 0, 0},
+        {EFFECT_MAGIC_HAT, 560, 420, 5, 0, 0, 0, 0, 0, 0, 0},
+        {EFFECT_FEVER_LETTER, 250, 480, 30, 300, 500, 120, 4, 2, 20, 0},
+        {EFFECT_FEVER_LETTER, 330, 480, 5, 300, 0, 0, 0, 1, 20, 0},
+    };
+    for (const Made& m : scene) {
+        Effect& e = Effects().AddEffect(m.type, m.x, m.y, 0, false);
+        e.mAge = m.age;
+        e.mEndTick = m.endTick;
+        e.mIParam1 = m.i1;
+        e.mIParam2 = m.i2;
+        e.mIParam3 = m.i3;
+        e.mIParam4 = m.i4;
+        e.mFParam1 = m.f1;
+        e.mFParam2 = m.f2;
+        e.mVx = 2.0f;
+    }
+    struct Case
+    {
+        bool threeD;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{false, 0x144d778dd9df0d2b}, Case{true, 0xa0ac3d837448b115}}) {
+        SeedDrawRandom(5);
+        DrawAll(Effects(), c.threeD);
+        EXPECT_GT(LitCount(), 5000);
+        EXPECT_EQ(Hash(), c.hash) << (c.threeD ? "3D" : "2D") << std::hex << " 0x" << Hash();
+    }
 }

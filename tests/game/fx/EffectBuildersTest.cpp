@@ -44,6 +44,8 @@ protected:
 
     SoundCountingServices mServices;
     Board mBoard{&mServices, nullptr};
+    // The Board installs its own host; the test's switches the acceleration.
+    bool mHostBack = (Lumo::SetGameHost(&mHost), true);
 };
 
 // Each builder's effects by type and layer, and how many NextRandom values it draws: a change that shifts

@@ -1,7 +1,9 @@
 #pragma once
 #include "foundation/Rect.h"
 #include "game/app/ResourceBindings.h"
+#include "game/board/LogicMgr.h"
 #include "game/fx/HudServices.h"
+#include "game/physics/PhysObj.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
@@ -199,6 +201,17 @@ private:
     std::vector<std::pair<Image**, Image*>> mBound;
     std::vector<std::pair<Font**, Font*>> mFonts;
 };
+
+// The rules' required pegs still standing: n plain objects with their own order keys.
+inline void SetOrangeLeft(LogicMgr& rules, int n)
+{
+    rules.mOrangeLeft.clear();
+    for (int i = 0; i < n; ++i) {
+        RefPtr<PhysObj> peg(new PhysObj());
+        peg->mOrderKey = i;
+        rules.mOrangeLeft.insert(peg);
+    }
+}
 
 // Answers of the game application the panels show.
 class FakeHudServices : public HudServices

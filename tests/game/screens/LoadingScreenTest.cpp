@@ -5,6 +5,7 @@
 #include "sound/MusicInterface.h"
 #include "widgets/ButtonWidget.h"
 #include <fcntl.h>
+#include <fstream>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,4 +231,30 @@ TEST(LoadingScreenTest, ProgressStaysBelowFullWhileTheMusicThreadReads)
     EXPECT_EQ(music.GetLevelSongImageCount(), 1);
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(folder);
+}
+
+TEST(LoadingScreenTest, TheMusicReaderTakesOnlyLevelSongsInNameOrder)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/level-music";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/music/sub.xm");
+    auto write = [&](const char* name, const char* bytes) { std::ofstream(folder + "/music/" + name) << bytes; };
+    // The six start-up songs are tracks of their own, whatever their letter case.
+    for(const char* name : {"odetojoy.ogg", "OPENING.ogg", "menu.ogg", "Menu_Amb_2.ogg", "progress.ogg", "credits.ogg"})
+        write(name, "start-up");
+    write("b.XM", "second");
+    write("a.it", "first");
+    write("notes.txt", "no");
+    write("noextension", "no");
+    write("empty.xm", "");
+    const auto oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    MusicInterface silent;
+    GameMusicHost musicHost;
+    GameMusic music(silent, musicHost);
+    std::atomic<bool> quit{false};
+    LoadLevelMusicFiles(music, quit);
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(music.GetLevelSongImageCount(), 2);
 }

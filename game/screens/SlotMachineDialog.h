@@ -35,8 +35,11 @@ public:
 
     // The board's view.
     bool IsInManager() const override { return mManager != nullptr; }
-    bool IsVisible() const override { return VexilDialog::mVisible; }
+    bool IsVisible() const override { return mManager != nullptr && Widget::mVisible; }
+    void AddToManager() override;
     void RemoveFromManager() override;
+    // One override for the widget and the board's view.
+    void SetVisible(bool visible) override { VexilDialog::SetVisible(visible); }
     void SlideOut() override { SlideOut(false); }
     void SyncState(DataSync& sync) override;
 

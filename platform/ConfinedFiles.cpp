@@ -1,5 +1,7 @@
 #include "platform/ConfinedFiles.h"
 
+#include "platform/Shell.h"
+
 #include "platform/FileSystem.h"
 
 #include <SDL.h>
@@ -8,15 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <vector>
 
 namespace Platform {
 
 namespace {
-
-std::mutex gOpenerLock;
-std::function<bool(const std::string&)> gOpener;
 
 // Splits at "/", dropping nothing: an empty component is a caller's fault and refused.
 bool Components(const std::string& path, std::vector<std::string>& out)
@@ -79,23 +80,6 @@ int WalkFolders(int rootFd, const std::vector<std::string>& parts, size_t count,
     return current;
 }
 
-std::string PercentEncode(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                     c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
@@ -153,21 +137,7 @@ bool OpenConfinedPage(const std::string& root, const std::string& relativePath)
         return false;
     if (!IsConfinedRegularFile(root, relativePath))
         return false;
-    std::string url = "file://" + PercentEncode(ResolvePath(root) + "/" + relativePath);
-    std::function<bool(const std::string&)> opener;
-    {
-        std::lock_guard<std::mutex> hold(gOpenerLock);
-        opener = gOpener;
-    }
-    if (opener)
-        return opener(url);
-    return SDL_OpenURL(url.c_str()) == 0;
-}
-
-void SetPageOpenerForTests(std::function<bool(const std::string& url)> opener)
-{
-    std::lock_guard<std::mutex> hold(gOpenerLock);
-    gOpener = std::move(opener);
+    return OpenFileAddress(ResolvePath(root) + "/" + relativePath);
 }
 
 } // namespace Platform

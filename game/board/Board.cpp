@@ -1,5 +1,10 @@
 #include "game/board/Board.h"
+#include "game/board/BoardCharacters.h"
+#include "game/board/BoardHost.h"
+#include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
+#include "game/board/TypedWord.h"
+#include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
@@ -16,8 +21,15 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
 {
     Resize(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     // The managers in their fixed order.
+    mOpponent = std::make_unique<RulesOpponent>();
+    mCharacters = mServices->GetCharacters();
+    if (mCharacters == nullptr) {
+        mOwnCharacters = std::make_unique<BoardCharacters>();
+        mCharacters = mOwnCharacters.get();
+    }
     mBroadPhase = std::make_unique<BroadPhase>();
-    mEffectMgr = std::make_unique<EffectMgr>();
+    mDebugTools = std::make_unique<DebugTools>();
+    mEffectMgr = std::make_unique<EffectMgr>(this);
     mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
     // The rules exist before the display that reads them; neither does anything on construction.
     mLogicMgr = std::make_unique<LogicMgr>(*this);
@@ -28,11 +40,31 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mReplayDialog = mDialogs->MakeReplayDialog(*this);
     mEndLevelDialog = mDialogs->MakeEndLevelDialog(*this);
     mSlotMachineDialog = mDialogs->MakeSlotMachineDialog(*this);
+    MakeTypedWords();
+    mHost = std::make_unique<BoardHost>(*this);
+    SetGameHost(mHost.get());
     Reset(true);
+}
+
+void Board::ActivateHost()
+{
+    SetGameHost(mHost.get());
+}
+
+void Board::SetOpponent(std::unique_ptr<RulesOpponent> opponent)
+{
+    mOpponent = opponent != nullptr ? std::move(opponent) : std::make_unique<RulesOpponent>();
+}
+
+void Board::SetDebugTools(std::unique_ptr<DebugTools> tools)
+{
+    mDebugTools = tools != nullptr ? std::move(tools) : std::make_unique<DebugTools>();
 }
 
 Board::~Board()
 {
+    // The rules go first: they still hand their loop sounds to the board sounds.
+    mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
                                 static_cast<BoardDialog*>(mSlotMachineDialog.get())})
         if (dialog != nullptr && dialog->IsInManager())
@@ -42,6 +74,8 @@ Board::~Board()
     for (auto& object : mObjects)
         mBroadPhase->Remove(object.Get());
     mObjects.clear();
+    if (&GetGameHost() == mHost.get())
+        SetGameHost(nullptr);
 }
 
 void Board::Reset(bool full)
@@ -52,13 +86,19 @@ void Board::Reset(bool full)
     mEmitters.clear();
     if (full)
         mCharacterFixed = false;
+    StartIntroAnimation();
     mServices->StopMusic(0);
+    mOpponent->Reset();
     mBroadPhase->Clear();
+    mDebugTools->Reset();
     mEffectMgr->Clear();
     mFloatingTextMgr->Clear();
     mInterfaceMgr->Reset();
     mSoundMgr->Reset();
     mGun->Reset();
+    mLogicMgr->StartLevel(full, false);
+    mCharacters->Clear(false);
+    mCharacters->UpdateGaze(*this, true);
     mBalls.clear();
     mObjects.clear();
     mLevelPath.clear();
@@ -68,21 +108,17 @@ void Board::Reset(bool full)
     mBackdropShown = false;
     mNonStandardBackdrop = false;
     mBaseLevel = false;
+    mLevelResultCounted = false;
     SetSlowMotion(false, NORMAL_TIME_SCALE);
-}
-
-void Board::SetSlowMotion(bool on, int scale)
-{
-    mSlowMotion = on;
-    mTimeScale = scale;
-    mTimeAccum = 0;
-    mSkipStep = false;
+    ClearSnapshots(false);
 }
 
 void Board::Pause(bool on)
 {
     if (on) {
         ++mPauseCount;
+        if (!mServices->HasDialog(16) && !mServices->HasDialog(12))
+            mSoundMgr->SetMusicPaused(true);
         MarkDirty();
         return;
     }
@@ -90,6 +126,7 @@ void Board::Pause(bool on)
         --mPauseCount;
         if (mPauseCount == 0) {
             mRestoreButtons = true;
+            mSoundMgr->SetMusicPaused(false);
             mUnpauseStamp = mUpdateCount;
         }
     }
@@ -119,11 +156,14 @@ void Board::AddPhysObj(PhysObj* object)
     if (object->GetShapeKind() == SHAPE_BALL) {
         Ball* ball = static_cast<Ball*>(object);
         if (!ball->mIsCompanion) {
-            ball->mBallNumber = NextFreeBallNumber();
+            if (!mKeepBallNumbers)
+                ball->mBallNumber = NextFreeBallNumber();
             mBalls.emplace_back(ball);
         }
     }
-    object->ResetPrevPosition();
+    // An object read back from a record keeps the previous position the record gave it.
+    if (!mKeepBallNumbers)
+        object->ResetPrevPosition();
 }
 
 void Board::RemovePhysObj(PhysObj* object)
@@ -190,6 +230,18 @@ bool Board::SetObjectOrder(PhysObj* object, int index)
     return true;
 }
 
+void Board::MoveObjectsToEnd(const std::string& id)
+{
+    std::vector<PhysObj*> moving;
+    for (auto& object : mObjects)
+        if (object->mId == id)
+            moving.push_back(object.Get());
+    for (PhysObj* object : moving)
+        mObjects.splice(mObjects.end(), mObjects, FindPhysObj(object, false));
+    if (!moving.empty())
+        RenumberObjects();
+}
+
 void Board::CollectEmitters()
 {
     mEmitters.clear();
@@ -203,11 +255,41 @@ void Board::RenumberObjects()
     mNextOrderKey = 0;
     for (auto& object : mObjects)
         object->mOrderKey = mNextOrderKey++;
+    mLogicMgr->ResortPegSets();
+}
+
+bool Board::HasShotsTaken() const
+{
+    return mLogicMgr->mStats[0][GameStats::SHOTS] > 0;
+}
+
+bool Board::IsGameInProgress()
+{
+    StopReplay();
+    if (!mGameInProgress)
+        return false;
+    if (mLogicMgr->mState == LogicMgr::STATE_LEVEL_OVER) {
+        const int result = mEndLevelDialog->GetResultCode();
+        return mMode == 4 && mChallenge != nullptr &&
+               (result == 0 || result == 3 || result == 4 || result == 5);
+    }
+    if (mServices->GetProfile() == nullptr)
+        return false;
+    switch (mMode) {
+    case 1: return true;
+    case 2: return mLogicMgr->mScore[0] > 0;
+    case 3: return mLogicMgr->mScore[0] > 0 || mLogicMgr->mScore[1] > 0;
+    case 4: return mChallengeLevel > 0 || mLogicMgr->mScore[0] > 0;
+    default: return false;
+    }
 }
 
 void Board::LoadNewBall()
 {
     RefPtr<Ball> ball(new Ball(false));
+    // A new ball would carry the process-wide serial, which no record holds; it takes its number in play
+    // when it is fired (AddPhysObj).
+    ball->mBallNumber = 0;
     if (mLogicMgr->mMagicHatTurn)
         ball->AddCompanion(true);
     mGun->LoadBall(ball.Get());

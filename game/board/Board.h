@@ -5,10 +5,13 @@
 #include "game/physics/Ball.h"
 #include "game/physics/BroadPhase.h"
 #include "game/physics/Gun.h"
+#include "game/physics/CurvedVal.h"
 #include "game/physics/PhysObj.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -16,11 +19,18 @@
 
 namespace Lumo {
 
+class BoardCharacters;
+class BoardHost;
 class DataSync;
+class DataWriter;
 class EffectMgr;
+class RulesOpponent;
+class TrophyInfo;
+class TypedWord;
 class FloatingTextMgr;
 class InterfaceMgr;
 class LogicMgr;
+class MemoryImage;
 class SoundMgr;
 
 // The play-field widget that owns one running game: the level's objects and balls in play, the broad
@@ -39,6 +49,21 @@ public:
     // The version every record is written with; readers refuse anything newer.
     static constexpr int STATE_VERSION = 82;
     static constexpr int LOAD_ERROR_DIALOG = 17;
+    static constexpr int REPLAY_ERROR_DIALOG = 34;
+    static constexpr size_t MAX_SNAPSHOTS = 49;
+    static constexpr int INTRO_CURVES = 10;
+
+    // What the debug manager tells the Board; its owner plugs the real one in (SetDebugTools).
+    class DebugTools
+    {
+    public:
+        virtual ~DebugTools() = default;
+        virtual void Reset() {}
+        virtual void ApplyLevelSettings() {}
+        virtual void Update() {}
+        virtual bool HoldsBumpers() const { return false; }
+        virtual bool IsLevelAltered() const { return false; }
+    };
 
     // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
     Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
@@ -62,14 +87,95 @@ public:
     bool SetObjectOrder(PhysObj* object, int index);
     void CollectEmitters();
 
-    // Level files: version, purpose flag, the object list. A refused file leaves the list untouched.
-    static void SyncLevelFile(DataSync& sync, ObjectList& list);
-    static std::vector<uint8_t> WriteLevelFile(ObjectList& list);
+    // Moves every object with this id to the end of the list, in their order.
+    void MoveObjectsToEnd(const std::string& id);
+
+    // Level files: a refused file leaves the list untouched and reports "Load Error".
     bool LoadStateFile(ObjectList& list, const std::string& path, bool isBase);
     // Numbers the objects 0, 1, 2, ... in list order; the rules order their sets by these keys.
     void RenumberObjects();
 
+    // Game state records, snapshots and replays
+    void SyncState(DataSync& sync);
+    bool SaveGame();
+    bool LoadStateFromBuffer(const std::vector<uint8_t>& buffer);
+    std::unique_ptr<DataWriter> SaveStateToWriter();
+    bool RestoreSnapshot(DataWriter* writer, bool withReplayPart);
+    void PushSnapshot();
+    void ClearSnapshots(bool keepPreReplayState);
+    bool HasSnapshots() const { return !mSnapshots.empty(); }
+    size_t SnapshotCount() const { return mSnapshots.size(); }
+    DataWriter* NewestSnapshot() { return mSnapshots.empty() ? nullptr : mSnapshots.back().get(); }
+    DataWriter* PreReplayState() { return mPreReplayState.get(); }
+    void StartInstantReplay(int index);
+    void ShowReplayDialog();
+    void StopReplay();
+    bool LoadReplayFile(const std::string& path);
+    bool ReadReplayBuffer(const std::vector<uint8_t>& buffer);
+    // The replay file container of the snapshots held now (the replay browser writes it).
+    std::vector<uint8_t> WriteReplayBuffer() const;
+    void RecordPlayerStats();
+
+    // Level and game-mode setup
+    void StartLevel(bool retry);
+    void ChooseLevelForMode();
+    void SetupPlayers(bool random);
+    void PrepareLevel();
+    bool LoadLevel(const std::string& path);
+    bool LoadLevelNoBrickImages(const std::string& path);
+    void PrepareBackdrops();
+    void StartIntroAnimation();
+    void FinishIntroCurves();
+    void PlayNextLevelSong();
+    void OpenCharacterDialog(bool slide);
+    bool OpenStageDialog(bool slide);
+    void CloseModalDialog();
+    bool IsIntroRunning() const;
+    void ShowStageBanner() {}
+    CurvedVal& IntroCurve(int index) { return mIntroCurves[static_cast<size_t>(index)]; }
+    // The song order is kept for the whole run; tests start from none.
+    static void ResetSongOrder();
+
+    // The frame
+    void Update() override;
+    void StepPhysics(bool extra);
+    void UpdateManagers();
+    void UpdateSlowMotion();
+    void SetSlowMotion(bool on, int scale);
+    void UpdateZoom();
+    bool WillHitLastPegs(Ball* ball);
+    // The current step runs no physics: slow motion holds it.
+    bool IsHeldStep() const { return mSkipStep; }
+    // Input the widget manager would give; the harness drives the same slots.
+    void MouseMove(int x, int y) override;
+    void MouseDown(int x, int y, int button, int clickCount) override;
+    void MouseUp(int x, int y, int button, int clickCount) override;
+    void KeyChar(char c) override;
+    void KeyDown(int key) override;
+    void KeyUp(int key) override;
+    void MouseWheel(int delta) override;
+    // The menu button (0) and the instant-replay button (1).
+    void ButtonReleased(int id) override;
+    void SetRightButtonDown(bool down) { mRightButtonDown = down; }
+    static bool BallLeftField(const Ball& ball);
+
+    // The level's end
+    void OnLevelEnd();
+    void ShowEndLevelDialog();
+    bool ChallengeGoalsMet(bool final) const;
+    bool StyleGoalsMet() const;
+    // The end-of-level result of the level just finished (0 to 6); a lost challenge level uses a try.
+    int ComputeResultCode();
+    void RecordLevelCompletion();
+    void RecordScoreTarget();
+    // The hover text of the challenge's goal panel; empty without a challenge.
+    std::string BuildGoalText() const;
+
     bool IsEditorShown() const { return mEditor->IsShown(); }
+    bool IsLevelAltered() const { return mDebugTools->IsLevelAltered(); }
+    bool DebugHoldsBumpers() const { return mDebugTools->HoldsBumpers(); }
+    bool HasShotsTaken() const;
+    bool IsGameInProgress();
     bool AnyBallOnFire() const;
 
     GameServices& Services() { return *mServices; }
@@ -77,9 +183,14 @@ public:
     EffectMgr& Effects() { return *mEffectMgr; }
     InterfaceMgr& Hud() { return *mInterfaceMgr; }
     LogicMgr& Rules() { return *mLogicMgr; }
+    BoardCharacters& Characters() { return *mCharacters; }
+    RulesOpponent& Opponent() { return *mOpponent; }
+    void SetOpponent(std::unique_ptr<RulesOpponent> opponent);
+    void SetDebugTools(std::unique_ptr<DebugTools> tools);
     SoundMgr& Sounds() { return *mSoundMgr; }
     FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
     bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
+    int EndLevelResult() const { return mEndLevelDialog->GetResultCode(); }
     BroadPhase& Broad() { return *mBroadPhase; }
     const ObjectList& Objects() const { return mObjects; }
     const std::list<RefPtr<Ball>>& Balls() const { return mBalls; }
@@ -120,6 +231,13 @@ public:
     bool mAimAreaHover = false;
     bool mCharacterFixed = false;
     int mDemoCharacter = DEMO_CHARACTER;
+    TrophyInfo* mChallenge = nullptr;
+    // Set by the level editor while it plays its level: the roles of the file's pegs stay as drawn.
+    bool mEditorTestMode = false;
+    // A level has been set up since the Board was made (its first ball tube fills from the top).
+    bool mFirstLevelStarted = false;
+    // The end-of-level result shown when a record of a finished level is read back.
+    int mEndLevelResult = -1;
 
     // Counters and timers
     int mPauseCount = 0;
@@ -148,11 +266,24 @@ public:
     int mReplayButtonPulses = 0;
 
     std::string mLevelPath;
+    // The version state records are written with: the current one, older ones only to try the readers.
+    int mWriteVersion = STATE_VERSION;
+    // The message of the last refused state record.
+    std::string mLastReadError;
+    MemoryImage* mBackdropImage = nullptr;
     std::vector<RefPtr<PhysObj>> mEmitters;
 
 private:
-    void SetSlowMotion(bool on, int scale);
     int NextFreeBallNumber() const;
+    void MakeTypedWords();
+    // The level objects ask the Board that runs: the one being updated, fed input or loaded.
+    void ActivateHost();
+    bool RecordsProgress() const;
+    void AddBackgroundPicture(const std::string& path);
+    void ReadObjectsBack(ObjectList& read);
+    void SyncHeader(DataSync& sync);
+    bool ReadStateRecord(const uint8_t* data, size_t size, bool withReplayPart, bool fixups);
+    void SyncTail(DataSync& sync);
 
     GameServices mNoServices;
     DialogFactory mNoDialogs;
@@ -172,6 +303,20 @@ private:
     ObjectList mObjects;
     std::list<RefPtr<Ball>> mBalls;
     int32_t mNextOrderKey = 0;
+    std::deque<std::unique_ptr<DataWriter>> mSnapshots;
+    std::unique_ptr<DataWriter> mPreReplayState;
+    std::array<CurvedVal, INTRO_CURVES> mIntroCurves;
+    BoardCharacters* mCharacters = nullptr;
+    std::unique_ptr<BoardCharacters> mOwnCharacters;
+    std::unique_ptr<RulesOpponent> mOpponent;
+    std::unique_ptr<DebugTools> mDebugTools;
+    std::unique_ptr<BoardHost> mHost;
+    bool mRightButtonDown = false;
+    bool mUpKeyHeld = false;
+    bool mDownKeyHeld = false;
+    std::vector<std::unique_ptr<TypedWord>> mTypedWords;
+    bool mKeepBallNumbers = false;
+    bool mLevelResultCounted = false;
 };
 
 } // namespace Lumo

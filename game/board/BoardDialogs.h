@@ -6,22 +6,38 @@ namespace Lumo {
 class Board;
 class DataSync;
 
-// The three dialogs the Board keeps and reuses, as far as the Board and the rules see them.
+// The three dialogs the Board keeps and reuses, as far as the Board and the rules see them. The stand-in
+// keeps only whether it is in the widget manager and shown.
 class BoardDialog
 {
 public:
     virtual ~BoardDialog() = default;
-    virtual bool IsInManager() const { return false; }
-    virtual bool IsVisible() const { return false; }
-    virtual void RemoveFromManager() {}
-    virtual void SlideOut() {}
+    virtual bool IsInManager() const { return mInManager; }
+    virtual bool IsVisible() const { return mInManager && mVisible; }
+    virtual void AddToManager()
+    {
+        mInManager = true;
+        mVisible = true;
+    }
+    virtual void RemoveFromManager() { mInManager = false; }
+    virtual void SetVisible(bool visible) { mVisible = visible; }
+    virtual void SlideOut() { mInManager = false; }
+
+private:
+    bool mInManager = false;
+    bool mVisible = false;
 };
 
 class EndLevelDialogView : public BoardDialog
 {
 public:
-    virtual int GetResultCode() const { return -1; }
+    // The level's result code (0 to 6), -1 before a level has ended.
+    virtual int GetResultCode() const { return mResult; }
+    virtual void ShowResults(int result) { mResult = result; }
     virtual bool HasPendingResult() const { return false; }
+
+private:
+    int mResult = -1;
 };
 
 class SlotMachineDialogView : public BoardDialog
@@ -49,8 +65,8 @@ public:
     {
         return std::make_unique<SlotMachineDialogView>();
     }
-    virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/) {}
-    virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/) {}
+    virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/, bool /*slide*/) {}
+    virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/, bool /*slide*/) {}
 };
 
 // The level editor as the Board sees it; the editor's subsystem gives the real one.

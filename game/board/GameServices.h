@@ -5,6 +5,9 @@
 
 namespace Lumo {
 
+class BoardCharacters;
+class GameStats;
+class LevelInfo;
 class PlayerInfo;
 class SoundInstance;
 class TrophyInfo;
@@ -46,6 +49,49 @@ public:
     // The current song's volume as a factor of its normal volume.
     virtual void SetSongVolume(double /*factor*/) {}
     virtual void SetArrowCursor() {}
+
+    // Level choice and progress (the game application's stage and trophy managers).
+    virtual int GetCurrentChallengeId() const { return 0; }
+    // The level entry the player picked or the adventure stands at; null when none.
+    virtual LevelInfo* GetCurrentLevelInfo() { return nullptr; }
+    virtual int GetCurrentAdventureStage() const { return 0; }
+    virtual int GetAdventureProgress() const { return 0; }
+    virtual bool IsAtAdventureFrontier() const { return false; }
+    // A random unlocked level for the demonstration, or for a challenge's "rand" ("rand2") entry.
+    virtual LevelInfo* PickDemoLevel() { return nullptr; }
+    virtual LevelInfo* PickRandomLevelInfo(bool /*rand2*/) { return nullptr; }
+    virtual void ResetLevelOrder() {}
+    virtual void AdvanceAdventureLevel() {}
+    // The application's one character manager; null leaves the Board with its stand-in.
+    virtual BoardCharacters* GetCharacters() { return nullptr; }
+    virtual void CountLevelPlayed() {}
+    virtual void ClearUpdateBacklog() {}
+    virtual void SetWindowTitleSuffix(const std::string& /*suffix*/) {}
+    // True while the application shows any dialog of its own.
+    virtual bool IsDialogShown() const { return false; }
+    // Writes a whole file atomically through the application; false when it failed.
+    virtual bool WriteFile(const std::string& /*path*/, const std::vector<uint8_t>& /*bytes*/) { return false; }
+    // The profile's name for the second player, and the separate name of the first duel player.
+    virtual std::string GetSecondPlayerName() const { return {}; }
+    virtual std::string GetFirstDuelPlayerName() const { return {}; }
+    // A value the application keeps ("MaxStage", "MaxLevel"); 0 when none.
+    virtual int GetKeptValue(const std::string& /*name*/) const { return 0; }
+    virtual void SetMusicPitch(int /*pitch*/) {}
+    // The fever music's variant for the orange pegs left (1 to 6).
+    virtual void SetMusicLevel(int /*level*/) {}
+    // The open-file dialog of "Load Level"; false when cancelled.
+    virtual bool ChooseLevelFile(std::string& /*path*/) { return false; }
+    // The level-over banner was clicked: on to the next screen.
+    virtual void ContinueAfterLevel() {}
+    // A duel player reached the fever.
+    virtual void CountFever(int /*player*/) {}
+    // The duel tallies of the application: wins, streak, statistics and score totals.
+    virtual void TallyDuel(int /*score0*/, int /*score1*/, const GameStats& /*stats0*/, const GameStats& /*stats1*/) {}
+    // A challenge won or failed, into the player's statistics.
+    virtual void CountChallengeResult(int /*challengeId*/, bool /*won*/) {}
+    virtual void OpenOptionsDialog() {}
+    virtual int GetMouseX() const { return 0; }
+    virtual int GetMouseY() const { return 0; }
 };
 
 } // namespace Lumo

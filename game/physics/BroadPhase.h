@@ -72,6 +72,8 @@ public:
 
     const std::set<Pair>& GetPairs() const { return mPairs; }
     const std::vector<Contact>& GetContacts() const { return mContacts; }
+    // The rules empty the list once they have handled it, so a held step does not hand it over again.
+    void ClearContacts() { mContacts.clear(); }
     std::vector<Edge>& GetXEdges() { return mXEdges; }
     std::vector<Edge>& GetYEdges() { return mYEdges; }
     const std::vector<PhysObj*>& GetQueryResults() const { return mQueryResults; }

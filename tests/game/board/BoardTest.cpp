@@ -1,7 +1,8 @@
 #include "game/board/Board.h"
+#include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
+#include "game/physics/LevelFile.h"
 #include <gtest/gtest.h>
-#include <map>
 
 using namespace Lumo;
 
@@ -126,39 +127,17 @@ TEST(BoardTest, LoadedBallSitsInTheLauncherAndCountsForFire)
     EXPECT_FALSE(board.GetGun().HasBall());
 }
 
-namespace {
-
-struct FileServices : GameServices
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> dialogs;
-    bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
-    {
-        auto it = files.find(path);
-        if (it == files.end())
-            return false;
-        bytes = it->second;
-        return true;
-    }
-    void ShowDialog(int id, bool, const std::string& header, const std::string& text, const std::string&,
-                    int) override
-    {
-        dialogs.push_back(std::to_string(id) + " " + header + ": " + text);
-    }
-};
-
-} // namespace
 
 TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
 {
-    Board::ObjectList level;
+    std::vector<RefPtr<PhysObj>> level;
     RefPtr<Ball> peg(new Ball(true));
     peg->SetPosition(330, 200);
     level.emplace_back(peg.Get());
     level.emplace_back(new PhysObj());
-    std::vector<uint8_t> bytes = Board::WriteLevelFile(level);
+    std::vector<uint8_t> bytes = LevelFile::Write(level);
 
-    FileServices services;
+    LumoTest::FakeGameServices services;
     services.files["levels/t1.dat"] = bytes;
     std::vector<uint8_t> newer = bytes;
     newer[0] = 83;
@@ -169,7 +148,7 @@ TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
     Board::ObjectList read;
     ASSERT_TRUE(board.LoadStateFile(read, "levels/t1.dat", false));
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(Board::WriteLevelFile(read), bytes);
+    EXPECT_EQ(LevelFile::Write({read.begin(), read.end()}), bytes);
 
     // A missing base level is fine, any other missing file is not (and says nothing).
     EXPECT_TRUE(board.LoadStateFile(read, "levels/_base.dat", true));

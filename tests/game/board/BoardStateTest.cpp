@@ -1,0 +1,244 @@
+#include "foundation/DataSync.h"
+#include "foundation/Random.h"
+#include "game/board/harness/PlayHarness.h"
+#include "game/physics/Ball.h"
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Lumo;
+using namespace LumoTest;
+
+namespace {
+
+constexpr float STRAIGHT_DOWN = 3.14159265f * 1.5f;
+
+std::vector<uint8_t> Bytes(const DataWriter& writer)
+{
+    return {writer.GetDataPtr(), writer.GetDataPtr() + writer.GetDataLen()};
+}
+
+// A quick-play level running to its first aim.
+void StartAiming(PlayHarness& h, const std::vector<FixtureObject>& level)
+{
+    h.WriteBase({Wall(0), Wall(640)});
+    h.WriteLevel("s1", level);
+    SeedRandom(11);
+    h.StartQuickPlay("s1");
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+}
+
+std::vector<uint8_t> WriteAt(Board& board, int version)
+{
+    board.mWriteVersion = version;
+    std::unique_ptr<DataWriter> writer = board.SaveStateToWriter();
+    board.mWriteVersion = Board::STATE_VERSION;
+    return Bytes(*writer);
+}
+
+} // namespace
+
+TEST(BoardStateTest, VersionGatesGiveTheirDefaults)
+{
+    struct Case
+    {
+        int version;
+        std::function<void(Board&)> before;
+        std::function<void(Board&)> check;
+    };
+    const Case cases[] = {
+        // Below 14 the slow-motion clock restarts whatever the older fields held.
+        {13, [](Board& b) { b.mTimeScale = 400, b.mTimeAccum = 300; },
+         [](Board& b) { EXPECT_EQ(b.mTimeScale, 250); EXPECT_EQ(b.mTimeAccum, 0); }},
+        {14, [](Board& b) { b.mTimeScale = 400, b.mTimeAccum = 300; },
+         [](Board& b) { EXPECT_EQ(b.mTimeScale, 400); EXPECT_EQ(b.mTimeAccum, 300); }},
+        {17, [](Board& b) { b.mTargetScale = 700; }, [](Board& b) { EXPECT_EQ(b.mTargetScale, 0); }},
+        {19, [](Board& b) { b.Rules().mReadyFlag = false; }, [](Board& b) { EXPECT_TRUE(b.Rules().mReadyFlag); }},
+        {35, [](Board& b) { b.Rules().mAdventureStage = 5; },
+         [](Board& b) { EXPECT_EQ(b.Rules().mAdventureStage, 10); }},
+        {36, [](Board& b) { b.Rules().mAdventureStage = 5; },
+         [](Board& b) { EXPECT_EQ(b.Rules().mAdventureStage, 5); }},
+        {45, [](Board& b) { b.Rules().mPowerTimeB = 7; }, [](Board& b) { EXPECT_EQ(b.Rules().mPowerTimeB, -1); }},
+        {61, [](Board& b) { b.Rules().mLastStyleTick = 50; },
+         [](Board& b) { EXPECT_EQ(b.Rules().mLastStyleTick, -1000); }},
+        {70, [](Board& b) { b.Rules().mStyleShotsRequired[23] = 4, b.Rules().mStyleShotsRequired[3] = 2; },
+         [](Board& b) { EXPECT_EQ(b.Rules().mStyleShotsRequired[23], 0); EXPECT_EQ(b.Rules().mStyleShotsRequired[3], 2); }},
+        {82, [](Board& b) { b.Rules().mLastStyleTick = 50, b.mTargetScale = 700; },
+         [](Board& b) { EXPECT_EQ(b.Rules().mLastStyleTick, 50); EXPECT_EQ(b.mTargetScale, 700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        PlayHarness h;
+        StartAiming(h, {FixedPeg(330, 200, 2)});
+        c.before(h.GetBoard());
+        const std::vector<uint8_t> record = WriteAt(h.GetBoard(), c.version);
+        PlayHarness fresh;
+        fresh.Services().files = h.Services().files;
+        ASSERT_TRUE(fresh.GetBoard().LoadStateFromBuffer(record)) << fresh.GetBoard().mLastReadError;
+        c.check(fresh.GetBoard());
+    }
+}
+
+TEST(BoardStateTest, VersionThreeKeepsTheBoardsOwnLauncherAndClock)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    h.GetBoard().mTimeScale = 400;
+    const std::vector<uint8_t> record = WriteAt(h.GetBoard(), 3);
+    PlayHarness fresh;
+    fresh.Services().files = h.Services().files;
+    fresh.GetBoard().mTimeScale = 333;
+    fresh.GetBoard().GetGun().mLaunchSpeed = 6.0f;
+    ASSERT_TRUE(fresh.GetBoard().LoadStateFromBuffer(record));
+    EXPECT_EQ(fresh.GetBoard().mTimeScale, 333);
+    EXPECT_EQ(fresh.GetBoard().GetGun().mLaunchSpeed, 6.0f);
+}
+
+TEST(BoardStateTest, ByteReversedPowerIsTakenAndOtherBadIndexesRefused)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    // The bytes 0, 0, 0, 12 in memory order.
+    h.Rules().mPower[0] = 0x0C000000;
+    PlayHarness fresh;
+    fresh.Services().files = h.Services().files;
+    ASSERT_TRUE(fresh.GetBoard().LoadStateFromBuffer(WriteAt(h.GetBoard(), 82)));
+    EXPECT_EQ(fresh.Rules().mPower[0], 12);
+    h.Rules().mPower[0] = 40;
+    EXPECT_FALSE(fresh.GetBoard().LoadStateFromBuffer(WriteAt(h.GetBoard(), 82)));
+}
+
+TEST(BoardStateTest, MidFlightRecordsReadBackByteForByte)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2), FixedPeg(300, 300, 1), FixedPeg(360, 330, 2)});
+    h.Aim(STRAIGHT_DOWN);
+    h.Click();
+    ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_BALL_IN_PLAY), 100));
+    for (int steps : {5, 60, 40}) {
+        h.RunUntil([](Board&) { return false; }, steps);
+        const std::vector<uint8_t> saved = h.SaveState();
+        PlayHarness fresh;
+        fresh.Services().files = h.Services().files;
+        ASSERT_TRUE(fresh.GetBoard().LoadStateFromBuffer(saved));
+        const std::vector<uint8_t> again = fresh.SaveState();
+        size_t at = 0;
+        while (at < again.size() && at < saved.size() && again[at] == saved[at])
+            ++at;
+        EXPECT_EQ(at, saved.size()) << again.size() << " " << saved.size();
+        EXPECT_EQ(again, saved) << "after " << h.Updates() << " updates, state " << h.Rules().mState;
+    }
+    EXPECT_EQ(h.GetBoard().SnapshotCount(), 1u);
+}
+
+TEST(BoardStateTest, RefusedRecordsLeaveTheBoardAsItWas)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    TrophyInfo trophy;
+    trophy.mId = 77;
+    trophy.mLevels = {"s1"};
+    h.GetBoard().mChallenge = &trophy;
+    const std::vector<uint8_t> withTrophy = h.SaveState();
+    h.GetBoard().mChallenge = nullptr;
+    std::vector<uint8_t> tooNew = h.SaveState();
+    const std::vector<uint8_t> cut(tooNew.begin(), tooNew.begin() + static_cast<long>(tooNew.size() / 2));
+    tooNew[0] = 83;
+
+    PlayHarness other;
+    StartAiming(other, {FixedPeg(200, 250, 2), FixedPeg(400, 250, 1)});
+    const std::vector<uint8_t> before = other.SaveState();
+    struct Case
+    {
+        const std::vector<uint8_t>* record;
+        const char* message;
+    };
+    for (const Case& c : {Case{&tooNew, "Save game version is too new."}, Case{&withTrophy, "Trophy not found: 77"},
+                          Case{&cut, ""}}) {
+        EXPECT_FALSE(other.GetBoard().LoadStateFromBuffer(*c.record));
+        EXPECT_EQ(other.GetBoard().mLastReadError, c.message);
+        EXPECT_EQ(other.SaveState(), before);
+    }
+}
+
+TEST(BoardStateTest, SnapshotsKeepTheNewest49)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    for (int i = 0; i < 50; ++i) {
+        h.GetBoard().mStepCounter = i;
+        h.GetBoard().PushSnapshot();
+    }
+    EXPECT_EQ(h.GetBoard().SnapshotCount(), 49u);
+    // The oldest went: the first one left is the second pushed.
+    h.GetBoard().StartInstantReplay(0);
+    EXPECT_EQ(h.GetBoard().mStepCounter, 1);
+    EXPECT_FALSE(h.GetBoard().RestoreSnapshot(nullptr, false));
+}
+
+TEST(BoardStateTest, ReplayContainerReadsWhatIsThereAndRefusesDamage)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    h.GetBoard().PushSnapshot();
+    h.GetBoard().PushSnapshot();
+    h.GetBoard().mLastShotScore = 1234;
+    std::vector<uint8_t> file = h.GetBoard().WriteReplayBuffer();
+
+    PlayHarness reader;
+    ASSERT_TRUE(reader.GetBoard().ReadReplayBuffer(file));
+    EXPECT_EQ(reader.GetBoard().SnapshotCount(), 2u);
+    EXPECT_EQ(reader.GetBoard().mLastShotScore, 1234);
+
+    // Three stated, two there: the two stay and the read fails.
+    std::vector<uint8_t> three = file;
+    three[8] = 3;
+    EXPECT_FALSE(reader.GetBoard().ReadReplayBuffer(three));
+    EXPECT_EQ(reader.GetBoard().SnapshotCount(), 2u);
+
+    std::vector<uint8_t> negative = file;
+    negative[10] = negative[11] = negative[12] = negative[13] = 0xFF;
+    EXPECT_FALSE(reader.GetBoard().ReadReplayBuffer(negative));
+    EXPECT_EQ(reader.GetBoard().SnapshotCount(), 0u);
+
+    std::vector<uint8_t> newer = file;
+    newer[0] = 83;
+    EXPECT_FALSE(reader.GetBoard().ReadReplayBuffer(newer));
+}
+
+TEST(BoardStateTest, InstantReplayOfTheShotEndsLikeTheShotAndRestoresThePresent)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2), FixedPeg(300, 320, 1), FixedPeg(360, 330, 2)});
+    h.Aim(STRAIGHT_DOWN);
+    h.Click();
+    ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_BALL_IN_PLAY), 100));
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 5000));
+    const int score = h.Rules().mScore[0];
+    const std::vector<uint8_t> present = h.SaveState();
+    EXPECT_FALSE(h.GetBoard().mReplayButtonDisabled);
+
+    for (uint32_t seed : {1u, 99u}) {
+        SeedRandom(seed);
+        h.GetBoard().StartInstantReplay(-1);
+        ASSERT_TRUE(h.Rules().mReplaying);
+        ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_LEVEL_OVER), 5000));
+        // The replayed shot books what the shot booked, whatever the generator says now.
+        EXPECT_EQ(h.Rules().mScore[0], score) << seed;
+        h.GetBoard().StopReplay();
+        EXPECT_FALSE(h.Rules().mReplaying);
+        EXPECT_EQ(h.SaveState(), present);
+    }
+}
+
+// Every manager's record reads at each version exactly what its writer wrote at that version.
+TEST(BoardStateTest, EveryVersionReadsWhatItsWriterWrote)
+{
+    PlayHarness h;
+    StartAiming(h, {FixedPeg(330, 200, 2)});
+    for (int v = 3; v <= Board::STATE_VERSION; ++v) {
+        const std::vector<uint8_t> record = WriteAt(h.GetBoard(), v);
+        PlayHarness fresh;
+        fresh.Services().files = h.Services().files;
+        EXPECT_TRUE(fresh.GetBoard().LoadStateFromBuffer(record)) << v << ": " << fresh.GetBoard().mLastReadError;
+    }
+}

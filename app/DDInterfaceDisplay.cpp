@@ -21,6 +21,7 @@ int DDInterfaceDisplay::Init(Platform::WindowId window, bool windowed)
     settings.mFullscreenBits = mApp->mColorDepth;
     settings.mMinVidMemory3D = mApp->mMinVidMemoryMB;
     settings.mRecVidMemory3D = mApp->mRecVidMemoryMB;
+    settings.mAutoDetect3D = mApp->mAutoAccel;
     settings.mWaitForVSync = mApp->mWaitForVSync;
     settings.mAllowWindowedVSync = mApp->mWaitForVSync && !mApp->mWindowedVSyncEmulated;
     settings.mNativePopupShowing = mApp->mPopupActive;

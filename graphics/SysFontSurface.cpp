@@ -1,5 +1,6 @@
 // System-font text drawn onto a display surface through its device context.
 #include "app/LumoAppBase.h"
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "graphics/Graphics.h"
@@ -21,8 +22,9 @@ bool SysFont::DrawStringOnSurface(Graphics* g, int x, int y, const std::string& 
     bool wasLocked = image->mLockCount > 0;
     if (wasLocked)
         surface->Unlock(nullptr);
-    // Device-context drawing onto the 3D screen waits for the renderer's scene to end; that comes with the
-    // 3D renderer.
+    // Device-context drawing onto the 3D screen comes after the scene drawn so far.
+    if (image->IsScreen3D())
+        image->mDDInterface->mD3DInterface->Flush();
 
     Platform::SurfaceDC* dc = nullptr;
     if (surface->GetDC(&dc) == Platform::DD_OK) {

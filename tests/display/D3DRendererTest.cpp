@@ -201,6 +201,13 @@ TEST_F(D3DRendererTest, BlitsLandOnThePixelsAndFollowTheTransformStack)
     EXPECT_EQ(ScreenPixel(14, 13), 0u);
     EXPECT_EQ(ScreenPixel(9, 10), 0u);
 
+    // A source rectangle reaching outside the image draws the image where it lies within it.
+    renderer.Blt(red, 60, 60, Rect(-2, -2, 8, 8), Color(255, 255, 255), 0, false);
+    EXPECT_EQ(ScreenPixel(62, 62), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(65, 65), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(61, 61), 0u);
+    EXPECT_EQ(ScreenPixel(66, 66), 0u);
+
     Matrix3 shift;
     shift.Translate(10, 0);
     renderer.PushTransform(shift);
@@ -311,6 +318,11 @@ TEST_F(D3DRendererTest, ADeviceErrorSendsTheNextPresentationTo2D)
     std::string stored;
     EXPECT_TRUE(mApp.RegistryReadString("Test3D\\RuntimeError", &stored));
     EXPECT_EQ(stored, gD3DErrorString);
+    // The same failure again is not written again.
+    ASSERT_TRUE(mApp.RegistryWriteString("Test3D\\RuntimeError", "elsewhere"));
+    renderer.CheckDXError("SetTexture gTexture", Platform::D3DERR_INVALIDCALL);
+    EXPECT_TRUE(mApp.RegistryReadString("Test3D\\RuntimeError", &stored));
+    EXPECT_EQ(stored, "elsewhere");
     EXPECT_FALSE(mDisplay->Present());
     EXPECT_FALSE(mDisplay->mIs3D);
 }

@@ -168,6 +168,8 @@ TEST_F(D3DTesterTest, CardListsAndDriverAge)
         {"Super NVIDIA card", 2005, "  nvidia\r\n", "NVIDIA\n", false},
         {"Super NVIDIA card", 2005, nullptr, "\n   \r\nradeon\n", false}, // empty entries match nothing
         {"Super NVIDIA card", 1999, "", "Generic\nsuper nvidia\r\n", true},
+        {"Generic VGA", 2001, "radeon\n", nullptr, false}, // a block list alone: the driver's age decides
+        {"Generic VGA", 2003, "radeon\n", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mDescription);

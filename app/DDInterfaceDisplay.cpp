@@ -1,6 +1,8 @@
 #include "app/DDInterfaceDisplay.h"
 
 #include "app/LumoAppBase.h"
+#include "display/D3DInterface.h"
+#include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "platform/DirectDraw.h"
@@ -112,6 +114,28 @@ bool DDInterfaceDisplay::Is3D() const
 void DDInterfaceDisplay::Set3D(bool on)
 {
     mInterface->mIs3D = on;
+}
+
+// Recommended when the capability test left neither a failure nor a warning.
+bool DDInterfaceDisplay::Is3DRecommended() const
+{
+    const D3DTester* tester = mInterface->mD3DTester.get();
+    return tester && tester->mFailureReason.empty() && tester->mWarning.empty();
+}
+
+bool DDInterfaceDisplay::Is3DChoiceStale() const
+{
+    return mInterface->mD3DTester && mInterface->mD3DTester->mFreshResult;
+}
+
+bool DDInterfaceDisplay::Has3DTrouble() const
+{
+    return gD3DRenderTargetLost;
+}
+
+void DDInterfaceDisplay::Clear3DTrouble()
+{
+    gD3DRenderTargetLost = false;
 }
 
 void DDInterfaceDisplay::RestoreDisplayMode()

@@ -34,10 +34,10 @@ public:
     Rect GetPresentationRect() const override;
     bool Is3D() const override;
     void Set3D(bool on) override;
-    bool Is3DRecommended() const override { return false; }
-    bool Is3DChoiceStale() const override { return false; }
-    bool Has3DTrouble() const override { return false; }
-    void Clear3DTrouble() override {}
+    bool Is3DRecommended() const override;
+    bool Is3DChoiceStale() const override;
+    bool Has3DTrouble() const override;
+    void Clear3DTrouble() override;
     void RestoreDisplayMode() override;
     void FlipToGDISurface() override;
     void ShowPendingCursor() override;

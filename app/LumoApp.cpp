@@ -262,4 +262,21 @@ bool LumoApp::CheckDataSignature(const Buffer& data, const std::string& path)
     return BigInt::Equals(result, hash);
 }
 
+bool LumoApp::HookWindowMessage(Platform::WindowId, uint32_t message, uintptr_t, intptr_t lParam, intptr_t& result)
+{
+    if (message != Platform::WM_COPYDATA)
+        return false;
+    const auto* data = reinterpret_cast<const Platform::CopyData*>(lParam);
+    if (data != nullptr && data->mTag == mNotifyMessage && mNotifyMessage != 0) {
+        // Two bytes a character, little-endian; an odd last byte is no character and is dropped.
+        const auto* bytes = static_cast<const uint8_t*>(data->mData);
+        std::wstring text;
+        for (uint32_t i = 0; i + 1 < data->mSize; i += 2)
+            text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+        HandleCommandLineHandover(text);
+    }
+    result = 1;
+    return true;
+}
+
 } // namespace Lumo

@@ -28,6 +28,9 @@ public:
     bool CheckDataSignature(const Buffer& data, const std::string& path) override;
     void InitPropertiesHook() override;
     void Init() override;
+    // Takes the command line a second instance hands over; every other message is not ours.
+    bool HookWindowMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                           intptr_t& result) override;
 
     virtual bool ShouldCheckForUpdate();
     virtual void UpdateCheckQueried();

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
+#include "foundation/PathHelpers.h"
 #include "display/DDInterface.h"
 #include "graphics/Font.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Instance.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 #include "platform/Clock.h"
@@ -20,6 +23,7 @@
 #include "foundation/StringHelpers.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Instance.h"
 
 namespace Lumo {
 
@@ -112,13 +116,21 @@ LumoAppBase::~LumoAppBase()
 
 DDImage* LumoAppBase::GetImage(const std::string& path, bool commitBits)
 {
-    // The resource-cache copy of display images arrives with the display; until then every image is decoded.
+    // A cache process that already decoded this file hands over its pixels.
+    const std::string fullPath = GetFullPath(path);
+    if (DDImage* cached = DDImage::ReadFromCache(fullPath, "GetImage")) {
+        cached->mFilePath = path;
+        return cached;
+    }
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::GetImage(path, true);
     if (decoded == nullptr)
         return nullptr;
     DDImage* image = new DDImage(mDDInterface);
     image->mFilePath = path;
     image->SetPixels(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), commitBits);
+    decoded.reset();
+    if (mUseResourceCache)
+        image->WriteToCache(fullPath, "GetImage");
     return image;
 }
 
@@ -209,6 +221,12 @@ void LumoAppBase::Remove3DData(MemoryImage* image)
 {
     if (mDDInterface != nullptr)
         mDDInterface->Remove3DData(image);
+}
+
+bool LumoAppBase::RecoverTexturePixels(MemoryImage* image)
+{
+    return mDDInterface != nullptr && mDDInterface->mD3DInterface &&
+           mDDInterface->mD3DInterface->RecoverPixels(image);
 }
 
 bool LumoAppBase::Is3DAccelerated() const

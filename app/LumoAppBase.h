@@ -37,6 +37,11 @@ class Font;
 class NativeDisplay;
 class ResourceManager;
 class Widget;
+}
+namespace Platform {
+class InstanceLock;
+}
+namespace Lumo {
 
 // The application object every program of the framework derives from: its window, main loop, input,
 // frames, settings, properties and images. Exactly one exists per process.
@@ -61,6 +66,8 @@ public:
     void AddMemoryImage(MemoryImage* image);
     void RemoveMemoryImage(MemoryImage* image);
     void Remove3DData(MemoryImage* image);
+    // Rebuilds an image's pixel buffer from its texture pieces; false when they cannot give the picture.
+    bool RecoverTexturePixels(MemoryImage* image);
     bool Is3DAccelerated() const;
 
     // The wanted cursor kind (0 arrow, 1 hand, 2 dragging hand, 3 text beam, ...).
@@ -123,6 +130,12 @@ public:
     double mSavedMusicVolume = 0.0;
     double mSavedSfxVolume = 0.0;
 
+    // Value events (settings, files, clipboard, answers) go into and come out of the recording only once
+    // the recording is open: the settings Init reads before that are the machine's own in both runs.
+    bool mDemoValuesOpen = true;
+    bool RecordingValues() const { return mRecording && mDemoValuesOpen; }
+    bool PlayingValues() const { return mPlaying && mDemoValuesOpen; }
+
     // Writes the delta since the last event (with fillers for long gaps); every event writer calls it
     // first and then writes the flag, the code and the payload.
     void WriteDemoTimingBlock();
@@ -162,6 +175,9 @@ public:
     void ToggleDemoSound();
     // The typed playback keys; true when the character was one of them.
     bool HandleDemoPlaybackChar(char c);
+    // The playback's marker list (a double click jumps to a marker) and its jump-to-time entry.
+    void ShowMarkerListDialog();
+    void ShowJumpToTimeDialog();
     // "h:m:s" counted back from the end of the recording, clamped to it.
     int DemoJumpTarget(const std::string& text) const;
 
@@ -216,11 +232,28 @@ public:
     bool LoadResourceManifest();
     void ShowResourceError(bool doExit);
 
-    // ---- Shared with the command line and crash-report code: small forms until that code lands ----
+    // ---- Shared with the crash-report code: a small form until that code lands ----
     // The crash report's text about the program.
     virtual std::string GetGameSEHInfo();
-    // One command-line option and its value.
+
+    // ---- Command line and single instance ----
+    // The main pass over the command line, once settings and the data folder are known.
+    virtual void ProcessCommandLine();
+    virtual void ParseCommandLine(const std::string& text);
+    // One command-line option and its value; derived programs take their own names first.
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+    // Init found another instance of the program running: tell it to come forward and end.
+    virtual void HandleGameAlreadyRunning();
+    // Recordings named prefix + number + ".dmo": with deleteOldest and at least keep of them, the oldest
+    // goes. The highest number found (before the deletion), 0 when there is none.
+    int CleanupDemoFiles(const std::string& prefix, int keep, bool deleteOldest);
+    // A notify (code, param) to the running instance; false when none listens or it refused.
+    bool NotifyRunningInstance(uint32_t code, int32_t param);
+    // Copied data to the running instance, tagged with our notify message (a command line handed over).
+    bool HandOverToRunningInstance(const std::string& bytes);
+    // The running instance: what later instances sent, fed through the window procedure.
+    void ProcessInstanceMessages();
+    std::unique_ptr<Platform::InstanceLock> mInstanceLock;
 
     // ---- Screenshots and the image dump (developer keys) ----
     // Saves what the display shows as the next "imageN.png" in the data folder's "_screenshots".
@@ -230,6 +263,15 @@ public:
     void DumpProgramInfo();
 
     // ---- Identity, window, main loop, input and frames ----
+
+    // The text clipboard. Reads are recorded, so playback sees what the recorded run saw; a playback
+    // never writes the clipboard.
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboard();
+    // The clipboard's text for drawing only: no recorded read, so playback stays in step.
+    std::string PeekClipboard() const;
+    // The loading thread's share of its work, 0 to 1.
+    virtual double GetLoadingThreadProgress();
 
     // Volumes, mute nesting and sounds.
     virtual void PlaySample(int id, int pan);
@@ -301,7 +343,8 @@ public:
     virtual bool HookWindowMessage(Platform::WindowId, uint32_t, uintptr_t, intptr_t, intptr_t&) { return false; }
     virtual void AppGotFocus() {}
     virtual void AppLostFocus() {}
-    virtual void HandleNotifyMessage(uintptr_t, intptr_t) {}
+    // The running instance's answer to a notify from a later instance (code 0: come to the front).
+    virtual void HandleNotifyMessage(uintptr_t code, intptr_t param);
 
     // Window creation, screen modes and cursors.
     virtual void MakeWindow();
@@ -355,6 +398,20 @@ public:
     virtual int MsgBox(const std::string& text, const std::string& caption, uint32_t flags);
     // The error box; it does not end the program.
     virtual void Popup(const std::string& text);
+    virtual int MsgBoxW(const std::wstring& text, const std::wstring& caption, uint32_t flags);
+    virtual void PopupW(const std::wstring& text);
+    // Screensaver mode shows no window: its errors go to "ScrError.txt" in the data folder.
+    virtual void LogScreenSaverError(const std::string& text);
+
+    // Shell services: web addresses through the desktop, judged later by whether a browser came up.
+    virtual bool OpenURL(const std::string& url, bool shutdownAfter);
+    virtual void URLOpenFailed(const std::string& url);
+    virtual void URLOpenSucceeded(const std::string& url);
+    // The timer's watch on a pending address, with the tick of this timer message.
+    void WatchPendingUrl(uint32_t now);
+    virtual std::string GetProductVersion(const std::string& path);
+    // The crash reporter calls this first: silence, no window, the system arrow.
+    virtual void OnCrash();
 
     // Identity and paths.
     int mSeed = 0;
@@ -382,6 +439,8 @@ public:
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
     std::thread::id mMainThreadId;
+    // The kernel's number for the main thread, as crash reports name threads.
+    uint32_t mMainThreadNumber = 0;
     bool mCrashed = false;
     std::atomic<bool> mShutdown{false};
     bool mLeaveStep = false;
@@ -477,6 +536,8 @@ public:
 
     // Settings read by the window and loop code.
     bool mDebugKeys = false;
+    // Edit fields take characters above 127.
+    bool mAllowHighChars = true;
     bool mMaximizeBox = false;
     bool mCtrlHeld = false;
     bool mAltHeld = false;
@@ -524,6 +585,9 @@ private:
     void RunOwedUpdates(float perFrame, bool countPasses);
     void AskAboutAcceleration();
     void SplitCommandLine(const std::string& text, bool early);
+    void StartCrashReportNow();
+    std::string InstanceLockName() const;
+    void CheckSingleInstance();
     void ShowMainWindow();
     void InitDisplayFailed(int result);
     void DispatchQueuedMouse(const Platform::WindowMessage& message);
@@ -541,6 +605,9 @@ private:
 
     CritSect mDisplayCritSect;
 };
+
+// A colour at full saturation from hue and lightness (both 0..255), opaque.
+uint32_t HSLToRGB(int hue, int lightness);
 
 // The process-wide application object, set by its constructor.
 extern LumoAppBase* gLumoAppBase;

@@ -282,6 +282,8 @@ void LumoAppBase::ProcessDemo()
             RehupFocus();
             if (mAppActive && !mIsWindowedNow)
                 mWidgetManager->MarkAllDirty();
+            if (mUrlPending && !mAppActive)
+                URLOpenSucceeded(mPendingUrl);
             break;
         case EVENT_SIZE: {
             const bool minimized = mDemoBuffer.ReadNumBits(8, false) != 0;
@@ -350,7 +352,7 @@ constexpr size_t MAX_SYNC_STRING = 0xFFFF;
 
 void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
 {
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return;
         ReadDemoValueHeader();
@@ -365,7 +367,7 @@ void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
         buffer.Clear();
         buffer.WriteBytes(bytes.data(), bytes.size());
         buffer.SeekFront();
-    } else if (mRecording) {
+    } else if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_SYNC_BUFFER);
         const size_t length = buffer.GetDataLen();
         mDemoBuffer.WriteLong(static_cast<uint32_t>(length));
@@ -376,7 +378,7 @@ void LumoAppBase::DemoSyncBuffer(Buffer& buffer)
 
 void LumoAppBase::DemoSyncString(std::string& text)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     // The stored length is 16 bits: a longer text is recorded cut, and the recording run takes the
     // cut text too, so both runs see the same value.
@@ -398,7 +400,7 @@ void LumoAppBase::DemoSyncString(std::string& text)
 
 void LumoAppBase::DemoSyncInt(int& value)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     Buffer buffer;
     buffer.WriteLong(static_cast<uint32_t>(value));
@@ -410,7 +412,7 @@ void LumoAppBase::DemoSyncInt(int& value)
 
 void LumoAppBase::DemoSyncBool(bool& value)
 {
-    if (!mPlaying && !mRecording)
+    if (!PlayingValues() && !RecordingValues())
         return;
     Buffer buffer;
     buffer.WriteBoolean(value);
@@ -606,6 +608,14 @@ bool LumoAppBase::HandleDemoPlaybackChar(char c)
         mPlayTarget = static_cast<int>(std::max<int64_t>(0, mRecordedTotalUpdates - back));
         return true;
     }
+    case 'J':
+    case 'j':
+        ShowJumpToTimeDialog();
+        return true;
+    case 'L':
+    case 'l':
+        ShowMarkerListDialog();
+        return true;
     case 'M':
     case 'm':
         mPlayToEnd = true;

@@ -136,7 +136,7 @@ void LumoAppBase::EndPopup()
 int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, uint32_t flags)
 {
     if (mIsScreenSaver) {
-        // The screensaver's error log takes the text (dialogs and shell services).
+        LogScreenSaverError(text);
         return Platform::IDOK;
     }
     BeginPopup();
@@ -148,8 +148,10 @@ int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, uin
 
 void LumoAppBase::Popup(const std::string& text)
 {
-    if (mIsScreenSaver)
+    if (mIsScreenSaver) {
+        LogScreenSaverError(text);
         return;
+    }
     BeginPopup();
     if (!mShutdown)
         Platform::ShowMessageBox(reinterpret_cast<void*>(static_cast<uintptr_t>(mMainWindow)), text,

@@ -48,7 +48,7 @@ bool SaveBytes(const std::string& path, const void* bytes, int count)
 
 bool LumoAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool unrecorded)
 {
-    if (mPlaying && !unrecorded) {
+    if (PlayingValues() && !unrecorded) {
         if (mClosedWhilePlaying)
             return false;
         ReadDemoValueHeader();
@@ -69,7 +69,7 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bo
         buffer->Clear();
         buffer->SetData(bytes.data(), bytes.size());
     }
-    if (mRecording && !unrecorded) {
+    if (RecordingValues() && !unrecorded) {
         WriteDemoValueHeader(EVENT_FILE_READ);
         mDemoBuffer.WriteNumBits(read ? 1 : 0, 1);
         if (read) {
@@ -82,7 +82,7 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bo
 
 bool LumoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int count)
 {
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return true;
         ReadDemoValueHeader();
@@ -90,7 +90,7 @@ bool LumoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, i
     }
     // Saved through a temporary file, so a failed write leaves the old file whole.
     const bool written = count >= 0 && (bytes != nullptr || count == 0) && SaveBytes(path, bytes, count);
-    if (mRecording) {
+    if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_FILE_WRITE);
         mDemoBuffer.WriteNumBits(written ? 1 : 0, 1);
     }
@@ -107,7 +107,7 @@ bool LumoAppBase::WriteBufferToFile(const Buffer& buffer, const std::string& pat
 
 bool LumoAppBase::FileExists(const std::string& path)
 {
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return true;
         ReadDemoValueHeader();
@@ -115,7 +115,7 @@ bool LumoAppBase::FileExists(const std::string& path)
     }
     PakHandle* file = PakOpen(path, "rb");
     const bool opened = file != nullptr;
-    if (mRecording) {
+    if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_FILE_EXISTS);
         mDemoBuffer.WriteNumBits(opened ? 1 : 0, 1);
     }

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/SharedMapping.h"
 #include "platform/Window.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
@@ -84,7 +85,8 @@ void LumoAppBase::SplitCommandLine(const std::string& text, bool early)
         if ((end || i + 1 == text.size()) && !name.empty()) {
             if (early)
                 HandleEarlyCmdLineParam(name, value);
-            // The main pass of the command line takes the rest when it runs.
+            else
+                HandleCmdLineParam(name, value);
             name.clear();
             value.clear();
             inValue = false;
@@ -117,6 +119,8 @@ void LumoAppBase::HandleEarlyCmdLineParam(const std::string& name, const std::st
 void LumoAppBase::Init()
 {
     mMainThreadId = std::this_thread::get_id();
+    mMainThreadNumber = Platform::GetCurrentThreadNumber();
+    mDemoValuesOpen = false;
     if (mShutdown)
         return;
     const std::string args = GetCommandLineArgs();
@@ -131,12 +135,18 @@ void LumoAppBase::Init()
     std::string dataFolder = Platform::GetDataBaseFolder();
     if (!dataFolder.empty())
         SetAppDataFolder(dataFolder + "/" + mCompanyName + "/" + mProductName + "/");
-    // The main command-line pass and the single-instance check run here (command line and instance code).
+    if (!mCommandLineDone)
+        ProcessCommandLine();
+    if (mShutdown)
+        return;
     if (mIsScreenSaver)
         mSingleInstance = false;
     if (!IsPlacedPath(mDemoFileName))
         mDemoFileName = GetAppDataFolder() + mDemoFileName;
     gPakInterface.AddPakFile("main.pak");
+    CheckSingleInstance();
+    if (mShutdown)
+        return;
     mSeed = static_cast<int>(Platform::GetTickMs());
     SeedRandom(static_cast<uint32_t>(mSeed));
     if (mPlaying) {
@@ -176,6 +186,7 @@ void LumoAppBase::Init()
         return;
     if (mPlaying)
         ReadDemoScreenMode();
+    mDemoValuesOpen = true;
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : AsWindowHandle(mMainWindow), mUseFmodMusic);
     SetSfxVolume(mSfxVolume);

@@ -52,6 +52,7 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
             Platform::DispatchMessage(message);
         if (mDisplay != nullptr)
             mDisplay->ShowPendingCursor();
+        ProcessInstanceMessages();
         ProcessDemo();
         if (!ProcessDeferredMessages())
             mStepState = 1;

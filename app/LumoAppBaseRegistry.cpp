@@ -38,7 +38,7 @@ bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
 {
     if (mRegistryKey.empty())
         return false;
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return true;
         ReadDemoValueHeader();
@@ -50,7 +50,7 @@ bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
                          Platform::RegCreateKey(Platform::HKEY_CURRENT_USER, place.mKey) == Platform::RegResult::Ok &&
                          Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, place.mKey, place.mValue, type, bytes,
                                                  static_cast<uint32_t>(length)) == Platform::RegResult::Ok;
-    if (mRecording) {
+    if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_REGISTRY_WRITE);
         mDemoBuffer.WriteNumBits(written ? 1 : 0, 1);
     }
@@ -82,7 +82,7 @@ bool LumoAppBase::RegistryRead(uint32_t root, const std::string& valueName, uint
     if (mRegistryKey.empty())
         return false;
     const int capacity = *length < 0 ? 0 : *length;
-    if (mPlaying) {
+    if (PlayingValues()) {
         if (mClosedWhilePlaying)
             return false;
         ReadDemoValueHeader();
@@ -108,7 +108,7 @@ bool LumoAppBase::RegistryRead(uint32_t root, const std::string& valueName, uint
     uint32_t foundType = 0;
     const bool found = Platform::RegReadValue(root, place.mKey, place.mValue, &foundType, bytes, &size) ==
                        Platform::RegResult::Ok;
-    if (mRecording) {
+    if (RecordingValues()) {
         WriteDemoValueHeader(EVENT_REGISTRY_READ);
         mDemoBuffer.WriteNumBits(found ? 1 : 0, 1);
         if (found) {

@@ -332,6 +332,7 @@ bool LumoAppBase::ProcessDeferredMessages()
             if (now - mLastTimerTick > URL_WATCH_GAP_MS)
                 mTimerRunStart = now;
             mLastTimerTick = now;
+            WatchPendingUrl(now);
             int x = 0, y = 0;
             const int width = mDisplay != nullptr ? mDisplay->GetWidth() : mWidth;
             const int height = mDisplay != nullptr ? mDisplay->GetHeight() : mHeight;
@@ -415,6 +416,9 @@ bool LumoAppBase::ProcessDeferredMessages()
                 RehupFocus();
                 if (message.mWParam != 0 && !mIsWindowedNow)
                     mWidgetManager->MarkAllDirty();
+                // Losing the activation right after opening a URL means a browser came to the front.
+                if (mUrlPending && message.mWParam == 0)
+                    URLOpenSucceeded(mPendingUrl);
             }
             break;
         default:

@@ -1,7 +1,8 @@
 // Physics steps of one board (object updates, broad phase with each ball's collisions, free moves) for 1 to
 // 16 balls among 100 to 1000 round pegs, beside the same step with its pairs found by testing every ball
 // against every object; and the launcher's guide look-ahead on such a board (up to 8 per update while the
-// player fast-forwards, so it should stay well under a millisecond).
+// player fast-forwards, so it should stay well under a millisecond) with the drawing of the guide that it
+// feeds once per frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,12 +10,15 @@
 #include <random>
 #include <vector>
 
+#include "game/app/ResourceBindings.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Gun.h"
 #include "game/physics/Line.h"
 #include "game/physics/PhysicsHarness.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 
 namespace {
 
@@ -36,9 +40,9 @@ void AddLine(Field& f, float x1, float y1, float x2, float y2)
     f.physics.Add(line.Get());
 }
 
-// A closed 640 x 480 box with 50 short ramps and the pegs on a grid, either aligned (runs of equal box
-// edges) or jittered.
-std::unique_ptr<Field> MakeField(int balls, int pegs, bool jittered)
+// A closed 640 x 480 box with 50 short ramps and the pegs on a grid from pegTop down, either aligned (runs
+// of equal box edges) or jittered.
+std::unique_ptr<Field> MakeField(int balls, int pegs, bool jittered, float pegTop = 60.0f)
 {
     auto f = std::make_unique<Field>();
     AddLine(*f, 0, 0, 640, 0);
@@ -54,11 +58,11 @@ std::unique_ptr<Field> MakeField(int balls, int pegs, bool jittered)
     const int columns = static_cast<int>(std::ceil(std::sqrt(pegs * 640.0 / 400.0)));
     const int rows = (pegs + columns - 1) / columns;
     const float dx = 640.0f / static_cast<float>(columns);
-    const float dy = 400.0f / static_cast<float>(rows);
+    const float dy = (460.0f - pegTop) / static_cast<float>(rows);
     const float radius = std::fmin(10.0f, 0.3f * std::fmin(dx, dy));
     for (int i = 0; i < pegs; i++) {
         float x = dx * (0.5f + static_cast<float>(i % columns));
-        float y = 60.0f + dy * (0.5f + static_cast<float>(i / columns));
+        float y = pegTop + dy * (0.5f + static_cast<float>(i / columns));
         if (jittered) {
             x += 0.15f * dx * (unit(f->rng) - 0.5f);
             y += 0.15f * dy * (unit(f->rng) - 0.5f);
@@ -152,6 +156,8 @@ void BM_BruteForceStep(benchmark::State& state)
 }
 BENCHMARK(BM_BruteForceStep)->Apply(Arguments);
 
+constexpr float GUIDE_PEG_TOP = 200.0f;
+
 struct GuideHost : Lumo::GameHost
 {
     explicit GuideHost(Lumo::PhysicsHarness& h) : harness(h) { Lumo::SetGameHost(this); }
@@ -164,7 +170,8 @@ struct GuideHost : Lumo::GameHost
 // arguments: extended guide (300 steps instead of 200), super guide (runs on past the first hit).
 void BM_GuidePrediction(benchmark::State& state)
 {
-    auto f = MakeField(0, 400, true);
+    // The pegs leave the launcher's first 150 units clear, so the guide flies before its first hit.
+    auto f = MakeField(0, 400, true, GUIDE_PEG_TOP);
     for (int i = 0; i < 20; i++) {
         RefPtr<Lumo::Brick> brick(new Lumo::Brick());
         brick->BuildShape();
@@ -195,5 +202,55 @@ BENCHMARK(BM_GuidePrediction)
     ->Args({0, 1})
     ->Args({1, 1})
     ->ArgNames({"extended", "super"});
+
+// A soft white dot of the given size, standing in for the guide's art.
+std::unique_ptr<Lumo::MemoryImage> GuideArt(int size)
+{
+    auto image = std::make_unique<Lumo::MemoryImage>();
+    image->Allocate(size, size);
+    uint32_t* px = image->GetPixels();
+    const float c = static_cast<float>(size - 1) / 2.0f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const float d = std::hypot(static_cast<float>(x) - c, static_cast<float>(y) - c) / (c + 0.5f);
+            const uint32_t a = d >= 1.0f ? 0u : static_cast<uint32_t>(255.0f * (1.0f - d));
+            px[y * size + x] = (a << 24) | 0xFFFFFFu;
+        }
+    image->OnPixelsChanged();
+    return image;
+}
+
+// One frame's guide drawing on the software target (the rotated segment images, the arrow and the hit
+// marker), from a guide computed once on the 400-peg board; argument: super guide (80 steps and the trail).
+void BM_GuideDrawing(benchmark::State& state)
+{
+    auto f = MakeField(0, 400, true, GUIDE_PEG_TOP);
+    GuideHost host(f->physics);
+    RefPtr<Lumo::Gun> gun(new Lumo::Gun());
+    gun->SetPosition(325.0f, 30.0f);
+    gun->LoadBall(new Ball(false));
+    gun->SetSuperGuide(state.range(0) != 0);
+    gun->SetAngle(4.712389f + 0.4f, true);
+    gun->ComputeGuide();
+    auto rect = GuideArt(16), arrow = GuideArt(24), hit = GuideArt(24), point = GuideArt(8),
+         alpha = GuideArt(12);
+    Lumo::IMAGE_GUIDERECT = rect.get();
+    Lumo::IMAGE_GUIDEARROW = arrow.get();
+    Lumo::IMAGE_GUIDEHIT = hit.get();
+    Lumo::IMAGE_GUIDEPOINT = point.get();
+    Lumo::IMAGE_ALPHABALL = alpha.get();
+    Lumo::MemoryImage canvas;
+    canvas.Allocate(650, 560);
+    Lumo::Graphics g(&canvas);
+    for (auto _ : state) {
+        gun->DrawGuide(g, true);
+        benchmark::ClobberMemory();
+    }
+    Lumo::IMAGE_GUIDERECT = Lumo::IMAGE_GUIDEARROW = Lumo::IMAGE_GUIDEHIT = nullptr;
+    Lumo::IMAGE_GUIDEPOINT = Lumo::IMAGE_ALPHABALL = nullptr;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["points"] = static_cast<double>(gun->mGuidePoints.size());
+}
+BENCHMARK(BM_GuideDrawing)->Arg(0)->Arg(1)->ArgName("super");
 
 } // namespace

@@ -55,6 +55,11 @@ bool DDImage::Is3DMode() const
     return mDDInterface && mDDInterface->mIs3D;
 }
 
+D3DInterface* DDImage::Renderer3D() const
+{
+    return IsScreen3D() ? mDDInterface->mD3DInterface.get() : nullptr;
+}
+
 bool DDImage::IsScreen3D() const
 {
     return Is3DMode() && mSurface && mSurface == mDDInterface->mDrawSurface;

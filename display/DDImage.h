@@ -7,6 +7,7 @@
 
 namespace Lumo {
 
+class D3DInterface;
 class DDInterface;
 
 // The image class through which pictures reach the display. It keeps its picture in memory, in a surface of
@@ -99,6 +100,8 @@ private:
     uint32_t ToSurfacePixel(uint32_t argb) const;
     uint32_t FromSurfacePixel(uint32_t pixel) const;
     bool Is3DMode() const;
+    // The renderer when this image is the 3D screen, else null.
+    D3DInterface* Renderer3D() const;
     bool DrawsToSurface(bool needClear);
     void WriteBitsToSurface();
     void BlitSurfaceRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool additive,
@@ -107,7 +110,13 @@ private:
     void BlitSurfaceRect(DDImage* src, const Platform::DDRect& destRect, const Platform::DDRect& srcRect);
     void BlitStretchedQuick(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                             const Color& color, int mode, bool mirrored);
-    template <class Draw> void DrawThroughRegion(const Rect& bounds, Draw&& draw);
+    void BlitRotatedSurface(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                            const Color& color, int mode, double angle, float centerX, float centerY);
+    void BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                             const Color& color, int mode);
+    // The pixel format code of the locked surface for the triangle rasterizer; 0 for a layout it lacks.
+    int RasterFormatOfLock() const;
+    template <class Draw> void DrawThroughRasterizer(Image* src, Draw&& draw);
 };
 
 // True when the image is a DDImage standing for the 3D screen surface.

@@ -12,17 +12,6 @@ using namespace SurfaceLoops;
 
 namespace {
 
-uint32_t Spread(uint32_t v, uint32_t mask)
-{
-    v &= 0xFFFF;
-    return (v | v << 16) & mask;
-}
-
-uint32_t Fold(uint32_t v)
-{
-    return (v | v >> 16) & 0xFFFF;
-}
-
 // The per-pixel rules of the blits, for one surface layout and one colour.
 struct PixelRules
 {
@@ -35,10 +24,7 @@ struct PixelRules
 
     PixelRules(const SurfaceView& view, const Color& color) : mView(&view)
     {
-        if (view.mDepth == 16 && view.mMask[1] == 0x07E0)
-            mSpreadMask = 0x07E0F81F;
-        else if (view.mDepth == 16 && view.mMask[1] == 0x03E0)
-            mSpreadMask = 0x03E07C1F;
+        mSpreadMask = SpreadMaskOf(view);
         mA = Alpha(color);
         for (int c = 0; c < 3; ++c)
             mK[c] = (mA * Channel(color, c)) / 255;
@@ -181,10 +167,78 @@ void WalkRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& 
     }
 }
 
+// Applies fn(destination, source value) along a run; a contiguous run loops without a step.
+template <class P, class At, class Fn>
+void ForRun(P* dest, int col, int step, size_t s, int length, At at, Fn fn)
+{
+    if (step == 1) {
+        P* out = dest + col;
+        for (int i = 0; i < length; ++i)
+            out[i] = static_cast<P>(fn(out[i], at(s + static_cast<size_t>(i))));
+        return;
+    }
+    for (int i = 0; i < length; ++i, col += step)
+        dest[col] = static_cast<P>(fn(dest[col], at(s + static_cast<size_t>(i))));
+}
+
+// White runs with the layout's rule and the source kind fixed outside the loop. Normal runs skip
+// transparent runs and copy opaque ones; additive runs skip black ones.
+template <class P, bool Indexed, bool Additive, class Fn>
+void WhiteRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored, Fn fn)
+{
+    const uint32_t* native = src.mNative;
+    const uint8_t* indices = src.mIndices;
+    auto at = [&](size_t i) { return Indexed ? native[indices[i]] : native[i]; };
+    WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
+        uint32_t first = at(s);
+        if (Additive) {
+            if ((first & 0xFFFFFF) != 0)
+                ForRun(dest, col, step, s, length, at, fn);
+            return;
+        }
+        if (first < 0x1000000)
+            return;
+        if (first < 0xFF000000) {
+            ForRun(dest, col, step, s, length, at, fn);
+        } else if (!Indexed && step == 1 && sizeof(P) == 4) {
+            std::copy_n(native + s, length, reinterpret_cast<uint32_t*>(dest + col));
+        } else {
+            ForRun(dest, col, step, s, length, at, [](uint32_t, uint32_t n) { return n; });
+        }
+    });
+}
+
+template <class P, bool Additive = false, class Fn>
+void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored, Fn fn)
+{
+    if (src.mIndices)
+        WhiteRuns<P, true, Additive>(view, src, area, mirrored, fn);
+    else
+        WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
+}
+
 template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
+    if (rules.mWhite) {
+        const uint32_t spread = rules.mSpreadMask;
+        if (spread) {
+            WhiteRunsOf<P>(view, src, area, mirrored, [spread](uint32_t d, uint32_t n) {
+                uint32_t inv = 256 - (n >> 24);
+                return Fold(((inv >> 3) * Spread(d, spread)) >> 5 & spread) + (n & 0xFFFF);
+            });
+        } else if (view.mDepth == 32) {
+            WhiteRunsOf<P>(view, src, area, mirrored, [](uint32_t d, uint32_t n) {
+                uint32_t inv = 256 - (n >> 24);
+                return (((d & 0xFF00FF) * inv) >> 8 & 0xFF00FF) + n + (((d & 0xFF00) * inv) >> 8 & 0xFF00);
+            });
+        } else {
+            WhiteRunsOf<P>(view, src, area, mirrored,
+                           [&rules](uint32_t d, uint32_t n) { return rules.Over(d, n); });
+        }
+        return;
+    }
     WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
         uint32_t first = src.At(s);
         if (first < 0x1000000)
@@ -201,10 +255,59 @@ void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea
     });
 }
 
+// White additive runs on the usual layouts: all channels saturate at once, which is what the add tables
+// give for them (entry i = min(i, channel maximum)).
+uint32_t AddSaturate888(uint32_t d, uint32_t n)
+{
+    uint32_t a = d & 0xFFFFFF, b = n & 0xFFFFFF;
+    uint32_t sum = a + b;
+    uint32_t carries = (sum ^ a ^ b) & 0x1010100;
+    sum -= carries;
+    return (sum | (carries >> 8) * 0xFF) & 0xFFFFFF;
+}
+
+template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n)
+{
+    // The bit above each channel of the spread form, and the channel it belongs to.
+    constexpr bool is565 = SpreadMask == 0x07E0F81F;
+    constexpr uint32_t CARRY_BLUE = 1u << 5, CARRY_RED = is565 ? 1u << 16 : 1u << 15,
+                       CARRY_GREEN = is565 ? 1u << 27 : 1u << 26;
+    constexpr uint32_t RED = is565 ? 0xF800 : 0x7C00, GREEN = is565 ? 0x07E00000 : 0x03E00000;
+    uint32_t sum = Spread(d, SpreadMask) + Spread(n, SpreadMask);
+    uint32_t full =
+        (sum & CARRY_BLUE ? 0x1Fu : 0u) | (sum & CARRY_RED ? RED : 0u) | (sum & CARRY_GREEN ? GREEN : 0u);
+    return Fold((sum | full) & SpreadMask);
+}
+
+// The display's add tables are min(i, channel maximum) (DDInterface::RebuildAddTables), so on the usual
+// layouts the saturating forms give the same pixels.
+template <class P, class AddFn>
+bool FastAdditive(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                  AddFn add)
+{
+    WhiteRunsOf<P, true>(view, src, area, mirrored, add);
+    return true;
+}
+
 template <class P>
 void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   const PixelRules& rules)
 {
+    if (rules.mWhite) {
+        const uint32_t* m = view.mMask;
+        if (view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturate888(d, n); }))
+            return;
+        if (rules.mSpreadMask == 0x07E0F81F && m[0] == 0xF800 && m[2] == 0x1F &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturateSpread<0x07E0F81F>(d, n); }))
+            return;
+        if (rules.mSpreadMask == 0x03E07C1F && m[0] == 0x7C00 && m[2] == 0x1F &&
+            FastAdditive<P>(view, src, area, mirrored,
+                            [](uint32_t d, uint32_t n) { return AddSaturateSpread<0x03E07C1F>(d, n); }))
+            return;
+    }
     WalkRuns<P>(view, src, area, mirrored, [&](P* dest, int col, int step, size_t s, int length) {
         if ((src.At(s) & 0xFFFFFF) == 0)
             return;

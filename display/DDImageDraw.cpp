@@ -4,8 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
+#include "foundation/FRect.h"
+#include "raster/SpanTypes.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -62,55 +65,23 @@ bool DDImage::DrawsToSurface(bool needClear)
     return GetSurface() != nullptr;
 }
 
-// The surface is drawn by lifting the touched region to ARGB, drawing it in software and putting it back.
-// The surface loops of their own take the place of this one operation by operation.
-template <class Draw> void DDImage::DrawThroughRegion(const Rect& bounds, Draw&& draw)
-{
-    Rect area = Bound(bounds, mWidth, mHeight);
-    if (area.mWidth <= 0 || area.mHeight <= 0 || !LockSurface())
-        return;
-    if (!mVideoOnly) {
-        bool is16 = mLockDesc.mPixelFormat.mRGBBitCount == 16;
-        auto* base = static_cast<uint8_t*>(mLockDesc.mSurface);
-        auto pixelAt = [&](int x, int y) {
-            uint8_t* row = base + static_cast<ptrdiff_t>(y) * mLockDesc.mPitch;
-            return is16 ? static_cast<void*>(reinterpret_cast<uint16_t*>(row) + x)
-                        : static_cast<void*>(reinterpret_cast<uint32_t*>(row) + x);
-        };
-        std::vector<uint32_t> argb(static_cast<size_t>(area.mWidth) * static_cast<size_t>(area.mHeight));
-        for (int y = 0; y < area.mHeight; ++y)
-            for (int x = 0; x < area.mWidth; ++x) {
-                void* p = pixelAt(area.mX + x, area.mY + y);
-                argb[static_cast<size_t>(y) * area.mWidth + x] =
-                    FromSurfacePixel(is16 ? *static_cast<uint16_t*>(p) : *static_cast<uint32_t*>(p));
-            }
-        MemoryImage region(mApp);
-        region.SetPixels(argb.data(), area.mWidth, area.mHeight, false);
-        region.ForceAlphaFlags(false, false);
-        draw(region, area.mX, area.mY);
-        const uint32_t* drawn = region.GetPixels();
-        for (int y = 0; y < area.mHeight; ++y)
-            for (int x = 0; x < area.mWidth; ++x) {
-                uint32_t v = ToSurfacePixel(drawn[static_cast<size_t>(y) * area.mWidth + x]);
-                void* p = pixelAt(area.mX + x, area.mY + y);
-                if (is16)
-                    *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
-                else
-                    *static_cast<uint32_t*>(p) = v;
-            }
-    }
-    UnlockSurface();
-    DropSoftwareCopies();
-}
-
-bool DDImage::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, int, int, bool)
+bool DDImage::FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
+                          int transX, int transY, bool)
 {
     // Only the 3D screen fills polygons itself; the drawing context scan-converts for every other image.
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->FillPoly(color, points, count, &clip, mode, transX, transY);
+        return true;
+    }
     return false;
 }
 
 void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->FillRect(rect, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::FillRect(rect, color, mode);
@@ -125,6 +96,10 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int mode)
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawLine(color, mode, x1, y1, x2, y2);
+        return;
+    }
     if (!DrawsToSurface(true)) {
         MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
         return;
@@ -149,6 +124,10 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
 
 void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawLine(color, mode, x1, y1, x2, y2);
+        return;
+    }
     if (!DrawsToSurface(true)) {
         MemoryImage::DrawLineSmooth(x1, y1, x2, y2, color, mode);
         return;
@@ -182,6 +161,20 @@ void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color&
 
 void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        auto* surfaceSource = dynamic_cast<DDImage*>(src);
+        if (surfaceSource && surfaceSource->mSurface && renderer->mTransformStack.empty() && mode == 0 &&
+            color.ToInt() == 0xFFFFFFFF) {
+            surfaceSource->RefreshAlphaFlags();
+            if (!surfaceSource->mHasAlpha) {
+                src->mDrawn = true;
+                BlitFromSurface(surfaceSource, x, y, srcRect);
+                return;
+            }
+        }
+        renderer->Blt(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode, false);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::Blit(src, x, y, srcRect, color, mode);
@@ -199,37 +192,58 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
 void DDImage::BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                     int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        float left = std::max(x, static_cast<float>(clip.mX));
+        float top = std::max(y, static_cast<float>(clip.mY));
+        float right =
+            std::min(x + static_cast<float>(srcRect.mWidth), static_cast<float>(clip.mX + clip.mWidth));
+        float bottom =
+            std::min(y + static_cast<float>(srcRect.mHeight), static_cast<float>(clip.mY + clip.mHeight));
+        if (right <= left || bottom <= top)
+            return;
+        if (left == x && top == y && right - left == static_cast<float>(srcRect.mWidth) &&
+            bottom - top == static_cast<float>(srcRect.mHeight))
+            renderer->Blt(src, x, y, srcRect, color, mode, true);
+        else
+            renderer->BltF(src, x, y, srcRect, &clip, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitF(src, x, y, srcRect, clip, color, mode);
         return;
     }
-    Rect box =
-        clip.Intersection(Rect(static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)) - 1,
-                               srcRect.mWidth + 3, srcRect.mHeight + 3));
-    DrawThroughRegion(box, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitF(src, x - static_cast<float>(dx), y - static_cast<float>(dy), srcRect,
-                             Offset(clip, dx, dy), color, mode);
-    });
+    BlitRotated(src, x, y, srcRect, clip, color, mode, 0.0, 0.0f, 0.0f);
 }
 
 void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                           const Color& color, int mode, double angle, float centerX, float centerY)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltRotated(src, x, y, srcRect, clip, color, mode, centerX, centerY, angle);
+        return;
+    }
+    if (src)
+        src->mDrawn = true;
+    if (mVideoOnly)
+        return;
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
         return;
     }
-    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitRotated(src, x - static_cast<float>(dx), y - static_cast<float>(dy), srcRect,
-                                   Offset(clip, dx, dy), color, mode, angle, centerX, centerY);
-    });
+    if (auto* memory = dynamic_cast<MemoryImage*>(src))
+        BlitRotatedSurface(memory, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
+    DropSoftwareCopies();
 }
 
 void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                             const Color& color, int mode, bool quick)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltTransformed(src, destRect, srcRect, clip, color, mode, quick, false);
+        return;
+    }
     RefreshAlphaFlags();
     if (!DrawsToSurface(true)) {
         MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
@@ -240,41 +254,101 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
         DropSoftwareCopies();
         return;
     }
-    DrawThroughRegion(clip.Intersection(destRect), [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitStretched(src, Offset(destRect, dx, dy), srcRect, Offset(clip, dx, dy), color,
-                                     mode, quick);
-    });
+    if (auto* memory = dynamic_cast<MemoryImage*>(src))
+        BlitStretchedSmooth(memory, destRect, srcRect, clip, color, mode);
+    DropSoftwareCopies();
+}
+
+// Filtered into a temporary image the size of the visible part, which is then blitted into the surface.
+void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect,
+                                  const Rect& clip, const Color& color, int mode)
+{
+    src->mDrawn = true;
+    Rect clipped;
+    FRect source;
+    Rect bounds = srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight));
+    if (bounds.mWidth <= 0 || bounds.mHeight <= 0 ||
+        !MemoryImage::StretchSourceRect(destRect, bounds, clip.Intersection(Rect(0, 0, mWidth, mHeight)),
+                                        clipped, source))
+        return;
+    MemoryImage part(mApp);
+    part.Allocate(clipped.mWidth, clipped.mHeight);
+    part.MemoryImage::BlitStretched(src, Offset(destRect, clipped.mX, clipped.mY), bounds,
+                                    Rect(0, 0, clipped.mWidth, clipped.mHeight), Color(255, 255, 255), 0,
+                                    false);
+    Blit(&part, clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, mode);
+}
+
+int DDImage::RasterFormatOfLock() const
+{
+    const Platform::DDPixelFormat& f = mLockDesc.mPixelFormat;
+    if (f.mRGBBitCount == 32)
+        return TRI_FORMAT_RGB888;
+    if (f.mRGBBitCount == 16 && f.mRBitMask == 0xF800 && f.mGBitMask == 0x07E0 && f.mBBitMask == 0x001F)
+        return TRI_FORMAT_RGB565;
+    if (f.mRGBBitCount == 16 && f.mRBitMask == 0x7C00 && f.mGBitMask == 0x03E0 && f.mBBitMask == 0x001F)
+        return TRI_FORMAT_RGB555;
+    return 0;
+}
+
+// Matrix and triangle draws go straight into the locked surface through the triangle rasterizer.
+template <class Draw> void DDImage::DrawThroughRasterizer(Image* src, Draw&& draw)
+{
+    if (src)
+        src->mDrawn = true;
+    auto* memory = dynamic_cast<MemoryImage*>(src);
+    if (!memory || !GetSurface() || !LockSurface())
+        return;
+    if (int format = RasterFormatOfLock())
+        draw(memory, mLockDesc.mSurface, static_cast<uint32_t>(mLockDesc.mPitch), format,
+             Rect(0, 0, mWidth, mHeight));
+    UnlockSurface();
+    DropSoftwareCopies();
 }
 
 void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                          const Color& color, int mode, const Rect& srcRect, bool smooth)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawTexturedQuad(src, &clip, color, mode, srcRect, matrix, smooth, x, y, true);
+        return;
+    }
     if (!DrawsToSurface(false)) {
         MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
         return;
     }
-    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitMatrix(src, x - static_cast<float>(dx), y - static_cast<float>(dy), matrix,
-                                  Offset(clip, dx, dy), color, mode, srcRect, smooth);
-    });
+    DrawThroughRasterizer(
+        src, [&](MemoryImage* memory, void* pixels, uint32_t pitch, int format, const Rect& all) {
+            MemoryImage::BlitMatrixCore(memory, x, y, matrix, srcRect, clip.Intersection(all), color, pixels,
+                                        pitch, format, smooth);
+        });
 }
 
 void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                             const Color& color, int mode, float offsetX, float offsetY, bool smooth)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->DrawTrianglesTex(color, reinterpret_cast<const TriVertex(*)[3]>(triangles), count, mode,
+                                   src, offsetX, offsetY, smooth, &clip);
+        return;
+    }
     if (!DrawsToSurface(false)) {
         MemoryImage::BlitTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, smooth);
         return;
     }
-    DrawThroughRegion(clip, [&](MemoryImage& r, int dx, int dy) {
-        r.MemoryImage::BlitTriangles(src, triangles, count, Offset(clip, dx, dy), color, mode,
-                                     offsetX - static_cast<float>(dx), offsetY - static_cast<float>(dy),
-                                     smooth);
-    });
+    DrawThroughRasterizer(
+        src, [&](MemoryImage* memory, void* pixels, uint32_t pitch, int format, const Rect& all) {
+            MemoryImage::BlitTrianglesCore(memory, triangles, count, offsetX, offsetY, clip.Intersection(all),
+                                           color, pixels, pitch, format, smooth);
+        });
 }
 
 void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltMirror(src, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode);
+        return;
+    }
     RefreshAlphaFlags();
     if (DrawsToSurface(false)) {
         if (src)
@@ -295,6 +369,10 @@ void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const 
 void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                     const Color& color, int mode, bool quick)
 {
+    if (D3DInterface* renderer = Renderer3D()) {
+        renderer->BltTransformed(src, destRect, srcRect, clip, color, mode, quick, true);
+        return;
+    }
     RefreshAlphaFlags();
     if (DrawsToSurface(true)) {
         // Only the nearest-neighbour form exists on a surface.

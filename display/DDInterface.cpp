@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/LumoAppBase.h"
+#include "display/D3DInterface.h"
+#include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/DebugPrint.h"
@@ -23,14 +25,6 @@ using namespace Platform;
 constexpr uint32_t SYSTEM_MEMORY_PLAIN = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
 constexpr uint32_t VIDEO_MEMORY_3D = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
 constexpr int32_t NO_DIRECTDRAW = DDMakeResult(222); // neither creation entry point exists
-
-template <class T> void ReleaseRef(T*& ref)
-{
-    if (ref) {
-        ref->Release();
-        ref = nullptr;
-    }
-}
 
 DDSurfaceDesc SizedDesc(uint32_t caps, int width, int height)
 {
@@ -65,7 +59,8 @@ std::unique_ptr<int32_t[]> AddTable(int bits)
 } // namespace
 
 DDInterface::DDInterface(LumoAppBase* app)
-    : mApp(app), mCritSect(app ? &app->GetDisplayCritSect() : &mOwnCritSect)
+    : mApp(app), mD3DInterface(std::make_unique<D3DInterface>()),
+      mCritSect(app ? &app->GetDisplayCritSect() : &mOwnCritSect)
 {
     if (Module* ddraw = LoadModule("ddraw.dll")) {
         mDirectDrawCreate = GetModuleEntry<DirectDrawCreateProc>(ddraw, "DirectDrawCreate");
@@ -81,6 +76,8 @@ DDInterface::~DDInterface()
 {
     AutoCrit lock(mCritSect);
     Cleanup();
+    mD3DInterface.reset();
+    mD3DTester.reset();
     // Images that outlive the display keep their pictures in memory: their surfaces need the display's
     // pixel format to be read.
     for (DDImage* image : std::set<DDImage*>(mDDImageSet)) {
@@ -174,11 +171,24 @@ int32_t DDInterface::ClearSurface(DirectDrawSurface* surface)
     return surface->Unlock(nullptr);
 }
 
-// The capability test needs the 3D renderer, which this display does not have yet: every start is 2D.
-bool DDInterface::Run3DTest(WindowId)
+bool DDInterface::Run3DTest(WindowId window)
 {
-    mIs3D = false;
-    return false;
+    if (mD3DTester || !(mSettings.mAutoDetect3D || mSettings.mTest3D))
+        return false;
+    mD3DTester = std::make_unique<D3DTester>();
+    mD3DTester->mApp = mApp;
+    mD3DTester->SetVideoMemoryLimits(static_cast<uint32_t>(mSettings.mMinVidMemory3D),
+                                     static_cast<uint32_t>(mSettings.mRecVidMemory3D));
+    mD3DTester->Run(mDD7, window);
+    bool failed = !mD3DTester->mFailureReason.empty();
+    bool doubtful = !mD3DTester->mWarning.empty();
+    if (mSettings.mAutoDetect3D && !failed && !doubtful)
+        mIs3D = true;
+    if (failed)
+        mIs3D = false;
+    if (mD3DTester->mFreshResult && (failed || doubtful))
+        mIs3D = false;
+    return true;
 }
 
 std::unique_ptr<DDImage> DDInterface::AdoptingImage(DirectDrawSurface* surface)
@@ -211,9 +221,8 @@ int DDInterface::Init(WindowId window, bool windowed)
         createResult = NO_DIRECTDRAW;
     }
 
-    if (Run3DTest(window)) {
-        // The application's hook after a fresh test result comes with the 3D renderer.
-    }
+    if (Run3DTest(window) && mD3DTester->mFreshResult && mApp)
+        mApp->On3DTestCompleted();
 
     mHWnd = window;
     mWidth = mApp ? mApp->mWidth : 640;
@@ -394,7 +403,10 @@ int DDInterface::Init(WindowId window, bool windowed)
 
     SetVideoOnlyDraw(mVideoOnlyDraw);
 
-    // The 3D renderer starts here once it exists; until then no start asks for it (Run3DTest).
+    if (mIs3D && !mD3DInterface->Init(this)) {
+        mErrorString = "3D init error: " + gD3DErrorString;
+        return RESULT_3D_INIT_FAIL;
+    }
 
     mInitialized = true;
     return RESULT_OK;
@@ -515,13 +527,18 @@ void DDInterface::RemoveDDImage(DDImage* image)
     mDDImageSet.erase(image);
 }
 
-// Texture data comes with the 3D renderer; until then no image has any.
-void DDInterface::Remove3DData(MemoryImage*) {}
+void DDInterface::Remove3DData(MemoryImage* image)
+{
+    if (mD3DInterface && image)
+        mD3DInterface->RemoveImageTexture(image);
+}
 
 void DDInterface::Cleanup()
 {
     AutoCrit lock(mCritSect);
     mInitialized = false;
+    if (mD3DInterface)
+        mD3DInterface->Cleanup();
     mOldCursorAreaImage.reset();
     mNewCursorAreaImage.reset();
     ReleaseRef(mOldCursorArea);

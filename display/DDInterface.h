@@ -15,6 +15,8 @@
 
 namespace Lumo {
 
+class D3DInterface;
+class D3DTester;
 class DDImage;
 class LumoAppBase;
 class MemoryImage;
@@ -91,6 +93,8 @@ public:
     void MoveCursorTo(Platform::DirectDrawSurface* surface, int x, int y);
 
     LumoAppBase* mApp;
+    std::unique_ptr<D3DInterface> mD3DInterface;
+    std::unique_ptr<D3DTester> mD3DTester;
     DisplaySettings mSettings;
     bool mIs3D = false;
     CritSect* mCritSect;

@@ -1,6 +1,7 @@
 // Showing each finished frame, and the software cursor composed into it with two save areas.
 #include <algorithm>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "foundation/AutoCrit.h"
@@ -68,6 +69,15 @@ bool DDInterface::Present(const Rect* rect)
         return false;
     mInRedraw = true;
     mLastPresentTime = GetTickMs();
+    if (mIs3D) {
+        // A renderer failure in this frame sends the display back to 2D.
+        if (!gD3DErrorString.empty()) {
+            mInRedraw = false;
+            mIs3D = false;
+            return false;
+        }
+        mD3DInterface->Flush();
+    }
 
     DDRect src{0, 0, mWidth, mHeight};
     DDRect dest = ToDD(mPresentationRect);

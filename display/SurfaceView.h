@@ -76,6 +76,29 @@ template <class Draw> void WithSurface(DDImage& image, Draw&& draw)
     image.UnlockSurface();
 }
 
+// A 565 or 555 pixel with green moved to the upper half, so one multiplication blends all three channels;
+// Fold puts it back.
+inline uint32_t Spread(uint32_t v, uint32_t mask)
+{
+    v &= 0xFFFF;
+    return (v | v << 16) & mask;
+}
+
+inline uint32_t Fold(uint32_t v)
+{
+    return (v | v >> 16) & 0xFFFF;
+}
+
+// The spread mask of a 565 (0x07E0F81F) or 555 (0x03E07C1F) surface, 0 for any other layout.
+inline uint32_t SpreadMaskOf(const SurfaceView& view)
+{
+    if (view.mDepth == 16 && view.mMask[1] == 0x07E0)
+        return 0x07E0F81F;
+    if (view.mDepth == 16 && view.mMask[1] == 0x03E0)
+        return 0x03E07C1F;
+    return 0;
+}
+
 inline bool HasAddTables(const SurfaceView& view)
 {
     return view.mAdd[0] && view.mAdd[1] && view.mAdd[2];

@@ -1,10 +1,8 @@
+#include "game/app/GameMain.h"
 #include "game/app/VexilorbApp.h"
 
 int main()
 {
     Lumo::VexilorbApp app;
-    app.Init();
-    app.Start();
-    app.Shutdown();
-    return 0;
+    return Lumo::RunGame(app);
 }

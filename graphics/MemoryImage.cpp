@@ -408,8 +408,7 @@ uint32_t* MemoryImage::GetPixels()
         const uint32_t* native = mNativeAlphaData.get();
         for (size_t i = 0; i < count; ++i)
             bits[i] = FromNative(native[i], *display);
-    } else {
-        // No texture data can be read back yet: the pixels start as zeros.
+    } else if (!mTexture || !mApp || !mApp->RecoverTexturePixels(this)) {
         std::fill(bits, bits + count, 0u);
     }
     return bits;

@@ -49,6 +49,14 @@ public:
                                   FRect& source);
     static bool StretchSourceRectMirrored(const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                           Rect& clipped, FRect& source);
+    // Matrix and triangle draws through the triangle rasterizer into any pixel buffer of a rasterizer
+    // format (0x8888, 0x888, 0x565, 0x555); window is the destination area that may be written.
+    static void BlitMatrixCore(MemoryImage* src, float x, float y, const Matrix3& matrix, const Rect& srcRect,
+                               const Rect& window, const Color& color, void* pixels, uint32_t pitch,
+                               int format, bool smooth);
+    static void BlitTrianglesCore(MemoryImage* src, const TriVertex* triangles, int count, float offsetX,
+                                  float offsetY, const Rect& window, const Color& color, void* pixels,
+                                  uint32_t pitch, int format, bool smooth);
 
     // Pixels, caches and flags.
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* display);

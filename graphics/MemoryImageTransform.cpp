@@ -535,8 +535,18 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
         return;
     srcImage->mDrawn = true;
     MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
-    Rect s = src ? Bounded(srcRect, src->mWidth, src->mHeight) : Rect();
     Rect window = Bounded(clip, mWidth, mHeight);
+    if (src)
+        BlitMatrixCore(src, x, y, matrix, srcRect, window, color, GetPixels(), uint32_t(mWidth) * 4,
+                       RasterFormat(), smooth);
+    OnPixelsChanged();
+}
+
+void MemoryImage::BlitMatrixCore(MemoryImage* src, float x, float y, const Matrix3& matrix,
+                                 const Rect& srcRect, const Rect& window, const Color& color, void* pixels,
+                                 uint32_t pitch, int format, bool smooth)
+{
+    Rect s = Bounded(srcRect, src->mWidth, src->mHeight);
     if (s.mWidth > 0 && s.mHeight > 0 && window.mWidth > 0 && window.mHeight > 0) {
         // Corners relative to the centre of the rectangle asked for, so a cut-off part stays in place.
         float cx = float(srcRect.mX + srcRect.mWidth / 2.0), cy = float(srcRect.mY + srcRect.mHeight / 2.0);
@@ -554,10 +564,8 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
             v.mX = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2] + (x - 0.5f);
             v.mY = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2] + (y - 0.5f);
         }
-        TriRaster::DrawStrip(window, color, verts, 4, src, GetPixels(), uint32_t(mWidth) * 4, RasterFormat(),
-                             smooth, false);
+        TriRaster::DrawStrip(window, color, verts, 4, src, pixels, pitch, format, smooth, false);
     }
-    OnPixelsChanged();
 }
 
 void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int count, const Rect& clip,
@@ -568,9 +576,19 @@ void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int
     srcImage->mDrawn = true;
     MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
     Rect window = Bounded(clip, mWidth, mHeight);
-    if (src && triangles && window.mWidth > 0 && window.mHeight > 0) {
-        uint32_t* bits = GetPixels();
-        int format = RasterFormat();
+    if (src && triangles && window.mWidth > 0 && window.mHeight > 0)
+        BlitTrianglesCore(src, triangles, count, offsetX, offsetY, window, color, GetPixels(),
+                          uint32_t(mWidth) * 4, RasterFormat(), smooth);
+    OnPixelsChanged();
+}
+
+void MemoryImage::BlitTrianglesCore(MemoryImage* src, const TriVertex* triangles, int count, float offsetX,
+                                    float offsetY, const Rect& window, const Color& color, void* pixels,
+                                    uint32_t pitch, int format, bool smooth)
+{
+    if (!src || !triangles || window.mWidth <= 0 || window.mHeight <= 0)
+        return;
+    {
         for (int t = 0; t < count; ++t) {
             TriVertex verts[3];
             bool vertexColors = false;
@@ -580,11 +598,9 @@ void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int
                 verts[k].mY += offsetY;
                 vertexColors = vertexColors || verts[k].mColor != 0;
             }
-            TriRaster::DrawStrip(window, color, verts, 3, src, bits, uint32_t(mWidth) * 4, format, smooth,
-                                 vertexColors);
+            TriRaster::DrawStrip(window, color, verts, 3, src, pixels, pitch, format, smooth, vertexColors);
         }
     }
-    OnPixelsChanged();
 }
 
 } // namespace Lumo

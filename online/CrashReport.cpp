@@ -341,6 +341,7 @@ void HandleCrash(const Platform::CrashInfo& info)
 
     LumoAppBase* app = gLumoAppBase;
     if (app != nullptr) {
+        app->OnCrash();
         bool recording = app->mRecording;
         if (recording) {
             // The end event, so the recording replays up to the crash.

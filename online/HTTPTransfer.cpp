@@ -453,7 +453,9 @@ void HTTPTransfer::UpdateStatus()
             if (length > 0)
                 events->ReadBytes(mContent.data(), length);
         }
-        mComplete = result == RESULT_DONE && events->ReadByte() != 0;
+        // The flag is recorded after every result, busy ones too: it is always read, or the stream slips.
+        const bool complete = events->ReadByte() != 0;
+        mComplete = result == RESULT_DONE && complete;
         mResult = result;
         mLastRecorded = result;
         recorder->ConsumeResultEvent();

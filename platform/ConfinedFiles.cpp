@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <vector>
 
 namespace Platform {
@@ -147,13 +149,11 @@ bool IsConfinedRegularFile(const std::string& root, const std::string& relativeP
     return S_ISREG(info.st_mode);
 }
 
-bool OpenConfinedPage(const std::string& root, const std::string& relativePath)
+namespace {
+
+// The desktop's opener, or the test's stand-in.
+bool OpenInBrowser(const std::string& url)
 {
-    if (!EndsWithNoCase(relativePath, ".html") && !EndsWithNoCase(relativePath, ".htm"))
-        return false;
-    if (!IsConfinedRegularFile(root, relativePath))
-        return false;
-    std::string url = "file://" + PercentEncode(ResolvePath(root) + "/" + relativePath);
     std::function<bool(const std::string&)> opener;
     {
         std::lock_guard<std::mutex> hold(gOpenerLock);
@@ -162,6 +162,34 @@ bool OpenConfinedPage(const std::string& root, const std::string& relativePath)
     if (opener)
         return opener(url);
     return SDL_OpenURL(url.c_str()) == 0;
+}
+
+} // namespace
+
+bool OpenConfinedPage(const std::string& root, const std::string& relativePath)
+{
+    if (!EndsWithNoCase(relativePath, ".html") && !EndsWithNoCase(relativePath, ".htm"))
+        return false;
+    if (!IsConfinedRegularFile(root, relativePath))
+        return false;
+    std::string url = "file://" + PercentEncode(ResolvePath(root) + "/" + relativePath);
+    return OpenInBrowser(url);
+}
+
+bool OpenWebAddress(const std::string& url)
+{
+    size_t hostStart = 0;
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t n = std::strlen(scheme);
+        if (url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0)
+            hostStart = n;
+    }
+    if (hostStart == 0 || url[hostStart] == '/')
+        return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    return OpenInBrowser(url);
 }
 
 void SetPageOpenerForTests(std::function<bool(const std::string& url)> opener)

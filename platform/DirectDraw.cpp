@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/MD5.h"
+#include "platform/Direct3D.h"
 #include "platform/DirectDrawState.h"
 #include "platform/FontEngine.h"
 #include "platform/Modules.h"
@@ -200,6 +202,7 @@ int32_t DirectDrawPalette::GetEntries(uint32_t first, uint32_t count, uint32_t* 
 
 int32_t DirectDrawPalette::SetEntries(uint32_t first, uint32_t count, const uint32_t* entries)
 {
+    ++mVersion;
     if (!entries || first > 256 || count > 256 - first)
         return DDERR_INVALIDPARAMS;
     std::copy(entries, entries + count, mEntries + first);
@@ -318,13 +321,19 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+void DirectDrawSurface::FinishDrawing() const
+{
+    if (mFinishDrawing)
+        mFinishDrawing();
+}
+
 void DirectDrawSurface::Show()
 {
     if (IsPrimary())
         mDisplay->Show(*this);
 }
 
-int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t, void*)
+int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_t flags, void*)
 {
     if (!ValidDescSize(desc))
         return DDERR_INVALIDPARAMS;
@@ -341,7 +350,9 @@ int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
     FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
     desc->mFlags |= DDSD_LPSURFACE;
     desc->mSurface = Row(area.mTop) + static_cast<size_t>(area.mLeft) * static_cast<size_t>(BytesPerPixel());
+    FinishDrawing();
     mLocked = true;
+    mReadOnlyLock = (flags & DDLOCK_READONLY) != 0;
     return DD_OK;
 }
 
@@ -350,6 +361,8 @@ int32_t DirectDrawSurface::Unlock(const DDRect*)
     if (!mLocked)
         return DDERR_NOTLOCKED;
     mLocked = false;
+    if (!mReadOnlyLock)
+        ++mContentVersion;
     Show();
     return DD_OK;
 }
@@ -363,6 +376,10 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         return DDERR_INVALIDPARAMS;
     if (mLocked || mDC || (source && (source->mLocked || source->mDC)))
         return DDERR_SURFACEBUSY;
+    FinishDrawing();
+    if (source)
+        source->FinishDrawing();
+    ++mContentVersion;
 
     DDRect dest{0, 0, mWidth, mHeight};
     if (destRect) {
@@ -513,6 +530,7 @@ int32_t DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
     if (mPalette)
         mPalette->Release();
     mPalette = palette;
+    ++mContentVersion;
     return DD_OK;
 }
 
@@ -559,6 +577,8 @@ int32_t DirectDrawSurface::GetDC(SurfaceDC** dc)
         return DDERR_SURFACEBUSY;
     if (BytesPerPixel() < 2)
         return DDERR_CANTCREATEDC;
+    FinishDrawing();
+    ++mContentVersion;
     mDC.reset(new SurfaceDC(this));
     *dc = mDC.get();
     return DD_OK;
@@ -638,6 +658,10 @@ int32_t DirectDraw::QueryInterface(DDInterfaceId id, void** out)
     if (!out)
         return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (id == DDInterfaceId::Direct3D7) {
+        *out = new Direct3D();
+        return DD_OK;
+    }
     if (id != DDInterfaceId::DirectDraw && id != DDInterfaceId::DirectDraw7)
         return DDERR_NOINTERFACE;
     AddRef();
@@ -799,6 +823,9 @@ int32_t DirectDraw::CreatePalette(uint32_t, const uint32_t* entries, DirectDrawP
 {
     if (!out || !entries)
         return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (GetDirectDrawFaults().mFailPaletteCreation)
+        return DDERR_OUTOFMEMORY;
     *out = new DirectDrawPalette();
     (*out)->SetEntries(0, 256, entries);
     return DD_OK;
@@ -853,14 +880,16 @@ int32_t DirectDraw::GetDeviceIdentifier(DDDeviceIdentifier* identifier, uint32_t
         return DDERR_INVALIDPARAMS;
     *identifier = DDDeviceIdentifier{};
     std::string renderer = QueryRendererName(mDisplay->mWindow);
-    identifier->mDriver = "sdl-" + renderer;
+    // The driver file is the library that draws, so its date tells the driver's age.
+    identifier->mDriver = QueryRendererLibrary();
+    if (identifier->mDriver.empty())
+        identifier->mDriver = "sdl-" + renderer;
     identifier->mDescription = "SDL " + renderer + " renderer";
     // A stable identifier made from the name, so stored results that name the card stay valid.
-    uint32_t hash = 2166136261u;
-    for (char c : identifier->mDriver)
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    for (int i = 0; i < 16; ++i)
-        identifier->mDeviceGuid[i] = static_cast<uint8_t>(hash >> (8 * (i % 4)));
+    Lumo::MD5Context md5;
+    Lumo::MD5Init(md5);
+    Lumo::MD5Update(md5, identifier->mDescription.data(), identifier->mDescription.size());
+    Lumo::MD5Final(identifier->mDeviceGuid, md5);
     return DD_OK;
 }
 

@@ -5,6 +5,7 @@
 // Results are DirectDraw's codes; constants are our own definitions of DirectDraw's values.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,7 @@ enum class DDInterfaceId
     DirectDraw7,
     DirectDrawSurface,
     DirectDrawSurface7,
+    Direct3D7,
 };
 
 // Counted references: a new object starts with one reference, Release at zero deletes it.
@@ -188,6 +190,8 @@ public:
     DDObject& operator=(const DDObject&) = delete;
     uint32_t AddRef();
     uint32_t Release();
+    // The layer's own: the references held now.
+    uint32_t RefCount() const { return mRefs.load(); }
 
 protected:
     virtual ~DDObject();
@@ -195,6 +199,15 @@ protected:
 private:
     std::atomic<uint32_t> mRefs{1};
 };
+
+// Releases a counted reference and nulls the pointer; a null pointer is left alone.
+template <class T> void ReleaseRef(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
 
 struct DisplayState;
 class DirectDrawSurface;
@@ -212,11 +225,15 @@ private:
 class DirectDrawPalette : public DDObject
 {
 public:
+    // The layer's own: changes with every SetEntries, so a texture drawn through it knows when to convert.
+    uint32_t Version() const { return mVersion; }
+
     int32_t GetEntries(uint32_t first, uint32_t count, uint32_t* entries) const;
     int32_t SetEntries(uint32_t first, uint32_t count, const uint32_t* entries);
 
 private:
     uint32_t mEntries[256] = {};
+    uint32_t mVersion = 0;
 };
 
 // A device context on a surface: the text drawing a font does onto it.
@@ -266,6 +283,8 @@ public:
 
 private:
     friend class DirectDraw;
+    friend class Direct3D;
+    friend class Direct3DDevice;
     friend class SurfaceDC;
     friend struct DisplayState;
     DirectDrawSurface(std::shared_ptr<DisplayState> display, uint32_t caps, int width, int height,
@@ -277,6 +296,8 @@ private:
     void WritePixel(int x, int y, uint32_t value);
     int32_t CheckUsable() const;
     void Show();
+    // A device drawing into this surface finishes its queued drawing before the pixels are touched.
+    void FinishDrawing() const;
 
     std::shared_ptr<DisplayState> mDisplay;
     uint32_t mCaps;
@@ -293,6 +314,9 @@ private:
     DirectDrawSurface* mBackBuffer = nullptr;  // owned reference, flip chains only
     DirectDrawSurface* mFrontBuffer = nullptr; // the back buffer's primary, not counted
     std::unique_ptr<SurfaceDC> mDC;
+    bool mReadOnlyLock = false;
+    uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
+    std::function<void()> mFinishDrawing;
 };
 
 class DirectDraw : public DDObject
@@ -361,10 +385,11 @@ struct DirectDrawFaults
     int mDesktopDepth = 0;          // desktop bits per pixel; 0 from the system
     int mDesktopWidth = 0;          // desktop size; 0 from the system
     int mDesktopHeight = 0;
-    bool mDesktop555 = false;       // a 16-bit desktop or mode is 555 instead of 565
-    bool mSurfacesLost = false;     // surfaces report themselves lost
-    int mPitchPadding = 0;          // bytes added to every surface row
-    bool mCapturePresented = false; // keep the pixels of each presentation
+    bool mDesktop555 = false;          // a 16-bit desktop or mode is 555 instead of 565
+    bool mSurfacesLost = false;        // surfaces report themselves lost
+    int mPitchPadding = 0;             // bytes added to every surface row
+    bool mCapturePresented = false;    // keep the pixels of each presentation
+    bool mFailPaletteCreation = false; // CreatePalette fails
 };
 DirectDrawFaults& GetDirectDrawFaults();
 void ResetDirectDrawFaults();

@@ -1,6 +1,7 @@
 // The SDL side of the DirectDraw layer: the desktop, the monitor, and the primary surface shown in a window
 // through a streaming texture.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
@@ -94,6 +95,14 @@ std::string QueryRendererName(WindowId window)
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name)
         return info.name;
     return "software";
+}
+
+std::string QueryRendererLibrary()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SDL_CreateRenderer), &info) != 0 && info.dli_fname)
+        return info.dli_fname;
+    return {};
 }
 
 bool GetWindowClientRect(WindowId window, int& x, int& y, int& width, int& height)

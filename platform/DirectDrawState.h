@@ -55,6 +55,8 @@ uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format);
 DesktopInfo QueryDesktop();
 int QueryRefreshRate();
 std::string QueryRendererName(WindowId window);
+// The file of the library that draws: SDL's own shared library, or empty when it cannot be told.
+std::string QueryRendererLibrary();
 void ClearPresentedFrame();
 
 } // namespace Platform

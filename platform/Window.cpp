@@ -532,6 +532,15 @@ void MinimizeWindow(WindowId window)
         SDL_MinimizeWindow(record->mSdl);
 }
 
+void RestoreWindow(WindowId window)
+{
+    if (WindowRecord* record = Find(window)) {
+        SDL_RestoreWindow(record->mSdl);
+        // Headless drivers send no restore event; the record follows the request.
+        record->mMinimized = false;
+    }
+}
+
 ShowState GetShowState(WindowId window)
 {
     WindowRecord* record = Find(window);

@@ -69,6 +69,8 @@ void* GetWindowUserData(WindowId window);
 void HideWindow(WindowId window);
 void ShowWindow(WindowId window, bool activate);
 void MinimizeWindow(WindowId window);
+// Brings a minimised window back to its place.
+void RestoreWindow(WindowId window);
 ShowState GetShowState(WindowId window);
 // The window that has the keyboard focus, kNoWindow when none of ours has it.
 WindowId GetActiveWindow();

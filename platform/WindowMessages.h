@@ -57,8 +57,17 @@ constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_SIZING = 0x0214;
 constexpr uint32_t WM_POWERBROADCAST = 0x0218;
 constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
+constexpr uint32_t WM_COPYDATA = 0x004A;
 // The first id handed out for registered messages.
 constexpr uint32_t WM_USER = 0x0400;
+
+// The long parameter of WM_COPYDATA points at this: a tag and the bytes handed over.
+struct CopyData
+{
+    uintptr_t mTag = 0;
+    uint32_t mSize = 0;
+    const void* mData = nullptr;
+};
 
 // WM_SIZE kinds.
 constexpr uintptr_t SIZE_RESTORED = 0;

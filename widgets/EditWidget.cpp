@@ -27,8 +27,22 @@ constexpr int DEFAULT_COLORS[][3] = {
 constexpr int CURSOR_TEXT_BEAM = 3;
 constexpr int CURSOR_ARROW = 0;
 
-// Characters above 127 are typed and pasted; the application has no setting to forbid them yet.
-constexpr bool ALLOW_HIGH_CHARS = true;
+// Characters above 127 are typed and pasted unless the application forbids them.
+bool HighCharsAllowed() { return gLumoAppBase == nullptr || gLumoAppBase->mAllowHighChars; }
+
+// Through the application, so a recording keeps what was pasted and a playback leaves the clipboard alone.
+void CopyText(const std::string& text)
+{
+    if (gLumoAppBase != nullptr)
+        gLumoAppBase->CopyToClipboard(text);
+    else
+        Platform::SetClipboardText(text);
+}
+
+std::string PasteText()
+{
+    return gLumoAppBase != nullptr ? gLumoAppBase->GetClipboard() : Platform::GetClipboardText();
+}
 
 } // namespace
 
@@ -140,7 +154,7 @@ void EditWidget::ProcessKey(int keyCode, char ch)
     case 3:  // Ctrl+C
     case 24: // Ctrl+X
         if (HasSelection()) {
-            Platform::SetClipboardText(GetDisplayText().substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)));
+            CopyText(GetDisplayText().substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)));
             if (ch == 3) {
                 clearHilite = false;
             } else {
@@ -150,7 +164,7 @@ void EditWidget::ProcessKey(int keyCode, char ch)
         }
         break;
     case 22: { // Ctrl+V
-        std::string clip = Platform::GetClipboardText();
+        std::string clip = PasteText();
         clip = clip.substr(0, clip.find_first_of("\r\n"));
         std::string paste;
         for (char c : clip)
@@ -240,7 +254,7 @@ void EditWidget::ProcessKey(int keyCode, char ch)
             break;
         default: {
             auto code = static_cast<unsigned char>(ch);
-            bool insert = code >= 32 && (ALLOW_HIGH_CHARS || code <= 127) && CanDraw(ch) &&
+            bool insert = code >= 32 && (code <= 127 || HighCharsAllowed()) && CanDraw(ch) &&
                           (mListener == nullptr || mListener->AllowChar(mId, ch));
             if (!insert) {
                 clearHilite = false;

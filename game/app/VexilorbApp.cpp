@@ -10,7 +10,13 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/board/CharacterMgr.h"
 #include "game/fx/BlendedImage.h"
+#include "game/fx/ImageMgr.h"
+#include "game/fx/WidgetMover.h"
+#include "game/screens/LoadingScreen.h"
+#include "game/screens/MainMenu.h"
+#include "widgets/ButtonWidget.h"
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
@@ -49,18 +55,25 @@ VexilorbApp::VexilorbApp()
     if(mRunFolder.size() > 260)
         mRunFolder.resize(260);
 
+    mCharacterMgr = std::make_unique<CharacterMgr>();
     mHighScoreMgr = std::make_unique<HighScoreMgr>();
     mProfileMgr = std::make_unique<ProfileMgr>();
     mTrophyMgr = std::make_unique<TrophyMgr>(this);
     mStageMgr = std::make_unique<StageMgr>(this, mTrophyMgr.get());
     mStats = std::make_unique<PlayerStats>();
     mEditorStats = std::make_unique<PlayerStats>();
+    mImageMgr = std::make_unique<ImageMgr>();
+    mWidgetMover = std::make_unique<WidgetMover>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
 }
 
 VexilorbApp::~VexilorbApp()
 {
+    // Screens talk to this object as they go, so they go before it does.
+    KillScreens(false);
+    mWidgetMover->Clear();
+    ProcessSafeDeleteList();
     for(DDImage*& cell : mBrickCells)
     {
         delete cell;
@@ -110,6 +123,14 @@ void VexilorbApp::Init()
         mMusic->RegisterMusicFile(song.file, song.track);
     mMusic->SetLevelMusicPending(true);
 
+    // The challenges name characters, so the cast comes first.
+    mCharacterMgr->Load();
+
+    Image* const cursors[4] = {IMAGE_CURSOR_POINTER, IMAGE_CURSOR_HAND, IMAGE_CURSOR_DRAGGING, IMAGE_CURSOR_TEXT};
+    for(int kind = 0; kind < 4; ++kind)
+        if(auto* cursor = dynamic_cast<MemoryImage*>(cursors[kind]))
+            SetCursorImage(kind, cursor);
+
     mHighScoreMgr->Load();
     mProfileMgr->Load();
     mStageMgr->Load();
@@ -134,8 +155,10 @@ void VexilorbApp::Init()
     if(mStats->GetName().empty() && mProfile)
         mStats->SetName(mProfile->mName);
 
+    CreateWindowButtons();
     RegistryWriteString("RunPath", mRunFolder);
     UpdateMaxProgress();
+    ShowLoadingScreen();
 }
 
 void VexilorbApp::ReadFromRegistry()
@@ -176,5 +199,11 @@ void VexilorbApp::UpdateMaxProgress()
 void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
 
 std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
+
+int VexilorbApp::FindCharacter(const std::string& name)
+{
+    int index = mCharacterMgr->FindCharacter(name);
+    return index < 0 ? -1 : CharacterMgr::CharacterByConfigIndex(index);
+}
 
 } // namespace Lumo

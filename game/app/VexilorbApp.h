@@ -3,6 +3,8 @@
 #include "game/app/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
+#include "game/screens/LoadingScreenHost.h"
+#include "game/screens/LoungeHost.h"
 #include "sound/MusicInterface.h"
 #include <array>
 #include <memory>
@@ -10,6 +12,15 @@
 namespace Lumo {
 
 class BlendedImage;
+class ButtonWidget;
+class CharacterMgr;
+class ImageMgr;
+class LoadingScreen;
+class MainMenu;
+class AdDialog;
+class Dialog;
+class Widget;
+class WidgetMover;
 class DDImage;
 class HighScoreMgr;
 class Image;
@@ -22,7 +33,8 @@ class TrophyMgr;
 
 // The game's application object: its settings for the framework, the game-wide managers, start-up, the
 // music control and the loading procedure.
-class VexilorbApp : public LumoApp, public GameDataHost, private GameMusicHost
+class VexilorbApp : public LumoApp, public GameDataHost, private GameMusicHost, private LoadingScreenHost,
+                    private LoungeHost
 {
 public:
     VexilorbApp();
@@ -36,9 +48,32 @@ public:
     void SetMusicVolume(double volume) override;
 
     void UpdateMaxProgress();
+    void UpdateFrames() override;
+    void Shutdown() override;
+    void ButtonReleased(int id) override;
+
+    // Screens: at most one of each kind, switched by sliding the shown ones out and the new one in.
+    void StartWidgetTransition(int direction, Widget* widget);
+    void ContinueWidgetTransition(Widget* widget);
+    void SlideInWidget(Widget* widget, int direction);
+    void RemoveScreen(Widget* widget);
+    void KillScreens(bool save);
+    void ShowLoadingScreen();
+    void ShowMainMenu() override;
+    // The first profile: the name dialog, and what its OK does.
+    void ShowNewUserDialog() override;
+    bool FinishNewUserDialog(const std::string& name);
+    // After a new profile was made from the loading screen, it hands over by itself a little later.
+    void StartLoadingScreenCountdown();
+    void PlayReplayFile(bool fromOutside);
+    // The name dialog of a new profile; null until the certificate dialog exists.
+    virtual Dialog* CreateNewUserDialog() { return nullptr; }
+    void DialogButtonReleased(int dialogId, int buttonId) override;
+    int GetDialogCount() override { return LumoApp::GetDialogCount(); }
+    void PlaySound(int id) override;
 
     // Music.
-    void PlaySong(int song, bool loop) { mMusic->PlaySong(song, loop); }
+    void PlaySong(int song, bool loop) override { mMusic->PlaySong(song, loop); }
     void SetMenuMusic(bool on) { mMusic->SetMenuMusic(on); }
     void SelectSongVariant(int variant) { mMusic->SelectSongVariant(variant); }
     void SetMusicPitch(float semitones) { mMusic->SetMusicPitch(semitones); }
@@ -56,9 +91,12 @@ public:
     // GameDataHost.
     void ShowDefinitionError(const std::string& text) override;
     std::string GetProgramFolder() override;
+    int FindCharacter(const std::string& name) override;
 
     std::string mRunFolder;
     int mGameMode = 0;
+    int mStageIndex = 0;
+    int mLevelIndex = 0;
     KeptProgress mKeptProgress;
     std::unique_ptr<HighScoreMgr> mHighScoreMgr;
     std::unique_ptr<ProfileMgr> mProfileMgr;
@@ -66,11 +104,25 @@ public:
     std::unique_ptr<PlayerStats> mStats;
     std::unique_ptr<PlayerStats> mEditorStats;
     std::unique_ptr<TrophyMgr> mTrophyMgr;
+    // The one cast every Board uses.
+    std::unique_ptr<CharacterMgr> mCharacterMgr;
     PlayerInfo* mProfile = nullptr;
     std::array<DDImage*, 8> mBrickCells{};
     Image* mBrickGlow = nullptr;
     std::array<std::unique_ptr<MemoryImage>, 12> mFeverStars;
     bool mColorblindImages = false;
+
+    std::unique_ptr<ImageMgr> mImageMgr;
+    std::unique_ptr<WidgetMover> mWidgetMover;
+    LoadingScreen* mLoadingScreen = nullptr;
+    MainMenu* mMainMenu = nullptr;
+    AdDialog* mAdDialog = nullptr;
+    int mSlideDirection = 0;
+    int mLoadingScreenPops = 0;
+    std::string mReplayPath;
+    std::unique_ptr<ButtonWidget> mCloseButton;
+    std::unique_ptr<ButtonWidget> mMinimizeButton;
+    std::unique_ptr<ButtonWidget> mWindowModeButton;
 
 private:
     // GameMusicHost, over the base's music interface.
@@ -86,6 +138,53 @@ private:
     void DebugOutput(const char* text) override;
 
     bool LoadStartGroup(const char* group);
+    void CreateWindowButtons();
+
+    // LoadingScreenHost.
+    int GetLoadingStepsDone() override { return mLoadingDone.load(std::memory_order_acquire); }
+    bool IsLoadingThreadFinished() override { return mLoadingFinished.load(std::memory_order_acquire); }
+    bool IsLoadingCompleted() override { return mLoadingHandled; }
+    void SetYieldToLoader(bool on) override { mLoadingThrottle = on; }
+    void ClearLoaderBacklog() override { ClearUpdateBacklog(); }
+    bool IsScreenSaverRun() override { return IsScreenSaver(); }
+    bool HasReplayPath() override { return !mReplayPath.empty(); }
+    bool HasProfile() override { return mProfile != nullptr; }
+    GameMusic* GetLevelMusic() override { return mMusic.get(); }
+    void StartDemoGame() override;
+    void PlayHandedReplay() override { PlayReplayFile(false); }
+    void AddLoadingScreenPop() override { ++mLoadingScreenPops; }
+    bool IsLeftMouseDown() override;
+
+    // LoungeHost.
+    PlayerInfo* GetProfile() override { return mProfile; }
+    StageMgr* GetStages() override { return mStageMgr.get(); }
+    TrophyMgr* GetTrophies() override { return mTrophyMgr.get(); }
+    bool Is3D() override { return Is3DAccelerated(); }
+    bool HasInputFocus() override { return mHasFocus; }
+    bool IsSliding() override;
+    int GetGameMode() override { return mGameMode; }
+    void SetGameMode(int mode) override { mGameMode = mode; }
+    void SetAdventurePosition(int stage, int level) override
+    {
+        mStageIndex = stage;
+        mLevelIndex = level;
+    }
+    void ShowUserDialog() override {}
+    void ShowLockedDialog(const std::string& text) override;
+    bool DoContinueDialog(bool) override { return false; }
+    void StartAdventure() override {}
+    void StartRandomLevel() override {}
+    void StartGame(bool) override {}
+    void StartQuickPlay(int) override {}
+    void ShowLevelScreen() override {}
+    void ShowTrophyScreen() override {}
+    void ShowAdventureScreen() override {}
+    void StartReplayBrowsing() override {}
+    void DoOptionsDialog() override {}
+    void DoQuitDialog() override;
+    void ShowAdDialog(bool ending, bool second) override;
+    void QuitProgram() override { Shutdown(); }
+    void OpenDownloadPage(const std::string& property) override;
 
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;

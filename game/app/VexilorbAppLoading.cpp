@@ -5,6 +5,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/BlendedImage.h"
+#include "game/fx/EffectTypes.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 
@@ -87,9 +88,12 @@ void VexilorbApp::PrepareFeverStarImages()
         for(int i = 0; i < 3; ++i)
         {
             std::unique_ptr<MemoryImage>& star = mFeverStars[static_cast<size_t>(3 * k + i)];
+            SetFeverStarCopy(3 * k + i, nullptr);
             star.reset();
             if(sources[k])
                 star = MakeFeverStar(*sources[k], FEVER_STAR_SIZES[i], this);
+            // The fever stars of the effects draw these copies without 3D.
+            SetFeverStarCopy(3 * k + i, star.get());
         }
 }
 

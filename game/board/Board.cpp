@@ -29,7 +29,7 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     }
     mBroadPhase = std::make_unique<BroadPhase>();
     mDebugTools = std::make_unique<DebugTools>();
-    mEffectMgr = std::make_unique<EffectMgr>();
+    mEffectMgr = std::make_unique<EffectMgr>(this);
     mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
     // The rules exist before the display that reads them; neither does anything on construction.
     mLogicMgr = std::make_unique<LogicMgr>(*this);

@@ -1,6 +1,8 @@
 #include "game/fx/EffectMgr.h"
 #include "foundation/DataSync.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
 namespace Lumo {
@@ -62,14 +64,26 @@ void Effect::Move(float fraction)
     }
 }
 
-bool Effect::Update(bool slowMotionStep)
+void Effect::TypeStep(const EffectContext& context)
+{
+    if (EffectStepFn step = GetEffectTypes().Get(mType).step)
+        step(*this, context);
+}
+
+void Effect::Draw(Graphics& g, const EffectContext& context)
+{
+    if (EffectDrawFn draw = GetEffectTypes().Get(mType).draw)
+        draw(*this, g, context);
+}
+
+bool Effect::Update(bool slowMotionStep, const EffectContext& context)
 {
     if (slowMotionStep && mFullSpeed)
         return true;
     ++mAge;
     if (mAge < 0) {
         if (mType == FEVER_LETTER)
-            TypeStep();
+            TypeStep(context);
         return true;
     }
     if (mEndTick != 0 && mAge > mEndTick)
@@ -77,9 +91,9 @@ bool Effect::Update(bool slowMotionStep)
     if (mType == CURVE_TRAIL) {
         if (slowMotionStep)
             return true;
-        TypeStep();
+        TypeStep(context);
     } else {
-        TypeStep();
+        TypeStep(context);
         if (mType == BALL_SHRINK)
             return true;
     }
@@ -89,14 +103,14 @@ bool Effect::Update(bool slowMotionStep)
     return true;
 }
 
-bool Effect::UpdateScaled(float fraction)
+bool Effect::UpdateScaled(float fraction, const EffectContext& context)
 {
     if (mFullSpeed)
-        return Update(false);
+        return Update(false, context);
     if (mAge < 0)
         return true;
     if (mType == CURVE_TRAIL)
-        TypeStep();
+        TypeStep(context);
     Move(fraction);
     return true;
 }
@@ -233,18 +247,37 @@ void EffectMgr::Clear()
         list.clear();
 }
 
+EffectContext EffectMgr::Context()
+{
+    return EffectContext{mBoard, this, GetGameHost().Is3DAccelerated()};
+}
+
+// The walk visits what a step appends to the layer being walked or a later one in the same pass (a list's
+// end moves with it), but not what lands at the front of a layer already passed.
 void EffectMgr::Update(bool slowMotionStep)
 {
+    EffectContext context = Context();
     for (auto& list : mLayers)
         for (auto it = list.begin(); it != list.end();)
-            it = it->Update(slowMotionStep) ? std::next(it) : list.erase(it);
+            it = it->Update(slowMotionStep, context) ? std::next(it) : list.erase(it);
 }
 
 void EffectMgr::UpdateScaled(float fraction)
 {
+    EffectContext context = Context();
     for (auto& list : mLayers)
         for (auto it = list.begin(); it != list.end();)
-            it = it->UpdateScaled(fraction) ? std::next(it) : list.erase(it);
+            it = it->UpdateScaled(fraction, context) ? std::next(it) : list.erase(it);
+}
+
+void EffectMgr::Draw(int layer, Graphics& g)
+{
+    if (layer < -1 || layer > 3)
+        return;
+    EffectContext context = Context();
+    for (Effect& effect : mLayers[static_cast<size_t>(layer + 1)])
+        if (effect.mAge >= 0)
+            effect.Draw(g, context);
 }
 
 size_t EffectMgr::Count() const

@@ -1,13 +1,21 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "foundation/DataSync.h"
+#include "game/fx/GameResources.h"
 #include "game/physics/PhysObjFactory.h"
+#include "graphics/Font.h"
 #include <algorithm>
 #include <numbers>
 
 namespace Lumo {
 
-FloatingText::Measure FloatingText::gMeasure = [](int, const std::string&, bool) { return 0; };
-FloatingText::Spacing FloatingText::gLineSpacing = [](int) { return 0; };
+FloatingText::FontLookup FloatingText::gFont = [](int fontId) { return GameFontById(fontId); };
+FloatingText::Measure FloatingText::gMeasure = [](int fontId, const std::string& line, bool colorCodes) {
+    return MeasureLine(gFont(fontId), line, colorCodes);
+};
+FloatingText::Spacing FloatingText::gLineSpacing = [](int fontId) {
+    Font* font = gFont(fontId);
+    return font != nullptr ? font->GetLineSpacing() : 0;
+};
 
 void FloatingText::Reset()
 {

@@ -12,6 +12,8 @@
 namespace Lumo {
 
 class DataSync;
+class Font;
+class Graphics;
 
 // A short text over the play field: point values, announcements, hints. The rules set its fields
 // directly and then call SetText.
@@ -28,11 +30,16 @@ public:
         float x, y;
         int32_t tick;
     };
-    // Width of one line and the line spacing for a font id; the drawing side installs the real fonts.
+    // Width of one line and the line spacing for a font id; by default measured with the font of the id.
     using Measure = std::function<int(int fontId, const std::string& line, bool colorCodes)>;
     using Spacing = std::function<int(int fontId)>;
     static Measure gMeasure;
     static Spacing gLineSpacing;
+    // The font of a font resource id (null for any other id); tests put their own fonts in.
+    using FontLookup = std::function<Font*(int fontId)>;
+    static FontLookup gFont;
+    // The prerendered image's sides are capped: stored widths come from files.
+    static constexpr int MAX_IMAGE_SIDE = 4096;
 
     FloatingText() { Reset(); }
     FloatingText(const FloatingText&) = delete;
@@ -47,6 +54,11 @@ public:
     void Follow(PhysObj* object);
     // One tick; false once the text is finished.
     bool Update();
+    void Draw(Graphics& g);
+    // Draws the text unscaled into a new prerendered image.
+    void RenderToImage();
+    // The alpha of this tick's draw; 0 or less draws nothing.
+    int Alpha() const;
     void Sync(DataSync& sync);
     static bool IsKnownFont(int fontId)
     {
@@ -70,6 +82,8 @@ public:
 
 private:
     void StartPath();
+    void DrawDirect(Graphics& g, int alpha);
+    void DrawMarker(Graphics& g, int left, int top, int alpha);
 };
 
 // The Board's floating texts: ids, steps, lifetimes and the record.
@@ -84,6 +98,8 @@ public:
     FloatingText* FindText(int32_t id);
     void RemoveText(int32_t id);
     void Update();
+    // Every text of the layer, in list order.
+    void Draw(Graphics& g, int layer);
     void Clear() { mTexts.clear(); }
     void Sync(DataSync& sync);
 

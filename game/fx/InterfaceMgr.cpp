@@ -1,7 +1,11 @@
 #include "game/fx/InterfaceMgr.h"
 #include "foundation/DataSync.h"
+#include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/SoundMgr.h"
+#include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +13,28 @@ namespace Lumo {
 
 InterfaceMgr::InterfaceMgr(Board& board, LogicMgr& rules) : mBoard(board), mRules(rules)
 {
+    static const int SIZES[FRAME_COUNT][2] = {{88, 600}, {88, 600}, {624, 74}, {110, 70}, {624, 14}};
+    for (int i = 0; i < FRAME_COUNT; ++i) {
+        mFrame[static_cast<size_t>(i)] = std::make_unique<MemoryImage>();
+        mFrame[static_cast<size_t>(i)]->Allocate(SIZES[i][0], SIZES[i][1]);
+    }
+    for (auto& cut : mCutouts) {
+        cut = std::make_unique<MemoryImage>();
+        cut->ForceAlphaFlags(true, true);
+    }
+    if (IMAGE_INT_BALL)
+        SetBallHeight(IMAGE_INT_BALL->GetHeight());
     Reset();
+}
+
+InterfaceMgr::~InterfaceMgr()
+{
+    mSlots.clear();
+}
+
+Image* InterfaceMgr::GetBallImage() const
+{
+    return IMAGE_INT_BALL;
 }
 
 void InterfaceMgr::Reset()
@@ -77,7 +102,9 @@ void InterfaceMgr::SetBalls(int n)
 void InterfaceMgr::AddBalls(int n)
 {
     mSettled = false;
-    // The drop's sound is the board sounds' to queue (56 + 4 x (n - slots) ticks on); they come later.
+    int delay = 56 + 4 * (n - static_cast<int>(mSlots.size()));
+    if (n <= 2 && delay >= 0)
+        mBoard.Sounds().AddSound(delay, 1, SOUND_ADD_BALL, 0.0f, -1.0f);
     for (int i = 0; i < n; ++i)
         mSlots.push_back({100.0f - static_cast<float>(i * mBallHeight), 0.0f});
 }
@@ -259,7 +286,8 @@ void InterfaceMgr::ShowScoresNow()
 
 void InterfaceMgr::ResetFeverMeter()
 {
-    mGlowFrom = FEVER_SEGMENTS - mRules.OrangeLeftCount();
+    // With more than 25 orange pegs every segment lit during the shot glows: 0, never the "none" of -1.
+    mGlowFrom = std::max(FEVER_SEGMENTS - mRules.OrangeLeftCount(), 0);
     mFlashSegment = -1;
     mIndicatorTimer = 0;
     mMeterLit = false;

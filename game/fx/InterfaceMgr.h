@@ -1,6 +1,8 @@
 #pragma once
+#include "game/fx/HudServices.h"
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,10 +10,17 @@ namespace Lumo {
 
 class Board;
 class DataSync;
+class Font;
+class Graphics;
+class Image;
 class LogicMgr;
+class MemoryImage;
+class TrophyInfo;
+class Widget;
 
-// The heads-up display's state: the ball tube with its falling balls and plunger, the free-ball and fever
-// meters, the shown scores counting up to the real ones and the replay button's cover. Drawing comes apart.
+// The heads-up display: the window frame around the field, the ball tube with its falling balls and plunger,
+// the free-ball and fever meters, the score panels with the shown scores counting up to the real ones, and
+// the replay button's cover. Window coordinates throughout.
 class InterfaceMgr
 {
 public:
@@ -28,8 +37,63 @@ public:
         float speed = 0.0f;
     };
 
+    // The frame images: left, right, top, top centre, bottom.
+    enum FrameImage
+    {
+        FRAME_LEFT = 0,
+        FRAME_RIGHT,
+        FRAME_TOP,
+        FRAME_TOP_CENTRE,
+        FRAME_BOTTOM,
+        FRAME_COUNT
+    };
+    // The corner cut-outs of the ball-tube window.
+    enum Cutout
+    {
+        CUT_BL = 0,
+        CUT_BR,
+        CUT_TL,
+        CUT_TR,
+        CUT_COUNT
+    };
+    // One text of a score panel as it is drawn: font, text and baseline start.
+    struct PanelText
+    {
+        Font* font = nullptr;
+        std::string text;
+        int x = 0;
+        int y = 0;
+        bool operator==(const PanelText& o) const
+        {
+            return font == o.font && text == o.text && x == o.x && y == o.y;
+        }
+    };
+
     InterfaceMgr(Board& board, LogicMgr& rules);
-    virtual ~InterfaceMgr() = default;
+    virtual ~InterfaceMgr();
+    InterfaceMgr(const InterfaceMgr&) = delete;
+    InterfaceMgr& operator=(const InterfaceMgr&) = delete;
+
+    // Null gives the stand-in that answers "none"; the services outlive the display.
+    void SetHudServices(HudServices* services) { mHudServices = services ? services : &mNoHudServices; }
+    // The Board's two image buttons, drawn by the display instead of the widget manager.
+    void SetBoardButtons(Widget* menuButton, Widget* replayButton)
+    {
+        mMenuButton = menuButton;
+        mReplayButton = replayButton;
+    }
+    void RebuildFrame();
+    void LoadTopScore();
+    void LoadLevelInfo();
+    void Draw(Graphics& g);
+    void DrawOverlay(Graphics& g);
+    // The score panels' texts for the mode, in drawing order.
+    void GetPanelTexts(std::vector<PanelText>& out);
+    MemoryImage* GetFrameImage(int which) { return mFrame[static_cast<size_t>(which)].get(); }
+    MemoryImage* GetCutout(int which) { return mCutouts[static_cast<size_t>(which)].get(); }
+    static int FrameOriginX(int which);
+    static int FrameOriginY(int which);
+    Image* GetBallImage() const;
 
     void Reset();
     void Sync(DataSync& sync);
@@ -103,6 +167,8 @@ public:
 
     int32_t mButtonCover = 10;
     std::array<float, 2> mHover{};
+    // -1 until the frame is built.
+    int32_t mFrameCell = -1;
 
 private:
     void CountScoresUp();
@@ -112,7 +178,28 @@ private:
     void UpdateButtonCover();
     void UpdateFeverLights();
     void BallDelivered();
+    void ClearFrameImage(MemoryImage& image);
+    void CopyFramePiece(Image* piece, int x, int y);
+    void DrawFeverMeter(Graphics& g);
+    void DrawButtonCover(Graphics& g);
+    void DrawHighlights(Graphics& g);
+    void DrawHighlight(Graphics& g, int side, bool steady);
+    void DrawFreeBallMeter(Graphics& g);
+    void DrawMeterPart(Graphics& g, int cell, int64_t value, int64_t range, bool whole);
+    void DrawIndicator(Graphics& g);
+    void AddLabel(std::vector<PanelText>& out, const std::string& text, int side, int y, int offset = 0);
+    void AddScore(std::vector<PanelText>& out, int value, int side);
+    void AddRightNumber(std::vector<PanelText>& out, int value, int y);
+    std::string ChallengeProgress(const TrophyInfo& challenge, bool duel) const;
+    std::string LivesText(const TrophyInfo* challenge) const;
+    std::string BallsText(int player) const;
 
+    HudServices mNoHudServices;
+    HudServices* mHudServices = &mNoHudServices;
+    std::array<std::unique_ptr<MemoryImage>, FRAME_COUNT> mFrame;
+    std::array<std::unique_ptr<MemoryImage>, CUT_COUNT> mCutouts;
+    Widget* mMenuButton = nullptr;
+    Widget* mReplayButton = nullptr;
     Board& mBoard;
     LogicMgr& mRules;
     int mBallHeight = DEFAULT_BALL_HEIGHT;

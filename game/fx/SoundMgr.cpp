@@ -3,6 +3,8 @@
 #include "game/board/GameServices.h"
 #include "sound/SoundInstance.h"
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Lumo {
 
@@ -26,10 +28,15 @@ void SoundMgr::AddSound(int delay, int minGap, int soundId, float pitch, float v
 void SoundMgr::PlayRequest(const SoundRequest& request)
 {
     int now = mServices.GetUpdateCount();
-    int& last = mLastPlayed[request.Key()];
-    if (last != 0 && now - last < request.minGap)
-        return;
-    last = now;
+    // A sound heard before is kept out for its gap. The key's presence says "heard" (a time of 0 is a real
+    // update), and the difference is taken as the counter wraps.
+    auto [it, first] = mLastPlayed.try_emplace(request.Key(), now);
+    if (!first) {
+        uint32_t since = static_cast<uint32_t>(now) - static_cast<uint32_t>(it->second);
+        if (request.minGap > 0 && since < static_cast<uint32_t>(request.minGap))
+            return;
+        it->second = now;
+    }
     SoundInstance* instance = mServices.GetSoundInstance(request.soundId);
     if (instance == nullptr)
         return;
@@ -151,9 +158,14 @@ void SoundMgr::Sync(DataSync& sync)
         sync.SyncLong(request.soundId);
         sync.SyncLong(request.pan);
         sync.SyncFloat(request.pitch);
-        request.volume = 0.0f;
+        // Before volumes were stored every request left the instance's volume alone.
+        request.volume = -1.0f;
         if (version >= 49)
             sync.SyncFloat(request.volume);
+        if (!std::isfinite(request.pitch))
+            request.pitch = 0.0f;
+        if (!std::isfinite(request.volume))
+            request.volume = -1.0f;
         // Equal ticks keep their stored order.
         queue.emplace_hint(queue.end(), due, request);
     }

@@ -51,6 +51,9 @@ public:
     float GetX() const override { return mPos.x; }
     float GetY() const override { return mPos.y; }
     bool CanCollideWith(PhysObj* other) override;
+    void DrawBack(Graphics& g) override;
+    void Draw(Graphics& g) override;
+    void DrawHat(Graphics& g);
 
     void PlaceAt(float x, float y);
     void HoldIn(PhysObj* object, int32_t steps);

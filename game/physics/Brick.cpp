@@ -22,11 +22,6 @@ Vector2 ArcPoint(float rho, float thetaDeg)
     return {rho * PCos(a), -rho * PSin(a)};
 }
 
-Vector2 Direction(float thetaDeg)
-{
-    return ArcPoint(1.0f, thetaDeg);
-}
-
 // On a straight side the far end snaps onto the near end's axis when they nearly share it, so that
 // axis-aligned slabs come out exactly straight.
 void SnapStraight(const Vector2& a0End, Vector2& a1End)
@@ -45,6 +40,13 @@ Vector2 SideMiddle(const std::vector<Vector2>& side)
     return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
 }
 
+} // namespace
+
+Vector2 BrickDirection(float thetaDeg)
+{
+    return ArcPoint(1.0f, thetaDeg);
+}
+
 float WrapDegrees360(float deg)
 {
     float d = std::fmod(deg, 360.0f);
@@ -52,8 +54,6 @@ float WrapDegrees360(float deg)
         d += 360.0f;
     return d;
 }
-
-} // namespace
 
 Brick::Brick() = default;
 
@@ -79,7 +79,7 @@ void Brick::BuildShape()
     const float t = mThickness;
     const float a0 = mBrickRotation - mAngle / 2.0f;
     const float a1 = mBrickRotation + mAngle / 2.0f;
-    const Vector2 u = Direction(mBrickRotation);
+    const Vector2 u = BrickDirection(mBrickRotation);
     const float steps = static_cast<float>(n + 1);
 
     std::vector<Vector2> inner;
@@ -121,8 +121,8 @@ void Brick::BuildShape()
             atA0 = ArcPoint(r, a0) + u * t;
             atA1 = ArcPoint(r, a1) + u * t;
         } else {
-            atA0 = inner.back() + Direction(mBrickRotation + mLeftAngle) * t;
-            atA1 = inner.front() + Direction(mBrickRotation + mRightAngle) * t;
+            atA0 = inner.back() + BrickDirection(mBrickRotation + mLeftAngle) * t;
+            atA1 = inner.front() + BrickDirection(mBrickRotation + mRightAngle) * t;
         }
         SnapStraight(atA0, atA1);
         outer = {atA0, atA1};
@@ -370,15 +370,6 @@ bool Brick::HandleEditVal(const std::string& key, bool set)
     if (handled && set)
         RebuildAnchored();
     return handled;
-}
-
-void Brick::BuildImage(int index)
-{
-    if (!mPeg) {
-        PhysObj::LoadImages();
-        return;
-    }
-    (void)index;
 }
 
 } // namespace Lumo

@@ -8,6 +8,12 @@
 namespace Lumo {
 
 class Graphics;
+class Image;
+
+// The unit vector of a direction in degrees from an arc's circle centre (y down).
+Vector2 BrickDirection(float thetaDeg);
+// Degrees brought into [0, 360).
+float WrapDegrees360(float deg);
 
 // Set while a level loads without brick looks (the looks are built on first draw instead).
 extern bool gBuildBrickImages;
@@ -22,6 +28,8 @@ public:
     static constexpr int32_t MAX_SUBDIV = 125;
     // A generated look larger than this on either side is skipped (the size comes from level data).
     static constexpr int32_t MAX_LOOK_SIDE = 2048;
+    // Looks 0-7 show the peg states; this one the glow outline.
+    static constexpr int GLOW_LOOK = 8;
 
     Brick();
     ~Brick() override;
@@ -33,6 +41,14 @@ public:
     void OnPegChanged(bool pegPresent) override;
     void FreeGeneratedImage() override;
     void Flip(float axisX, float axisY, bool horizontal, bool apply) override;
+    void PickHandle(float x, float y) override;
+    void DragHandle(float x, float y) override;
+    void DrawBack(Graphics& g) override;
+    void Draw(Graphics& g) override;
+    // The turn in degrees of the colour-blind icon on a brick of this rotation (degrees).
+    static int IconTurnDegrees(float rotation);
+    // The texture sheet of the peg looks while a peg is attached, else none.
+    Image* GetPegOverlayImage() const;
 
     void BuildShape();
     void UpdateImage();
@@ -42,6 +58,16 @@ public:
     bool RebuildAnchored();
     // Turns and places the brick so that one end (0 start, 1 far end) lies on the segment q -> p.
     void FitEndToEdge(const Vector2& p, const Vector2& q, int whichEnd, bool reversed);
+    // Draws one look (built on demand) at the brick's point.
+    void DrawImage(int index, Graphics& g);
+    // Editor chains: moves the free end towards (x, y) by the angle or the radius (one end anchored).
+    void SnapTo(float x, float y, bool changeAngle, bool changeRadius);
+    // Anchors the two ends where this brick and other meet in exactly two corners.
+    void JoinWith(Brick* other);
+    // The smallest shift of this brick that makes exactly two of its corners meet other's.
+    bool FindSharedEdge(Brick* other, Vector2& bestOffset, float& bestDistSq);
+    // Starts newBrick at the end of this brick nearest (x, y), anchoring the shared end on both.
+    void NearestCorner(Brick* newBrick, float x, float y, bool reversed);
     MemoryImage* GetLook(int index) const { return mLooks[index].get(); }
 
     float mRadius = 35.0f;

@@ -64,6 +64,8 @@ public:
         mVelY = vy;
     }
     void Update() override;
+    void DrawEditOutline(Graphics& g) override;
+    void Draw(Graphics& g) override;
     float GetX() const override { return mPosX; }
     float GetY() const override { return mPosY; }
 

@@ -4,6 +4,9 @@
 
 namespace Lumo {
 
+int gEditorViewMode = EDITOR_VIEW_NORMAL;
+int gEditorVertexTool = VERTEX_TOOL_NONE;
+
 namespace {
 GameHost gDefaultHost;
 GameHost* gHost = &gDefaultHost;

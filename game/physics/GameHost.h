@@ -46,7 +46,38 @@ public:
     virtual int GetRulesState() const { return 0; }
     virtual int GetRulesStateTimer() const { return 0; }
     virtual bool IsSlowMotionStep() const { return false; }
+
+    // What the drawing reads of the Board, the rules and the application: the Board's step counter (for
+    // spins), fever, doubled buckets, the guide's reveal counter (0 fully shown), a ball on fire, the
+    // shot-search power armed for this turn, the zoom amount and the colour-blind setting.
+    virtual int GetStepCounter() const { return 0; }
+    virtual bool IsFeverOn() const { return false; }
+    virtual bool AreBucketsDoubled() const { return false; }
+    virtual int GetGuideRevealCounter() const { return 0; }
+    virtual bool AnyBallOnFire() const { return false; }
+    virtual bool IsShotSearchArmed() const { return false; }
+    virtual float GetZoomAmount() const { return 0.0f; }
+    virtual bool IsColorBlind() const { return false; }
+    // The level editor shows emitters as ring markers.
+    virtual bool IsEditorMarkerView() const { return false; }
 };
+
+// The level editor's view mode (0 normal, 1 white outlines over the objects, 2 plain outlines and fills
+// without images) and its vertex tool (0 none, 1 insert, 2 delete), which the objects read.
+enum EditorViewMode : int
+{
+    EDITOR_VIEW_NORMAL = 0,
+    EDITOR_VIEW_OUTLINE = 1,
+    EDITOR_VIEW_PLAIN = 2,
+};
+enum EditorVertexTool : int
+{
+    VERTEX_TOOL_NONE = 0,
+    VERTEX_TOOL_INSERT = 1,
+    VERTEX_TOOL_DELETE = 2,
+};
+extern int gEditorViewMode;
+extern int gEditorVertexTool;
 
 // The host in use: the default one until SetGameHost installs another (null puts the default back).
 GameHost& GetGameHost();

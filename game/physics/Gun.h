@@ -10,6 +10,8 @@
 namespace Lumo {
 
 class Ball;
+class Graphics;
+class Image;
 
 // The launcher: a small triangle turning about its pivot, holding the next ball, firing it along its aim
 // and computing the trajectory guide.
@@ -42,6 +44,11 @@ public:
     bool IsHitBeyondGuide() const;
     void ComputeGuide();
     RefPtr<PhysObj> PredictPath();
+    // The trajectory guide as the Board draws it (the launcher's own shape draws as a polygon).
+    void DrawGuide(Graphics& g, bool showAim);
+    void DrawGuidePath(Graphics& g, float x, float y, float angle, float speed, int32_t hitStep,
+                       int32_t length, int32_t start, bool full);
+    void DrawSuperGuideTrail(Graphics& g);
     float GetTurnSpeed();
     void TrackSteadyAim();
 

@@ -30,13 +30,17 @@ public:
     float GetX() const override { return mCentre.x; }
     float GetY() const override { return mCentre.y; }
     bool ContainsBall(Ball* ball) override { return Contains(ball); }
+    void DrawEditOutline(Graphics& g) override;
+    void Draw(Graphics& g) override;
     PhysObj* GetWarpTarget() const override { return mTarget.Get(); }
 
     void SetSize(int32_t width, int32_t height);
     bool Contains(Ball* ball);
-    // The plain look of a hole without art (and the editor's): fill, three outline rings and a black
-    // border; a blinking hole swaps the two colours.
-    void DrawShape(Graphics& g, uint32_t outlineColor, uint32_t fillColor);
+    // The plain look of a hole without art (and the editor's): fill, three outline rings, a black border
+    // and the score; a blinking hole swaps the two colours. The editor's overlay leaves the fill out.
+    void DrawShape(Graphics& g, uint32_t outlineColor, uint32_t fillColor, bool fill = true);
+    // The score over the plain shape, in the (exchanged) outline colour with a shadow.
+    void DrawScore(Graphics& g, uint32_t color);
     // True when following warp targets from start comes back here (or runs absurdly long).
     bool ReachedFrom(PhysObj* start) const;
     void MarkEntered() { mEnteredCountdown = ENTERED_STEPS; }

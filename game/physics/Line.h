@@ -22,6 +22,9 @@ public:
     void PickHandle(float x, float y) override;
     void DragHandle(float x, float y) override;
     void Flip(float axisX, float axisY, bool horizontal, bool apply) override;
+    void DrawEditOutline(Graphics& g) override;
+    void DrawEditHandles(Graphics& g) override;
+    void Draw(Graphics& g) override;
     void SetPosition(float x, float y) override;
     void Translate(float dx, float dy) override;
     void SetVelocity(float vx, float vy) override { mVel = {vx, vy}; }

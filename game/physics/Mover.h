@@ -8,6 +8,7 @@
 namespace Lumo {
 
 class DataSync;
+class Graphics;
 
 // a % b for a >= 0; for a < 0, b - ((-a) % b), so that a negative multiple of b gives b. 0 when b <= 0.
 int32_t WrapMod(int64_t a, int32_t b);
@@ -35,6 +36,8 @@ public:
     // Period plus both pauses (the period alone without pauses).
     int32_t GetCycleLength() const;
 
+    // The editor's display of the whole path, in the current colour.
+    void DrawPath(Graphics& g);
     void MoveOriginBy(float dx, float dy);
     void MoveOriginTo(float x, float y);
 

@@ -5,7 +5,10 @@
 
 namespace Lumo {
 
+class Ball;
+class Brick;
 class DataSync;
+class Graphics;
 class PhysObj;
 
 // What makes a level object a peg: its colour type, whether the ball lit it, and its counters.
@@ -28,6 +31,17 @@ public:
     void StartCountdownGlow(int32_t pulses);
     // One physics step of the peg's counters.
     void Update(PhysObj* object);
+
+    // The picture index of the peg's state: type - 1, plus 4 when lit (0 .. 7 for the four types).
+    int32_t GetLookIndex() const { return mType - 1 + (mHit ? 4 : 0); }
+    // The flower pop and the pulse over the object.
+    void DrawOverlay(Graphics& g, PhysObj* object);
+    // The round peg's cell; outside the overlay pass also its countdown pulse or highlight.
+    void DrawBallPeg(Graphics& g, Ball* ball, bool overlayPass);
+    // The brick's look by peg state, with the same passes.
+    void DrawBrickPeg(Graphics& g, Brick* brick, bool overlayPass);
+    // The glow behind a lit coloured peg.
+    void DrawPegGlow(Graphics& g, PhysObj* object);
 
     int32_t mType = 1;
     bool mHit = false;

@@ -10,6 +10,8 @@ namespace Lumo {
 
 class Ball;
 class DataSync;
+class Graphics;
+class Image;
 class MemoryImage;
 class Mover;
 class PegInfo;
@@ -91,6 +93,14 @@ public:
     virtual bool CanCollideWith(PhysObj* other);
     virtual void SetActive(bool on);
 
+    // Drawing: the editor's overlays, the back pass (shadows, glows), the object and its peg's overlay.
+    virtual void DrawMoverPath(Graphics& g);
+    virtual void DrawEditOutline(Graphics& g);
+    virtual void DrawEditHandles(Graphics& /*g*/) {}
+    virtual void DrawBack(Graphics& /*g*/) {}
+    virtual void Draw(Graphics& /*g*/) {}
+    virtual void DrawPegInfo(Graphics& g);
+
     // Shapes that the classes of later levels bring (polygons and holes) answer the ball through these.
     // A polygon's swept test: like the line test, a hit only below the limit t, which it lowers.
     virtual bool TestBallShape(const Vector2& /*p*/, const Vector2& /*v*/, float /*r*/, float& /*t*/,
@@ -121,6 +131,13 @@ public:
     // The image path that LoadImages asks for: a bare name lies under "images/levels/". Empty for a
     // name that is absolute or climbs out of the data folders ("..").
     static std::string ResolveImagePath(const std::string& name);
+    // The object's image centred on (x, y) plus the image offset, turned by imagerot plus extraRot.
+    void DrawImageAt(Graphics& g, Image* image, float x, float y, float extraRot, bool mirrored,
+                     bool subPixel);
+    // The part of the loaded image that a fade shows at fraction f (mode: the grow type).
+    void DrawImagePart(Graphics& g, int32_t mode, float x, float y, float extraRot, bool subPixel, float f);
+    // The editor's 3 x 3 handle square, its top-left one unit up and left of the point.
+    static void DrawHandleSquare(Graphics& g, float x, float y);
 
     int32_t GetShapeKind() const { return mShapeKind; }
     int32_t GetSerial() const { return mSerial; }

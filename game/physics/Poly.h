@@ -8,6 +8,8 @@
 
 namespace Lumo {
 
+class Graphics;
+
 // A polygonal level object: bumpers, blocks, walls, flippers, toggles; the base of bricks and the
 // launcher. The outline is kept relative to the object's point; its edges live in field coordinates and
 // follow moves and turns lazily.
@@ -37,6 +39,12 @@ public:
     bool GetRectBounds(int& x, int& y, int& w, int& h);
     bool IsPointInside(float x, float y);
     void BubbleBurst(const char* sound);
+    // Fill and outline in packed 0xRRGGBB colours; 0 leaves that part out.
+    void DrawPlain(Graphics& g, uint32_t fillColor, uint32_t outlineColor);
+    // Outline tools of the editor.
+    void CentreOrigin();
+    void ClosePath();
+    void EnsureWinding();
     void Sync(DataSync& sync, bool withOutline);
 
     bool HandleEditVal(const std::string& key, bool set) override;
@@ -53,6 +61,15 @@ public:
     float GetY() const override { return mPos.y; }
     void SetActive(bool on) override;
     bool TestBallShape(const Vector2& p, const Vector2& v, float r, float& t, ContactInfo& contact) override;
+    void DrawEditOutline(Graphics& g) override;
+    void DrawEditHandles(Graphics& g) override;
+    bool ContainsPoint(float x, float y, bool loose) const override;
+    bool IntersectsRect(int x, int y, int w, int h) const override;
+    void PickHandle(float x, float y) override;
+    void DragHandle(float x, float y) override;
+    void Flip(float axisX, float axisY, bool horizontal, bool apply) override;
+    void DrawBack(Graphics& g) override;
+    void Draw(Graphics& g) override;
 
     std::vector<Vector2> mVertices;
     std::vector<Vector2> mShape;
@@ -76,6 +93,9 @@ public:
     bool mPositionPending = false;
 
 protected:
+    // Sub-pixel placement of the image: never for background objects, otherwise on a 3D target or when
+    // the object asks for it.
+    bool UsesSubPixel(const Graphics& g) const;
     // The box of the outline turned by an angle about the object's point.
     void SetBoxFromVertices(float angle);
     void SetBoxFromEdges();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/app/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -134,6 +135,32 @@ void DrawImageAtRadius(Image* image, Graphics* g, float x, float y, float radius
     }
     g->DrawImage(image, static_cast<int>(x - radius), static_cast<int>(y - radius), static_cast<int>(size),
                  static_cast<int>(size));
+}
+
+void DrawCircleImage(Graphics* g, int x, int y, int rx, int ry)
+{
+    if (IMAGE_CIRCLE == nullptr)
+        return;
+    const bool tint = g->GetTintImages();
+    g->SetQuickStretch(true);
+    g->SetTintImages(true);
+    g->DrawImage(IMAGE_CIRCLE, Rect(x - rx, y - ry, 2 * rx, 2 * ry),
+                 Rect(0, 0, IMAGE_CIRCLE->mWidth, IMAGE_CIRCLE->mHeight));
+    g->SetTintImages(tint);
+}
+
+void DrawFramePieces(Graphics* g)
+{
+    Image* left = IMAGE_SCREENFRAMELEFT;
+    Image* top = IMAGE_SCREENFRAMETOP;
+    Image* bottom = IMAGE_SCREENFRAMEBOTTOM;
+    Image* right = IMAGE_SCREENFRAMERIGHT;
+    if (left == nullptr || top == nullptr || bottom == nullptr || right == nullptr)
+        return;
+    g->DrawImage(left, 0, 0);
+    g->DrawImage(top, left->mWidth, 0);
+    g->DrawImage(bottom, left->mWidth, left->mHeight - bottom->mHeight);
+    g->DrawImage(right, left->mWidth + top->mWidth, 0);
 }
 
 void MakeGrayscale(MemoryImage* image)

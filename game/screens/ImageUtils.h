@@ -19,6 +19,10 @@ void CompositeMaskedClipped(int x, MemoryImage* colour, MemoryImage* shape, Memo
 void DrawCircleRings(Graphics* g, int x, int y);
 void DrawEllipseRings(int ry, Graphics* g, int x, int y, int rx);
 void DrawImageAtRadius(Image* image, Graphics* g, float x, float y, float radius);
+// The circle image stretched to the ellipse's box and tinted by the current colour.
+void DrawCircleImage(Graphics* g, int x, int y, int rx, int ry);
+// The four pieces of the screen frame around the play area.
+void DrawFramePieces(Graphics* g);
 void MakeGrayscale(MemoryImage* image);
 
 } // namespace Lumo

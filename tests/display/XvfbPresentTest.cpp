@@ -11,54 +11,17 @@
 #include <string>
 
 #include "app/LumoAppBase.h"
+#include "common/XvfbServer.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "platform/DirectDraw.h"
 
-extern char** environ;
-
 using namespace Lumo;
 using namespace Platform;
+using LumoTest::XvfbServer;
 
 namespace {
-
-// Xvfb announces its display number on a pipe once it accepts clients, so nothing waits for a guessed time.
-class XvfbServer
-{
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x24", "-nolisten",  "tcp",      nullptr};
-        int spawned = posix_spawnp(&mPid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (spawned != 0)
-            mPid = -1;
-        mDisplay = ":" + number;
-        return spawned == 0 && !number.empty();
-    }
-    ~XvfbServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    std::string mDisplay;
-
-private:
-    pid_t mPid = -1;
-};
 
 // The X libraries keep a little memory to the end of the process, which the leak checker would report:
 // the checks run in a child process that leaves without the exit-time checks and reports by its exit code.
@@ -134,7 +97,7 @@ int PresentUnderX(bool windowed)
 
 TEST(XvfbPresent, TheWindowShowsTheDrawnFrame)
 {
-    XvfbServer server;
+    LumoTest::XvfbServer server;
     if (!server.Start())
         GTEST_SKIP() << "Xvfb is not available";
     for (bool windowed : {true, false}) {

@@ -13,6 +13,8 @@
 #include "foundation/PakFixture.h"
 #include "foundation/PakWriter.h"
 #include "game/app/DataSetRules.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/Powers.h"
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -22,6 +24,7 @@
 #include "sound/BassInstance.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicTestSupport.h"
+#include "tools/datagen/Characters.h"
 #include "tools/datagen/DataSet.h"
 #include "tools/datagen/Definitions.h"
 #include "tools/datagen/Music.h"
@@ -277,6 +280,40 @@ TEST(DataSetBuildTest, ContactSheetShowsEveryImage)
                                    [](const Row& r) { return r.mKind == Kind::Image; }));
     EXPECT_EQ(sheet->mWidth, 12 * 136);
     EXPECT_EQ(sheet->mHeight, (images + 11) / 12 * 150);
+}
+
+TEST(DataSetBuildTest, TheCastReadsBackWithTurningHeads)
+{
+    std::string folder = LumoTest::ScratchDir() + "/cast";
+    std::filesystem::create_directories(folder + "/characters");
+    for (auto& [path, bytes] : BuildCharacterFiles())
+        std::ofstream(folder + "/" + path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(CheckCharacters(folder), "");
+
+    FolderPictures pictures(folder);
+    CharacterMgr cast(&pictures);
+    ASSERT_TRUE(cast.ReadFile(folder + "/characters/characters.cfg")) << cast.GetLastError();
+    // One sound, sheet cell and banner row per character: at most 11.
+    ASSERT_EQ(cast.GetCount(), 11);
+    std::set<int> powers;
+    for (int i = 0; i < cast.GetCount(); ++i) {
+        const Character& c = *cast.GetCharacter(i);
+        powers.insert(c.mPowerup);
+        ASSERT_EQ(c.FrameCount(), 3) << c.mName;
+        for (const CharacterFrame& frame : c.mFrames) {
+            // Eye lines in whole-picture coordinates come back per frame.
+            EXPECT_FLOAT_EQ(frame.mEye1Y, 40) << c.mName;
+            EXPECT_NE(frame.mOverlayImage, frame.mPackedImage);
+            // The eye whites are holes in the packed face, so the pupils drawn under it show.
+            int ex = int(frame.mEye1X) - frame.mTrimOffsetX + frame.mDrawRect.mX;
+            int ey = int(frame.mEye1Y) - frame.mTrimOffsetY + frame.mDrawRect.mY;
+            EXPECT_EQ(frame.mPackedImage->GetPixels()[ey * frame.mPackedImage->mWidth + ex] >> 24, 0u);
+        }
+    }
+    EXPECT_EQ(cast.GetCharacter(0)->mPowerup, POWER_GUIDE);
+    EXPECT_EQ(powers.size(), 11u);
+    EXPECT_EQ(powers.count(POWER_NONE), 0u);
 }
 
 } // namespace

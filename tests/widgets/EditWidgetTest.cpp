@@ -262,6 +262,9 @@ TEST_F(EditWidgetTest, TypingReplacesASelectionAndSkipsWhatCannotBeTyped)
     EXPECT_EQ(mEdit.mText, "J");
     Type("\xE9");
     EXPECT_EQ(mEdit.mText, "J\xE9");
+    mApp.mAllowHighChars = false;
+    Type("\xE8x");
+    EXPECT_EQ(mEdit.mText, "J\xE9x") << "characters above 127 refused by the application's setting";
 }
 
 TEST_F(EditWidgetTest, LetterKeyCodesAreLeftToTheTypedCharacters)

@@ -14,6 +14,7 @@
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Painters.h"
 #include "tools/datagen/PngBytes.h"
+#include "tools/datagen/Characters.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/TextMask.h"
 #include "tools/datagen/XmWriter.h"
@@ -175,10 +176,13 @@ std::string BuildManifest()
     return x;
 }
 
-FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames)
+FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames,
+                      const std::vector<std::string>* groups)
 {
     FileMap files;
     for (const Row& row : GetRows()) {
+        if (groups != nullptr && std::find(groups->begin(), groups->end(), row.mGroup) == groups->end())
+            continue;
         switch (row.mKind) {
         case Kind::Image: {
             int w, h;
@@ -317,7 +321,19 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = "cannot write the definition files";
         return false;
     }
+    // The cast as loose files beside the other definitions, read back the same way.
+    if (!Platform::CreateFolderPath(out + "/characters")) {
+        error = "cannot create the characters folder";
+        return false;
+    }
+    for (auto& [path, bytes] : BuildCharacterFiles())
+        if (!WriteBytes(out + "/" + path, bytes)) {
+            error = "cannot write " + path;
+            return false;
+        }
     std::string fault = CheckDefinitions(out);
+    if (fault.empty())
+        fault = CheckCharacters(out);
     if (!fault.empty()) {
         error = fault;
         return false;
@@ -336,8 +352,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = pak.GetLastError();
         return false;
     }
-    waiting = {"levels\\_base.dat and the adventure's level files (need the board's level-file writer)",
-               "characters\\characters.cfg (needs the character definitions' reader)"};
+    waiting = {"levels\\_base.dat and the adventure's level files (need the board's level-file writer)"};
     return true;
 }
 

@@ -37,9 +37,11 @@ bool IsAlphaOnly(const Row& row);
 
 std::string BuildManifest();
 
-// Files of the pak, by stored name ("images\\ball.png"), in a fixed order.
+// Files of the pak, by stored name ("images\\ball.png"), in a fixed order; with groups, only the resources of
+// those groups (and the whole manifest).
 using FileMap = std::map<std::string, std::vector<uint8_t>>;
-FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames = nullptr);
+FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames = nullptr,
+                      const std::vector<std::string>* groups = nullptr);
 
 bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<std::string>& waiting);
 

@@ -33,6 +33,26 @@ Rgba White(float a = 1)
     return {1, 1, 1, a};
 }
 
+// A window cut through the picture (soft-edged, fully clear inside) with a gold rim around it.
+void CutRimmedWindow(Canvas& cv, const Box& w, float radius, float rim)
+{
+    for (int y = std::max(0, int(w.y0)); y < std::min(cv.Height(), int(w.y1)); ++y)
+        for (int x = std::max(0, int(w.x0)); x < std::min(cv.Width(), int(w.x1)); ++x) {
+            float d = SdRoundRect(x + 0.5f, y + 0.5f, w.x0, w.y0, w.x1, w.y1, radius);
+            if (d < 0) {
+                Rgba& p = cv.At(x, y);
+                float keep = Clamp01(d + 1.0f);
+                p = {p.r * keep, p.g * keep, p.b * keep, p.a * keep};
+            }
+        }
+    cv.Fill(
+        [=](float x, float y) {
+            float d = SdRoundRect(x, y, w.x0, w.y0, w.x1, w.y1, radius);
+            return std::fabs(d) - rim;
+        },
+        [](float, float, float) { return GOLD; });
+}
+
 void Frame(Cell& c)
 {
     Box b = c.mBox;
@@ -56,22 +76,7 @@ void Frame(Cell& c)
                 DrawSphere(cv, rx, ry, 2.5f, GOLD);
     if (c.Is("slot")) {
         // The ball tube: a window the balls show through.
-        Box slot{b.x0 + 22, b.y0 + 8, b.x0 + 52, b.y1 - 8};
-        for (int y = int(slot.y0); y < int(slot.y1); ++y)
-            for (int x = int(slot.x0); x < int(slot.x1); ++x) {
-                float d = SdRoundRect(x + 0.5f, y + 0.5f, slot.x0, slot.y0, slot.x1, slot.y1, 12);
-                if (d < 0) {
-                    Rgba& p = cv.At(x, y);
-                    float keep = Clamp01(d + 1.0f);
-                    p = {p.r * keep, p.g * keep, p.b * keep, p.a * keep};
-                }
-            }
-        cv.Fill(
-            [=](float x, float y) {
-                float d = SdRoundRect(x, y, slot.x0, slot.y0, slot.x1, slot.y1, 12);
-                return std::fabs(d) - 1.2f;
-            },
-            [](float, float, float) { return GOLD; });
+        CutRimmedWindow(cv, Box{b.x0 + 22, b.y0 + 8, b.x0 + 52, b.y1 - 8}, 12, 1.2f);
     }
 }
 
@@ -121,6 +126,12 @@ void Backdrop(Cell& c)
             DrawPanel(cv, Box{x - 14, b.y0 + b.H() * 0.15f, x + 14, b.y1 - 20}, 6,
                       Rgba{0.35f, 0.28f, 0.45f, 1}, false);
         }
+        // The portal window: the lounge shows its portal picture and the sun through this opening
+        // (the menu draws the room at (8, 5), the portal at (295, 219) in a 210 x 160 frame).
+        // In the full-size picture: (290, 217) to (494, 371).
+        const float k = b.W() / 784.0f;
+        CutRimmedWindow(cv, Box{b.x0 + 290 * k, b.y0 + b.H() * 217 / 590, b.x0 + 494 * k, b.y0 + b.H() * 371 / 590},
+                        70 * k, 3.0f * k);
     }
 }
 
@@ -296,8 +307,12 @@ void Disc(Cell& c)
 void Ring(Cell& c)
 {
     Box b = c.mBox;
-    float cx = b.Cx(), cy = b.Cy(), rx = b.W() / 2 - 3, ry = b.H() / 2 - 3;
+    // A strip of cells is a pulse: the ring spreads out and fades.
+    float grow = c.mCount > 1 ? 0.35f + 0.65f * c.Frac() : 1.0f;
+    float cx = b.Cx(), cy = b.Cy(), rx = (b.W() / 2 - 3) * grow, ry = (b.H() / 2 - 3) * grow;
     Rgba col = c.mColour;
+    if (c.mCount > 1)
+        col.a *= 1.0f - 0.6f * c.Frac();
     bool back = c.Is("back");
     c.mCanvas.Fill(
         [=](float x, float y) {

@@ -2,6 +2,7 @@
 #include "foundation/DataSync.h"
 #include "game/fx/RecordTestUtil.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 using namespace Lumo;
@@ -116,4 +117,113 @@ TEST(EffectMgrTest, DamagedOrOldRecordsLeaveOrDropEffects)
     old.erase(old.begin(), old.begin() + 4); // layer -1's count (0)
     ASSERT_TRUE(Load(target, old, 52));
     EXPECT_EQ(target.Count(), 0u);
+}
+
+// The Board's slow motion at a time scale of 250: a whole step every fourth update, the fractional step on
+// every update.
+TEST(EffectMgrTest, SlowMotionTableAtQuarterSpeed)
+{
+    EffectMgr mgr;
+    Effect& normal = mgr.AddEffect(EFFECT_STREAK, 0, 0, 0, false);
+    normal.mVx = 2.0f;
+    Effect& full = mgr.AddEffect(EFFECT_STYLE_STAR, 0, 0, 1, false);
+    full.mVx = 2.0f;
+    full.mFullSpeed = true;
+    Effect& waiting = mgr.AddEffect(EFFECT_STREAK, 0, 0, 2, false);
+    waiting.mAge = -2;
+    waiting.mVx = 2.0f;
+    const struct
+    {
+        int normalAge;
+        float normalX;
+        int fullAge;
+        int waitingAge;
+    } rows[] = {{0, 0.5f, 1, -2}, {0, 1.0f, 2, -2}, {0, 1.5f, 3, -2}, {1, 2.0f, 4, -1},
+                {1, 2.5f, 5, -1}, {1, 3.0f, 6, -1}, {1, 3.5f, 7, -1}, {2, 4.0f, 8, 0}};
+    for (int update = 0; update < 8; ++update) {
+        bool skipStep = update % 4 != 3;
+        if (!skipStep)
+            mgr.Update(true);
+        mgr.UpdateScaled(0.25f);
+        EXPECT_EQ(normal.mAge, rows[update].normalAge) << update;
+        EXPECT_FLOAT_EQ(normal.mX, rows[update].normalX) << update;
+        EXPECT_EQ(full.mAge, rows[update].fullAge) << update;
+        EXPECT_FLOAT_EQ(full.mX, 2.0f * (update + 1)) << update;
+        EXPECT_EQ(waiting.mAge, rows[update].waitingAge) << update;
+        // A delayed effect does not move; at age 0 it moves with the same update's fraction.
+        EXPECT_FLOAT_EQ(waiting.mX, waiting.mAge < 0 ? 0.0f : 0.5f) << update;
+    }
+}
+
+TEST(EffectMgrTest, TypesWithoutALookDrawNothing)
+{
+    EXPECT_EQ(GetEffectTypes().Get(0).draw, nullptr);
+    EXPECT_EQ(GetEffectTypes().Get(53).draw, nullptr);
+    EXPECT_EQ(GetEffectTypes().Get(EFFECT_LETTER_MARKER).draw, nullptr);
+    EXPECT_EQ(GetEffectTypes().Get(EFFECT_PEG_SPARKLE).draw, nullptr);
+    EXPECT_NE(GetEffectTypes().Get(EFFECT_BLAST_RING).draw, nullptr);
+}
+
+// Hand-made records of old streams: before 17 no presence bits, before 44 no objects, iParam4 or full
+// speed, before 35 no layer.
+TEST(EffectMgrTest, OldEffectRecordsReadAtTheirGates)
+{
+    auto le32 = [](std::vector<uint8_t>& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto f32 = [&](std::vector<uint8_t>& b, float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        le32(b, v);
+    };
+    auto head = [&](std::vector<uint8_t>& b) {
+        le32(b, 6);  // type
+        le32(b, 3);  // age
+        le32(b, 50); // end tick
+        f32(b, 1.5f);
+        f32(b, 2.5f);
+    };
+    std::vector<uint8_t> v16;
+    head(v16);
+    f32(v16, 0.5f);
+    f32(v16, -1.0f);
+    v16.push_back(0x34);
+    v16.push_back(0x12);
+    Effect e16;
+    ASSERT_TRUE(Load(e16, v16, 16));
+    EXPECT_EQ(e16.mEndTick, 50);
+    EXPECT_FLOAT_EQ(e16.mVy, -1.0f);
+    EXPECT_EQ(e16.mIParam1, 0x1234);
+
+    std::vector<uint8_t> v43;
+    head(v43);
+    v43.push_back(0x80 | 0x01); // vx and iParam3
+    f32(v43, 0.75f);
+    v43.push_back(0xFE);
+    v43.push_back(static_cast<uint8_t>(-3)); // layer
+    Effect e43;
+    e43.mFullSpeed = true;
+    ASSERT_TRUE(Load(e43, v43, 43));
+    EXPECT_FLOAT_EQ(e43.mVx, 0.75f);
+    EXPECT_EQ(e43.mIParam3, 0xFE);
+    EXPECT_FALSE(e43.mFullSpeed);
+    EXPECT_EQ(e43.mLayer, -3) << "stored as it was; the manager clamps when it adds";
+    EXPECT_EQ(Save(e43, 43), v43);
+
+    // A reserved type loads and only ages out.
+    std::vector<uint8_t> reserved;
+    le32(reserved, 45);
+    le32(reserved, 0);
+    le32(reserved, 2);
+    f32(reserved, 0);
+    f32(reserved, 0);
+    reserved.push_back(0);
+    reserved.push_back(0);
+    reserved.push_back(1);
+    Effect r;
+    ASSERT_TRUE(Load(r, reserved, 82));
+    EXPECT_TRUE(r.Update(false));
+    EXPECT_TRUE(r.Update(false));
+    EXPECT_FALSE(r.Update(false));
 }

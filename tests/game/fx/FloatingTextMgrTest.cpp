@@ -95,3 +95,18 @@ TEST(FloatingTextMgrTest, RecordRoundTripsAndMendsFonts)
         EXPECT_EQ(back.mTexts.size(), 3u);
     }
 }
+
+// A spin turns by its speed a tick, wraps while the age is below the spin ticks, and once they are over
+// stops at the next pass of a full turn.
+TEST(FloatingTextMgrTest, SpinWrapsUntilItsTicksEndThenStopsAtAFullTurn)
+{
+    FloatingText t;
+    t.mSpin = 2.0f;
+    t.mSpinTicks = 5;
+    const float expected[] = {2.0f, 4.0f, 6.0f, 1.7168147f, 3.7168147f, 5.7168147f, 0.0f, 0.0f};
+    for (int tick = 1; tick <= 8; ++tick) {
+        t.Update();
+        EXPECT_NEAR(t.mAngle, expected[tick - 1], 1e-5) << tick;
+    }
+    EXPECT_FLOAT_EQ(t.mAngle, 0.0f);
+}

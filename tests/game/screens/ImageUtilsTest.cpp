@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "../../graphics/ImageFixture.h"
+#include "../../graphics/RecordingImage.h"
+#include "game/app/ResourceBindings.h"
 #include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -153,6 +155,35 @@ TEST_F(ImageUtilsTest, DrawImageAtRadiusCentresOrStretches)
             for (int x = 0; x < 20; ++x)
                 ASSERT_EQ(bits[y * 20 + x] != 0, c.covered.Contains(x, y)) << c.name << " " << x << "," << y;
     }
+}
+
+TEST_F(ImageUtilsTest, CircleImageStretchesTintedAndFramePiecesSurroundTheScreen)
+{
+    MemoryImage circle(&mApp), left(&mApp), right(&mApp), top(&mApp), bottom(&mApp);
+    Make(circle, 64, 64, {});
+    Make(left, 10, 600, {});
+    Make(right, 10, 600, {});
+    Make(top, 780, 10, {});
+    Make(bottom, 780, 12, {});
+    IMAGE_CIRCLE = &circle;
+    IMAGE_SCREENFRAMELEFT = &left;
+    IMAGE_SCREENFRAMERIGHT = &right;
+    IMAGE_SCREENFRAMETOP = &top;
+    IMAGE_SCREENFRAMEBOTTOM = &bottom;
+
+    LumoTest::RecordingImage target(800, 600);
+    Graphics g(&target);
+    g.SetColor(Color(10, 20, 30, 255));
+    DrawCircleImage(&g, 100, 50, 20, 8);
+    EXPECT_FALSE(g.GetTintImages()) << "tinting is put back";
+    DrawFramePieces(&g);
+    EXPECT_EQ(target.mCalls, std::vector<std::string>({"BlitStretched (80,42,40,16) (0,0,64,64) quick",
+                                                       "Blit 0,0 (0,0,10,600) ffffffff m0",
+                                                       "Blit 10,0 (0,0,780,10) ffffffff m0",
+                                                       "Blit 10,588 (0,0,780,12) ffffffff m0",
+                                                       "Blit 790,0 (0,0,10,600) ffffffff m0"}));
+    IMAGE_CIRCLE = IMAGE_SCREENFRAMELEFT = IMAGE_SCREENFRAMERIGHT = IMAGE_SCREENFRAMETOP =
+        IMAGE_SCREENFRAMEBOTTOM = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#include "app/LumoFileDialog.h"
+
+#include "app/LumoAppBase.h"
+
+namespace Lumo {
+
+void* LumoFileDialog::GetOwnerWindow()
+{
+    if (gLumoAppBase == nullptr)
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(gLumoAppBase->mMainWindow));
+}
+
+bool LumoFileDialog::DoDialog(void* owner)
+{
+    LumoAppBase* app = gLumoAppBase;
+    if (app == nullptr)
+        return RunDialog(owner);
+    if (owner == nullptr)
+        owner = GetOwnerWindow();
+    bool chosen = false;
+    int count = 0;
+    if (app->PlayingValues()) {
+        mChosenFiles.clear();
+    } else {
+        app->BeginPopup();
+        chosen = RunDialog(owner);
+        app->EndPopup();
+        count = static_cast<int>(mChosenFiles.size());
+    }
+    app->DemoSyncBool(chosen);
+    if (!chosen)
+        return false;
+    app->DemoSyncInt(count);
+    if (app->PlayingValues()) {
+        // The count comes from the recording: each name read must actually be there.
+        for (int i = 0; i < count && app->PlayingValues(); ++i) {
+            std::string name;
+            app->DemoSyncString(name);
+            mChosenFiles.push_back(name);
+        }
+    } else {
+        for (std::string& name : mChosenFiles)
+            app->DemoSyncString(name);
+    }
+    return true;
+}
+
+} // namespace Lumo

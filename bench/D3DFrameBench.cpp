@@ -1,0 +1,186 @@
+// One frame of 300 textured 32 x 32 quads with alpha into an 800 x 600 target: through the layer's Direct3D
+// device on SDL's software renderer (the device alone, and the renderer with its texture pieces on top),
+// beside the framework's software path into a memory image. A rotated variant takes SDL's triangle path.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "display/D3DInterface.h"
+#include "display/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Direct3D.h"
+
+#include "BenchApp.h"
+
+using namespace Lumo;
+using namespace Platform;
+
+namespace {
+
+constexpr int QUADS = 300;
+constexpr int SIZE = 32;
+
+std::vector<uint32_t> SpritePixels()
+{
+    std::vector<uint32_t> pixels(SIZE * SIZE);
+    float r = SIZE * 0.5f;
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            float d = std::sqrt((x + 0.5f - r) * (x + 0.5f - r) + (y + 0.5f - r) * (y + 0.5f - r)) / r;
+            uint32_t a = d >= 1.0f ? 0 : uint32_t((1.0f - d) * 255.0f);
+            pixels[size_t(y) * SIZE + size_t(x)] = a << 24 | 0x40A0FF;
+        }
+    return pixels;
+}
+
+void Position(int i, float& x, float& y)
+{
+    x = float((i * 37) % (800 - SIZE));
+    y = float((i * 53) % (600 - SIZE));
+}
+
+// A display in 3D mode on a hidden window of the dummy driver.
+struct Display3D
+{
+    Display3D()
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        mWindow = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+        LumoBench::App().mApp.mWidth = 800;
+        LumoBench::App().mApp.mHeight = 600;
+        mDisplay = std::make_unique<DDInterface>(&LumoBench::App().mApp);
+        mDisplay->mIs3D = true;
+        mOk = mDisplay->Init(SDL_GetWindowID(mWindow), true) == RESULT_OK;
+    }
+    ~Display3D()
+    {
+        mDisplay.reset();
+        SDL_DestroyWindow(mWindow);
+    }
+    SDL_Window* mWindow;
+    std::unique_ptr<DDInterface> mDisplay;
+    bool mOk = false;
+};
+
+void FrameOfDeviceQuads(benchmark::State& state, bool rotated)
+{
+    Display3D display;
+    D3DInterface& renderer = *display.mDisplay->mD3DInterface;
+    if (!display.mOk) {
+        state.SkipWithError("no 3D display");
+        return;
+    }
+    DirectDrawSurface* texture = renderer.CreateTextureSurface(SIZE, SIZE, 1);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC2_SIZE;
+    texture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+    std::vector<uint32_t> pixels = SpritePixels();
+    for (int y = 0; y < SIZE; ++y)
+        std::copy_n(&pixels[size_t(y) * SIZE], SIZE,
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch));
+    texture->Unlock(nullptr);
+    for (auto _ : state) {
+        renderer.BeginScene();
+        renderer.mDevice->SetTexture(0, texture);
+        for (int i = 0; i < QUADS; ++i) {
+            float x, y;
+            Position(i, x, y);
+            float c = rotated ? std::cos(0.3f + i * 0.01f) : 1.0f;
+            float s = rotated ? std::sin(0.3f + i * 0.01f) : 0.0f;
+            const float corners[4][4] = {{0, 0, 0, 0}, {0, SIZE, 0, 1}, {SIZE, 0, 1, 0}, {SIZE, SIZE, 1, 1}};
+            D3DTLVertex quad[4];
+            for (int k = 0; k < 4; ++k) {
+                float px = corners[k][0] - SIZE / 2, py = corners[k][1] - SIZE / 2;
+                quad[k].mX = x + SIZE / 2 + px * c - py * s - 0.5f;
+                quad[k].mY = y + SIZE / 2 + px * s + py * c - 0.5f;
+                quad[k].mU = corners[k][2];
+                quad[k].mV = corners[k][3];
+                quad[k].mColor = 0xFFFFFFFF;
+            }
+            renderer.mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+        }
+        renderer.Flush();
+    }
+    texture->Release();
+    state.counters["quads/s"] =
+        benchmark::Counter(double(QUADS) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_LayerDeviceQuads(benchmark::State& state)
+{
+    FrameOfDeviceQuads(state, false);
+}
+BENCHMARK(BM_LayerDeviceQuads)->Unit(benchmark::kMillisecond);
+
+void BM_LayerDeviceRotatedQuads(benchmark::State& state)
+{
+    FrameOfDeviceQuads(state, true);
+}
+BENCHMARK(BM_LayerDeviceRotatedQuads)->Unit(benchmark::kMillisecond);
+
+void BM_RendererBlits(benchmark::State& state)
+{
+    Display3D display;
+    if (!display.mOk) {
+        state.SkipWithError("no 3D display");
+        return;
+    }
+    D3DInterface& renderer = *display.mDisplay->mD3DInterface;
+    MemoryImage sprite(&LumoBench::App().mApp);
+    std::vector<uint32_t> pixels = SpritePixels();
+    sprite.SetPixels(pixels.data(), SIZE, SIZE, true);
+    for (auto _ : state) {
+        for (int i = 0; i < QUADS; ++i) {
+            float x, y;
+            Position(i, x, y);
+            renderer.Blt(&sprite, x, y, Rect(0, 0, SIZE, SIZE), Color(255, 255, 255), 0, false);
+        }
+        renderer.Flush();
+    }
+    state.counters["quads/s"] =
+        benchmark::Counter(double(QUADS) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RendererBlits)->Unit(benchmark::kMillisecond);
+
+void SoftwareFrame(benchmark::State& state, bool rotated)
+{
+    MemoryImage target(&LumoBench::App().mApp);
+    target.Allocate(800, 600);
+    target.GetPixels();
+    MemoryImage sprite(&LumoBench::App().mApp);
+    std::vector<uint32_t> pixels = SpritePixels();
+    sprite.SetPixels(pixels.data(), SIZE, SIZE, true);
+    Rect clip(0, 0, 800, 600);
+    for (auto _ : state) {
+        for (int i = 0; i < QUADS; ++i) {
+            float x, y;
+            Position(i, x, y);
+            if (rotated)
+                target.BlitRotated(&sprite, x, y, Rect(0, 0, SIZE, SIZE), clip, Color(255, 255, 255), 0,
+                                   0.3 + i * 0.01, SIZE / 2.0f, SIZE / 2.0f);
+            else
+                target.Blit(&sprite, int(x), int(y), Rect(0, 0, SIZE, SIZE), Color(255, 255, 255), 0);
+        }
+        benchmark::DoNotOptimize(target.mBits.get());
+    }
+    state.counters["quads/s"] =
+        benchmark::Counter(double(QUADS) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SoftwareBlits(benchmark::State& state)
+{
+    SoftwareFrame(state, false);
+}
+BENCHMARK(BM_SoftwareBlits)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareRotatedBlits(benchmark::State& state)
+{
+    SoftwareFrame(state, true);
+}
+BENCHMARK(BM_SoftwareRotatedBlits)->Unit(benchmark::kMillisecond);
+
+} // namespace

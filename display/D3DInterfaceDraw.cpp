@@ -1,0 +1,407 @@
+// The renderer's drawing operations: blits through the texture pieces, triangles, lines and fills.
+#include <algorithm>
+#include <cmath>
+
+#include "display/D3DInterface.h"
+#include "display/TexturePieces.h"
+#include "graphics/MemoryImage.h"
+#include "raster/TriVertex.h"
+
+namespace Lumo {
+
+using namespace Platform;
+
+namespace {
+
+D3DTLVertex Vertex(float x, float y, uint32_t color, float u = 0, float v = 0)
+{
+    D3DTLVertex vertex;
+    vertex.mX = x;
+    vertex.mY = y;
+    vertex.mColor = color;
+    vertex.mU = u;
+    vertex.mV = v;
+    return vertex;
+}
+
+bool OutsideClip(const D3DTLVertex& v, const Rect& clip)
+{
+    return v.mX < static_cast<float>(clip.mX) || v.mX >= static_cast<float>(clip.mX + clip.mWidth) ||
+           v.mY < static_cast<float>(clip.mY) || v.mY >= static_cast<float>(clip.mY + clip.mHeight);
+}
+
+// The source rectangle inside the image, and how far its corner moved doing so.
+Rect ClampSource(const Rect& srcRect, const MemoryImage* image, int& dx, int& dy)
+{
+    Rect s = srcRect.Intersection(Rect(0, 0, image->mWidth, image->mHeight));
+    dx = s.mX - srcRect.mX;
+    dy = s.mY - srcRect.mY;
+    return s;
+}
+
+// Walks the source rectangle piece by piece; each part gets its position relative to the rectangle's corner.
+template <class Part> void WalkPieces(const TexturePieces& pieces, const Rect& s, Part&& part)
+{
+    int right = s.mX + s.mWidth;
+    int bottom = s.mY + s.mHeight;
+    for (int sy = s.mY; sy < bottom;) {
+        int rowHeight = bottom - sy;
+        for (int sx = s.mX; sx < right;) {
+            int w = right - sx;
+            int h = bottom - sy;
+            float l, t, r, b;
+            DirectDrawSurface* texture = pieces.GetPiece(sx, sy, w, h, l, t, r, b);
+            if (w <= 0 || h <= 0)
+                return;
+            part(texture, sx - s.mX, sy - s.mY, w, h, l, t, r, b);
+            sx += w;
+            rowHeight = h;
+        }
+        sy += rowHeight;
+    }
+}
+
+} // namespace
+
+void D3DInterface::SetTexture(DirectDrawSurface* texture, const char* context)
+{
+    CheckDXError(context, mDevice->SetTexture(0, texture));
+}
+
+void D3DInterface::DrawStrip(const D3DTLVertex* vertices, int count, const char* context)
+{
+    CheckDXError(context, mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, vertices,
+                                                 static_cast<uint32_t>(count), 0));
+}
+
+bool D3DInterface::Textured(Image* image, MemoryImage*& memory, int mode)
+{
+    if (!BeginScene())
+        return false;
+    memory = dynamic_cast<MemoryImage*>(image);
+    if (!memory || !CreateImageTexture(memory))
+        return false;
+    image->mDrawn = true;
+    SetBlendMode(mode);
+    return true;
+}
+
+void D3DInterface::Blt(Image* image, float x, float y, const Rect& srcRect, const Color& color, int mode,
+                       bool linear)
+{
+    if (!mTransformStack.empty()) {
+        BltF(image, x, y, srcRect, nullptr, color, mode);
+        return;
+    }
+    MemoryImage* memory = nullptr;
+    if (!Textured(image, memory, mode))
+        return;
+    SetLinearFilter(linear);
+    DrawPieces(memory, srcRect, color.ToInt(), x, y);
+}
+
+void D3DInterface::DrawPieces(MemoryImage* image, const Rect& srcRect, uint32_t color, float x, float y)
+{
+    int dx, dy;
+    Rect s = ClampSource(srcRect, image, dx, dy);
+    if (s.mWidth <= 0 || s.mHeight <= 0 || !image->mTexture)
+        return;
+    x += static_cast<float>(dx);
+    y += static_cast<float>(dy);
+    WalkPieces(
+        *image->mTexture, s,
+        [&](DirectDrawSurface* texture, int rx, int ry, int w, int h, float l, float t, float r, float b) {
+            float px = x + static_cast<float>(rx) - 0.5f;
+            float py = y + static_cast<float>(ry) - 0.5f;
+            float fw = static_cast<float>(w);
+            float fh = static_cast<float>(h);
+            D3DTLVertex quad[4] = {Vertex(px, py, color, l, t), Vertex(px, py + fh, color, l, b),
+                                   Vertex(px + fw, py, color, r, t), Vertex(px + fw, py + fh, color, r, b)};
+            SetTexture(texture, "SetTexture gTexture");
+            DrawStrip(quad, 4, "DrawPrimitive (Tri) 1");
+        });
+}
+
+void D3DInterface::BltF(Image* image, float x, float y, const Rect& srcRect, const Rect* clip,
+                        const Color& color, int mode)
+{
+    Matrix3 m;
+    m.Translate(x, y);
+    DrawTexturedQuad(image, clip, color, mode, srcRect, m, true, 0, 0, false);
+}
+
+void D3DInterface::BltMirror(Image* image, float x, float y, const Rect& srcRect, const Color& color,
+                             int mode)
+{
+    Matrix3 m;
+    m.Translate(static_cast<float>(-srcRect.mWidth), 0);
+    m.Scale(-1, 1);
+    m.Translate(x, y);
+    DrawTexturedQuad(image, nullptr, color, mode, srcRect, m, false, 0, 0, false);
+}
+
+void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                  const Color& color, int mode, bool fast, bool mirror)
+{
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+        return;
+    float sx = static_cast<float>(destRect.mWidth) / static_cast<float>(srcRect.mWidth);
+    float sy = static_cast<float>(destRect.mHeight) / static_cast<float>(srcRect.mHeight);
+    Matrix3 m;
+    if (mirror) {
+        m.Translate(static_cast<float>(-srcRect.mWidth), 0);
+        m.Scale(-sx, sy);
+    } else {
+        m.Scale(sx, sy);
+    }
+    m.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
+    DrawTexturedQuad(image, &clip, color, mode, srcRect, m, !fast, 0, 0, false);
+}
+
+void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
+                              const Color& color, int mode, float centerX, float centerY, double angle)
+{
+    Matrix3 m;
+    m.Translate(-centerX, -centerY);
+    m.Rotate(static_cast<float>(angle));
+    m.Translate(centerX + x, centerY + y);
+    DrawTexturedQuad(image, &clip, color, mode, srcRect, m, true, 0, 0, false);
+}
+
+void D3DInterface::DrawTexturedQuad(Image* image, const Rect* clip, const Color& color, int mode,
+                                    const Rect& srcRect, const Matrix3& matrix, bool linear, float offsetX,
+                                    float offsetY, bool centred)
+{
+    MemoryImage* memory = nullptr;
+    if (!Textured(image, memory, mode))
+        return;
+    if (mTransformStack.empty()) {
+        SetLinearFilter(linear);
+        DrawPiecesTransformed(memory, srcRect, color.ToInt(), matrix, offsetX, offsetY, centred, clip);
+        return;
+    }
+    SetLinearFilter(true);
+    const Matrix3& top = mTransformStack.front();
+    Matrix3 m;
+    if (offsetX != 0 || offsetY != 0) {
+        Matrix3 r;
+        if (centred)
+            r.Translate(static_cast<float>(-srcRect.mWidth) / 2, static_cast<float>(-srcRect.mHeight) / 2);
+        r.Multiply(matrix, Matrix3(r));
+        r.Translate(offsetX, offsetY);
+        m.Multiply(top, r);
+        DrawPiecesTransformed(memory, srcRect, color.ToInt(), m, 0, 0, false, clip);
+    } else {
+        m.Multiply(top, matrix);
+        DrawPiecesTransformed(memory, srcRect, color.ToInt(), m, offsetX, offsetY, centred, clip);
+    }
+}
+
+void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect, uint32_t color,
+                                         const Matrix3& matrix, float offsetX, float offsetY, bool centred,
+                                         const Rect* clip)
+{
+    int dx, dy;
+    Rect s = ClampSource(srcRect, image, dx, dy);
+    if (s.mWidth <= 0 || s.mHeight <= 0 || !image->mTexture)
+        return;
+    float originX = static_cast<float>(dx) - (centred ? static_cast<float>(srcRect.mWidth) / 2 : 0);
+    float originY = static_cast<float>(dy) - (centred ? static_cast<float>(srcRect.mHeight) / 2 : 0);
+    float shiftX = offsetX - (centred ? 0 : 0.5f);
+    float shiftY = offsetY - (centred ? 0 : 0.5f);
+    WalkPieces(
+        *image->mTexture, s,
+        [&](DirectDrawSurface* texture, int rx, int ry, int w, int h, float l, float t, float r, float b) {
+            float x0 = originX + static_cast<float>(rx);
+            float y0 = originY + static_cast<float>(ry);
+            float x1 = x0 + static_cast<float>(w);
+            float y1 = y0 + static_cast<float>(h);
+            D3DTLVertex quad[4] = {Vertex(x0, y0, color, l, t), Vertex(x0, y1, color, l, b),
+                                   Vertex(x1, y0, color, r, t), Vertex(x1, y1, color, r, b)};
+            bool outside = false;
+            for (D3DTLVertex& v : quad) {
+                matrix.TransformPoint(v.mX, v.mY);
+                v.mX += shiftX;
+                v.mY += shiftY;
+                outside = outside || (clip && OutsideClip(v, *clip));
+            }
+            SetTexture(texture, "SetTexture gTexture");
+            if (outside) {
+                VertexList fan;
+                for (int i : {0, 1, 3, 2})
+                    fan.Add(quad[i]);
+                DrawClippedFan(fan, *clip);
+            } else {
+                DrawStrip(quad, 4, "DrawPrimitive (Tri) 3");
+            }
+        });
+}
+
+void D3DInterface::DrawClippedFan(VertexList& vertices, const Rect& clip)
+{
+    ClipVerticesToRect(vertices, clip, ClipKind::Fan);
+    if (vertices.Size() > 2)
+        CheckDXError("DrawPrimitive (Tri) 2",
+                     mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, vertices.Data(),
+                                            static_cast<uint32_t>(vertices.Size()), 0));
+}
+
+void D3DInterface::DrawTrianglesTex(const Color& color, const TriVertex (*triangles)[3], int count, int mode,
+                                    Image* image, float offsetX, float offsetY, bool linear, const Rect* clip)
+{
+    MemoryImage* memory = nullptr;
+    if (!triangles || count <= 0 || !Textured(image, memory, mode))
+        return;
+    SetLinearFilter(linear);
+    DrawTrianglePieces(memory, triangles, count, offsetX, offsetY, color.ToInt(), clip);
+}
+
+void D3DInterface::DrawTrianglePieces(MemoryImage* image, const TriVertex (*triangles)[3], int count,
+                                      float offsetX, float offsetY, uint32_t color, const Rect* clip)
+{
+    const TexturePieces& pieces = *image->mTexture;
+    float scaleU = pieces.mMaxU;
+    float scaleV = pieces.mMaxV;
+    auto vertexOf = [&](const TriVertex& t) {
+        return Vertex(t.mX + offsetX, t.mY + offsetY, t.mColor != 0 ? t.mColor : color, t.mU * scaleU,
+                      t.mV * scaleV);
+    };
+    if (scaleU <= 1 && scaleV <= 1) {
+        SetTexture(pieces.mPieces[0].mTexture, "SetTexture gTexture");
+        VertexList batch;
+        auto drawBatch = [&](const char* context) {
+            if (batch.Size() > 0)
+                CheckDXError(context,
+                             mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, batch.Data(),
+                                                    static_cast<uint32_t>(batch.Size()), 0));
+            batch.Clear();
+        };
+        const char* context = clip ? "DrawPrimitive (TriList clipped)" : "DrawPrimitive (TriList)";
+        for (int i = 0; i < count; ++i) {
+            VertexList triangle;
+            for (const TriVertex& t : triangles[i])
+                triangle.Add(vertexOf(t));
+            if (clip)
+                ClipVerticesToRect(triangle, *clip, ClipKind::List);
+            if (triangle.Size() < 3)
+                continue;
+            for (int k = 0; k + 2 < triangle.Size(); k += 3) {
+                if (batch.Size() >= 300)
+                    drawBatch(context);
+                for (int j = 0; j < 3; ++j)
+                    batch.Add(triangle[k + j]);
+            }
+        }
+        drawBatch(context);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        D3DTLVertex corners[3];
+        float minU = 1e30f, minV = 1e30f, maxU = -1e30f, maxV = -1e30f;
+        for (int j = 0; j < 3; ++j) {
+            corners[j] = vertexOf(triangles[i][j]);
+            minU = std::min(minU, corners[j].mU);
+            maxU = std::max(maxU, corners[j].mU);
+            minV = std::min(minV, corners[j].mV);
+            maxV = std::max(maxV, corners[j].mV);
+        }
+        if (!std::isfinite(minU) || !std::isfinite(maxU) || !std::isfinite(minV) || !std::isfinite(maxV))
+            continue;
+        int firstColumn = std::clamp(static_cast<int>(std::floor(minU)), 0, pieces.mColumns);
+        int lastColumn = std::clamp(static_cast<int>(std::ceil(maxU)), 0, pieces.mColumns);
+        int firstRow = std::clamp(static_cast<int>(std::floor(minV)), 0, pieces.mRows);
+        int lastRow = std::clamp(static_cast<int>(std::ceil(maxV)), 0, pieces.mRows);
+        for (int row = firstRow; row < lastRow; ++row)
+            for (int column = firstColumn; column < lastColumn; ++column) {
+                const TexturePiece& piece = pieces.PieceAt(column, row);
+                float fitU = column == pieces.mColumns - 1
+                                 ? static_cast<float>(pieces.mPieceWidth) / static_cast<float>(piece.mWidth)
+                                 : 1.0f;
+                float fitV = row == pieces.mRows - 1
+                                 ? static_cast<float>(pieces.mPieceHeight) / static_cast<float>(piece.mHeight)
+                                 : 1.0f;
+                VertexList polygon;
+                for (D3DTLVertex v : corners) {
+                    v.mU = (v.mU - static_cast<float>(column)) * fitU;
+                    v.mV = (v.mV - static_cast<float>(row)) * fitV;
+                    polygon.Add(v);
+                }
+                ClipToUnitSquare(polygon);
+                if (polygon.Size() < 3)
+                    continue;
+                SetTexture(piece.mTexture, "SetTexture gTexture");
+                CheckDXError("DrawPrimitive (Tri) 4",
+                             mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, polygon.Data(),
+                                                    static_cast<uint32_t>(polygon.Size()), 0));
+            }
+    }
+}
+
+void D3DInterface::DrawLine(const Color& color, int mode, double x1, double y1, double x2, double y2)
+{
+    if (!BeginScene())
+        return;
+    SetBlendMode(mode);
+    float ax = static_cast<float>(x1), ay = static_cast<float>(y1);
+    float bx = static_cast<float>(x2), by = static_cast<float>(y2);
+    if (!mTransformStack.empty()) {
+        mTransformStack.front().TransformPoint(ax, ay);
+        mTransformStack.front().TransformPoint(bx, by);
+    }
+    uint32_t c = color.ToInt();
+    D3DTLVertex line[3] = {Vertex(ax, ay, c), Vertex(bx, by, c), Vertex(bx + 0.5f, by + 0.5f, c)};
+    SetTexture(nullptr, "SetTexture NULL");
+    CheckDXError("DrawPrimitive (Line)",
+                 mDevice->DrawPrimitive(D3DPT_LINESTRIP, D3DFVF_TLVERTEX, line, 3, 0));
+}
+
+void D3DInterface::FillRect(const Rect& rect, const Color& color, int mode)
+{
+    if (!BeginScene())
+        return;
+    SetBlendMode(mode);
+    float x = static_cast<float>(rect.mX) - 0.5f;
+    float y = static_cast<float>(rect.mY) - 0.5f;
+    float w = static_cast<float>(rect.mWidth);
+    float h = static_cast<float>(rect.mHeight);
+    uint32_t c = color.ToInt();
+    D3DTLVertex quad[4] = {Vertex(x, y, c), Vertex(x, y + h, c), Vertex(x + w, y, c),
+                           Vertex(x + w, y + h, c)};
+    if (!mTransformStack.empty())
+        for (D3DTLVertex& v : quad) {
+            mTransformStack.front().TransformPoint(v.mX, v.mY);
+            v.mX -= 0.5f;
+            v.mY -= 0.5f;
+        }
+    SetTexture(nullptr, "SetTexture NULL");
+    DrawStrip(quad, 4, "DrawPrimitive (Rect)");
+}
+
+bool D3DInterface::FillPoly(const Color& color, const IntPoint* points, int count, const Rect* clip, int mode,
+                            int offsetX, int offsetY)
+{
+    if (!points || count < 3)
+        return false;
+    if (!BeginScene())
+        return true;
+    SetBlendMode(mode);
+    SetTexture(nullptr, "SetTexture NULL");
+    uint32_t c = color.ToInt();
+    VertexList vertices;
+    for (int i = 0; i < count; ++i) {
+        float x = static_cast<float>(points[i].mX + offsetX);
+        float y = static_cast<float>(points[i].mY + offsetY);
+        if (!mTransformStack.empty())
+            mTransformStack.front().TransformPoint(x, y);
+        vertices.Add(Vertex(x, y, c));
+    }
+    if (clip)
+        DrawClippedFan(vertices, *clip);
+    else
+        CheckDXError("DrawPrimitive (FillPoly)",
+                     mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, vertices.Data(),
+                                            static_cast<uint32_t>(vertices.Size()), 0));
+    return true;
+}
+
+} // namespace Lumo

@@ -1,0 +1,15 @@
+#include "game/app/GameMain.h"
+#include "game/app/VexilorbApp.h"
+
+namespace Lumo {
+
+int RunGame(VexilorbApp& app)
+{
+    app.Init();
+    app.Start();
+    app.Shutdown();
+    // Fatal errors leave through the base's exit with their own code; a run that gets here ended normally.
+    return 0;
+}
+
+} // namespace Lumo

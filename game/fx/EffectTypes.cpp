@@ -1,0 +1,34 @@
+#include "game/fx/EffectTypes.h"
+#include "game/fx/BannerEffects.h"
+
+namespace Lumo {
+
+void EffectTypeTable::Set(int32_t type, EffectDrawFn draw, EffectStepFn step)
+{
+    if (type < 1 || type > MAX_TYPE)
+        return;
+    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step};
+}
+
+const EffectBehaviour& EffectTypeTable::Get(int32_t type) const
+{
+    // Entry 0 is never set and stands for every number without a behaviour.
+    if (type < 1 || type > MAX_TYPE)
+        return mTypes[0];
+    return mTypes[static_cast<size_t>(type)];
+}
+
+const EffectTypeTable& GetEffectTypes()
+{
+    // Every family of types registers here, each from its own file.
+    static const EffectTypeTable table = [] {
+        EffectTypeTable t;
+        RegisterParticleEffectTypes(t);
+        RegisterBannerEffectTypes(t);
+        RegisterBoardWideEffectTypes(t);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace Lumo

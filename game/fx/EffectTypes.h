@@ -1,0 +1,104 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Lumo {
+
+class Board;
+class Effect;
+class EffectMgr;
+class Graphics;
+class Image;
+
+// Effect type numbers. The gaps are types that no operation creates; a stream may still carry them, and
+// they then draw nothing and have no step.
+enum EffectTypeId : int32_t
+{
+    EFFECT_BLAST_RING = 1,
+    EFFECT_SPARKLE = 2,
+    EFFECT_PEG_SPARKLE = 4,
+    EFFECT_FIREBALL_FLAME = 5,
+    EFFECT_STREAK = 6,
+    EFFECT_RIBBON = 7,
+    EFFECT_COIN_TOSS = 8,
+    EFFECT_BUBBLE = 9,
+    EFFECT_SPACE_BURST = 10,
+    EFFECT_SPACE_HALO = 11,
+    EFFECT_SPACE_FLASH = 12,
+    EFFECT_SPACE_BUBBLE = 13,
+    EFFECT_SPACE_STAR = 14,
+    EFFECT_FEVER_RAY = 16,
+    EFFECT_FEVER_STAR = 17,
+    EFFECT_CURVE_TRAIL = 18,
+    EFFECT_FEVER_TRAIL = 19,
+    EFFECT_BURST_STAR = 20,
+    EFFECT_FEVER_SCORE = 21,
+    EFFECT_TRAIL_STAR = 22,
+    EFFECT_FEVER_RAINBOW = 26,
+    EFFECT_CATCHER_GLOW = 28,
+    EFFECT_CATCHER_STAR = 29,
+    EFFECT_FEVER_LETTER = 31,
+    EFFECT_MAGIC_HAT = 32,
+    EFFECT_CHEER_CHARACTER = 33,
+    EFFECT_BALL_SHRINK = 34,
+    EFFECT_MASTER_BADGE = 35,
+    EFFECT_FEVER_DOT = 40,
+    EFFECT_LETTER_EMBER = 41,
+    EFFECT_SMOKE = 42,
+    EFFECT_FLECK = 43,
+    EFFECT_LETTER_MARKER = 44,
+    EFFECT_EMBER = 46,
+    EFFECT_BUMPER_FLASH = 47,
+    EFFECT_STYLE_STAR = 48,
+    EFFECT_SMOKE_PUFF = 52,
+};
+
+// What a type's drawing and step see of the game around them.
+struct EffectContext
+{
+    // The Board whose manager runs the effect; null when there is none (steps that need it do nothing).
+    Board* board = nullptr;
+    // The manager that holds the effect, where steps add the effects they spawn; null for a lone effect.
+    EffectMgr* mgr = nullptr;
+    // The application draws through its 3D renderer: the richer particle counts and the 3D-only steps.
+    bool accelerated = false;
+};
+
+using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
+using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);
+
+// One type's look and its per-tick step; either may be absent.
+struct EffectBehaviour
+{
+    EffectDrawFn draw = nullptr;
+    EffectStepFn step = nullptr;
+};
+
+// The behaviours by type number. Each family of types fills in its entries in its own file.
+class EffectTypeTable
+{
+public:
+    static constexpr int MAX_TYPE = 52;
+
+    void Set(int32_t type, EffectDrawFn draw, EffectStepFn step);
+    // An empty behaviour for a number without one (reserved types and anything outside 1..52).
+    const EffectBehaviour& Get(int32_t type) const;
+
+private:
+    std::array<EffectBehaviour, MAX_TYPE + 1> mTypes{};
+};
+
+// The table of every type the game has, built on first use.
+const EffectTypeTable& GetEffectTypes();
+
+// The families of types; each registers its own entries.
+void RegisterParticleEffectTypes(EffectTypeTable& table);
+
+// The game's prescaled fever stars for drawing without 3D: index star image x 3 + size (20, 30, 40 px),
+// star images glow, red, green, blue. The application sets them once made; null draws nothing.
+inline constexpr int FEVER_STAR_COPIES = 12;
+Image* GetFeverStarCopy(int index);
+void SetFeverStarCopy(int index, Image* image);
+
+} // namespace Lumo

@@ -1,0 +1,56 @@
+#pragma once
+#include "game/screens/InstituteLounge.h"
+#include <array>
+#include <memory>
+
+namespace Lumo {
+
+class ButtonWidget;
+
+// The promotional scene on the lounge: the host shows off the banner, Kaldrin rides in, a sign drops and
+// three buttons arrive: two download pages and the way back to the menu or out of the program.
+class AdDialog : public InstituteLounge
+{
+public:
+    enum ButtonId
+    {
+        MENU = 0,
+        NOCTRA = 1,
+        SKARN = 2
+    };
+
+    AdDialog(LoungeHost& host, int mode);
+    ~AdDialog() override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void DrawOverlay(Graphics* g) override;
+    using InstituteLounge::MouseDown;
+    void MouseDown(int x, int y, int clickCount) override;
+    void ButtonReleased(int id) override;
+    void UpdateTrophyRoom(bool animate) override;
+    bool ShowsGlimmix() override;
+    bool ShowsTamble() override;
+
+    void RunScript();
+    // Held by the right mouse button, the script runs three steps an update.
+    virtual bool IsFastForwardHeld();
+
+    int mPhase = 0;
+    int mPhaseTick = 0;
+    int mFastForward = 0;
+    std::vector<std::unique_ptr<LoungeBubble>> mScriptBubbles;
+    CurvedVal mFlashCurve, mSlideCurve, mRiseCurve, mZoomCurve, mSignCurve, mKaldrinCurve, mQuestCurve;
+    float mButtonFlash = 0;
+    int mMode = 0;
+    int mLoungeOffsetX = 86, mLoungeOffsetY = 0;
+    ButtonWidget* mMenuButton = nullptr;
+    ButtonWidget* mSkarnButton = nullptr;
+    ButtonWidget* mNoctraButton = nullptr;
+
+private:
+    void ReplayBanner();
+    void AddLine(const char* text, int x, int y, int shownTime);
+};
+
+} // namespace Lumo

@@ -1,0 +1,137 @@
+#pragma once
+#include "game/physics/CurvedVal.h"
+#include "game/screens/LoungeDecor.h"
+#include "widgets/ButtonListener.h"
+#include "widgets/Widget.h"
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lumo {
+
+class HyperlinkWidget;
+class ImageMgr;
+class PlayerInfo;
+class LoungeHost;
+
+// One speech bubble of the lounge's host: it appears, stays until hidden, then disappears and is deleted.
+struct LoungeBubble
+{
+    enum State
+    {
+        HIDDEN = 0,
+        APPEARING = 1,
+        SHOWN = 2,
+        DISAPPEARING = 3
+    };
+    std::string mText;
+    int mMinWidth = 200;
+    int mMinHeight = 40;
+    int mAnchorX = 0, mAnchorY = 0;
+    int mState = APPEARING;
+    int mTick = 0;
+    // Ticks the bubble stays shown before it hides by itself; -1 stays until hidden.
+    int mShownTime = -1;
+    bool mHidden = false;
+    bool mWelcome = false;
+    std::string mTitle, mName;
+
+    void Hide();
+    void Update();
+    float GetAlpha() const;
+};
+
+// The animated room behind the front end: portal, sun, torch, the host, the magic ring, the hint bubbles
+// and the user link. The main menu, the intro screen and the promotional dialog derive from it.
+class InstituteLounge : public Widget, public ButtonListener
+{
+public:
+    explicit InstituteLounge(LoungeHost& host);
+    ~InstituteLounge() override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    using Widget::DrawOverlay;
+    void DrawOverlay(Graphics* g) override;
+    using Widget::MouseDown;
+    void MouseDown(int x, int y, int clickCount) override;
+    void ButtonReleased(int id) override;
+
+    void UpdateLounge();
+    void DrawLounge(Graphics* g, int dx, int dy);
+    void DrawQuestMark(Graphics* g);
+    virtual bool ShowsGlimmix();
+    virtual bool ShowsTamble();
+    // The pointer in the lounge's space.
+    virtual IntPoint GetPointer();
+
+    // Hint bubbles: a change of topic takes effect on the (delay + 1)-th request that differs from the
+    // shown one; force rebuilds at once. Returns the new bubble or null.
+    LoungeBubble* UpdateHintText(int id, const std::string& text, int delay, bool force);
+    void HideAllBubbles();
+    // The trophy room: trophies of the profile's milestones and the stages' decals; with animate, the
+    // ones the profile has not seen yet are announced.
+    virtual void UpdateTrophyRoom(bool animate);
+    void ClearDecors();
+    void UpdateDecorHint();
+    // The text of a hint id as the host on stage says it.
+    std::string GetHintText(int id);
+
+    LoungeHost& mHost;
+    std::list<std::unique_ptr<LoungeBubble>> mBubbles;
+    float mGlimmixX = -5.0f;
+    float mTambleX = 0, mTambleY = 151.0f;
+    float mTorchBrightness = 1.0f;
+    int mTick = 0;
+    int mBubbleMinWidth = 200;
+    std::string mHintText;
+    int mHintId = -1;
+    int mHintDelayCount = 0;
+    int mEasterEggTick = -1;
+    int mSavedHostX = 0;
+    float mSceneAlpha = 1.0f;
+    int mBannerTick = -1;
+    int mBannerLength = 100;
+    CurvedVal mBannerCurve;
+    HyperlinkWidget* mUserLink = nullptr;
+    bool mShowQuestMark = true;
+    float mQuestMarkAlpha = 1.0f;
+    int mHintAnchorX = 262, mHintAnchorY = 202;
+    bool mShowRoom = true;
+    bool mShowHill = false;
+    bool mShowEffects = true;
+    float mRingAlpha = 0;
+    int mRingColor = 0;
+    bool mRingWanted = false;
+    bool mCharacterHovered = false;
+    bool mDecorHoverEnabled = true;
+    float mCharacterGlow = 0;
+    std::unique_ptr<ImageMgr> mImageMgr;
+    std::vector<std::unique_ptr<LoungeDecor>> mDecors;
+
+protected:
+    void DrawBubble(Graphics* g, const LoungeBubble& bubble);
+
+private:
+    void DrawTorchFlames(Graphics* g);
+    void DrawMagicRing(Graphics* g);
+    void UpdateBubbles();
+    void AddTrophies(const PlayerInfo& profile);
+    void UpdateDecors();
+    void DrawDecors(Graphics* g);
+
+    CurvedVal mStripCurve;
+};
+
+// One torch flame of the lounge at a tick: what the flicker gives it.
+struct TorchFlame
+{
+    int alpha;
+    int picture; // 1 to 4
+    int offsetX, offsetY;
+    float scaleX, scaleY;
+};
+TorchFlame GetTorchFlame(int tick, int flame, float brightness);
+
+} // namespace Lumo

@@ -1,0 +1,221 @@
+#include "foundation/Matrix3.h"
+#include "foundation/Transform2D.h"
+#include "game/app/ResourceBindings.h"
+#include "game/app/PlayerInfo.h"
+#include "game/screens/InstituteLounge.h"
+#include "game/screens/LoungeHost.h"
+#include "graphics/DrawMode.h"
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include <algorithm>
+#include <cmath>
+
+namespace Lumo {
+
+namespace {
+
+void DrawWithAlpha(Graphics* g, Image* image, float x, float y, int alpha)
+{
+    if(!image)
+        return;
+    g->SetColor(Color(255, 255, 255, alpha));
+    g->SetTintImages(true);
+    g->DrawImageF(image, x, y);
+    g->SetTintImages(false);
+    g->SetColor(Color(255, 255, 255));
+}
+
+void DrawAt(Graphics* g, Image* image, int x, int y)
+{
+    if(image)
+        g->DrawImage(image, x, y);
+}
+
+} // namespace
+
+void InstituteLounge::Draw(Graphics* g) { DrawLounge(g, 0, 0); }
+
+void InstituteLounge::DrawOverlay(Graphics*) {}
+
+void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
+{
+    const bool is3D = g->mIs3D;
+    g->Translate(dx, dy);
+    if(mShowRoom)
+    {
+        if(mSceneAlpha != 0)
+        {
+            DrawAt(g, IMAGE_MM_PORTAL_ART, 295, 219);
+            if(IMAGE_MM_SMALL_SUN_GLOW)
+            {
+                const float k = 0.75f + 0.1f * static_cast<float>(std::sin(2 * M_PI * (mTick % 200) / 200.0));
+                Transform2D transform;
+                transform.Translate(1, 4);
+                transform.RotateRad(static_cast<float>(-2 * M_PI * (mTick % 800) / 800.0));
+                transform.Scale(k, k);
+                g->DrawImageWithTransform(IMAGE_MM_SMALL_SUN_GLOW, transform, 388, 300);
+            }
+            DrawAt(g, IMAGE_MM_SMALL_SUN_HEAD, 368, 280);
+        }
+        if(mSceneAlpha < 1)
+            DrawWithAlpha(g, IMAGE_MM_EASTER_EGG_PORTAL, 295, 220, static_cast<int>((1 - mSceneAlpha) * 255));
+        DrawAt(g, IMAGE_MM_BACKGROUND, 8, 5);
+        DrawTorchFlames(g);
+        DrawAt(g, IMAGE_MM_TORCH_POT, 18, 424);
+    }
+    if(mShowHill)
+        DrawAt(g, IMAGE_LOAD_HILL2BRIGHT, -300, 420);
+    DrawDecors(g);
+    DrawMagicRing(g);
+
+    auto glowPass = [&](Image* image, int x, int y, uint32_t colour) {
+        if(mCharacterGlow <= 0 || !image)
+            return;
+        g->SetTintImages(true);
+        g->SetColor(Color(colour, static_cast<int>(mCharacterGlow * 255)));
+        g->SetDrawMode(DrawMode::Additive);
+        g->DrawImage(image, x, y);
+        g->SetDrawMode(DrawMode::Normal);
+        DrawQuestMark(g);
+    };
+    if(ShowsGlimmix())
+    {
+        DrawAt(g, IMAGE_MM_GLIMMIX, static_cast<int>(mGlimmixX), 70);
+        DrawQuestMark(g);
+        glowPass(IMAGE_MM_GLIMMIX, static_cast<int>(mGlimmixX), 70, 0xffaaff);
+    }
+    if(ShowsTamble())
+    {
+        DrawAt(g, IMAGE_MM_TAMBLE, static_cast<int>(mTambleX), static_cast<int>(mTambleY));
+        DrawQuestMark(g);
+        glowPass(IMAGE_MM_TAMBLE, static_cast<int>(mTambleX), static_cast<int>(mTambleY), 0xaaaaff);
+        if(is3D)
+            DrawAt(g, IMAGE_MM_TAMBLE_HAIR, static_cast<int>(mTambleX + 178), static_cast<int>(mTambleY + 106));
+    }
+    g->SetTintImages(false);
+    g->SetColor(Color(255, 255, 255));
+    for(const auto& bubble : mBubbles)
+        DrawBubble(g, *bubble);
+    DeferOverlay(0);
+    g->Translate(-dx, -dy);
+    if(mShowRoom)
+        DrawAt(g, IMAGE_MM_TREE_MASK, 8, 440);
+}
+
+void InstituteLounge::DrawTorchFlames(Graphics* g)
+{
+    Image* const pictures[4] = {IMAGE_MM_FLAME_01, IMAGE_MM_FLAME_02, IMAGE_MM_FLAME_03, IMAGE_MM_FLAME_04};
+    g->SetDrawMode(DrawMode::Additive);
+    g->SetTintImages(true);
+    for(int k = 0; k < 7; ++k)
+    {
+        const TorchFlame flame = GetTorchFlame(mTick, k, mTorchBrightness);
+        Image* image = pictures[flame.picture - 1];
+        if(!image || flame.scaleX <= 0 || flame.scaleY <= 0)
+            continue;
+        g->SetColor(Color(255, 255, 255, std::clamp(flame.alpha, 0, 255)));
+        const int W = image->GetWidth();
+        const int H = image->GetHeight();
+        g->DrawImage(image, static_cast<int>(36 + flame.offsetX - W * flame.scaleX / 2),
+                     static_cast<int>(400 + flame.offsetY - 0.8f * H * flame.scaleY), static_cast<int>(W * flame.scaleX),
+                     static_cast<int>(H * flame.scaleY));
+    }
+    g->SetDrawMode(DrawMode::Normal);
+    g->SetTintImages(false);
+    g->SetColor(Color(255, 255, 255));
+}
+
+void InstituteLounge::DrawQuestMark(Graphics* g)
+{
+    if(!mShowQuestMark || mQuestMarkAlpha <= 0)
+        return;
+    const bool savedTint = g->GetTintImages();
+    const Color savedColor = g->GetColor();
+    if(mSceneAlpha != 1 || mQuestMarkAlpha < 1)
+    {
+        g->SetColor(Color(savedColor.mRed, savedColor.mGreen, savedColor.mBlue,
+                          static_cast<int>(mQuestMarkAlpha * mSceneAlpha * savedColor.mAlpha)));
+        g->SetTintImages(true);
+    }
+    const PlayerInfo* profile = mHost.GetProfile();
+    if(ShowsTamble() && profile)
+    {
+        if(profile->mAdventureCompletions > 0)
+            DrawAt(g, IMAGE_MM_QUEST_QMARK_YELLOW, 195, 50);
+        else if(profile->mAdventureStage == -1)
+            DrawAt(g, IMAGE_MM_QUEST_EMARK_YELLOW, 210, 50);
+        else
+            DrawAt(g, IMAGE_MM_QUEST_QMARK_GRAY, 200, 50);
+    }
+    else if(ShowsGlimmix())
+        DrawAt(g, IMAGE_MM_QUEST_EMARK_BLUE, 156, 80);
+    g->SetColor(savedColor);
+    g->SetTintImages(savedTint);
+}
+
+void InstituteLounge::DrawMagicRing(Graphics* g)
+{
+    const bool tamble = ShowsTamble();
+    if(!(tamble || ShowsGlimmix()) || !mShowEffects || !g->mIs3D || mRingAlpha <= 0 || !IMAGE_MM_TAMBLE_MAGIC_RING)
+        return;
+    const int a = mTick % 360;
+    Matrix3 matrix;
+    matrix.LoadIdentity();
+    matrix.Translate(0, 0.5f);
+    const float k = 0.2f * static_cast<float>(std::sin(a * M_PI / 180)) + (tamble ? 4.5f : 3.5f);
+    matrix.Scale(k, k);
+    matrix.RotateDeg(static_cast<float>(a));
+    matrix.m[1][0] *= 0.3f;
+    matrix.m[1][1] *= 0.3f;
+    g->SetTintImages(true);
+    g->SetDrawMode(DrawMode::Additive);
+    g->SetColor(Color(static_cast<uint32_t>(mRingColor), static_cast<int>(mSceneAlpha * mRingAlpha * 128)));
+    g->DrawImageWithMatrix(IMAGE_MM_TAMBLE_MAGIC_RING, matrix, tamble ? 170.0f : 175.0f, tamble ? 510.0f : 490.0f);
+    g->SetColor(Color(255, 255, 255));
+    g->SetDrawMode(DrawMode::Normal);
+    g->SetTintImages(false);
+}
+
+void InstituteLounge::DrawBubble(Graphics* g, const LoungeBubble& bubble)
+{
+    Font* font = FONT_PLAIN2;
+    if(bubble.mHidden || !font)
+        return;
+    const int alpha = static_cast<int>(bubble.GetAlpha() * 255);
+    if(alpha <= 0)
+        return;
+    std::vector<std::string> lines;
+    if(bubble.mWelcome)
+        lines = {bubble.mTitle, bubble.mName};
+    else
+    {
+        size_t start = 0;
+        for(size_t end; (end = bubble.mText.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(bubble.mText.substr(start, end - start));
+        lines.push_back(bubble.mText.substr(start));
+    }
+    int width = bubble.mMinWidth;
+    for(const std::string& line : lines)
+        width = std::max(width, font->MeasureString(line) + 20);
+    const int height = std::max(bubble.mMinHeight, static_cast<int>(lines.size()) * 20 + 14);
+    const int x = bubble.mAnchorX - 36;
+    const int y = bubble.mAnchorY - 12 - height;
+    g->SetColor(Color(30, 20, 60, alpha * 3 / 4));
+    g->FillRect(x, y, width, height);
+    const IntPoint tail[3] = {{bubble.mAnchorX - 8, y + height}, {bubble.mAnchorX + 8, y + height},
+                              {bubble.mAnchorX, bubble.mAnchorY}};
+    g->FillPolygon(tail, 3, true);
+    g->SetColor(Color(0xffd255, alpha));
+    g->DrawRect(x, y, width - 1, height - 1);
+    g->SetFont(font);
+    int baseline = y + 7 + font->GetAscent();
+    for(const std::string& line : lines)
+    {
+        g->DrawString(line, x + (width - font->MeasureString(line)) / 2, baseline);
+        baseline += 20;
+    }
+    g->SetColor(Color(255, 255, 255));
+}
+
+} // namespace Lumo

@@ -1,0 +1,217 @@
+#pragma once
+// Direct3D 7 as a device over an SDL renderer. The device draws into a DirectDraw surface of the layer (its
+// render target) through SDL's software renderer on an SDL surface that shares the target's pixels, so a
+// lock or a blit of the target reads what was drawn. Textures are DirectDraw surfaces with a texture pixel
+// format (8888, 4444, 565 or 8-bit palette indices); their pixels stay the CPU copy and are converted into
+// an SDL texture when a draw first uses them after a change. Constants are our own definitions of
+// Direct3D's values.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/DirectDraw.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Color;
+
+namespace Platform {
+
+// Results.
+constexpr int32_t D3D_OK = 0;
+constexpr int32_t D3DERR_INVALIDCALL = DDERR_INVALIDPARAMS;
+constexpr int32_t D3DERR_SCENE_IN_SCENE = DDMakeResult(730);
+constexpr int32_t D3DERR_SCENE_NOT_IN_SCENE = DDMakeResult(731);
+constexpr int32_t D3DERR_INVALIDPRIMITIVETYPE = DDMakeResult(732);
+constexpr int32_t D3DERR_INVALIDVERTEXFORMAT = DDMakeResult(733);
+constexpr int32_t D3DERR_DEVICECREATE = DDMakeResult(734);
+
+// Texture surfaces and their palettes.
+constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
+constexpr uint32_t DDSCAPS2_TEXTUREMANAGE = 0x10;
+constexpr uint32_t DDSCAPS2_D3DTEXTUREMANAGE = 0x20000;
+constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+constexpr uint32_t DDPCAPS_8BIT = 0x4;
+constexpr uint32_t DDPCAPS_ALLOW256 = 0x40;
+constexpr uint32_t DDPCAPS_ALPHA = 0x400;
+
+// Primitive kinds and the one vertex format: pre-transformed, pre-lit vertices.
+enum D3DPrimitiveType : uint32_t
+{
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+    D3DPT_TRIANGLEFAN = 6,
+};
+constexpr uint32_t D3DFVF_TLVERTEX = 0x1C4;
+
+struct D3DTLVertex
+{
+    float mX = 0;
+    float mY = 0;
+    float mZ = 0;
+    float mRHW = 1;
+    uint32_t mColor = 0; // 0xAARRGGBB
+    uint32_t mSpecular = 0;
+    float mU = 0;
+    float mV = 0;
+};
+
+// Render states.
+constexpr uint32_t D3DRENDERSTATE_ZENABLE = 7;
+constexpr uint32_t D3DRENDERSTATE_ZWRITEENABLE = 14;
+constexpr uint32_t D3DRENDERSTATE_SRCBLEND = 19;
+constexpr uint32_t D3DRENDERSTATE_DESTBLEND = 20;
+constexpr uint32_t D3DRENDERSTATE_CULLMODE = 22;
+constexpr uint32_t D3DRENDERSTATE_DITHERENABLE = 26;
+constexpr uint32_t D3DRENDERSTATE_ALPHABLENDENABLE = 27;
+constexpr uint32_t D3DRENDERSTATE_SPECULARENABLE = 29;
+constexpr uint32_t D3DRENDERSTATE_LIGHTING = 137;
+constexpr uint32_t D3DBLEND_ZERO = 1;
+constexpr uint32_t D3DBLEND_ONE = 2;
+constexpr uint32_t D3DBLEND_SRCALPHA = 5;
+constexpr uint32_t D3DBLEND_INVSRCALPHA = 6;
+constexpr uint32_t D3DCULL_NONE = 1;
+
+// Texture stage states.
+constexpr uint32_t D3DTSS_COLOROP = 1;
+constexpr uint32_t D3DTSS_ALPHAOP = 4;
+constexpr uint32_t D3DTSS_ADDRESSU = 13;
+constexpr uint32_t D3DTSS_ADDRESSV = 14;
+constexpr uint32_t D3DTSS_MAGFILTER = 16;
+constexpr uint32_t D3DTSS_MINFILTER = 17;
+constexpr uint32_t D3DTSS_MIPFILTER = 18;
+constexpr uint32_t D3DTOP_MODULATE = 4;
+constexpr uint32_t D3DTADDRESS_CLAMP = 3;
+constexpr uint32_t D3DTFG_POINT = 1;
+constexpr uint32_t D3DTFG_LINEAR = 2;
+constexpr uint32_t D3DTFN_POINT = 1;
+constexpr uint32_t D3DTFN_LINEAR = 2;
+constexpr uint32_t D3DTFP_NONE = 1;
+constexpr uint32_t D3DTFP_POINT = 2;
+
+// Clear flags.
+constexpr uint32_t D3DCLEAR_TARGET = 0x1;
+constexpr uint32_t D3DCLEAR_ZBUFFER = 0x2;
+constexpr uint32_t D3DCLEAR_STENCIL = 0x4;
+
+// Triangle texture capabilities.
+constexpr uint32_t D3DPTEXTURECAPS_ALPHAPALETTE = 0x80;
+
+// Enumeration answers.
+constexpr int32_t D3DENUMRET_CANCEL = 0;
+constexpr int32_t D3DENUMRET_OK = 1;
+
+struct D3DViewport7
+{
+    uint32_t mX = 0;
+    uint32_t mY = 0;
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    float mMinZ = 0;
+    float mMaxZ = 1;
+};
+
+// The capabilities the Parts read.
+struct D3DDeviceDesc7
+{
+    uint32_t mTriTextureCaps = 0;
+    uint32_t mMinTextureWidth = 0;
+    uint32_t mMinTextureHeight = 0;
+    uint32_t mMaxTextureWidth = 0;
+    uint32_t mMaxTextureHeight = 0;
+    uint32_t mMaxTextureAspectRatio = 0;
+};
+
+enum class D3DDeviceId
+{
+    HAL,
+};
+
+using D3DEnumPixelFormatsCallback = int32_t (*)(DDPixelFormat* format, void* context);
+
+class Direct3DDevice;
+
+class Direct3D : public DDObject
+{
+public:
+    int32_t CreateDevice(D3DDeviceId id, DirectDrawSurface* target, Direct3DDevice** out);
+
+private:
+    friend class DirectDraw;
+    Direct3D() = default;
+    ~Direct3D() override = default;
+};
+
+class Direct3DDevice : public DDObject
+{
+public:
+    int32_t GetCaps(D3DDeviceDesc7* desc);
+    int32_t EnumTextureFormats(D3DEnumPixelFormatsCallback callback, void* context);
+    int32_t SetViewport(const D3DViewport7* viewport);
+    // Only the target is cleared: there is no depth or stencil buffer to clear.
+    int32_t Clear(uint32_t count, const DDRect* rects, uint32_t flags, uint32_t color, float z,
+                  uint32_t stencil);
+    int32_t SetRenderTarget(DirectDrawSurface* target, uint32_t flags);
+    int32_t BeginScene();
+    int32_t EndScene();
+    int32_t SetRenderState(uint32_t state, uint32_t value);
+    int32_t GetRenderState(uint32_t state, uint32_t* value);
+    int32_t SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+    int32_t GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value);
+    int32_t SetTexture(uint32_t stage, DirectDrawSurface* texture);
+    int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const D3DTLVertex* vertices, uint32_t count,
+                          uint32_t flags);
+
+private:
+    friend class Direct3D;
+    struct TextureCopy
+    {
+        SDL_Texture* mTexture = nullptr;
+        uint32_t mVersion = 0;
+        DirectDrawPalette* mPalette = nullptr; // counted
+        uint32_t mPaletteVersion = 0;
+        int mBlendMode = -1;
+        int mScaleMode = -1;
+    };
+    Direct3DDevice() = default;
+    ~Direct3DDevice() override;
+    int32_t Attach(DirectDrawSurface* target);
+    void Detach();
+    void FlushDrawing();
+    void DropUnusedTextures();
+    SDL_Texture* CurrentTexture();
+    int CurrentBlendMode() const;
+    int32_t DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
+    void SetModulation(SDL_Texture* texture, SDL_Color color);
+    bool CopyRectangle(const D3DTLVertex* vertices, float shift, SDL_Texture* texture);
+    int32_t DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
+
+    DirectDrawSurface* mTarget = nullptr; // counted
+    SDL_Surface* mTargetView = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    bool mInScene = false;
+    std::map<uint32_t, uint32_t> mRenderStates;
+    std::map<uint32_t, uint32_t> mStageStates;
+    DirectDrawSurface* mTexture = nullptr;               // counted
+    std::map<DirectDrawSurface*, TextureCopy> mTextures; // each key counted
+};
+
+// Knobs for tests, reset by ResetDirect3DFaults. They act on every device.
+struct Direct3DFaults
+{
+    bool mMisplaceHalfPixel = false; // triangles are drawn without Direct3D 7's half-pixel shift
+    bool mFailCreateDevice = false;  // CreateDevice fails
+    bool mFailRenderTarget = false;  // selecting a render target reports the surface as lost
+    int mMaxTextureSize = -1;        // reported maximum texture width and height; -1 the renderer's
+    int mMaxTextureAspect = -1;      // reported aspect limit; -1 none (0)
+    uint32_t mTextureFormats = 0xF;  // which of 8888 (1), 4444 (2), 565 (4), palette (8) are enumerated
+    bool mNoAlphaPalette = false;    // the triangle caps lack alpha in palettes
+};
+Direct3DFaults& GetDirect3DFaults();
+void ResetDirect3DFaults();
+
+} // namespace Platform

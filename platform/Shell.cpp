@@ -1,0 +1,88 @@
+#include "platform/Shell.h"
+
+#include "platform/FileSystem.h"
+
+#include <SDL.h>
+#include <cstdlib>
+
+namespace Platform {
+
+namespace {
+
+std::function<bool(const std::string&)> gTestOpener;
+
+bool Open(const std::string& target)
+{
+    if (gTestOpener)
+        return gTestOpener(target);
+    // SDL starts the desktop's opener with the target as a single argument (no shell).
+    return SDL_OpenURL(target.c_str()) == 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsWebAddress(std::string_view url)
+{
+    size_t rest;
+    if (StartsWithNoCase(url, "http://"))
+        rest = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        rest = 8;
+    else
+        return false;
+    if (url.size() == rest)
+        return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool OpenWebAddress(std::string_view url)
+{
+    return IsWebAddress(url) && Open(std::string(url));
+}
+
+bool OpenFolder(std::string_view path)
+{
+    if (path.empty() || !FolderExists(path))
+        return false;
+    char* real = realpath(std::string(path).c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    const std::string absolute = real;
+    free(real);
+    // A file address: blanks and other unsafe bytes are escaped so the opener reads one path.
+    std::string target = "file://";
+    static const char HEX[] = "0123456789ABCDEF";
+    for (unsigned char c : absolute) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            target += static_cast<char>(c);
+        } else {
+            target += '%';
+            target += HEX[c >> 4];
+            target += HEX[c & 15];
+        }
+    }
+    return Open(target);
+}
+
+void SetShellOpenerForTest(std::function<bool(const std::string&)> opener) { gTestOpener = std::move(opener); }
+
+} // namespace Platform

@@ -1,0 +1,346 @@
+// The 3D renderer over the layer's device on SDL's software renderer: texture pieces, formats, read-back and
+// drawing into the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DisplayFixture.h"
+#include "display/D3DInterface.h"
+#include "display/TexturePieces.h"
+#include "platform/Direct3D.h"
+#include "raster/TriVertex.h"
+
+namespace LumoTest {
+namespace {
+
+using namespace Lumo;
+
+class D3DRendererTest : public DisplayFixture
+{
+protected:
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        Platform::ResetDirect3DFaults();
+        mApp.mRegistryKey = "Lumo\\RendererTest";
+    }
+    void TearDown() override
+    {
+        mImages.clear();
+        DisplayFixture::TearDown();
+        Platform::ResetDirect3DFaults();
+    }
+    // A windowed 3D start of the given draw size.
+    D3DInterface& Start3D(int width = 160, int height = 120)
+    {
+        mApp.mWidth = width;
+        mApp.mHeight = height;
+        mDisplay->mIs3D = true;
+        EXPECT_EQ(mDisplay->Init(MakeWindow(width, height), true), RESULT_OK) << mDisplay->mErrorString;
+        return *mDisplay->mD3DInterface;
+    }
+    MemoryImage* Image(int width, int height, uint32_t argb)
+    {
+        auto image = std::make_unique<MemoryImage>(&mApp);
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), argb);
+        image->SetPixels(pixels.data(), width, height, true);
+        mImages.push_back(std::move(image));
+        return mImages.back().get();
+    }
+    // The screen's pixel after the frame's scene is closed.
+    uint32_t ScreenPixel(int x, int y)
+    {
+        mDisplay->mD3DInterface->Flush();
+        Platform::DDSurfaceDesc desc;
+        desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(mDisplay->mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT, nullptr),
+                  Platform::DD_OK);
+        EXPECT_EQ(desc.mPixelFormat.mRGBBitCount, 32u);
+        const auto* row =
+            static_cast<const uint8_t*>(desc.mSurface) + static_cast<ptrdiff_t>(y) * desc.mPitch;
+        uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+        mDisplay->mDrawSurface->Unlock(nullptr);
+        return pixel;
+    }
+    std::vector<std::unique_ptr<MemoryImage>> mImages;
+};
+
+struct Layout
+{
+    int mWidth, mHeight, mHints, mMaxSize;
+    int mPieceWidth, mPieceHeight, mColumns, mRows;
+    int mRightWidth, mBottomHeight, mCornerWidth, mCornerHeight;
+};
+
+TEST_F(D3DRendererTest, PiecesFollowTheSizeTableAndTheDeviceLimits)
+{
+    const Layout layouts[] = {
+        {800, 600, 0, 2048, 256, 64, 4, 10, 32, 32, 32, 32},
+        {640, 480, 0, 2048, 512, 512, 2, 1, 128, 512, 128, 512},
+        {800, 600, 0, 0, 64, 64, 13, 10, 64, 64, 64, 64}, // no maximum reported: 64 at most, aspect 1
+        {100, 30, TEXTURE_HINT_FIXED64, 2048, 64, 64, 2, 1, 64, 64, 64, 64},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(testing::Message() << l.mWidth << "x" << l.mHeight << " hints " << l.mHints);
+        Platform::GetDirect3DFaults().mMaxTextureSize = l.mMaxSize;
+        Start3D();
+        MemoryImage* image = Image(l.mWidth, l.mHeight, 0xFF102030);
+        image->mTextureFlags = l.mHints;
+        TexturePieces pieces;
+        pieces.SplitImage(image);
+        EXPECT_EQ(pieces.mPieceWidth, l.mPieceWidth);
+        EXPECT_EQ(pieces.mPieceHeight, l.mPieceHeight);
+        EXPECT_EQ(pieces.mColumns, l.mColumns);
+        EXPECT_EQ(pieces.mRows, l.mRows);
+        const TexturePiece& right = pieces.PieceAt(pieces.mColumns - 1, 0);
+        const TexturePiece& bottom = pieces.PieceAt(0, pieces.mRows - 1);
+        const TexturePiece& corner = pieces.PieceAt(pieces.mColumns - 1, pieces.mRows - 1);
+        if (pieces.mRows > 1) {
+            EXPECT_EQ(right.mWidth, l.mRightWidth);
+        }
+        if (pieces.mColumns > 1) {
+            EXPECT_EQ(bottom.mHeight, l.mBottomHeight);
+        }
+        EXPECT_EQ(corner.mWidth, l.mCornerWidth);
+        EXPECT_EQ(corner.mHeight, l.mCornerHeight);
+    }
+    EXPECT_EQ(PieceSizeFor(100), 128);
+    EXPECT_EQ(PieceSizeFor(400), 128);
+    EXPECT_EQ(PieceSizeFor(600), 64);
+}
+
+TEST_F(D3DRendererTest, FormatsFollowTheImageAndItsHints)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* opaque = Image(8, 8, 0xFF336699);
+    MemoryImage* keep = Image(8, 8, 0xFF336699);
+    keep->mTextureFlags = TEXTURE_HINT_KEEP_8888;
+    MemoryImage* translucent = Image(8, 8, 0x80336699);
+    MemoryImage* prefer4444 = Image(8, 8, 0x80336699);
+    prefer4444->mTextureFlags = TEXTURE_HINT_PREFER_4444;
+    ASSERT_TRUE(renderer.CreateImageTexture(opaque));
+    ASSERT_TRUE(renderer.CreateImageTexture(keep));
+    ASSERT_TRUE(renderer.CreateImageTexture(translucent));
+    ASSERT_TRUE(renderer.CreateImageTexture(prefer4444));
+    EXPECT_EQ(opaque->mTexture->mFormat, TEXTURE_FORMAT_R5G6B5);
+    EXPECT_EQ(keep->mTexture->mFormat, TEXTURE_FORMAT_A8R8G8B8);
+    EXPECT_EQ(translucent->mTexture->mFormat, TEXTURE_FORMAT_A8R8G8B8);
+    EXPECT_EQ(prefer4444->mTexture->mFormat, TEXTURE_FORMAT_A4R4G4B4);
+    EXPECT_EQ(renderer.mImageSet.size(), 4u);
+}
+
+TEST_F(D3DRendererTest, AFailedPaletteIsNeverTriedAgain)
+{
+    D3DInterface& renderer = Start3D();
+    ASSERT_NE(gSupportedTextureFormats & TEXTURE_FORMAT_PALETTE8, 0);
+    MemoryImage* first = Image(16, 16, 0x8000FF00);
+    ASSERT_TRUE(first->ConvertToPalette());
+    Platform::GetDirectDrawFaults().mFailPaletteCreation = true;
+    ASSERT_TRUE(renderer.CreateImageTexture(first));
+    EXPECT_EQ(first->mTexture->mFormat, TEXTURE_FORMAT_A8R8G8B8);
+    EXPECT_EQ(gSupportedTextureFormats & TEXTURE_FORMAT_PALETTE8, 0);
+
+    Platform::GetDirectDrawFaults().mFailPaletteCreation = false;
+    MemoryImage* second = Image(16, 16, 0x8000FF00);
+    ASSERT_TRUE(second->ConvertToPalette());
+    ASSERT_TRUE(renderer.CreateImageTexture(second));
+    EXPECT_EQ(second->mTexture->mFormat, TEXTURE_FORMAT_A8R8G8B8);
+}
+
+TEST_F(D3DRendererTest, PalettizedImagesUseEightBitTexturesAndReadBack)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* image = Image(4, 4, 0xC0123456);
+    ASSERT_TRUE(image->ConvertToPalette());
+    ASSERT_TRUE(renderer.CreateImageTexture(image));
+    EXPECT_EQ(image->mTexture->mFormat, TEXTURE_FORMAT_PALETTE8);
+    // With the colour table gone too, the picture comes back from the texture and its palette.
+    image->mColorIndices.reset();
+    image->mColorTable.reset();
+    EXPECT_EQ(image->GetPixels()[5], 0xC0123456u);
+}
+
+TEST_F(D3DRendererTest, A4R4G4B4ReadsBackIntoTheTopBits)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* image = Image(3, 3, 0x88FFEE11);
+    image->mTextureFlags = TEXTURE_HINT_PREFER_4444;
+    ASSERT_TRUE(renderer.CreateImageTexture(image));
+    ASSERT_EQ(image->mTexture->mFormat, TEXTURE_FORMAT_A4R4G4B4);
+    // Without its pixels the image rebuilds them from the textures.
+    image->mBits.reset();
+    EXPECT_EQ(image->GetPixels()[4], 0x80F0E010u);
+}
+
+TEST_F(D3DRendererTest, AChangedPixelReuploadsIntoTheSameSurfaces)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* image = Image(300, 70, 0xFF000000);
+    ASSERT_TRUE(renderer.CreateImageTexture(image));
+    std::vector<Platform::DirectDrawSurface*> before;
+    for (const TexturePiece& piece : image->mTexture->mPieces)
+        before.push_back(piece.mTexture);
+    image->GetPixels()[0] = 0xFFFF0000;
+    image->OnPixelsChanged();
+    ASSERT_TRUE(renderer.CreateImageTexture(image));
+    ASSERT_EQ(image->mTexture->mPieces.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(image->mTexture->mPieces[i].mTexture, before[i]);
+    EXPECT_EQ(image->mTexture->mBuiltChangeCount, image->mBitsChangedCount);
+    image->mBits.reset();
+    EXPECT_EQ(image->GetPixels()[0], 0xFFF80000u); // 565 keeps the top five bits
+}
+
+TEST_F(D3DRendererTest, BlitsLandOnThePixelsAndFollowTheTransformStack)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* red = Image(4, 4, 0xFFFF0000);
+    renderer.Blt(red, 10, 10, Rect(0, 0, 4, 4), Color(255, 255, 255), 0, false);
+    EXPECT_EQ(ScreenPixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(13, 13), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(14, 13), 0u);
+    EXPECT_EQ(ScreenPixel(9, 10), 0u);
+
+    Matrix3 shift;
+    shift.Translate(10, 0);
+    renderer.PushTransform(shift);
+    renderer.Blt(red, 30, 30, Rect(0, 0, 4, 4), Color(255, 255, 255), 0, false);
+    renderer.PopTransform();
+    renderer.PopTransform(); // on an empty stack: nothing
+    EXPECT_EQ(ScreenPixel(40, 31), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(31, 31), 0u);
+    EXPECT_TRUE(gLinearFilter);
+}
+
+TEST_F(D3DRendererTest, PushedTransformsCompose)
+{
+    D3DInterface& renderer = Start3D();
+    Matrix3 a, b;
+    a.Translate(5, 0);
+    b.Scale(2, 2);
+    renderer.PushTransform(a);
+    renderer.PushTransform(b);
+    float x = 1, y = 1;
+    renderer.mTransformStack.front().TransformPoint(x, y);
+    EXPECT_FLOAT_EQ(x, 12); // B x A x p
+    EXPECT_FLOAT_EQ(y, 2);
+}
+
+TEST_F(D3DRendererTest, FillsLinesAndPolygons)
+{
+    D3DInterface& renderer = Start3D();
+    renderer.FillRect(Rect(2, 2, 3, 3), Color(0, 255, 0), 0);
+    EXPECT_EQ(ScreenPixel(2, 2), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(4, 4), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(5, 4), 0u);
+    renderer.FillRect(Rect(2, 2, 1, 1), Color(0, 0, 255), 1); // additive
+    EXPECT_EQ(ScreenPixel(2, 2), 0x00FFFFu);
+
+    renderer.DrawLine(Color(255, 255, 255), 0, 20, 50, 30, 50);
+    EXPECT_EQ(ScreenPixel(20, 50), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(30, 50), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(31, 50), 0u);
+
+    IntPoint two[2] = {{0, 0}, {10, 10}};
+    EXPECT_FALSE(renderer.FillPoly(Color(255, 0, 0), two, 2, nullptr, 0, 0, 0));
+    IntPoint square[4] = {{60, 60}, {70, 60}, {70, 70}, {60, 70}};
+    Rect clip(0, 0, 65, 160);
+    EXPECT_TRUE(renderer.FillPoly(Color(255, 0, 0), square, 4, &clip, 0, 0, 0));
+    EXPECT_EQ(ScreenPixel(62, 65), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(66, 65), 0u);
+}
+
+TEST_F(D3DRendererTest, ClippingTreatsTheUpperEdgeAsOutside)
+{
+    VertexList square;
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {0.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, 0.0f}}) {
+        Platform::D3DTLVertex v;
+        v.mX = x;
+        v.mY = y;
+        v.mColor = x > 0 ? 0xFF0000FF : 0xFFFF0000;
+        square.Add(v);
+    }
+    VertexList kept = square;
+    ClipVerticesToRect(kept, Rect(0, 0, 5, 20), ClipKind::Fan);
+    ASSERT_EQ(kept.Size(), 4);
+    float maxX = 0;
+    for (int i = 0; i < kept.Size(); ++i)
+        maxX = std::max(maxX, kept[i].mX);
+    EXPECT_FLOAT_EQ(maxX, 5);
+    // Halfway between the two colours, channel by channel.
+    for (int i = 0; i < kept.Size(); ++i)
+        if (kept[i].mX == 5) {
+            EXPECT_EQ(kept[i].mColor, 0xFF7F007Fu);
+        }
+    VertexList list = square;
+    ClipVerticesToRect(list, Rect(0, 0, 20, 20), ClipKind::List);
+    EXPECT_EQ(list.Size(), 6);
+    // A vertex exactly on the right edge is outside: the clip line passes through it.
+    VertexList onEdge = square;
+    ClipVerticesToRect(onEdge, Rect(0, 0, 10, 20), ClipKind::Fan);
+    EXPECT_EQ(onEdge.Size(), 4);
+    VertexList gone = square;
+    ClipVerticesToRect(gone, Rect(20, 20, 5, 5), ClipKind::Fan);
+    EXPECT_EQ(gone.Size(), 0);
+}
+
+TEST_F(D3DRendererTest, ATriangleAcrossTwoPiecesMeetsWithoutAGap)
+{
+    Platform::GetDirect3DFaults().mMaxTextureSize = 64; // a 100-wide image takes two pieces
+    D3DInterface& renderer = Start3D();
+    MemoryImage* white = Image(100, 40, 0xFFFFFFFF);
+    ASSERT_TRUE(renderer.CreateImageTexture(white));
+    ASSERT_EQ(white->mTexture->mColumns, 2);
+    TriVertex quad[2][3] = {{{0, 0, 0, 0, 0}, {100, 0, 1, 0, 0}, {0, 40, 0, 1, 0}},
+                            {{100, 0, 1, 0, 0}, {100, 40, 1, 1, 0}, {0, 40, 0, 1, 0}}};
+    renderer.DrawTrianglesTex(Color(255, 255, 255), quad, 2, 0, white, 10, 10, false, nullptr);
+    for (int y = 12; y < 48; y += 5)
+        for (int x = 10; x < 110; ++x)
+            ASSERT_EQ(ScreenPixel(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(ScreenPixel(110, 20), 0u);
+}
+
+TEST_F(D3DRendererTest, ADeviceErrorSendsTheNextPresentationTo2D)
+{
+    D3DInterface& renderer = Start3D();
+    MemoryImage* red = Image(4, 4, 0xFFFF0000);
+    renderer.Blt(red, 0, 0, Rect(0, 0, 4, 4), Color(255, 255, 255), 0, false);
+    EXPECT_FALSE(renderer.CheckDXError("SetTexture gTexture", Platform::D3D_OK));
+    EXPECT_TRUE(renderer.CheckDXError("SetTexture gTexture", Platform::D3DERR_INVALIDCALL));
+    EXPECT_EQ(gD3DErrorString.rfind("SetTexture gTexture: ", 0), 0u);
+    std::string stored;
+    EXPECT_TRUE(mApp.RegistryReadString("Test3D\\RuntimeError", &stored));
+    EXPECT_EQ(stored, gD3DErrorString);
+    EXPECT_FALSE(mDisplay->Present());
+    EXPECT_FALSE(mDisplay->mIs3D);
+}
+
+TEST_F(D3DRendererTest, ALostTargetEndsTheDrawSilently)
+{
+    D3DInterface& renderer = Start3D();
+    Platform::GetDirect3DFaults().mFailRenderTarget = true;
+    EXPECT_FALSE(renderer.BeginScene());
+    EXPECT_TRUE(gD3DRenderTargetLost);
+    Platform::GetDirect3DFaults().mFailRenderTarget = false;
+    EXPECT_TRUE(renderer.BeginScene());
+    EXPECT_FALSE(gD3DRenderTargetLost);
+}
+
+TEST_F(D3DRendererTest, TheScreenImageDrawsThroughTheRenderer)
+{
+    Start3D();
+    DDImage* screen = mDisplay->GetScreenImage();
+    ASSERT_TRUE(screen->IsScreen3D());
+    MemoryImage* blue = Image(2, 2, 0xFF0000FF);
+    screen->Blit(blue, 3, 4, Rect(0, 0, 2, 2), Color(255, 255, 255), 0);
+    EXPECT_EQ(ScreenPixel(3, 4), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(4, 5), 0x0000FFu);
+    EXPECT_TRUE(blue->mDrawn);
+    EXPECT_NE(blue->mTexture, nullptr);
+    // Destroying the image takes its pieces out of the renderer's set.
+    mImages.clear();
+    EXPECT_TRUE(mDisplay->mD3DInterface->mImageSet.empty());
+}
+
+} // namespace
+} // namespace LumoTest

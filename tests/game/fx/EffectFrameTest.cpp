@@ -1,0 +1,89 @@
+#include "EffectFixture.h"
+#include "game/board/Board.h"
+#include "graphics/ImageLib.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace Lumo;
+
+namespace {
+
+// Whole frames of a few busy scenes, with both generators seeded, hashed in 2D and through the rasterizer.
+// A change of any effect's look or motion, or of the shared random sequence, changes a hash. When a change
+// is meant, the failure prints the new value to put in the table; LUMO_FRAME_DUMP=folder writes the frames
+// as PNG files to look at.
+class EffectFrameTest : public LumoTest::EffectFixture
+{
+protected:
+    void Run(int updates)
+    {
+        for (int i = 0; i < updates; ++i)
+            mBoard.Effects().Update(false);
+    }
+    void Dump(const std::string& path)
+    {
+        ImageLib::Image out;
+        out.mWidth = WIDTH;
+        out.mHeight = HEIGHT;
+        out.mBits = std::make_unique<uint32_t[]>(out.PixelCount());
+        for (size_t i = 0; i < out.PixelCount(); ++i)
+            out.mBits[i] = mCanvas.GetPixels()[i] | 0xFF000000u;
+        ImageLib::WritePNG(path, out);
+    }
+    Board mBoard{nullptr, nullptr};
+};
+
+struct Scene
+{
+    const char* name;
+    void (*build)(EffectMgr&);
+    int updates;
+    uint64_t hash2D;
+    uint64_t hash3D;
+};
+
+void FeverTrail(EffectMgr& mgr)
+{
+    // A ball's fever trail: hue-cycling marks every 4 units and pulsing sparkles around them.
+    for (int i = 0; i < 60; ++i) {
+        float x = 100.0f + 4.0f * i, y = 200.0f + 2.0f * i;
+        Effect& mark = mgr.AddEffect(EFFECT_FEVER_TRAIL, x, y, y < 150 ? 2 : 0, false);
+        mark.mIParam3 = 1;
+        mark.mEndTick = 150;
+        mark.mAge = -i / 4;
+        Effect& spark = mgr.AddEffect(EFFECT_CURVE_TRAIL, x + i % 5 - 2, y + i % 3 - 1, 0, false);
+        spark.mIParam1 = 1 + i % 2;
+        spark.mIParam2 = i * 7;
+        spark.mEndTick = 175;
+        spark.mVx = -0.2f;
+    }
+}
+
+const Scene SCENES[] = {
+    {"large burst", [](EffectMgr& m) { m.AddLargeBurst(325, 280); }, 20, 0xd77d9f595c043a8, 0xe10621dba2c15ce5},
+    {"fever trail", FeverTrail, 30, 0x42c7fb8e5b39e003, 0x2f315091d3fda803},
+    {"debris spray", [](EffectMgr& m) { m.AddDebrisSpray(300, 300, 0.3f); }, 15, 0x5b61dc2ddf270904,
+     0xf6beb8e52469c2da},
+};
+
+TEST_F(EffectFrameTest, ScenesHashAsRecorded)
+{
+    for (const Scene& scene : SCENES) {
+        for (bool threeD : {false, true}) {
+            mBoard.Effects().Clear();
+            SeedRandom(42);
+            SeedDrawRandom(42);
+            scene.build(mBoard.Effects());
+            Run(scene.updates);
+            // Drawing never touches the game's generator: replays depend on it.
+            EXPECT_EQ(LumoTest::CountDraws([&] { DrawAll(mBoard.Effects(), threeD); }, 11), 0) << scene.name;
+            EXPECT_GT(LitCount(), 100) << scene.name;
+            if (const char* dir = std::getenv("LUMO_FRAME_DUMP"))
+                Dump(std::string(dir) + "/" + scene.name + (threeD ? "-3d" : "-2d") + ".png");
+            EXPECT_EQ(Hash(), threeD ? scene.hash3D : scene.hash2D)
+                << scene.name << (threeD ? " 3D" : " 2D") << ": 0x" << std::hex << Hash();
+        }
+    }
+}
+
+} // namespace

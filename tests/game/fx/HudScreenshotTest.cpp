@@ -1,0 +1,176 @@
+// A board frame with the heads-up display in the data set's own art, shown through a real X server and
+// saved as a PNG beside the test programs. Skipped when Xvfb is not installed.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "app/LumoAppBase.h"
+#include "app/ResourceManager.h"
+#include "common/FakeSounds.h"
+#include "common/XvfbServer.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "foundation/PakFixture.h"
+#include "foundation/PakWriter.h"
+#include "game/app/ResourceBindings.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/HudServices.h"
+#include "game/fx/InterfaceMgr.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageLib.h"
+#include "platform/DirectDraw.h"
+#include "raster/TriRaster.h"
+#include "tools/datagen/DataSet.h"
+
+using namespace Lumo;
+
+namespace {
+
+enum ShotFailure
+{
+    SHOT_OK = 0,
+    SHOT_NO_WINDOW,
+    SHOT_INIT,
+    SHOT_RESOURCES,
+    SHOT_PRESENT,
+    SHOT_SAVE,
+};
+
+class QuickPlayServices : public HudServices
+{
+public:
+    int GetAceScore() override { return 60000; }
+};
+
+std::string ScreenshotPath()
+{
+    return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/hud_board.png";
+}
+
+// Everything that touches X runs in a child process that leaves without the exit-time leak checks (the X
+// libraries keep a little memory to the end), reporting by its exit code.
+int ShootUnderX()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return SHOT_NO_WINDOW;
+    TriRaster::InitSpanTable();
+    LumoAppBase app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    // The application owns its sound manager; this one loads nothing.
+    auto* sounds = new LumoTest::FakeSounds;
+    sounds->mLimit = 100000;
+    app.mSoundManager = sounds;
+    Platform::GetDirectDrawFaults().mCapturePresented = true;
+    DDInterface display(&app);
+    SDL_Window* window = SDL_CreateWindow("heads-up display", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
+    if (!window) {
+        std::cerr << SDL_GetError() << "\n";
+        return SHOT_NO_WINDOW;
+    }
+    if (display.Init(SDL_GetWindowID(window), true) != RESULT_OK)
+        return SHOT_INIT;
+    ResourceManager& manager = *app.mResourceManager;
+    if (!manager.ParseResourcesFile("properties\\resources.xml"))
+        return SHOT_RESOURCES;
+    for (const char* group : {"LoadingThread", "Interface", "IP"})
+        if (!manager.LoadGroup(group) || !ExtractResourcesByName(&manager, group))
+            return SHOT_RESOURCES;
+
+    QuickPlayServices services;
+    Board board(nullptr, nullptr);
+    InterfaceMgr& hud = board.Hud();
+    LogicMgr& rules = board.Rules();
+    hud.SetHudServices(&services);
+    board.mMode = 2;
+    rules.mState = LogicMgr::STATE_AIMING;
+    rules.mScore = {48250, 0};
+    rules.mBalls = {7, 0};
+    for (int i = 0; i < 12; ++i)
+        rules.mOrangeLeft.insert(i);
+    hud.RebuildFrame();
+    hud.SetBalls(7);
+    hud.mTopScore = 99000;
+    hud.mButtonCover = 6;
+    for (int i = 0; i < 400; ++i)
+        hud.Update();
+    hud.mMeterShown = hud.mMeterTarget = 60000;
+
+    Graphics g(display.GetScreenImage());
+    g.SetColor(Color(0x101830, 255));
+    g.FillRect(0, 0, 800, 600);
+    // A plain field with a few pegs, so the frame has something to surround.
+    g.SetColor(Color(0x1E2E5A, 255));
+    g.FillRect(Board::FIELD_X, Board::FIELD_Y, Board::FIELD_WIDTH, Board::FIELD_HEIGHT);
+    for (int i = 0; i < 24; ++i) {
+        g.SetColor(Color(i % 4 == 0 ? 0xFF8800 : 0x3070F0, 255));
+        g.FillRect(150 + (i % 8) * 70, 200 + (i / 8) * 90 + (i % 2) * 20, 14, 14);
+    }
+    hud.Draw(g);
+    hud.DrawOverlay(g);
+    if (!display.Present())
+        return SHOT_PRESENT;
+    Platform::PresentedFrame frame = Platform::GetPresentedFrame();
+    if (frame.mWidth != 800 || frame.mHeight != 600)
+        return SHOT_PRESENT;
+    ImageLib::Image picture;
+    picture.mWidth = frame.mWidth;
+    picture.mHeight = frame.mHeight;
+    picture.mBits.reset(new uint32_t[frame.mPixels.size()]);
+    for (size_t i = 0; i < frame.mPixels.size(); ++i)
+        picture.mBits[i] = 0xFF000000u | frame.mPixels[i];
+    std::filesystem::create_directories(std::filesystem::path(ScreenshotPath()).parent_path());
+    return ImageLib::WritePNG(ScreenshotPath(), picture) ? SHOT_OK : SHOT_SAVE;
+}
+
+class HudScreenshotTest : public PakTest::PakFixture
+{};
+
+TEST_F(HudScreenshotTest, BoardFrameWithTheDisplayUnderXvfb)
+{
+    LumoTest::XvfbServer server("800x600x24");
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not available";
+    PakWriter pak;
+    for (const auto& [name, bytes] : DataGen::BuildPakFiles(DataGen::Profile::Mini))
+        ASSERT_TRUE(pak.AddEntry(name, bytes, 0)) << pak.GetLastError();
+    ASSERT_TRUE(pak.WriteFile("main.pak")) << pak.GetLastError();
+    ASSERT_TRUE(mPak.AddPakFile("main.pak")) << mPak.GetLastError();
+    std::filesystem::remove(ScreenshotPath());
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("DISPLAY", server.mDisplay.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(ShootUnderX());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), SHOT_OK) << "the failure's number in ShotFailure";
+
+    // The saved picture reads back whole, and the frame's pieces and the tube are in it.
+    std::unique_ptr<ImageLib::Image> shot = ImageLib::ReadPNG(ScreenshotPath());
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->mWidth, 800);
+    ASSERT_EQ(shot->mHeight, 600);
+    auto at = [&](int x, int y) { return shot->GetBits()[y * 800 + x] & 0xFFFFFF; };
+    EXPECT_NE(at(10, 10), 0x101830u) << "the top-left frame corner covers the background";
+    EXPECT_NE(at(400, 590), 0x101830u) << "the bottom strip";
+    // The display's pixel format may round the field's colour by a step.
+    uint32_t field = at(400, 300);
+    EXPECT_NEAR(static_cast<int>(field >> 16), 0x1E, 2) << "the field stays clear";
+    EXPECT_NEAR(static_cast<int>(field & 0xFF), 0x5A, 2);
+    std::cout << "heads-up display screenshot: " << std::filesystem::weakly_canonical(ScreenshotPath())
+              << "\n";
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/Direct3D.h"
+
+using namespace Platform;
+
+namespace {
+
+// A 32-bit 3D target of 8 x 8 and a device on it, on SDL's software renderer.
+class Direct3DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetDirectDrawFaults();
+        ResetDirect3DFaults();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(DirectDrawCreateEx(&mDD), DD_OK);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.mWidth = desc.mHeight = 8;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+        ASSERT_EQ(mDD->CreateSurface(&desc, &mTarget), DD_OK);
+        ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&mD3D)), DD_OK);
+        ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, mTarget, &mDevice), D3D_OK);
+    }
+    void TearDown() override
+    {
+        ReleaseRef(mTexture);
+        ReleaseRef(mDevice);
+        ReleaseRef(mD3D);
+        ReleaseRef(mTarget);
+        ReleaseRef(mDD);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ResetDirectDrawFaults();
+        ResetDirect3DFaults();
+    }
+    // A 2 x 2 texture in the format, every texel the given value.
+    void MakeTexture(const DDPixelFormat& format, uint32_t texel)
+    {
+        ReleaseRef(mTexture);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.mWidth = desc.mHeight = 2;
+        desc.mCaps.mCaps = DDSCAPS_TEXTURE;
+        desc.mPixelFormat = format;
+        ASSERT_EQ(mDD->CreateSurface(&desc, &mTexture), DD_OK);
+        Fill(texel);
+    }
+    void Fill(uint32_t texel)
+    {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(mTexture->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        int bytes = static_cast<int>(lock.mPixelFormat.mRGBBitCount / 8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2 * bytes; ++x)
+                static_cast<uint8_t*>(lock.mSurface)[y * lock.mPitch + x] =
+                    static_cast<uint8_t>(texel >> (8 * (x % bytes)));
+        mTexture->Unlock(nullptr);
+    }
+    // A textured quad over pixels (1, 1) to (4, 4) in Direct3D's pixel-centre coordinates.
+    void DrawQuad(uint32_t color = 0xFFFFFFFF)
+    {
+        const float corners[4][4] = {
+            {0.5f, 0.5f, 0, 0}, {0.5f, 4.5f, 0, 1}, {4.5f, 0.5f, 1, 0}, {4.5f, 4.5f, 1, 1}};
+        D3DTLVertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            quad[i].mX = corners[i][0];
+            quad[i].mY = corners[i][1];
+            quad[i].mU = corners[i][2];
+            quad[i].mV = corners[i][3];
+            quad[i].mColor = color;
+        }
+        ASSERT_EQ(mDevice->SetTexture(0, mTexture), D3D_OK);
+        ASSERT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+    }
+    void Begin(uint32_t clear, uint32_t destBlend)
+    {
+        ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1, 0);
+        mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, destBlend);
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        uint32_t value =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x];
+        mTarget->Unlock(nullptr);
+        return value & 0xFFFFFF;
+    }
+
+    DirectDraw* mDD = nullptr;
+    DirectDrawSurface* mTarget = nullptr;
+    DirectDrawSurface* mTexture = nullptr;
+    Direct3D* mD3D = nullptr;
+    Direct3DDevice* mDevice = nullptr;
+};
+
+TEST_F(Direct3DTest, TextureFormatsAreConvertedOnUpload)
+{
+    struct Case
+    {
+        DDPixelFormat mFormat;
+        uint32_t mTexel;
+        uint32_t mExpected;
+    };
+    const Case cases[] = {
+        {{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0xFF336699, 0x336699},
+        {{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000}, 0xF8A5, 0x88AA55},
+        {{32, DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0}, 0xF800, 0xFF0000},
+        {{32, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0}, 1, 0x102030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFormat.mRGBBitCount);
+        MakeTexture(c.mFormat, c.mTexel);
+        if (c.mFormat.mFlags & DDPF_PALETTEINDEXED8) {
+            uint32_t entries[256] = {0, 0xFF302010}; // red, green, blue and flags bytes
+            DirectDrawPalette* palette = nullptr;
+            ASSERT_EQ(mDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, &palette),
+                      DD_OK);
+            mTexture->SetPalette(palette);
+            palette->Release();
+        }
+        Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+        DrawQuad();
+        mDevice->EndScene();
+        EXPECT_EQ(Pixel(1, 1), c.mExpected);
+        EXPECT_EQ(Pixel(4, 4), c.mExpected);
+        EXPECT_EQ(Pixel(0, 0), 0u);
+        EXPECT_EQ(Pixel(5, 5), 0u);
+    }
+}
+
+TEST_F(Direct3DTest, BlendsModulationAndChangedTexels)
+{
+    const DDPixelFormat argb{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    MakeTexture(argb, 0x80FF0000);
+    Begin(0xFF000040, D3DBLEND_ONE); // (source alpha, one) adds
+    DrawQuad();
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(2, 2), 0x800040u);
+
+    // A texel written after a draw is seen by the next draw; the vertex colour modulates it.
+    Fill(0xFFFFFFFF);
+    Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+    DrawQuad(0xFF00FF00);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
+}
+
+TEST_F(Direct3DTest, SceneRulesAndLostTargets)
+{
+    D3DTLVertex none[3];
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, none, 3, 0),
+              D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(mDevice->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    EXPECT_EQ(mDevice->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0x104, none, 3, 0), D3DERR_INVALIDVERTEXFORMAT);
+    EXPECT_EQ(mDevice->DrawPrimitive(99, D3DFVF_TLVERTEX, none, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
+    mDevice->EndScene();
+    GetDirectDrawFaults().mSurfacesLost = true;
+    EXPECT_EQ(mDevice->SetRenderTarget(mTarget, 0), DDERR_SURFACELOST);
+}
+
+TEST_F(Direct3DTest, CapsAndFormatsFollowTheKnobs)
+{
+    D3DDeviceDesc7 caps;
+    ASSERT_EQ(mDevice->GetCaps(&caps), D3D_OK);
+    EXPECT_GE(caps.mMaxTextureWidth, 1024u);
+    EXPECT_EQ(caps.mMaxTextureAspectRatio, 0u);
+    EXPECT_NE(caps.mTriTextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE, 0u);
+    GetDirect3DFaults().mTextureFormats = 0x5;
+    int count = 0;
+    mDevice->EnumTextureFormats(
+        [](DDPixelFormat*, void* context) {
+            ++*static_cast<int*>(context);
+            return D3DENUMRET_OK;
+        },
+        &count);
+    EXPECT_EQ(count, 2);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "platform/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+
+namespace {
+
+struct Opened
+{
+    Opened()
+    {
+        Platform::SetShellOpenerForTest([this](const std::string& target) {
+            mTargets.push_back(target);
+            return true;
+        });
+    }
+    ~Opened() { Platform::SetShellOpenerForTest(nullptr); }
+    std::vector<std::string> mTargets;
+};
+
+TEST(ShellTest, OnlyWebAddressesReachTheOpener)
+{
+    struct Case
+    {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"http://example.com/", true},
+        {"HTTPS://example.com/a?b=c&d", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com", false},
+        {"http://a b", false},
+        {"http://a\nb", false},
+        {"--help", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        Opened opened;
+        EXPECT_EQ(Platform::OpenWebAddress(c.url), c.opens) << c.url;
+        EXPECT_EQ(opened.mTargets.size(), c.opens ? 1u : 0u) << c.url;
+    }
+}
+
+TEST(ShellTest, FoldersOpenOnlyWhenTheyExistAsOneEscapedAddress)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/my folder;x";
+    std::filesystem::create_directories(folder);
+    Opened opened;
+    EXPECT_TRUE(Platform::OpenFolder(folder));
+    ASSERT_EQ(opened.mTargets.size(), 1u);
+    EXPECT_EQ(opened.mTargets[0].rfind("file:///", 0), 0u);
+    EXPECT_NE(opened.mTargets[0].find("my%20folder%3Bx"), std::string::npos) << opened.mTargets[0];
+    EXPECT_FALSE(Platform::OpenFolder(folder + "/missing"));
+    EXPECT_FALSE(Platform::OpenFolder(""));
+    EXPECT_EQ(opened.mTargets.size(), 1u);
+}
+
+} // namespace

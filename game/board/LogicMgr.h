@@ -381,29 +381,6 @@ public:
     PegSet mOthersLeft;
     RefPtr<PhysObj> mPowerTarget;
 
-    // What the heads-up display's panels read.
-    std::array<int32_t, 2> mCharacter{};
-    std::array<std::string, 2> mPlayerName;
-    int32_t mStyleTotal = 0;
-    std::array<int32_t, GameStats::STYLE_SHOT_COUNT> mStyleShotsRequired{};
-    std::vector<int32_t> mLevelStyleCounts;
-    // The sum of the positive open style-shot requirements.
-    int GetStyleShotTotal() const
-    {
-        int total = 0;
-        for (int32_t n : mStyleShotsRequired)
-            total += n > 0 ? n : 0;
-        return total;
-    }
-    // The number of distinct style shots made this level.
-    int CountUniqueStyleShots() const
-    {
-        int n = 0;
-        for (int32_t count : mLevelStyleCounts)
-            n += count > 0 ? 1 : 0;
-        return n;
-    }
-
 private:
     void ClearShotState();
     void StopSlowMotionSounds();

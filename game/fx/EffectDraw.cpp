@@ -38,32 +38,6 @@ int PositiveMod(int64_t v, int n)
     return static_cast<int>(m < 0 ? m + n : m);
 }
 
-uint32_t HSLToRGB(int hue, int lightness)
-{
-    int h = hue & 0xFF;
-    int l = lightness < 0 ? 0 : (lightness > 255 ? 255 : lightness);
-    int max = l < 128 ? 2 * l : 255;
-    int min = 2 * l - max;
-    int sextant = (h * 6) / 256;
-    int f = h - static_cast<int>(sextant * 256 / 6);
-    double t = 6.0 * f * (max - min) / 255.0;
-    int rise = static_cast<int>(min + t);
-    if (rise > 255)
-        rise = 255;
-    int fall = static_cast<int>(max - t);
-    if (fall < 0)
-        fall = 0;
-    int r = 0, g = 0, b = 0;
-    switch (sextant) {
-    case 0: r = max, g = rise, b = min; break;
-    case 1: r = fall, g = max, b = min; break;
-    case 2: r = min, g = max, b = rise; break;
-    case 3: r = min, g = fall, b = max; break;
-    case 4: r = rise, g = min, b = max; break;
-    default: r = max, g = min, b = fall; break;
-    }
-    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
-}
 
 Color ScaleRGB(const Color& color, double f)
 {

@@ -121,9 +121,6 @@ public:
     void ResetFeverLights();
     void StartFreeBallIndicator() { mIndicatorTimer = 1; }
     void UpdateTopScore();
-    // The level's panel values and the window frame; both are drawing state that comes with the drawing.
-    void LoadLevelInfo() {}
-    void RebuildFrame() {}
 
     // Fever meter
     int32_t mGlowFrom = -1;

@@ -35,7 +35,7 @@ public:
 
     // The board's view.
     bool IsInManager() const override { return mManager != nullptr; }
-    bool IsVisible() const override { return mVisible; }
+    bool IsVisible() const override { return VexilDialog::mVisible; }
     void RemoveFromManager() override;
     void SlideOut() override { SlideOut(false); }
     void SyncState(DataSync& sync) override;

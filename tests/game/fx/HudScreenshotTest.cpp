@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/physics/PhysObj.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,8 +95,11 @@ int ShootUnderX()
     rules.mState = LogicMgr::STATE_AIMING;
     rules.mScore = {48250, 0};
     rules.mBalls = {7, 0};
-    for (int i = 0; i < 12; ++i)
-        rules.mOrangeLeft.insert(i);
+    for (int i = 0; i < 12; ++i) {
+        RefPtr<PhysObj> peg(new PhysObj());
+        peg->mOrderKey = i + 1;
+        rules.mOrangeLeft.insert(peg);
+    }
     hud.RebuildFrame();
     hud.SetBalls(7);
     hud.mTopScore = 99000;

@@ -8,6 +8,8 @@
 #include "game/fx/SoundMgr.h"
 #include <gtest/gtest.h>
 
+#include "game/physics/PhysObj.h"
+
 using namespace Lumo;
 using namespace Lumo::HudTest;
 
@@ -33,8 +35,11 @@ protected:
     void SetOrangeLeft(int n)
     {
         Rules().mOrangeLeft.clear();
-        for (int i = 0; i < n; ++i)
-            Rules().mOrangeLeft.insert(i);
+        for (int i = 0; i < n; ++i) {
+            RefPtr<PhysObj> peg(new PhysObj());
+            peg->mOrderKey = i + 1;
+            Rules().mOrangeLeft.insert(peg);
+        }
     }
     MemoryImage& Frame()
     {

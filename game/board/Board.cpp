@@ -63,6 +63,7 @@ void Board::SetDebugTools(std::unique_ptr<DebugTools> tools)
 
 Board::~Board()
 {
+    CountPendingResult();
     // The rules go first: they still hand their loop sounds to the board sounds.
     mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),

@@ -167,6 +167,9 @@ public:
     // The end-of-level result of the level just finished (0 to 6); a lost challenge level uses a try.
     int ComputeResultCode();
     void RecordLevelCompletion();
+    void SubmitHighScores();
+    // A result the end-of-level dialog still holds is counted into the profile.
+    void CountPendingResult();
     void RecordScoreTarget();
     // The hover text of the challenge's goal panel; empty without a challenge.
     std::string BuildGoalText() const;

@@ -12,20 +12,20 @@ class BoardDialog
 {
 public:
     virtual ~BoardDialog() = default;
-    virtual bool IsInManager() const { return mInManager; }
-    virtual bool IsVisible() const { return mInManager && mVisible; }
+    virtual bool IsInManager() const { return mStandInShown; }
+    virtual bool IsVisible() const { return mStandInShown && mStandInVisible; }
     virtual void AddToManager()
     {
-        mInManager = true;
-        mVisible = true;
+        mStandInShown = true;
+        mStandInVisible = true;
     }
-    virtual void RemoveFromManager() { mInManager = false; }
-    virtual void SetVisible(bool visible) { mVisible = visible; }
-    virtual void SlideOut() { mInManager = false; }
+    virtual void RemoveFromManager() { mStandInShown = false; }
+    virtual void SetVisible(bool visible) { mStandInVisible = visible; }
+    virtual void SlideOut() { mStandInShown = false; }
 
 private:
-    bool mInManager = false;
-    bool mVisible = false;
+    bool mStandInShown = false;
+    bool mStandInVisible = false;
 };
 
 class EndLevelDialogView : public BoardDialog

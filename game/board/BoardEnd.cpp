@@ -79,29 +79,87 @@ int Board::ComputeResultCode()
     return 1;
 }
 
+void Board::SubmitHighScores()
+{
+    const LogicMgr& rules = *mLogicMgr;
+    const std::string key = GetFileName(mLevelPath, true);
+    if (IsLevelAltered() || rules.mTwoPlayers || rules.mClearMode ||
+        (rules.mOrangeRequired != 25 && rules.mOrangeRequired != 0) || rules.mPermanentPower[0] != 0 || mMode == 6 ||
+        key.empty())
+        return;
+    if (mChallenge != nullptr && mChallenge->mLevels.size() >= 2 && !mChallenge->mScoreReset)
+        return;
+    if (mMode == 4) {
+        PlayerInfo* profile = mServices->GetProfile();
+        if (mChallenge == nullptr || profile == nullptr || !(mChallenge->mNoForceWin || rules.IsLevelCleared(false)))
+            return;
+        const TrophyInfo& c = *mChallenge;
+        const bool scoreGoal = c.mScoreReq != 0 || c.mScoreCeil != 0, styleGoal = c.mStyleScoreReq > 0;
+        const bool uniqueGoal = c.mUniqueStyleShotsReq > 0;
+        int required = 0, achieved = 0;
+        for (size_t i = 0; i < GameStats::STYLE_SHOT_COUNT; ++i)
+            if (c.mStyleShotReqs[i] > 0) {
+                required += c.mStyleShotReqs[i];
+                achieved += c.mStyleShotReqs[i] - rules.mStyleShotsRequired[i];
+            }
+        if (int(scoreGoal) + int(styleGoal) + int(required > 0) - int(!uniqueGoal) > 0)
+            return;
+        if (scoreGoal)
+            profile->RecordBestValue(c.mId, rules.mScore[0], c.mScoreCeil > 0);
+        else if (!styleGoal)
+            profile->RecordBestValue(c.mId, uniqueGoal ? rules.CountUniqueStyleShots() : required > 0 ? achieved : rules.mScore[0],
+                                     false);
+        else
+            profile->RecordBestValue(c.mId, rules.mStyleTotal, false);
+        return;
+    }
+    LevelInfo* level = mServices->GetCurrentLevelInfo();
+    const int target = level != nullptr ? level->mAceScore : -1;
+    bool first = true;
+    for (size_t p = 0; p < 2; ++p) {
+        if (p == 1 && !rules.mTwoPlayers)
+            break;
+        if (rules.mComputerPlayer[p])
+            continue;
+        if (mServices->SubmitHighScore(key, rules.mPlayerName[p], rules.mScore[p], first, target))
+            first = false;
+    }
+}
+
+void Board::CountPendingResult()
+{
+    if (!mResultPending)
+        return;
+    mServices->CountGameResult(mEndLevelDialog->GetResultCode());
+    mResultPending = false;
+}
+
 void Board::OnLevelEnd()
 {
+    auto profile = [this] { return mServices->GetProfile(); };
     LogicMgr& rules = *mLogicMgr;
-    if (rules.mTwoPlayers)
-        mServices->TallyDuel(rules.mScore[0], rules.mScore[1], rules.mStats[0], rules.mStats[1]);
     // Each level's result is counted once, whatever calls reach here afterwards.
     if (mLevelResultCounted)
         return;
     mLevelResultCounted = true;
+    if (rules.mTwoPlayers)
+        mServices->TallyDuel(rules.mScore[0], rules.mScore[1], rules.mStats[0], rules.mStats[1]);
     const int result = ComputeResultCode();
     mEndLevelDialog->ShowResults(result);
     if (mMode == 4 && mChallenge != nullptr && (result == 6 || result == 2))
         mServices->CountChallengeResult(mChallenge->mId, result == 6);
+    SubmitHighScores();
     RecordLevelCompletion();
+    if (mMode == 4 && mChallenge != nullptr && profile() != nullptr && StyleGoalsMet() && result == 6)
+        profile()->AddPassedChallenge(mChallenge->mId, mChallenge->mFromLevelPack);
     RecordScoreTarget();
-    PlayerInfo* profile = mServices->GetProfile();
-    if (profile != nullptr) {
+    if (PlayerInfo* player = profile()) {
         RecordPlayerStats();
         if (mMode == 1 && rules.IsLevelWon()) {
-            profile->mAdventureScore += rules.mScore[0] + rules.GetTryBonus();
+            player->mAdventureScore += rules.mScore[0] + rules.GetTryBonus();
             mServices->AdvanceAdventureLevel();
         }
-        profile->SaveIfDirty();
+        player->SaveIfDirty();
     }
     mResultPending = mEndLevelDialog->HasPendingResult();
 }

@@ -4,6 +4,34 @@
 
 namespace Lumo {
 
+BoardHost::BoardHost(Board& board) : mBoard(board)
+{
+    // Never another Board's host: that one may go first.
+    GameHost* current = &GetGameHost();
+    auto* other = dynamic_cast<BoardHost*>(current);
+    mOuter = other != nullptr ? other->mOuter : current;
+}
+
+int BoardHost::GetStepCounter() const
+{
+    return mBoard.mStepCounter;
+}
+
+bool BoardHost::IsFeverOn() const
+{
+    return mBoard.Rules().mFever;
+}
+
+bool BoardHost::AnyBallOnFire() const
+{
+    return mBoard.AnyBallOnFire();
+}
+
+float BoardHost::GetZoomAmount() const
+{
+    return mBoard.mZoom;
+}
+
 int BoardHost::GetLastMouseX() const
 {
     return mBoard.Services().GetMouseX();

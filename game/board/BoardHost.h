@@ -9,7 +9,9 @@ class Board;
 class BoardHost : public GameHost
 {
 public:
-    explicit BoardHost(Board& board) : mBoard(board) {}
+    // What belongs to the application (3D, images, the caption, sounds) stays with the host that was in
+    // place when the Board was made.
+    explicit BoardHost(Board& board);
 
     bool HasBoard() const override { return true; }
     int GetLastMouseX() const override;
@@ -19,12 +21,29 @@ public:
     int GetRulesState() const override;
     int GetRulesStateTimer() const override;
     bool IsSlowMotionStep() const override { return mSlowMotionStep; }
+    int GetStepCounter() const override;
+    bool IsFeverOn() const override;
+    bool AnyBallOnFire() const override;
+    float GetZoomAmount() const override;
+
+    SoundInstance* CreateFireballLoop() override { return mOuter->CreateFireballLoop(); }
+    void ReleaseSound(SoundInstance* sound) override { mOuter->ReleaseSound(sound); }
+    ImageMgr* GetImageMgr() override { return mOuter->GetImageMgr(); }
+    void SetWindowCaption(const std::string& caption) override { mOuter->SetWindowCaption(caption); }
+    void PlayBoardSound(const std::string& soundId, int minGapSteps) override
+    {
+        mOuter->PlayBoardSound(soundId, minGapSteps);
+    }
+    void AddBubble(float x, float y, int age) override { mOuter->AddBubble(x, y, age); }
+    bool Is3DAccelerated() const override { return mOuter->Is3DAccelerated(); }
+    bool IsColorBlind() const override { return mOuter->IsColorBlind(); }
 
     // Set around the objects' updates of a slow-motion physics step.
     bool mSlowMotionStep = false;
 
 private:
     Board& mBoard;
+    GameHost* mOuter;
 };
 
 } // namespace Lumo

@@ -50,6 +50,7 @@ void Board::StartLevel(bool retry)
 {
     ActivateHost();
     RecordPlayerStats();
+    CountPendingResult();
     mDuelIntro = false;
     mUpdateCounter = 0;
     mZoom = 0.0f;

@@ -90,6 +90,18 @@ public:
     // A challenge won or failed, into the player's statistics.
     virtual void CountChallengeResult(int /*challengeId*/, bool /*won*/) {}
     virtual void OpenOptionsDialog() {}
+    // One game result of the end-of-level dialog, into the profile's count of results.
+    virtual void CountGameResult(int /*resultCode*/) {}
+    // A level score for the high-score list of the level key; true when the list took it.
+    virtual bool SubmitHighScore(const std::string& /*levelKey*/, const std::string& /*name*/, int /*score*/,
+                                 bool /*first*/, int /*target*/)
+    {
+        return false;
+    }
+    // The level's line of the play statistics, written at its end (adventure and quick play).
+    virtual void WriteLevelStats(const std::string& /*levelKey*/, bool /*cleared*/, int /*score*/, int /*power*/,
+                                 int /*requiredLeft*/)
+    {}
     virtual int GetMouseX() const { return 0; }
     virtual int GetMouseY() const { return 0; }
 };

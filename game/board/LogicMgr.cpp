@@ -279,7 +279,12 @@ PhysObj* LogicMgr::FirstRequiredPeg() const
 
 int LogicMgr::CurrentPower() const
 {
-    int power = mPower[Cur()];
+    return CurrentPowerOf(Cur());
+}
+
+int LogicMgr::CurrentPowerOf(size_t player) const
+{
+    const int power = mPower[player < 2 ? player : 0];
     return power >= 0 && power < POWER_COUNT ? power : 0;
 }
 

@@ -144,6 +144,7 @@ public:
     void NextTurn(bool switchPlayer);
     void ReadyNextBall();
     void LevelOver();
+    void WriteLevelStats();
     void FinishShot();
     void ClearNextLitPeg();
     void RefreshStatusLabel();
@@ -227,6 +228,8 @@ public:
     int RequiredPegsLeft() const;
     PhysObj* FirstRequiredPeg() const;
     int CurrentPower() const;
+    // A player's power index, 0 for none or a value outside the table.
+    int CurrentPowerOf(size_t player) const;
     int PowerTurns(int power) const;
     bool IsComputerTurn() const { return mComputerPlayer[Cur()]; }
     bool IsLevelCleared(bool honourNoForceWin) const;

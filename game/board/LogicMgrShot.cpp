@@ -1,4 +1,5 @@
 #include "foundation/NumberHelpers.h"
+#include "foundation/PathHelpers.h"
 #include "foundation/Random.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/ResourceBindings.h"
@@ -777,14 +778,24 @@ int LogicMgr::GetTryBonus() const
     return mLevelTries == 0 ? 100000 : mLevelTries == 1 ? 50000 : mLevelTries == 2 ? 25000 : 0;
 }
 
+void LogicMgr::WriteLevelStats()
+{
+    const std::string key = GetFileName(mBoard.mLevelPath, true);
+    if (mReplaying || (mBoard.mMode != 1 && mBoard.mMode != 2) || key.empty())
+        return;
+    mBoard.Services().WriteLevelStats(key, IsLevelCleared(false), mScore[0], CurrentPowerOf(0), RequiredPegsLeft());
+}
+
 void LogicMgr::LevelOver()
 {
     LevelInfo* level = mBoard.Services().GetCurrentLevelInfo();
     // The level's score target reached: "ace" (a duel never aces).
     const bool ace = mBoard.mMode != 3 && level != nullptr && IsLevelWon() && mScore[0] >= level->mAceScore;
     SetState(STATE_LEVEL_OVER);
-    if (!mReplaying)
+    if (!mReplaying) {
+        WriteLevelStats();
         mBoard.OnLevelEnd();
+    }
     const int r = mBoard.EndLevelResult();
     if (r == 6)
         ShowEndBanner(0, false);

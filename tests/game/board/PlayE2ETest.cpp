@@ -38,8 +38,12 @@ TEST(PlayE2E, OneOrangePegStraightDownGoesIntoFeverAndLevelOver)
     PlayHarness h;
     WriteStandardBase(h);
     h.WriteLevel("t1", {FixedPeg(330, 200, 2)});
+    PlayerInfo profile;
+    profile.mName = "Pinzo";
+    h.Services().profile = &profile;
     SeedRandom(1);
     h.StartQuickPlay("t1");
+    h.Rules().mPlayerName[0] = "Pinzo";
     ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
     h.Aim(STRAIGHT_DOWN);
     h.Click();
@@ -49,6 +53,10 @@ TEST(PlayE2E, OneOrangePegStraightDownGoesIntoFeverAndLevelOver)
     // One hit at x10 is 1000; the nine balls in the tube less the last one turn into 8 x 10000.
     EXPECT_EQ(h.Rules().mScore[0], 81000);
     EXPECT_EQ(h.GetBoard().EndLevelResult(), 1);
+    // The level end books the score once and records the cleared level in the profile.
+    EXPECT_EQ(h.Services().highScores, std::vector<std::string>{"t1 Pinzo 81000 first"});
+    EXPECT_EQ(profile.mClearedLevels.count("t1"), 1u);
+    EXPECT_EQ(h.Dialogs().characterDialogs, 1);
     EXPECT_EQ(h.Failure(), "");
     EXPECT_TRUE(h.Rules().mFever);
     EXPECT_TRUE(h.Rules().mAllPegsCleared);

@@ -52,17 +52,34 @@ struct FakeGameServices : Lumo::GameServices
         dialogs.push_back(std::to_string(id) + " " + header + ": " + text);
     }
     void PlaySong(bool, int song) override { songs.push_back(song); }
+    std::vector<std::string> highScores;
+    bool SubmitHighScore(const std::string& key, const std::string& name, int score, bool first, int) override
+    {
+        highScores.push_back(key + " " + name + " " + std::to_string(score) + (first ? " first" : ""));
+        return true;
+    }
     int GetMouseX() const override { return mouseX; }
     int GetMouseY() const override { return mouseY; }
 };
 
-// Records which dialogs the Board opened before a level.
+// Records which dialogs the Board opened before a level; the player closes them at once unless told not to.
 struct FakeDialogFactory : Lumo::DialogFactory
 {
     int characterDialogs = 0;
     int stageDialogs = 0;
-    void OpenCharacterDialog(Lumo::Board&, bool, bool) override { ++characterDialogs; }
-    void OpenStageDialog(Lumo::Board&, int, bool, bool) override { ++stageDialogs; }
+    bool closeAtOnce = true;
+    void OpenCharacterDialog(Lumo::Board& board, bool, bool) override
+    {
+        ++characterDialogs;
+        if (closeAtOnce)
+            board.mDialogOpen = false;
+    }
+    void OpenStageDialog(Lumo::Board& board, int, bool, bool) override
+    {
+        ++stageDialogs;
+        if (closeAtOnce)
+            board.mDialogOpen = false;
+    }
 };
 
 // What a fixture level is made of, in field coordinates.

@@ -26,7 +26,7 @@ RegistryPlace PlaceOf(const std::string& registryKey, const std::string& valueNa
     RegistryPlace place{"SOFTWARE\\" + RemoveTrailingSlash(registryKey), valueName};
     const size_t sep = valueName.rfind('\\');
     if (sep != std::string::npos) {
-        place.mKey += "\\" + valueName.substr(0, sep);
+        place.mKey.append(1, '\\').append(valueName, 0, sep);
         place.mValue = valueName.substr(sep + 1);
     }
     return place;

@@ -102,7 +102,7 @@ void LogicMgr::AwardStyleShot(int index, float x, float y)
         ShowCheer();
     std::string pointsLine;
     if (points > 0) {
-        pointsLine = "+" + (points < 10000 ? std::to_string(points) : FormatThousands(points));
+        pointsLine.assign(1, '+').append(points < 10000 ? std::to_string(points) : FormatThousands(points));
         mStylePoints += points;
     }
     ++stats.StyleShot(index);

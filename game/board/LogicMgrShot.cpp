@@ -575,7 +575,7 @@ void LogicMgr::ShowStylePointsText(float x, float y)
     t.mFadeIn = 20;
     t.mAge = -10000;
     t.mColor = 0x890088;
-    t.SetText("+" + FormatThousands(mStylePoints) + " Style Points");
+    t.SetText(std::string(1, '+').append(FormatThousands(mStylePoints)).append(" Style Points"));
     mStylePointsTextId = t.mId;
 }
 
@@ -725,7 +725,7 @@ bool LogicMgr::ConvertBallToBonus(bool probe)
         t.mEndTick = 100;
         t.mFadeOut = 10;
         t.mVy = -1.0f;
-        t.SetText("+" + FormatThousands(v));
+        t.SetText(std::string(1, '+').append(FormatThousands(v)));
     }
     hud.DropBall();
     mShotScore += v;

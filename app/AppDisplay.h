@@ -49,6 +49,8 @@ public:
     virtual bool Is3D() const = 0;
     virtual void Set3D(bool on) = 0;
     virtual bool Is3DRecommended() const = 0;
+    // The capability test ran on this machine and did not fail.
+    virtual bool Is3DSupported() const { return false; }
     // The stored 3D choice no longer applies to this machine (the test ran afresh).
     virtual bool Is3DChoiceStale() const = 0;
     // 3D reported trouble during this run; a lost display is not 3D trouble and clears it.

@@ -123,6 +123,12 @@ bool DDInterfaceDisplay::Is3DRecommended() const
     return tester && tester->mFailureReason.empty() && tester->mWarning.empty();
 }
 
+bool DDInterfaceDisplay::Is3DSupported() const
+{
+    const D3DTester* tester = mInterface->mD3DTester.get();
+    return tester && tester->mFailureReason.empty();
+}
+
 bool DDInterfaceDisplay::Is3DChoiceStale() const
 {
     return mInterface->mD3DTester && mInterface->mD3DTester->mFreshResult;

@@ -35,6 +35,7 @@ public:
     bool Is3D() const override;
     void Set3D(bool on) override;
     bool Is3DRecommended() const override;
+    bool Is3DSupported() const override;
     bool Is3DChoiceStale() const override;
     bool Has3DTrouble() const override;
     void Clear3DTrouble() override;

@@ -69,6 +69,8 @@ public:
     // Rebuilds an image's pixel buffer from its texture pieces; false when they cannot give the picture.
     bool RecoverTexturePixels(MemoryImage* image);
     bool Is3DAccelerated() const;
+    bool Is3DSupported() const;
+    bool Is3DRecommended() const;
 
     // The wanted cursor kind (0 arrow, 1 hand, 2 dragging hand, 3 text beam, ...).
     void SetCursor(int kind);

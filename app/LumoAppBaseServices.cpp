@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppDisplay.h"
 #include "platform/Clipboard.h"
 
 namespace Lumo {
@@ -41,8 +42,16 @@ double LumoAppBase::GetLoadingThreadProgress()
     return std::min(1.0, static_cast<double>(mLoadingDone.load(std::memory_order_acquire)) / total);
 }
 
+bool LumoAppBase::Is3DSupported() const { return mDisplay != nullptr && mDisplay->Is3DSupported(); }
+
+// Supported, and the test left no reservation either.
+bool LumoAppBase::Is3DRecommended() const { return mDisplay != nullptr && mDisplay->Is3DRecommended(); }
+
 uint32_t HSLToRGB(int hue, int lightness)
 {
+    // Hues wrap and lightness is held to its range, so any caller's value gives a colour.
+    hue &= 0xFF;
+    lightness = std::clamp(lightness, 0, 255);
     const int max = lightness < 128 ? 2 * lightness : 255;
     const int min = 2 * lightness - max;
     const int sextant = (hue * 6) / 256;

@@ -1,5 +1,7 @@
 #include "platform/ConfinedFiles.h"
 
+#include "platform/Shell.h"
+
 #include "platform/FileSystem.h"
 
 #include <SDL.h>
@@ -16,9 +18,6 @@
 namespace Platform {
 
 namespace {
-
-std::mutex gOpenerLock;
-std::function<bool(const std::string&)> gOpener;
 
 // Splits at "/", dropping nothing: an empty component is a caller's fault and refused.
 bool Components(const std::string& path, std::vector<std::string>& out)
@@ -81,23 +80,6 @@ int WalkFolders(int rootFd, const std::vector<std::string>& parts, size_t count,
     return current;
 }
 
-std::string PercentEncode(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                     c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
@@ -149,53 +131,13 @@ bool IsConfinedRegularFile(const std::string& root, const std::string& relativeP
     return S_ISREG(info.st_mode);
 }
 
-namespace {
-
-// The desktop's opener, or the test's stand-in.
-bool OpenInBrowser(const std::string& url)
-{
-    std::function<bool(const std::string&)> opener;
-    {
-        std::lock_guard<std::mutex> hold(gOpenerLock);
-        opener = gOpener;
-    }
-    if (opener)
-        return opener(url);
-    return SDL_OpenURL(url.c_str()) == 0;
-}
-
-} // namespace
-
 bool OpenConfinedPage(const std::string& root, const std::string& relativePath)
 {
     if (!EndsWithNoCase(relativePath, ".html") && !EndsWithNoCase(relativePath, ".htm"))
         return false;
     if (!IsConfinedRegularFile(root, relativePath))
         return false;
-    std::string url = "file://" + PercentEncode(ResolvePath(root) + "/" + relativePath);
-    return OpenInBrowser(url);
-}
-
-bool OpenWebAddress(const std::string& url)
-{
-    size_t hostStart = 0;
-    for (const char* scheme : {"http://", "https://"}) {
-        const size_t n = std::strlen(scheme);
-        if (url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0)
-            hostStart = n;
-    }
-    if (hostStart == 0 || url[hostStart] == '/')
-        return false;
-    for (unsigned char c : url)
-        if (c <= ' ' || c == 0x7F)
-            return false;
-    return OpenInBrowser(url);
-}
-
-void SetPageOpenerForTests(std::function<bool(const std::string& url)> opener)
-{
-    std::lock_guard<std::mutex> hold(gOpenerLock);
-    gOpener = std::move(opener);
+    return OpenFileAddress(ResolvePath(root) + "/" + relativePath);
 }
 
 } // namespace Platform

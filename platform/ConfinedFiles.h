@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 // Files kept below one folder of ours whose names come from outside (a downloaded list): every step below
@@ -17,11 +16,5 @@ bool IsConfinedRegularFile(const std::string& root, const std::string& relativeP
 // Opens a local HTML page below root in the user's browser: only a confined regular file ending ".html" or
 // ".htm", handed over as a percent-encoded file:// URL (no shell). False when refused or not opened.
 bool OpenConfinedPage(const std::string& root, const std::string& relativePath);
-// Opens a web address in the user's browser: only http and https addresses with a host and no blanks or
-// control characters; anything else is refused and nothing starts.
-bool OpenWebAddress(const std::string& url);
-
-// Tests see the URL here instead of a browser opening; an empty function restores the desktop's opener.
-void SetPageOpenerForTests(std::function<bool(const std::string& url)> opener);
 
 } // namespace Platform

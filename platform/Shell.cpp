@@ -4,17 +4,25 @@
 
 #include <SDL.h>
 #include <cstdlib>
+#include <mutex>
 
 namespace Platform {
 
 namespace {
 
+// Pages may be opened from the download thread while the main thread opens others.
+std::mutex gOpenerLock;
 std::function<bool(const std::string&)> gTestOpener;
 
 bool Open(const std::string& target)
 {
-    if (gTestOpener)
-        return gTestOpener(target);
+    std::function<bool(const std::string&)> opener;
+    {
+        std::lock_guard<std::mutex> hold(gOpenerLock);
+        opener = gTestOpener;
+    }
+    if (opener)
+        return opener(target);
     // SDL starts the desktop's opener with the target as a single argument (no shell).
     return SDL_OpenURL(target.c_str()) == 0;
 }
@@ -44,7 +52,7 @@ bool IsWebAddress(std::string_view url)
         rest = 8;
     else
         return false;
-    if (url.size() == rest)
+    if (url.size() == rest || url[rest] == '/')
         return false;
     for (unsigned char c : url)
         if (c <= ' ' || c == 0x7F)
@@ -66,10 +74,17 @@ bool OpenFolder(std::string_view path)
         return false;
     const std::string absolute = real;
     free(real);
-    // A file address: blanks and other unsafe bytes are escaped so the opener reads one path.
+    return OpenFileAddress(absolute);
+}
+
+bool OpenFileAddress(std::string_view absolutePath)
+{
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return false;
+    // Blanks and other unsafe bytes are escaped so the opener reads one path.
     std::string target = "file://";
     static const char HEX[] = "0123456789ABCDEF";
-    for (unsigned char c : absolute) {
+    for (unsigned char c : absolutePath) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
@@ -83,6 +98,10 @@ bool OpenFolder(std::string_view path)
     return Open(target);
 }
 
-void SetShellOpenerForTest(std::function<bool(const std::string&)> opener) { gTestOpener = std::move(opener); }
+void SetShellOpenerForTest(std::function<bool(const std::string&)> opener)
+{
+    std::lock_guard<std::mutex> hold(gOpenerLock);
+    gTestOpener = std::move(opener);
+}
 
 } // namespace Platform

@@ -8,7 +8,7 @@
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
 #include "graphics/MemoryImage.h"
-#include "platform/ConfinedFiles.h"
+#include "platform/Shell.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"
 #include "widgets/ButtonWidget.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/LumoAppBase.h" // HSLToRGB
 #include "foundation/Color.h"
 #include "foundation/Rect.h"
 #include <cstdint>
@@ -31,8 +32,6 @@ int SaturateInt(double v);
 // v mod n in 0..n-1 for any sign of v; 0 when n is not positive.
 int PositiveMod(int64_t v, int n);
 
-// The packed colour 0xFFRRGGBB of a hue (0-255) at full saturation; lightness 128 is the pure hue.
-uint32_t HSLToRGB(int hue, int lightness);
 // Red, green and blue multiplied by f and truncated; alpha kept.
 Color ScaleRGB(const Color& color, double f);
 

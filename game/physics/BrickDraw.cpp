@@ -12,7 +12,6 @@
 #include "game/physics/PegInfo.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "raster/TriRaster.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -141,9 +140,7 @@ void Brick::BuildImage(int index)
         v.mX += 1.0f - left;
         v.mY += 1.0f - top;
     }
-    // The software triangle spans are filled on first use: nothing at start-up fills them yet.
-    static const bool spansReady = (TriRaster::InitSpanTable(), true);
-    (void)spansReady;
+    EnsureSoftwareSpans();
     auto look = std::make_unique<MemoryImage>();
     look->Allocate(width, height);
     {

@@ -4,6 +4,7 @@
 
 #include "foundation/Random.h"
 #include "game/app/NoCaseLess.h"
+#include "raster/TriRaster.h"
 
 namespace Lumo {
 
@@ -123,6 +124,12 @@ void RequireFinite(float v)
 {
     if (!std::isfinite(v))
         throw DataReaderException();
+}
+
+void EnsureSoftwareSpans()
+{
+    static const bool ready = (TriRaster::InitSpanTable(), true);
+    (void)ready;
 }
 
 } // namespace Lumo

@@ -47,6 +47,10 @@ float PAcos(float x);
 
 bool IsFiniteFloat(float v);
 
+// Fills the software rasterizer's span table on first use: the matrix and triangle blits on memory images
+// draw nothing without it, and nothing at start-up fills it yet.
+void EnsureSoftwareSpans();
+
 // Counters read from files may hold any value: these never overflow. Up stops at the largest value;
 // a step counter wraps (as unsigned arithmetic does) so that a path keeps running.
 inline int32_t CountUp(int32_t counter)

@@ -2,6 +2,7 @@
 
 #include "common/TestEnv.h"
 #include "platform/ConfinedFiles.h"
+#include "platform/Shell.h"
 #include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ TEST(InternetManagerTest, PopupOpensOnlyConfinedPages)
     WriteFile(folder + "/ads/second.html", "<p>");
     WriteFile(folder + "/notes.txt", "x");
     std::vector<std::string> opened;
-    Platform::SetPageOpenerForTests([&](const std::string& url) {
+    Platform::SetShellOpenerForTest([&](const std::string& url) {
         opened.push_back(url);
         return true;
     });
@@ -349,5 +350,5 @@ TEST(InternetManagerTest, PopupOpensOnlyConfinedPages)
     EXPECT_NE(opened.back().find("first%20page.html"), std::string::npos);
     fs::create_symlink(folder + "/ads/second.html", folder + "/ads/link.html");
     EXPECT_FALSE(Platform::OpenConfinedPage(folder, "ads/link.html"));
-    Platform::SetPageOpenerForTests({});
+    Platform::SetShellOpenerForTest({});
 }

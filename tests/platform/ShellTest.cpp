@@ -33,6 +33,7 @@ TEST(ShellTest, OnlyWebAddressesReachTheOpener)
         {"http://example.com/", true},
         {"HTTPS://example.com/a?b=c&d", true},
         {"https://", false},
+        {"http:///etc/passwd", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"ftp://example.com", false},

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/physics/PhysObj.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -8,6 +8,8 @@
 #include "game/fx/SoundMgr.h"
 #include <gtest/gtest.h>
 
+#include "game/physics/PhysObj.h"
+
 using namespace Lumo;
 using namespace Lumo::HudTest;
 

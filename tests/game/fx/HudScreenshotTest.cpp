@@ -23,6 +23,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/HudFixture.h"
 #include "game/fx/HudServices.h"
 #include "game/fx/InterfaceMgr.h"
 #include "graphics/Graphics.h"
@@ -95,11 +96,7 @@ int ShootUnderX()
     rules.mState = LogicMgr::STATE_AIMING;
     rules.mScore = {48250, 0};
     rules.mBalls = {7, 0};
-    for (int i = 0; i < 12; ++i) {
-        RefPtr<PhysObj> peg(new PhysObj());
-        peg->mOrderKey = i + 1;
-        rules.mOrangeLeft.insert(peg);
-    }
+    HudTest::SetOrangeLeft(rules, 12);
     hud.RebuildFrame();
     hud.SetBalls(7);
     hud.mTopScore = 99000;

@@ -32,15 +32,7 @@ protected:
     }
     InterfaceMgr& Hud() { return mBoard.Hud(); }
     LogicMgr& Rules() { return mBoard.Rules(); }
-    void SetOrangeLeft(int n)
-    {
-        Rules().mOrangeLeft.clear();
-        for (int i = 0; i < n; ++i) {
-            RefPtr<PhysObj> peg(new PhysObj());
-            peg->mOrderKey = i + 1;
-            Rules().mOrangeLeft.insert(peg);
-        }
-    }
+    void SetOrangeLeft(int n) { HudTest::SetOrangeLeft(Rules(), n); }
     MemoryImage& Frame()
     {
         std::fill(mScreen.GetPixels(), mScreen.GetPixels() + mScreen.PixelCount(), 0u);
@@ -216,6 +208,29 @@ TEST_F(HudDrawTest, FreeBallMeterIndicatorAndHighlightProbes)
     Frame();
     EXPECT_EQ(At(39, 125), (Probe{0, 0}));
 
+    // The indicator's glow sits at (0, 20) and shows from its first tick.
+    Hud().mIndicatorTimer = 1;
+    Frame();
+    EXPECT_NE(mScreen.GetPixels()[21 * 800 + 1] & 0xFFFFFF, 0u);
+    Hud().mIndicatorTimer = 0;
+    Frame();
+    EXPECT_EQ(mScreen.GetPixels()[21 * 800 + 1] & 0xFFFFFF, 0u);
+
+    // The fever lights' glows: centred on (759, 126), and the big glow at (682, 49), by the phase's bits.
+    struct Glow
+    {
+        int counter;
+        bool centre, big;
+    };
+    // Phase k = (counter / 10 + 5) % 6 picks 0, 1, 3, 7, 6, 4.
+    for (const Glow& row : {Glow{10, false, false}, Glow{20, true, true}, Glow{50, true, true}}) {
+        Hud().mLightsCounter = row.counter;
+        Frame();
+        EXPECT_EQ((mScreen.GetPixels()[126 * 800 + 759] & 0xFFFFFF) != 0, row.centre) << row.counter;
+        EXPECT_EQ((mScreen.GetPixels()[50 * 800 + 683] & 0xFFFFFF) != 0, row.big) << row.counter;
+    }
+    Hud().mLightsCounter = 0;
+
     // Score highlights by hover; steady while the blink counter is in an even half period.
     Hud().mIndicatorTimer = 0;
     Hud().mHover = {1.0f, 0.0f};
@@ -225,6 +240,13 @@ TEST_F(HudDrawTest, FreeBallMeterIndicatorAndHighlightProbes)
     Hud().mScoreBlink = {0, 5};
     Frame();
     EXPECT_EQ(At(493, 3), (Probe{HudImages::HILIGHT, 0}));
+
+    // A cap near the tube's top end is cut back to the window (0, 163, 75, 350) with the corners over it.
+    Hud().RebuildFrame();
+    Hud().mMeterShown = 24000;
+    Frame();
+    EXPECT_EQ(At(6, 162), (Probe{HudImages::FIRST_PIECE + 6, 0})) << "above the clip the frame stays";
+    EXPECT_EQ(At(6, 164), (Probe{HudImages::METER_TOP, 0}));
 }
 
 TEST_F(HudDrawTest, PanelTextsByMode)

@@ -114,12 +114,7 @@ bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName)
         if (!ReadWholeFile(fileName, bytes)) {
             return false;
         }
-        // The byte count goes with the data: the library has no other way to know where it ends.
-        song.mHMusic =
-            gBass->MusicLoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), mMusicLoadFlags);
-        if (!song.mHMusic) {
-            return false;
-        }
+        return LoadMusicFromMemory(songId, bytes);
     }
     AutoCrit lock(mMusicMapCritSect);
     if (!mMusicMap.emplace(songId, song).second) {
@@ -365,6 +360,41 @@ void BassMusicInterface::SetSongAmplify(int songId, double amplify)
         gBass->BASS_MusicSetAttribute(song->Handle(), BASS_MUSIC_ATTRIB_AMPLIFY,
                                       static_cast<uint32_t>(static_cast<int>(amplify * 100)));
     }
+}
+
+bool BassMusicInterface::LoadMusicFromMemory(int songId, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty() || bytes.size() > UINT32_MAX)
+        return false;
+    SongInfo song;
+    // The byte count goes with the data: the library has no other way to know where it ends.
+    song.mHMusic = gBass->MusicLoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), mMusicLoadFlags);
+    if (!song.mHMusic)
+        return false;
+    AutoCrit lock(mMusicMapCritSect);
+    if (!mMusicMap.emplace(songId, song).second) {
+        // The first song of an id stays; the new handle would otherwise be lost.
+        FreeSong(song);
+    }
+    return true;
+}
+
+bool BassMusicInterface::GetSongFrequency(int songId, float& hz)
+{
+    AutoCrit lock(mMusicMapCritSect);
+    SongInfo* song = Find(songId);
+    uint32_t frequency = 0;
+    if (!song || !gBass->BASS_ChannelGetAttributes(song->Handle(), &frequency, nullptr, nullptr))
+        return false;
+    hz = static_cast<float>(frequency);
+    return true;
+}
+
+void BassMusicInterface::SetSongFrequency(int songId, int hz)
+{
+    AutoCrit lock(mMusicMapCritSect);
+    if (SongInfo* song = Find(songId))
+        gBass->BASS_ChannelSetAttributes(song->Handle(), hz, -1, LEAVE_PAN);
 }
 
 int BassMusicInterface::GetMusicOrderPosition(int songId)

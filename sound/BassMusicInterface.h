@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace Lumo {
 
@@ -38,6 +39,12 @@ public:
 
     // -1 for an id not loaded, else the library's order position (order low 16 bits, row high 16).
     int GetMusicOrderPosition(int songId);
+    // A tracker module from bytes in memory under songId; false when the library refuses it. As with files,
+    // the first song of an id stays.
+    bool LoadMusicFromMemory(int songId, const std::vector<uint8_t>& bytes);
+    // The song channel's playback rate in Hz; false for an id not loaded.
+    bool GetSongFrequency(int songId, float& hz);
+    void SetSongFrequency(int songId, int hz);
 
     // The game inserts songs of its own; it holds mMusicMapCritSect while it touches the map, since songs
     // load on other threads while the main thread plays.

@@ -148,6 +148,9 @@ private:
     std::vector<int> Tracks() override;
     void SilenceTrack(int track) override;
     void FreeTrack(int track) override;
+    bool CreateTrackFromMemory(const std::vector<uint8_t>& image, int track) override;
+    bool GetTrackFrequency(int track, float& hz) override;
+    void SetTrackFrequency(int track, int hz) override;
     int GetOrderPosition(int track) override;
     void ApplyBaseMusicVolume() override;
     void SetBaseMusicVolume(double volume) override;

@@ -53,6 +53,24 @@ void VexilorbApp::SilenceTrack(int track)
 
 void VexilorbApp::FreeTrack(int track) { mMusicInterface->UnloadMusic(track); }
 
+bool VexilorbApp::CreateTrackFromMemory(const std::vector<uint8_t>& image, int track)
+{
+    BassMusicInterface* bass = AsBass(mMusicInterface);
+    return bass != nullptr && bass->LoadMusicFromMemory(track, image);
+}
+
+bool VexilorbApp::GetTrackFrequency(int track, float& hz)
+{
+    BassMusicInterface* bass = AsBass(mMusicInterface);
+    return bass != nullptr && bass->GetSongFrequency(track, hz);
+}
+
+void VexilorbApp::SetTrackFrequency(int track, int hz)
+{
+    if (BassMusicInterface* bass = AsBass(mMusicInterface))
+        bass->SetSongFrequency(track, hz);
+}
+
 int VexilorbApp::GetOrderPosition(int track)
 {
     BassMusicInterface* bass = AsBass(mMusicInterface);

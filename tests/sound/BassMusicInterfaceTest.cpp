@@ -436,3 +436,27 @@ TEST(BassVersionOneTest, ShorterArgumentListsAndTheFortyScale)
 }
 
 } // namespace
+
+namespace {
+
+// Level songs arrive as bytes; their pitch follows the channel's rate.
+TEST_F(BassMusicInterfaceTest, ModulesLoadFromMemoryAndTheirRateCanBeSet)
+{
+    const std::vector<uint8_t> image = MusicTest::MakeMod(2);
+    EXPECT_FALSE(mMusic->LoadMusicFromMemory(SONG, {})) << "nothing to load";
+    ASSERT_TRUE(mMusic->LoadMusicFromMemory(SONG, image));
+    const uint32_t first = Song(SONG).mHMusic;
+    EXPECT_TRUE(mMusic->LoadMusicFromMemory(SONG, image));
+    EXPECT_EQ(Song(SONG).mHMusic, first) << "the first song of an id stays";
+    float hz = 0.0f;
+    ASSERT_TRUE(mMusic->GetSongFrequency(SONG, hz));
+    EXPECT_GT(hz, 0.0f);
+    mMusic->SetSongFrequency(SONG, 30000);
+    ASSERT_TRUE(mMusic->GetSongFrequency(SONG, hz));
+    EXPECT_EQ(hz, 30000.0f);
+    EXPECT_FALSE(mMusic->GetSongFrequency(SONG + 1, hz));
+    const std::vector<uint8_t> junk(64, 0xEE);
+    EXPECT_FALSE(mMusic->LoadMusicFromMemory(SONG + 1, junk));
+}
+
+} // namespace

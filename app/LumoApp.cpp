@@ -149,7 +149,10 @@ std::string LumoApp::GetGameSEHInfo()
 
 std::map<std::string, std::string> LumoApp::GetCrashReportParams()
 {
-    return {{"buildnum", std::to_string(mBuildNum)}, {"builddate", mBuildDate}, {"referid", mReferId}};
+    return {{"buildnum", std::to_string(mBuildNum)},
+            {"builddate", mBuildDate},
+            {"referid", mReferId},
+            {"username", GetCrashUserName()}};
 }
 
 void LumoApp::HandleCmdLineParam(const std::string& name, const std::string& value)

@@ -24,6 +24,8 @@ public:
     std::string GetGameSEHInfo() override;
     // What the crash reporter sends with a report.
     virtual std::map<std::string, std::string> GetCrashReportParams();
+    // The player's own name in the game (a profile name) for a crash report; never the login name.
+    virtual std::string GetCrashUserName() { return std::string(); }
     void HandleCmdLineParam(const std::string& name, const std::string& value) override;
     bool CheckDataSignature(const Buffer& data, const std::string& path) override;
     void InitPropertiesHook() override;

@@ -11,6 +11,7 @@
 #include "foundation/SystemHelpers.h"
 #include "graphics/ImageLib.h"
 #include "platform/Clock.h"
+#include "platform/Crash.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -243,6 +244,7 @@ void LumoAppBase::StartCursorThread()
         return;
     mCursorThreadRunning = true;
     mCursorThread = std::thread([this] {
+        Platform::PrepareThreadForCrashes();
         while (!mShutdown) {
             CursorThreadStep();
             // Real time on purpose: the thread paces the pointer, not the game.
@@ -259,6 +261,7 @@ void LumoAppBase::StartLoadingThread()
     mLoadingThrottle = true;
     mLoadingStarted = true;
     mLoadingThread = std::thread([this] {
+        Platform::PrepareThreadForCrashes();
         LoadingThreadProc();
         Platform::DebugOutput(
             FormatString("Resource Loading Time: %d\r\n", static_cast<int>(Platform::GetTickMs() - mTimeLoaded)));

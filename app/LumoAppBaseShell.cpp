@@ -7,6 +7,7 @@
 #include "foundation/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Modules.h"
 #include "platform/Shell.h"
 #include "platform/TextEncoding.h"
 #include "platform/Window.h"
@@ -85,10 +86,12 @@ int LumoAppBase::MsgBoxW(const std::wstring& text, const std::wstring& caption, 
 
 void LumoAppBase::PopupW(const std::wstring& text) { Popup(Platform::WideToUtf8(text)); }
 
-std::string LumoAppBase::GetProductVersion(const std::string&)
+std::string LumoAppBase::GetProductVersion(const std::string& path)
 {
-    // Programs here carry no version resource; the version is the one the program states.
-    return mProductVersion;
+    // Programs here carry no version resource: the layer's system modules state their own version, and
+    // anything else has the one the program states.
+    std::string layer = Platform::GetModuleVersion(path);
+    return layer.empty() ? mProductVersion : layer;
 }
 
 void LumoAppBase::OnCrash()

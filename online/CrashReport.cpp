@@ -2,7 +2,9 @@
 
 #include "app/LumoAppBase.h"
 #include "online/CrashWindows.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "platform/Modules.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -194,7 +196,18 @@ bool HexToUInt(const std::string& text, uint32_t& out)
 
 bool InstallCrashReporter(const std::string& dataFolder)
 {
-    gCrashFilePath = dataFolder + "/crash.txt";
+    // The framework's folder texts may use either separator and end in one.
+    std::string folder = dataFolder;
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return false;
+    // The handler cannot make folders; a first crash must still find its own.
+    Platform::CreateFolderPath(folder);
+    gCrashFilePath = folder + "/crash.txt";
     Platform::CrashSetup setup;
     setup.mCrashFilePath = gCrashFilePath;
     setup.mNameOf = GetExceptionName;
@@ -243,6 +256,14 @@ std::string BuildCrashReport(const Platform::CrashInfo& info, std::string& title
     report += RegisterText(info) + "\r\n";
     report += Platform::GetSystemVersionLine();
     if (gLumoAppBase != nullptr) {
+        const char* const libraries[2][2] = {{"ddraw.dll", "DDraw Ver: "}, {"dsound.dll", "DSound Ver: "}};
+        for (const auto& library : libraries) {
+            if (Platform::Module* module = Platform::LoadModule(library[0])) {
+                report +=
+                    library[1] + gLumoAppBase->GetProductVersion(Platform::GetModulePath(module)) + "\r\n";
+                Platform::FreeModule(module);
+            }
+        }
         std::string lines = gLumoAppBase->GetGameSEHInfo();
         if (!lines.empty())
             report += "\r\n" + lines;
@@ -334,6 +355,9 @@ void HandleCrash(const Platform::CrashInfo& info)
     CrashReportState& state = GetCrashReportState();
     std::string title;
     std::string report = BuildCrashReport(info, title);
+    // The clipboard gets the text as built; the map file's names only go into the file.
+    if (gLumoAppBase != nullptr)
+        gLumoAppBase->CopyToClipboard(report);
     std::string mapText = FindMapText();
     if (!mapText.empty())
         report = AnnotateWithMapFile(report, mapText);

@@ -5,6 +5,7 @@
 #include "foundation/StringHelpers.h"
 #include "online/HTTPResultRecorder.h"
 #include "platform/Clock.h"
+#include "platform/Crash.h"
 
 #include <algorithm>
 #include <climits>
@@ -260,6 +261,7 @@ bool HTTPTransfer::WaitForSocket(bool read, bool write)
 
 void HTTPTransfer::GetThreadProcStub(HTTPTransfer* transfer)
 {
+    Platform::PrepareThreadForCrashes();
     transfer->GetThreadProc();
 }
 

@@ -43,8 +43,20 @@ std::atomic<bool> gTerminating{false};
 CrashInfo gInfo;
 char gText[8192];
 alignas(16) char gMainAltStack[ALT_STACK_BYTES];
-uintptr_t gStackLow = 0;
-uintptr_t gStackHigh = 0;
+// The lowest address of each prepared thread's stack, so a fault just below it reads as an overflow.
+thread_local uintptr_t tStackLow = 0;
+
+void NoteThreadStack()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0)
+        tStackLow = reinterpret_cast<uintptr_t>(low);
+    pthread_attr_destroy(&attributes);
+}
 
 // A fixed-size text that only appends; what does not fit is dropped.
 class FixedText
@@ -150,8 +162,9 @@ void CrashHandler(int signal, siginfo_t* signalInfo, void* context)
     info.mThreadId = static_cast<long>(syscall(SYS_gettid));
     info.mFaultAddress = reinterpret_cast<uintptr_t>(signalInfo->si_addr);
     FillFromContext(info, context);
-    bool overflow = signal == SIGSEGV && gStackLow != 0 && info.mFaultAddress + 65536 >= gStackLow &&
-                    info.mFaultAddress < gStackLow + 4096;
+    const uintptr_t stackLow = tStackLow;
+    bool overflow = signal == SIGSEGV && stackLow != 0 && info.mFaultAddress + 65536 >= stackLow &&
+                    info.mFaultAddress < stackLow + 4096;
     info.mCode = signal == SIGABRT && gTerminating
                      ? CODE_CXX_EXCEPTION
                      : CrashCodeForSignal(signal, signalInfo->si_code, overflow);
@@ -284,16 +297,7 @@ bool InstallCrashHandler(const CrashSetup& setup)
     void* warm[4];
     backtrace(warm, 4);
 
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
-            gStackLow = reinterpret_cast<uintptr_t>(low);
-            gStackHigh = gStackLow + size;
-        }
-        pthread_attr_destroy(&attributes);
-    }
+    NoteThreadStack();
     SetAltStack(gMainAltStack, sizeof(gMainAltStack));
 
     bool ok = true;
@@ -326,7 +330,11 @@ void PrepareThreadForCrashes()
     struct ThreadStack
     {
         char* mBytes = static_cast<char*>(std::malloc(ALT_STACK_BYTES));
-        ThreadStack() { SetAltStack(mBytes, ALT_STACK_BYTES); }
+        ThreadStack()
+        {
+            SetAltStack(mBytes, ALT_STACK_BYTES);
+            NoteThreadStack();
+        }
         ~ThreadStack()
         {
             stack_t off{};

@@ -45,7 +45,8 @@ struct CrashSetup
 bool InstallCrashHandler(const CrashSetup& setup);
 // Puts the earlier handlers back.
 void RemoveCrashHandler();
-// Gives the calling thread an alternate signal stack, so a stack overflow on it can still be reported.
+// Gives the calling thread an alternate signal stack and notes where its stack ends, so an overflow on it is
+// still reported, and reported as one.
 void PrepareThreadForCrashes();
 
 // The code a signal stands for, from its number and si_code.

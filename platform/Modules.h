@@ -46,4 +46,8 @@ Function GetModuleEntry(Module* module, std::string_view name, std::string* reas
 // The absolute path a module was loaded from; a built-in module's own name.
 std::string GetModulePath(const Module* module);
 
+// The product version of a built-in system module ("ddraw.dll", "dsound.dll"), the stand-in for a system
+// library's version resource: the layer's library and the driver it runs on. Anything else gives "".
+std::string GetModuleVersion(std::string_view pathOrName);
+
 } // namespace Platform

@@ -204,6 +204,8 @@ void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
 
 std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
 
+std::string VexilorbApp::GetCrashUserName() { return mProfile != nullptr ? mProfile->mName : std::string(); }
+
 int VexilorbApp::FindCharacter(const std::string& name)
 {
     int index = mCharacterMgr->FindCharacter(name);

@@ -177,6 +177,7 @@ private:
 
     // LoungeHost.
     PlayerInfo* GetProfile() override { return mProfile; }
+    std::string GetCrashUserName() override;
     StageMgr* GetStages() override { return mStageMgr.get(); }
     TrophyMgr* GetTrophies() override { return mTrophyMgr.get(); }
     bool Is3D() override { return Is3DAccelerated(); }

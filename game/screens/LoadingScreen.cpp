@@ -8,6 +8,7 @@
 #include "game/screens/LoadingScreenHost.h"
 #include "graphics/Image.h"
 #include "platform/Clock.h"
+#include "platform/Crash.h"
 #include "platform/DebugOutput.h"
 #include "game/screens/VexilButton.h"
 #include "widgets/ButtonWidget.h"
@@ -485,6 +486,7 @@ void LoadingScreen::StartMusicThread(GameMusic& music)
     mMusicThreadQuit.store(false, std::memory_order_release);
     mMusicThreadRunning.store(true, std::memory_order_release);
     mMusicThread = std::thread([this, &music] {
+        Platform::PrepareThreadForCrashes();
         music.OnLevelMusicLoaded();
         LoadLevelMusicFiles(music, mMusicThreadQuit);
         mMusicThreadRunning.store(false, std::memory_order_release);

@@ -2,6 +2,7 @@
 
 #include "app/LumoAppBase.h"
 #include "common/TestEnv.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Lumo;
@@ -55,9 +57,37 @@ extern "C" __attribute__((noinline)) void CrashByUncaughtException()
     throw std::runtime_error("nobody catches this");
 }
 
+volatile bool gKeepRecursing = true;
+
+extern "C" __attribute__((noinline)) void CrashByStackOverflow(int depth)
+{
+    volatile char pad[1024];
+    pad[0] = static_cast<char>(depth);
+    if (gKeepRecursing)
+        CrashByStackOverflow(depth + 1);
+    pad[1] = pad[0];
+}
+
+// The program's other threads make themselves ready for crashes as they start, as the game's do.
+extern "C" __attribute__((noinline)) void CrashByNullWriteOnAThread()
+{
+    std::thread([] {
+        Platform::PrepareThreadForCrashes();
+        CrashByNullWrite();
+    }).join();
+}
+
+extern "C" __attribute__((noinline)) void CrashByStackOverflowOnAThread()
+{
+    std::thread([] {
+        Platform::PrepareThreadForCrashes();
+        CrashByStackOverflow(0);
+    }).join();
+}
+
 // Runs the crash in a child of ours with the reporter installed and an application recording input;
 // the child's recording writer leaves the recording's last bits beside the report.
-int CrashInChild(const std::string& folder, void (*crash)())
+int CrashInChild(const std::string& folder, void (*crash)(), pid_t* childOut = nullptr)
 {
     pid_t child = fork();
     if (child == 0) {
@@ -72,12 +102,18 @@ int CrashInChild(const std::string& folder, void (*crash)())
             std::ofstream(folder + "/recording-end.txt") << flag << " " << code;
             return true;
         });
+        // The windows stand-in keeps what the clipboard held while the windows were up.
+        SetCrashWindowsRunner([folder](const std::string&, const std::string&) {
+            std::ofstream(folder + "/clipboard.txt", std::ios::binary) << Platform::GetClipboardText();
+        });
         if (!InstallCrashReporter(folder))
             _exit(99);
         // Out of the test framework's reach, so an exception here is uncaught.
         [crash]() noexcept { crash(); }();
         _exit(98);
     }
+    if (childOut != nullptr)
+        *childOut = child;
     int status = 0;
     waitpid(child, &status, 0);
     return status;
@@ -127,6 +163,49 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         // The recording was closed with the end event.
         EXPECT_EQ(ReadFile(folder + "/recording-end.txt"), "0 31");
+        // The layer's display and sound libraries state their versions after the system line.
+        EXPECT_NE(report.find("\r\nDDraw Ver: SDL 2."), std::string::npos) << report;
+        EXPECT_NE(report.find("\r\nDSound Ver: SDL 2."), std::string::npos) << report;
+        EXPECT_LT(report.find("\r\nOS Ver: "), report.find("\r\nDDraw Ver: "));
+        // The clipboard holds the report while the windows are up (no map file here, so the same text).
+        EXPECT_EQ(ReadFile(folder + "/clipboard.txt") + "\n", report);
+    }
+}
+
+TEST(CrashReportTest, ACrashOnAnotherThreadIsReported)
+{
+    struct Case
+    {
+        const char* mName;
+        void (*mCrash)();
+        const char* mFunction;
+        const char* mFirstLine;
+    };
+    // The overflow leaves the thread no stack of its own to report on: only its alternate stack.
+    const Case cases[] = {
+        {"null write", CrashByNullWriteOnAThread, "CrashByNullWrite",
+         "Exception: Access Violation (code 0xc0000005) at address "},
+        {"stack overflow", CrashByStackOverflowOnAThread, "CrashByStackOverflow",
+         "Exception: Stack Overflow (code 0xc00000fd) at address "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string folder = LumoTest::ScratchDir() + "/crash-thread-" + std::to_string(&c - cases);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        pid_t child = 0;
+        int status = CrashInChild(folder, c.mCrash, &child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        std::string report = ReadFile(folder + "/crash.txt");
+        EXPECT_EQ(report.rfind(c.mFirstLine, 0), 0u) << report;
+        EXPECT_NE(report.find(c.mFunction), std::string::npos) << report;
+        EXPECT_NE(report.find("\r\nOS Ver: "), std::string::npos) << report;
+        // Not the main thread: its id is the process's.
+        char mainThread[32];
+        std::snprintf(mainThread, sizeof(mainThread), " in thread %X\r\n", static_cast<unsigned>(child));
+        EXPECT_EQ(report.find(mainThread), std::string::npos) << report;
+        EXPECT_NE(report.find(" in thread "), std::string::npos);
     }
 }
 

@@ -102,7 +102,10 @@ TEST_F(CrashWindowsTest, WithoutAHostOnlyCloseIsOffered)
 
 TEST_F(CrashWindowsTest, SendPostsTheReportAndRetriesAfterAFailure)
 {
-    LumoApp app;
+    struct PlayerApp : LumoApp
+    {
+        std::string GetCrashUserName() override { return "Ann"; }
+    } app;
     app.mProductName = "Game";
     app.mProductVersion = "1.0";
     app.mBuildNum = 42;
@@ -131,6 +134,7 @@ TEST_F(CrashWindowsTest, SendPostsTheReportAndRetriesAfterAFailure)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], expected);
     EXPECT_EQ(requests[1], expected);
+    EXPECT_NE(expected.find("name=\"username\"\r\n\r\nAnn\r\n"), std::string::npos);
 }
 
 TEST_F(CrashWindowsTest, CancelAndCloseEndTheWindows)

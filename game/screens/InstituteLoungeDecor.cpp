@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* STRIP_CURVE = "b+0,1,0,1,#### ;####       z~P##j~P##";
 
-struct TrophySpec
+struct TrophyPlace
 {
     int kind;
     int hoverX, hoverY, hoverW, hoverH;
@@ -28,7 +28,7 @@ struct TrophySpec
     const char* text;
 };
 
-constexpr TrophySpec TROPHIES[4] = {
+constexpr TrophyPlace TROPHIES[4] = {
     {0, 324, 162, 0, 0, 7, 19, nullptr},
     {1, 472, 222, 42, 85, 7, 50, "For clearing all levels, this shinier trophy!"},
     {2, 428, 378, 144, 130, 20, 3, "For beating all challenges, this shinest trophy!"},
@@ -86,19 +86,19 @@ void InstituteLounge::AddTrophies(const PlayerInfo& profile)
     {
         if(!profile.mMilestones[kind])
             continue;
-        const TrophySpec& spec = TROPHIES[kind];
+        const TrophyPlace& place = TROPHIES[kind];
         auto decor = std::make_unique<LoungeDecor>();
         decor->mName = "Trophy:" + std::to_string(kind);
         decor->mKind = kind;
         decor->mLayer = layer++;
-        decor->mHoverX = spec.hoverX;
-        decor->mHoverY = spec.hoverY;
-        decor->mHoverWidth = spec.hoverW;
-        decor->mHoverHeight = spec.hoverH;
-        decor->mX = spec.hoverX - spec.offsetX;
-        decor->mY = spec.hoverY - spec.offsetY;
+        decor->mHoverX = place.hoverX;
+        decor->mHoverY = place.hoverY;
+        decor->mHoverWidth = place.hoverW;
+        decor->mHoverHeight = place.hoverH;
+        decor->mX = place.hoverX - place.offsetX;
+        decor->mY = place.hoverY - place.offsetY;
         decor->mImage = kind == 0 ? IMAGE_MM_TABARD : GetTrophyKindImage(kind);
-        decor->mText = kind == 0 ? TabardText(profile) : spec.text;
+        decor->mText = kind == 0 ? TabardText(profile) : place.text;
         if(kind == 0)
         {
             decor->mSparkleDensity = 0;

@@ -28,7 +28,7 @@ constexpr const char* CHALLENGE_LOCKED =
     "^FFFF00^To Unlock:^oldclr^\nFinish Stage 2 of Adventure Mode!";
 
 // The hover pitches in semitones make the eight buttons a major scale.
-struct ButtonSpec
+struct MenuButtonDef
 {
     int id;
     Image** image;
@@ -44,26 +44,26 @@ const int MainMenu::MELODY[MainMenu::MELODY_LENGTH] = {102, 102, 103, 104, 104, 
 
 MainMenu::MainMenu(LoungeHost& host) : InstituteLounge(host)
 {
-    const ButtonSpec specs[8] = {
+    const MenuButtonDef buttons[8] = {
         {ADVENTURE, &IMAGE_MM_ADVENTURE, "", 588, 27, 0},      {SOLO, &IMAGE_MM_SOLO, "", 577, 172, 2},
         {DUEL, &IMAGE_MM_DUEL, "", 577, 314, 4},               {CHALLENGE, &IMAGE_MM_CHALLENGE, "", 588, 456, 5},
         {REPLAYS, &IMAGE_DLG_BROWNBUTTON1, "Replays", 417, 554, 7},
         {OPTIONS, &IMAGE_DLG_BROWNBUTTON1, "Options", 264, 554, 9},
         {STATS, &IMAGE_DLG_BROWNBUTTON1, "Stats", 108, 554, 11},
         {QUIT, nullptr, "Quit", 7, 542, 12}};
-    for(size_t i = 0; i < std::size(specs); ++i)
+    for(size_t i = 0; i < std::size(buttons); ++i)
     {
-        const ButtonSpec& spec = specs[i];
+        const MenuButtonDef& def = buttons[i];
         VexilButton* button = nullptr;
-        if(spec.id <= CHALLENGE)
-            button = CreateImageButton(spec.id, this, *spec.image, false);
-        else if(spec.id == QUIT)
-            button = CreateTextButton(spec.label, spec.id, this);
+        if(def.id <= CHALLENGE)
+            button = CreateImageButton(def.id, this, *def.image, false);
+        else if(def.id == QUIT)
+            button = CreateTextButton(def.label, def.id, this);
         else
-            button = CreateButton(*spec.image, spec.id, this, spec.label);
+            button = CreateButton(*def.image, def.id, this, def.label);
         button->mHoverSound = SOUND_MOUSEOVER;
-        button->mHoverPitch = spec.pitch;
-        button->Move(spec.x, spec.y);
+        button->mHoverPitch = def.pitch;
+        button->Move(def.x, def.y);
         mButtons[i] = button;
         AddWidget(button);
     }

@@ -125,6 +125,7 @@ public:
 
     Board& GetBoard() { return mBoard; }
     int OrangeLeftCount() const { return static_cast<int>(mOrangeLeft.size()); }
+    int OthersLeftCount() const { return static_cast<int>(mOthersLeft.size()); }
     void SetLightningRod(std::unique_ptr<RulesLightningRod> rod);
     void SetPowers(std::unique_ptr<RulesPowers> powers);
     RulesLightningRod& Rod() { return *mLightningRod; }
@@ -187,6 +188,10 @@ public:
     void ProcessContacts();
     void PegHit(Ball* ball, PhysObj* peg, bool secondary);
     void OnBallInHole(Hole* hole, Ball* ball);
+    // The fire and embers that follow fireballs; the lowest point after a bucket-rim touch.
+    void AddFlightEffects();
+    // The burst, fanfare and homing sparkles of the level's last required peg.
+    void AddLastPegCelebration(float x, float y);
     void AddScore(int points);
     void ApplyScoreDelta(int delta);
     void AddBalls(int n, bool singleDrop);

@@ -6,6 +6,7 @@
 #include "game/board/TypedWord.h"
 #include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/InfoBubble.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -64,6 +65,7 @@ void Board::SetDebugTools(std::unique_ptr<DebugTools> tools)
 Board::~Board()
 {
     CountPendingResult();
+    HideBubbles(true);
     // The rules go first: they still hand their loop sounds to the board sounds.
     mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
@@ -82,6 +84,7 @@ Board::~Board()
 void Board::Reset(bool full)
 {
     mBannerAlpha = 1.0f;
+    HideBubbles(true);
     mDuelIntro = false;
     mUpdateCounter = 0;
     mEmitters.clear();

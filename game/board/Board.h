@@ -28,6 +28,7 @@ class RulesOpponent;
 class TrophyInfo;
 class TypedWord;
 class FloatingTextMgr;
+class InfoBubble;
 class InterfaceMgr;
 class LogicMgr;
 class MemoryImage;
@@ -128,6 +129,8 @@ public:
     void FinishIntroCurves();
     void PlayNextLevelSong();
     void OpenCharacterDialog(bool slide);
+    // Pauses the Board behind the replay file browser; false when none could be opened.
+    bool OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing);
     bool OpenStageDialog(bool slide);
     void CloseModalDialog();
     bool IsIntroRunning() const;
@@ -173,6 +176,13 @@ public:
     void RecordScoreTarget();
     // The hover text of the challenge's goal panel; empty without a challenge.
     std::string BuildGoalText() const;
+    // The hover bubbles of the two challenge panels and the panels' hover levels, once per update.
+    void UpdateGoalPanels();
+    void ShowBubble(const std::string& text, int tailPosition, int justification);
+    // Without all, the shown bubble fades out; with all, every bubble goes at once.
+    void HideBubbles(bool all);
+    // Whether the launcher's guide may follow the mouse: over the field, clear of the button corners.
+    void UpdateAimAreaHover();
 
     bool IsEditorShown() const { return mEditor->IsShown(); }
     bool IsLevelAltered() const { return mDebugTools->IsLevelAltered(); }
@@ -275,6 +285,9 @@ public:
     std::string mLastReadError;
     MemoryImage* mBackdropImage = nullptr;
     std::vector<RefPtr<PhysObj>> mEmitters;
+    // At most one bubble is shown; hidden ones stay until their fade-out ends. The draw pass draws them all.
+    std::unique_ptr<InfoBubble> mBubble;
+    std::list<std::unique_ptr<InfoBubble>> mFadingBubbles;
 
 private:
     int NextFreeBallNumber() const;

@@ -49,6 +49,10 @@ struct FilteredRow
     uint16_t* mColumns; // (mAreaWidth + 8) x 4
     uint32_t* mSums;    // (mWidth + 4) x 4
     uint32_t* mPixels;  // mWidth
+    // The same taps, when every destination pixel takes at most two neighbouring columns:
+    // its first column, and the two weights each four times (null otherwise).
+    const int* mPairSources;    // mWidth
+    const uint16_t* mPairWeights; // mWidth x 8
 };
 
 // One row of the bilinear rotated blit (normal mode): texel quads at (u, v) >> 16 of

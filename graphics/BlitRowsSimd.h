@@ -263,6 +263,22 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
+    // Each pixel's two column products (a column's four channels in the low half, its right
+    // neighbour's in the high half) added in 32 bits, then min(sum >> 16, 255) as the taps
+    // one by one would give it.
+    static void PairedPixels(const FilteredRow& f)
+    {
+        for (int j = 0; j < f.mWidth; ++j) {
+            __m128i c = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
+            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mPairWeights + size_t(j) * 8));
+            __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
+            __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+            __m128i a = _mm_srli_epi32(sum, 16);
+            f.mPixels[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+        }
+    }
+
     // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
     // weights down total at most 256; a column times a weight across (at most 257) is
     // rebuilt in 32 bits from its low and high halves.
@@ -284,6 +300,12 @@ template <typename O> struct BlitRowKernels
                 hi = O::Add16(hi, O::Mul16(O::Hi8(p), w));
             }
             O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        }
+        if (f.mPairSources) {
+            PairedPixels(f);
+            Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1},
+                 &BlitRowKernels::template OverStep<SPLIT_ALL>);
+            return;
         }
         uint32_t* sums = f.mSums;
         std::memset(sums, 0, size_t(f.mWidth + 4) * 4 * sizeof(uint32_t));

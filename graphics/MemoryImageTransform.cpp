@@ -265,6 +265,49 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
                      mix(PixelBlue(d), PixelBlue(s), bw.mWeight));
 }
 
+// The taps across as one pair of neighbouring columns a destination pixel (slot j + 1), when
+// they come so: at most two taps a slot, the second from the first's right neighbour. A lone tap
+// is paired with a neighbour of weight 0. False when the taps take another form.
+bool PairTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
+              std::vector<uint16_t>& weights)
+{
+    if (areaW < 2)
+        return false;
+    sources.assign(size_t(width), 0);
+    weights.assign(size_t(width) * 8, 0);
+    thread_local std::vector<uint8_t> seen;
+    seen.assign(size_t(width), 0);
+    auto setWeight = [&](int j, int half, uint32_t w) {
+        for (int k = 0; k < 4; ++k)
+            weights[size_t(j) * 8 + size_t(half * 4 + k)] = uint16_t(w);
+    };
+    for (size_t t = 0; t < taps.size(); ++t) {
+        const StretchTap& tap = taps[t];
+        const int j = tap.mSlot - 1;
+        if (j < 0 || j >= width)
+            continue;
+        if (seen[size_t(j)] != 0)
+            return false;
+        seen[size_t(j)] = 1;
+        if (t + 1 < taps.size() && taps[t + 1].mSlot == tap.mSlot) {
+            if (taps[t + 1].mSource != tap.mSource + 1 ||
+                (t + 2 < taps.size() && taps[t + 2].mSlot == tap.mSlot))
+                return false;
+            sources[size_t(j)] = tap.mSource;
+            setWeight(j, 0, tap.mWeight);
+            setWeight(j, 1, taps[t + 1].mWeight);
+            ++t;
+        } else if (tap.mSource + 1 < areaW) {
+            sources[size_t(j)] = tap.mSource;
+            setWeight(j, 0, tap.mWeight);
+        } else {
+            sources[size_t(j)] = tap.mSource - 1;
+            setWeight(j, 1, tap.mWeight);
+        }
+    }
+    return true;
+}
+
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
 bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
@@ -297,6 +340,9 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
     columns.resize((size_t(areaW) + 8) * 4);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
+    thread_local std::vector<int> pairSources;
+    thread_local std::vector<uint16_t> pairWeights;
+    const bool paired = PairTaps(taps, d.mWidth, areaW, pairSources, pairWeights);
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
@@ -311,7 +357,8 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
             continue;
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
-                              taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data()});
+                              taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data(),
+                              paired ? pairSources.data() : nullptr, paired ? pairWeights.data() : nullptr});
     }
     return true;
 }

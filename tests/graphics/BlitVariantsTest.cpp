@@ -227,6 +227,11 @@ TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
         {9, 300, Rect(1, 1, 61, 3), Rect(0, 0, 9, 300), Rect(0, 0, 64, 64)},    // wider, much shorter
         {300, 5, Rect(0, 0, 1, 63), Rect(0, 0, 300, 5), Rect(0, 0, 64, 64)},    // one column
         {20, 20, Rect(10, 10, 45, 45), Rect(-3, -2, 26, 26), Rect(0, 0, 64, 64)}, // beyond the source
+        // Each pixel from two neighbouring columns (the paired rows), a lone column next to the edge.
+        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 32, 32), Rect(0, 0, 64, 64)},     // a little larger
+        {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)},    // halved, a cell of a strip
+        {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},         // two columns, much wider
+        {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},      // a little under half
     };
     std::mt19937 rng(5);
     for (const Stretch& st : STRETCHES) {

@@ -1,7 +1,7 @@
 // What the rules show of a game through the effect builders, the challenge panels' bubbles, the aim area
 // and the replay-file browser of a replay's end.
 #include "../DrawCount.h"
-#include "foundation/Random.h"
+#include "game/app/ResourceBindings.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -9,7 +9,6 @@
 #include "game/fx/InterfaceMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Hole.h"
-#include "game/app/ResourceBindings.h"
 #include "graphics/MemoryImage.h"
 #include <gtest/gtest.h>
 #include <map>

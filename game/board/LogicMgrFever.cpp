@@ -3,7 +3,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -526,23 +526,6 @@ void LogicMgr::StateLevelOver()
             sound = IsLevelCleared(false) ? SOUND_LEVELWON : IsLevelWon() ? SOUND_LEVELDONE : SOUND_LEVELLOST;
         mBoard.Sounds().PlaySound(sound, 1);
     }
-}
-
-// ---- Powers (their owner plugs in the real table) ----
-
-void LogicMgr::SetPowers(std::unique_ptr<RulesPowers> powers)
-{
-    mPowers = powers != nullptr ? std::move(powers) : std::make_unique<RulesPowers>();
-}
-
-void LogicMgr::TriggerPower(Ball* ball, PhysObj* peg)
-{
-    mPowers->TriggerPower(*this, ball, peg);
-}
-
-void LogicMgr::RefreshStatusLabel()
-{
-    mPowers->RefreshStatusLabel(*this);
 }
 
 } // namespace Lumo

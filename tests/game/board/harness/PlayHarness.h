@@ -113,6 +113,8 @@ public:
     void WriteBase(const std::vector<FixtureObject>& objects);
     void WriteLevel(const std::string& name, const std::vector<FixtureObject>& objects);
     void StartQuickPlay(const std::string& name);
+    // A duel against the computer at the profile's difficulty (2 is the highest skill).
+    void StartDuel(const std::string& name, Lumo::PlayerInfo& profile, int difficulty);
 
     Lumo::Board& GetBoard() { return *mBoard; }
     Lumo::LogicMgr& Rules() { return mBoard->Rules(); }

@@ -127,29 +127,32 @@ TEST(PlayDuel, ComputerSearchesAtItsTurnLaunchesAfterTheSearchAndLightsWhatItFor
 TEST(PlaySim, SimulatedBallScoresAsTheRealShotOnThreePegs)
 {
     PlayHarness h;
-    Start(h, WALLS, {FixedPeg(318, 180, 1), FixedPeg(298, 260, 1), FixedPeg(330, 330, 1), FixedPeg(600, 500, 2)}, 2);
+    Start(h, WALLS, {FixedPeg(330, 200, 1), FixedPeg(170, 227, 1), FixedPeg(82, 410, 1), FixedPeg(600, 500, 2)}, 2);
     ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
     const float angle = 4.70f;
     AIMgr& ai = h.GetBoard().Opponent();
     ai.mWaitSteps = 0;
     ai.mStepsPerUpdate = 10000;
     ai.StartShotSearch(angle, AIMgr::MODE_ZEN, -1);
-    ai.Update();
+    // Stepped by hand up to the horizon: the decision would zero a ball that is not the best.
+    while (ai.mStepCount < ai.mHorizon)
+        ai.StepBalls();
     ASSERT_TRUE(ai.mCentreBall);
     EXPECT_EQ(ai.mCentreBall->mAngle, angle);
     const int simulated = ai.mCentreBall->mScore;
     const size_t simulatedHits = ai.mCentreBall->mHitPegs.size();
-    // Searched from the aim, the search would fire its own best ball; this test fires the centre one.
-    h.Rules().mFiring = false;
     ai.Reset();
 
+    // A launcher fires at the angle it held steady last, so the aim settles before the click.
     h.Aim(angle);
+    h.RunUntil([](Board&) { return false; }, 40);
     h.Click();
     ASSERT_TRUE(h.RunUntil(InFlight, 100));
     ASSERT_TRUE(h.RunUntil([](Board& b) { return b.Balls().empty(); }, 2000));
     EXPECT_GE(simulatedHits, 2u);
     EXPECT_EQ(h.Rules().mLitPegs.size(), simulatedHits);
     EXPECT_EQ(h.Rules().mShotScore, simulated);
+    EXPECT_EQ(simulated, 400); // 100, then 100 more with the sum of both
     EXPECT_EQ(h.Failure(), "");
 }
 
@@ -160,6 +163,9 @@ TEST(PlayPowers, SpaceBlastNestsAtAGreenPegInItsReach)
     Start(h, WALLS, {FixedPeg(330, 200, 4), FixedPeg(400, 230, 4), FixedPeg(480, 230, 1), FixedPeg(100, 450, 2)}, 1);
     h.Rules().mPower = {5, 5};
     ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    // Away from the adventure's frontier the level's own green pegs start blue.
+    PegAt(h.Rules(), 330, 200)->SetPegType(4);
+    PegAt(h.Rules(), 400, 230)->SetPegType(4);
     PhysObj* blue = PegAt(h.Rules(), 480, 230);
     ASSERT_NE(blue, nullptr);
     h.Aim(STRAIGHT_DOWN);

@@ -3,8 +3,10 @@
 #include "game/board/DebugMgr.h"
 #include "game/board/LightningRod.h"
 #include "game/board/harness/PlayHarness.h"
+#include "game/fx/FloatingTextMgr.h"
 #include "game/physics/Gun.h"
 #include "game/physics/PegInfo.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
@@ -328,4 +330,38 @@ TEST(BoardWiring, DebugSwitchesActAtTheLevelStartAndTakeTheMouseFirst)
     h.GetBoard().Debug().mDragEnabled = false;
     h.Click();
     EXPECT_TRUE(h.Rules().mFireRequested);
+}
+
+TEST(PlayPowers, ZenShotFiresTheDivinedAngleAndSaysHowMuchBetterItIs)
+{
+    PlayHarness h;
+    Start(h, WALLS, {FixedPeg(330, 200, 1), FixedPeg(170, 227, 1), FixedPeg(82, 410, 2), FixedPeg(600, 500, 2)}, 8);
+    h.Rules().mPowerTurns[0][7] = 2;
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    // The player's own aim takes the two blue pegs; the zen search looks around it for more.
+    const float own = 4.70f;
+    h.Aim(own);
+    h.RunUntil([](Board&) { return false; }, 40);
+    h.Click();
+    ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_ZEN_SEARCH), 100));
+    ASSERT_TRUE(h.RunUntil(InFlight, 300));
+    const AIMgr& ai = h.GetBoard().Opponent();
+    ASSERT_TRUE(ai.mCentreBall);
+    EXPECT_EQ(h.GetBoard().GetGun().mFiredAngle, h.Rules().mAssistAngle);
+    EXPECT_EQ(h.Rules().mAssistAngle, ai.mChosenAngle);
+    EXPECT_EQ(h.Rules().mAimAngle, own);
+    std::vector<std::string> said;
+    for (const FloatingText& t : h.GetBoard().Texts().mTexts)
+        if (!t.mLines.empty())
+            said.push_back(t.mLines.front());
+    EXPECT_EQ(ai.mCentreBall->mValueSum, 200);
+    const bool better = ai.mChosenBall && ai.mChosenBall->mScore > ai.mCentreBall->mScore;
+    auto verdict = [](const std::string& t) {
+        return t == "MAXIMUM ZEN ACHIEVED!!" || (t.size() > 11 && t.substr(t.size() - 11) == "% More Zen!");
+    };
+    if (better)
+        EXPECT_EQ(std::count_if(said.begin(), said.end(), verdict), 1);
+    else
+        EXPECT_EQ(std::count(said.begin(), said.end(), "No Improvement!"), 1);
+    EXPECT_EQ(h.Failure(), "");
 }

@@ -346,8 +346,9 @@ void LogicMgr::StateAiming()
     if (mReloadTicks >= 2 && ++mReloadTicks >= RELOAD_READY)
         mReloadTicks = 0;
     const int searchTick = mBoard.HasSnapshots() ? 150 : 100;
+    // Past the start as well: a game saved during the computer's search resumes with none running.
     AIMgr& opponent = mBoard.Opponent();
-    if (IsComputerTurn() && mStateTicks == searchTick && !opponent.mSearching) {
+    if (IsComputerTurn() && mStateTicks >= searchTick && !opponent.mSearching && !mFiring) {
         opponent.mWaitSteps = 100;
         opponent.mStepsPerUpdate = 10;
         opponent.StartShotSearch(0.0f, AIMgr::MODE_TURN, -1);

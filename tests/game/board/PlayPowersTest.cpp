@@ -126,6 +126,29 @@ TEST(PlayDuel, ComputerSearchesAtItsTurnLaunchesAfterTheSearchAndLightsWhatItFor
     EXPECT_EQ(again.lit, run.lit);
 }
 
+TEST(PlayDuel, GameSavedDuringTheComputersSearchResumesAndTheComputerShoots)
+{
+    PlayHarness h;
+    h.WriteBase(WALLS);
+    h.WriteLevel("d2", {FixedPeg(330, 200, 2), FixedPeg(150, 330, 2)});
+    PlayerInfo profile;
+    SeedRandom(5);
+    h.StartDuel("d2", profile, 2);
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    h.Rules().mCurrentPlayer = 1; // the computer's turn
+    ASSERT_TRUE(h.RunUntil([](Board& b) { return b.Opponent().mSearching; }, 400));
+    h.RunUntil([](Board&) { return false; }, 20);
+    const std::vector<uint8_t> saved = h.SaveState();
+
+    PlayHarness resumed;
+    resumed.Services().files = h.Services().files;
+    resumed.Services().mode = 3;
+    resumed.Services().profile = &profile;
+    ASSERT_TRUE(resumed.GetBoard().LoadStateFromBuffer(saved));
+    EXPECT_TRUE(resumed.RunUntil(InFlight, 400));
+    EXPECT_EQ(resumed.Failure(), "");
+}
+
 TEST(PlaySim, SimulatedBallScoresAsTheRealShotOnThreePegs)
 {
     PlayHarness h;

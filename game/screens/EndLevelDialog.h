@@ -79,7 +79,8 @@ public:
     bool mNoVisible = true;
     bool mYesVisible = true;
     int mNameRowY = -1000;
-    int mY = 0;
+    // The running y of the panels while drawing, in dialog coordinates (the widget's own mY is its place).
+    int mDrawY = 0;
     int mTick = 0;
     int mStage = 0;
     int mLevel = 0;

@@ -37,7 +37,7 @@ Color WithAlpha(Color c, int alpha)
 void EndLevelDialog::Draw(Graphics* g)
 {
     VexilDialog::Draw(g);
-    mY = ContentTop() - VexilDialog::mY;
+    mDrawY = ContentTop() - VexilDialog::mY;
     if (mShowProgress && mDoneFade == 0)
         DrawProgressPanel(g);
     if (mDoneFade > 0)
@@ -51,17 +51,17 @@ void EndLevelDialog::Draw(Graphics* g)
     if (!mMessage.empty() && mLinesFont != nullptr) {
         g->SetFont(mLinesFont.get());
         g->SetColor(kPale);
-        mY += WriteWordWrapped(g, Rect(left + 2, mY, ContentWidth() - 4, 0), mMessage, LinesSpacing(),
+        mDrawY += WriteWordWrapped(g, Rect(left + 2, mDrawY, ContentWidth() - 4, 0), mMessage, LinesSpacing(),
                                mTextAlign);
     }
     if (!mTip.empty() && FONT_PLAINOUTLINE != nullptr) {
         g->SetFont(FONT_PLAINOUTLINE);
         g->SetColor(Color(135, 253, 253));
         const int textLeft = left - 5 + 47;
-        const int height = WriteWordWrapped(g, Rect(textLeft, mY, right - textLeft, 0), mTip, -1, -1);
+        const int height = WriteWordWrapped(g, Rect(textLeft, mDrawY, right - textLeft, 0), mTip, -1, -1);
         if (IMAGE_DLG_TIP != nullptr)
-            g->DrawImage(IMAGE_DLG_TIP, left - 5, mY + (height - IMAGE_DLG_TIP->GetHeight()) / 2);
-        mY += height;
+            g->DrawImage(IMAGE_DLG_TIP, left - 5, mDrawY + (height - IMAGE_DLG_TIP->GetHeight()) / 2);
+        mDrawY += height;
     }
     if (mHighScores && mScoreList != nullptr)
         DrawTopTen(g);
@@ -73,7 +73,7 @@ void EndLevelDialog::Draw(Graphics* g)
 
 void EndLevelDialog::DrawProgressPanel(Graphics* g)
 {
-    const int start = mY;
+    const int start = mDrawY;
     const int left = ContentLeft() - VexilDialog::mX;
     const int character = CharacterByUnlockOrder(mStage);
     Image* portrait = AdventurePortrait(std::max(0, character));
@@ -81,7 +81,7 @@ void EndLevelDialog::DrawProgressPanel(Graphics* g)
         const int w = portrait->GetWidth();
         const int h = portrait->GetHeight();
         const int px = left - 5 + 200 - w / 2;
-        const int py = mY + 80 - h / 2;
+        const int py = mDrawY + 80 - h / 2;
         g->DrawImage(portrait, px, py);
         if (IMAGE_DLG_BLUEFRAME != nullptr)
             g->DrawImageNineSlice(Rect(px - 8, py - 8, w + 16, h + 20), IMAGE_DLG_BLUEFRAME);
@@ -99,7 +99,7 @@ void EndLevelDialog::DrawProgressPanel(Graphics* g)
                 g->DrawImage(bar, px, py + 188, Rect(0, 0, width, cellHeight));
         }
     }
-    mY = mPanelBottom = start + 210;
+    mDrawY = mPanelBottom = start + 210;
 }
 
 void EndLevelDialog::DrawAdventureDone(Graphics* g)
@@ -107,7 +107,7 @@ void EndLevelDialog::DrawAdventureDone(Graphics* g)
     const int alpha = mDoneFade < 20 ? mDoneFade * 255 / 20 : 255;
     const int left = ContentLeft() - VexilDialog::mX;
     const int right = ContentRight() - VexilDialog::mX;
-    const int titleY = mY + (mShowProgress ? 50 : 25);
+    const int titleY = mDrawY + (mShowProgress ? 50 : 25);
     DrawTextCentred(g, FONT_OVERLOAD24OUTLINE, WithAlpha(Color(255, 255, 0), alpha), "Adventure Complete!",
                     mWidth / 2, titleY);
     const int step = FontHeight(FONT_OVERLOAD16OUTLINE);
@@ -125,7 +125,7 @@ void EndLevelDialog::DrawAdventureDone(Graphics* g)
     g->FillRect(left + 10, y, right - left - 20, 1);
     g->SetColor(WithAlpha(Color::Black, alpha));
     g->FillRect(left + 10, y + 1, right - left - 20, 1);
-    mY = mPanelBottom > 0 ? mPanelBottom : y + 2;
+    mDrawY = mPanelBottom > 0 ? mPanelBottom : y + 2;
 }
 
 void EndLevelDialog::DrawDuelResults(Graphics* g)
@@ -134,14 +134,14 @@ void EndLevelDialog::DrawDuelResults(Graphics* g)
     const int s2 = mResults.mPlayerScores[1];
     const int larger = std::max(s1, s2);
     const int cap = mTick < 200 ? static_cast<int>(static_cast<int64_t>(mTick) * larger / 200) : larger;
-    const int titleY = mY + 30;
+    const int titleY = mDrawY + 30;
     const bool counting = mTick < 200 && cap < std::min(s1, s2);
     std::string title = s1 == s2 ? "It's a Tie!"
                                  : FormatString("%s Wins!", mResults.mPlayerNames[s1 < s2 ? 1 : 0].c_str());
     if (!(mDuelDetails && counting && s1 != s2))
         DrawTextCentred(g, FONT_OVERLOAD24OUTLINE, kGreen, title, mWidth / 2, titleY);
     if (!mDuelDetails) {
-        mY = titleY + 10 + (FONT_OVERLOAD24OUTLINE != nullptr ? FONT_OVERLOAD24OUTLINE->GetDescent() : 0);
+        mDrawY = titleY + 10 + (FONT_OVERLOAD24OUTLINE != nullptr ? FONT_OVERLOAD24OUTLINE->GetDescent() : 0);
         return;
     }
     int bottom = titleY;
@@ -170,17 +170,17 @@ void EndLevelDialog::DrawDuelResults(Graphics* g)
         }
         bottom = std::max(bottom, y);
     }
-    mY = bottom + 5;
+    mDrawY = bottom + 5;
 }
 
 void EndLevelDialog::DrawScoreLines(Graphics* g)
 {
     Font* big = FONT_OVERLOAD16OUTLINE;
     if (mAdventureDone && mDoneFade == 0 && !mShowProgress)
-        mY += 20;
+        mDrawY += 20;
     const bool type0 = mType == ADVENTURE_WON;
     const int step = FontHeight(big) + (type0 ? 5 : 0);
-    int y = mY + FontAscent(big) - 5;
+    int y = mDrawY + FontAscent(big) - 5;
     auto bigLine = [&](const std::string& label, int value) {
         if (big != nullptr) {
             g->SetFont(big);
@@ -204,7 +204,8 @@ void EndLevelDialog::DrawScoreLines(Graphics* g)
     if (mResults.mWon && mAceScore > 0)
         bigLine("Ace Score:", mAceScore);
     std::string yours = "Your Score:";
-    if (mResults.mWon && mLevelShown > mAceScore)
+    // Without an ace score (a level the stages do not know) nothing was aced.
+    if (mResults.mWon && mAceScore > 0 && mLevelShown > mAceScore)
         yours += "^ffff99^ ACED!!^oldclr^";
     bigLine(yours, mLevelShown);
     if (type0 && mTryBonus > 0) {
@@ -224,7 +225,7 @@ void EndLevelDialog::DrawScoreLines(Graphics* g)
         DrawTextRight(g, FONT_PLAINOUTLINE, kSmallValue, FormatThousands(rightColumn[row].second), 390, y);
         y += smallStep;
     }
-    mY = y;
+    mDrawY = y;
 }
 
 void EndLevelDialog::DrawTopTen(Graphics* g)
@@ -233,12 +234,12 @@ void EndLevelDialog::DrawTopTen(Graphics* g)
     const int left = ContentLeft() - VexilDialog::mX;
     const int right = ContentRight() - VexilDialog::mX;
     g->SetColor(Color::White);
-    g->FillRect(left, mY, right - left, 1);
-    DrawTextCentred(g, font, Color::White, "New High Score!", mWidth / 2, mY + 25);
+    g->FillRect(left, mDrawY, right - left, 1);
+    DrawTextCentred(g, font, Color::White, "New High Score!", mWidth / 2, mDrawY + 25);
     const int rowHeight = FontHeight(font);
     mNameEntry = nullptr;
     for (int rank = 1; rank <= 10; ++rank) {
-        const int y = mY + 45 + (rank - 1) * rowHeight;
+        const int y = mDrawY + 45 + (rank - 1) * rowHeight;
         const size_t index = static_cast<size_t>(rank - 1);
         HighScoreEntry* entry = index < mScoreList->size() ? &(*mScoreList)[index] : nullptr;
         Color color = Color::White;
@@ -254,7 +255,7 @@ void EndLevelDialog::DrawTopTen(Graphics* g)
         DrawTextAt(g, font, color, entry->mName, left + 70, y);
         DrawTextRight(g, FONT_OVERLOADMONO12, color, FormatThousands(entry->mScore), left + 320, y);
     }
-    mY += 45 + 10 * rowHeight;
+    mDrawY += 45 + 10 * rowHeight;
 }
 
 } // namespace Lumo

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "FakeScreenHosts.h"
 #include "SkinFixture.h"
+#include "common/TestEnv.h"
 #include "game/app/PlayerInfo.h"
+#include "game/app/StageMgr.h"
 #include "game/app/TrophyInfo.h"
 #include "game/screens/EndLevelDialog.h"
+#include "game/screens/SkinFactories.h"
 #include "game/screens/VexilButton.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/DialogButton.h"
 
 using namespace Lumo;
@@ -333,6 +341,114 @@ TEST_F(EndLevelDialogTest, TheNewHighScoreTakesTheTypedName)
     Dialog().SetPlayerName("Bo");
     EXPECT_EQ(list[1].mName, "Bo");
     EXPECT_EQ(list[0].mName, "");
+}
+
+std::vector<std::string> Drawn(LumoTest::SkinHandles& handles, Font* font)
+{
+    std::vector<std::string> texts;
+    for (const auto& call : *handles.Font(font)->mCalls)
+        texts.push_back(call.mText);
+    handles.Font(font)->mCalls->clear();
+    return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(EndLevelDialogTest, ALostQuickPlayLevelShowsTheTableAndPutsTheFullWidthButtonBelowThePair)
+{
+    mApp35.mMode = 2;
+    HighScoreMgr::ScoreList list(10);
+    for (int i = 0; i < 10; ++i) {
+        list[static_cast<size_t>(i)].mName = "P" + std::to_string(i);
+        list[static_cast<size_t>(i)].mScore = 100000 - i;
+    }
+    EndLevelDialog& d = Dialog();
+    d.BuildResults(&list, 1);
+    LayoutDialog(&d, d.mWidth, false, -1);
+    EXPECT_EQ(d.mDialogHeader, "Try Again!");
+    const Widget& yes = *d.mYesButton;
+    const Widget& no = *d.mNoButton;
+    const Widget& extra = *d.mExtraButton;
+    EXPECT_EQ(yes.mY, no.mY);
+    EXPECT_GT(d.mY + extra.mY, yes.mY) << "the extra row lies below";
+    EXPECT_EQ(d.mX + extra.mX, yes.mX);
+    EXPECT_EQ(extra.mWidth, no.mX + no.mWidth - yes.mX);
+
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    Drawn(mHandles, FONT_OVERLOAD12OUTLINE);
+    d.Draw(&g);
+    const std::vector<std::string> texts = Drawn(mHandles, FONT_OVERLOAD12OUTLINE);
+    EXPECT_TRUE(Has(texts, "New High Score!"));
+    EXPECT_TRUE(Has(texts, "10."));
+    EXPECT_EQ(d.mNameEntry, nullptr) << "no new entry: no cycling row and no clickable name";
+    list[3].mNew = true;
+    d.Draw(&g);
+    EXPECT_EQ(d.mNameEntry, &list[3].mName);
+    d.MouseDown(100, d.mNameRowY, 0, 1);
+    EXPECT_EQ(mBoard.Take(), std::vector<std::string>{"name entry P3"});
+}
+
+TEST_F(EndLevelDialogTest, ADuelNamesItsWinnerOnceTheCounterPassesTheLowerScore)
+{
+    mApp35.mMode = 3;
+    LevelResults& r = mBoard.mResults;
+    r.mTwoPlayers = true;
+    r.mPlayerNames[0] = "Ada";
+    r.mPlayerNames[1] = "Bo";
+    r.mPlayerScores[0] = 2000;
+    r.mPlayerScores[1] = 1000;
+    EndLevelDialog& d = Dialog();
+    d.BuildResults(nullptr, 1);
+    EXPECT_EQ(d.mDialogHeader, "Results");
+    EXPECT_EQ(d.mWidth, EndLevelDialog::DUEL_WIDTH);
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    d.mTick = 50;
+    d.Draw(&g);
+    EXPECT_FALSE(Has(Drawn(mHandles, FONT_OVERLOAD24OUTLINE), "Ada Wins!")) << "cap 500 is below both";
+    d.mTick = 100;
+    d.Draw(&g);
+    EXPECT_TRUE(Has(Drawn(mHandles, FONT_OVERLOAD24OUTLINE), "Ada Wins!"));
+    r.mPlayerScores[1] = 2000;
+    d.BuildResults(nullptr, 1);
+    d.Draw(&g);
+    EXPECT_TRUE(Has(Drawn(mHandles, FONT_OVERLOAD24OUTLINE), "It's a Tie!")) << "a draw is told at once";
+}
+
+TEST_F(EndLevelDialogTest, AnAcedWonLevelSaysSoAndAMilestoneKeepsQuestCompleteForTheGame)
+{
+    mApp35.mMode = 2;
+    StageMgr stages;
+    const std::string path = LumoTest::ScratchDir() + "/ace-stages.cfg";
+    std::ofstream(path) << "Stage \"S\" {\n  Level: \"a\";\n}\n";
+    ASSERT_TRUE(stages.ReadGroups(path, false));
+    stages.GetStage(0)->GetLevel(0)->mAceScore = 40000;
+    mApp35.mStages = &stages;
+    mBoard.mResults.mWon = true;
+    mBoard.mResults.mScore = 50000;
+    EndLevelDialog& d = Dialog();
+    d.BuildResults(nullptr, 1);
+    EXPECT_EQ(d.mAceScore, 40000);
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    Drawn(mHandles, FONT_OVERLOAD16OUTLINE);
+    d.Draw(&g);
+    EXPECT_TRUE(Has(Drawn(mHandles, FONT_OVERLOAD16OUTLINE), " ACED!!"));
+
+    d.mQuestComplete = true;
+    d.BuildResults(nullptr, 1);
+    d.BuildResults(nullptr, 1);
+    EXPECT_EQ(d.mNoButton->mLabel, "Quest Complete!");
+    EXPECT_FALSE(d.mYesVisible);
+    d.ButtonReleased(Dialog::ID_NO);
+    EXPECT_EQ(mApp35.Take(), std::vector<std::string>{"main menu"});
 }
 
 } // namespace

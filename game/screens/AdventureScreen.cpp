@@ -21,6 +21,7 @@ AdventureScreen::AdventureScreen(ScreenHost& app)
       mMainMenuButton(CreateButton(IMAGE_DLG_BROWNBUTTON1, MAIN_MENU_ID, this, "Main Menu"))
 {
     Resize(0, 0, 800, 600);
+    mMainMenuButton->Move(347, 551);
     AddWidget(mMainMenuButton.get());
     if (HighScoreMgr* scores = app.GetHighScores())
         mScoreList = scores->GetScoreList(HighScoreMgr::ADVENTURE_KEY, false, -1);
@@ -85,12 +86,13 @@ void AdventureScreen::BuildImage()
 
 void AdventureScreen::DrawPanel(Graphics* g, int y, int x, int height, const std::string& title)
 {
+    // The frame goes under the panel: a frame with a solid middle must not hide the title.
+    if (IMAGE_DLG_BLUEFRAME != nullptr)
+        g->DrawImageNineSlice(Rect(x - 8, y - 28, 296, height + 36), IMAGE_DLG_BLUEFRAME);
     g->SetColor(Color(0, 0, 0, 128));
     g->FillRect(x, y, 280, height);
     g->FillRect(x, y - 20, 280, 20);
     DrawTextCentred(g, FONT_OVERLOAD16OUTLINE, Color(210, 210, 210), title, x + 140, y + 5);
-    if (IMAGE_DLG_BLUEFRAME != nullptr)
-        g->DrawImageNineSlice(Rect(x - 8, y - 28, 296, height + 36), IMAGE_DLG_BLUEFRAME);
 }
 
 void AdventureScreen::DrawHighScores(Graphics* g)

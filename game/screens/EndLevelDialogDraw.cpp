@@ -82,9 +82,10 @@ void EndLevelDialog::DrawProgressPanel(Graphics* g)
         const int h = portrait->GetHeight();
         const int px = left - 5 + 200 - w / 2;
         const int py = mDrawY + 80 - h / 2;
-        g->DrawImage(portrait, px, py);
+        // The frame under the portrait, so a frame with a solid middle does not hide it.
         if (IMAGE_DLG_BLUEFRAME != nullptr)
             g->DrawImageNineSlice(Rect(px - 8, py - 8, w + 16, h + 20), IMAGE_DLG_BLUEFRAME);
+        g->DrawImage(portrait, px, py);
         if (IMAGE_DLG_STAGEPROGRESS != nullptr)
             g->DrawImage(IMAGE_DLG_STAGEPROGRESS, px - 8, py + 180);
         int cells = std::clamp(mLevel + 1, 1, 5);
@@ -188,9 +189,10 @@ void EndLevelDialog::DrawScoreLines(Graphics* g)
             g->DrawTaggedString(label, 50, y, -1);
         }
         DrawTextRight(g, big, kBigValue, FormatThousands(value), 390, y);
+        // The rule runs under the line's text.
         if (type0) {
             g->SetColor(kBigLabel);
-            g->FillRect(50, y - 5, 340, 1);
+            g->FillRect(50, y + 5, 340, 1);
         }
         y += step;
     };

@@ -307,7 +307,10 @@ void FileBrowserDialog::Draw(Graphics* g)
     if (mYesButton != nullptr)
         DrawTextAt(g, FONT_PLAIN, Color::White, "Name", mYesButton->mX - mX,
                    mNameEdit->mY + mNameEdit->mHeight - 4);
-    DrawWidgetGlow(mNameEdit.get(), g);
+    // The name field is a child: its box is drawn here, under its text.
+    const Widget& edit = *mNameEdit;
+    if (IMAGE_DLG_TEXTBOX != nullptr)
+        g->DrawImageNineSlice(Rect(edit.mX - 8, edit.mY - 8, edit.mWidth + 16, edit.mHeight + 16), IMAGE_DLG_TEXTBOX);
 }
 
 } // namespace Lumo

@@ -25,6 +25,13 @@ AdventureScreen::AdventureScreen(ScreenHost& app)
     AddWidget(mMainMenuButton.get());
     if (HighScoreMgr* scores = app.GetHighScores())
         mScoreList = scores->GetScoreList(HighScoreMgr::ADVENTURE_KEY, false, -1);
+    // The page's art is loaded on first need, not with the start-up groups.
+    if (gLumoAppBase != nullptr && gLumoAppBase->mResourceManager != nullptr) {
+        if (IMAGE_ADV_ADVENTURE == nullptr)
+            LoadImageById(gLumoAppBase->mResourceManager.get(), IMAGE_ADV_ADVENTURE_ID);
+        if (IMAGE_ADV_RESTART_COVER == nullptr)
+            LoadImageById(gLumoAppBase->mResourceManager.get(), IMAGE_ADV_RESTART_COVER_ID);
+    }
     BuildImage();
     mApp.ClearUpdateBacklog();
 }

@@ -41,6 +41,10 @@ public:
     virtual bool FilesMayHaveChanged() { return false; }
     virtual void ClearFilesChanged() {}
     virtual void ClearUpdateBacklog() {}
+    // The art of the story's ending, loaded and bound on first need; false when it cannot be.
+    virtual bool LoadStoryResources() { return true; }
+    // A resource group that cannot be loaded ends the program after saying so.
+    virtual void ShowResourceErrorAndExit() {}
 
     // Sound and music.
     virtual void PlaySound(int /*id*/) {}

@@ -57,6 +57,8 @@ void StoryScreen::LoadStage()
     mStage = stages != nullptr ? stages->GetStage(std::clamp(mStageIndex, 0, 11)) : nullptr;
     mIsEnding = mStageIndex == ENDING_STAGE;
     if (mIsEnding) {
+        if (!mApp.LoadStoryResources())
+            mApp.ShowResourceErrorAndExit();
         if (PlayerInfo* profile = mApp.GetProfile())
             profile->ResetAdventure();
         mApp.PlaySong(kEndingSong, true);

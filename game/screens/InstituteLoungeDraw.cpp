@@ -118,6 +118,13 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
     for(const auto& bubble : mBubbles)
         DrawBubble(g, *bubble);
     DeferOverlay(0);
+    if(is3D)
+        for(auto& decor : mDecors)
+            if(decor->mSparkle)
+            {
+                decor->mSparkle->ClampCounter();
+                decor->mSparkle->Draw(*g);
+            }
     g->Translate(-dx, -dy);
     // The rider sweeps across the owner's whole screen, whatever the lounge's offset.
     if(mEasterEggTick >= 40)

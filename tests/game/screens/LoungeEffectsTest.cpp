@@ -229,3 +229,32 @@ TEST(LoungeEffectsTest, TheGallopLoopsFromTick190WithItsVolumeCurveAndStopsAtThe
         EXPECT_LE(volume, 1.0);
     }
 }
+
+TEST(LoungeEffectsTest, AnAnnouncedTrophySparklesOverItsRectangleUntilItsFieldEnds)
+{
+    TambleLounge setup;
+    setup.profile->mMilestones[1] = 1;
+    InstituteLounge lounge(setup.host);
+    lounge.UpdateTrophyRoom(true);
+    LoungeDecor* trophy = nullptr;
+    for (auto& decor : lounge.mDecors)
+        if (decor->HasHoverRect())
+            trophy = decor.get();
+    ASSERT_NE(trophy, nullptr);
+    ASSERT_NE(trophy->mSparkle, nullptr);
+    for (int tick = 0; tick < 100; ++tick)
+        lounge.UpdateLounge();
+    ASSERT_NE(trophy->mSparkle, nullptr);
+    EXPECT_FALSE(trophy->mSparkle->mSparkles.empty());
+    for (const auto& sparkle : trophy->mSparkle->mSparkles) {
+        EXPECT_GE(sparkle->x, trophy->mHoverX - 50.0f);
+        EXPECT_LE(sparkle->x, trophy->mHoverX + trophy->mHoverWidth + 50.0f);
+    }
+    for (int tick = 0; tick < 500; ++tick)
+        lounge.UpdateLounge();
+    EXPECT_EQ(trophy->mSparkle, nullptr) << "a finished field is deleted";
+    // A room seen before is not announced again.
+    lounge.UpdateTrophyRoom(true);
+    for (auto& decor : lounge.mDecors)
+        EXPECT_EQ(decor->mSparkle, nullptr);
+}

@@ -66,7 +66,11 @@ public:
     };
 
     // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
+    // Without an editor of its own the Board asks the installed editor factory for one.
     Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
+    using EditorFactory = std::unique_ptr<BoardEditor> (*)(Board& board);
+    static void SetEditorFactory(EditorFactory factory);
+    BoardEditor& Editor() { return *mEditor; }
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -154,6 +158,7 @@ public:
     void KeyDown(int key) override;
     void KeyUp(int key) override;
     void MouseWheel(int delta) override;
+    void RemovedFromManager(WidgetManager* manager) override;
     // The menu button (0) and the instant-replay button (1).
     void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }

@@ -437,7 +437,7 @@ void EditorWidget::ApplyRowsToSelection()
 {
     for (int i = 0; i < ROWS; ++i)
         for (const auto& object : mEditor->mSelection)
-            ApplyRow(&*object, i, true);
+            ApplyRow(object.Get(), i, true);
 }
 
 void EditorWidget::Update()
@@ -478,7 +478,7 @@ void EditorWidget::ApplyPendingRows(const std::array<bool, ROWS>& apply, const s
             // The shown object may be re-read while the selection is applied; keep it alive meanwhile.
             RefPtr<EditValObj> shown = mShownObject;
             for (const auto& object : mEditor->mSelection)
-                ApplyRow(&*object, i, true);
+                ApplyRow(object.Get(), i, true);
         }
         if (relative[static_cast<size_t>(i)] && mShownObject.Get() != nullptr)
             ApplyRow(mShownObject.Get(), i, false);

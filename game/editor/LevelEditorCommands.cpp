@@ -285,15 +285,7 @@ void LevelEditor::CopyGroupAttributes()
 {
     if (mManager == nullptr)
         return;
-    const int x = mManager->mLastMouseX;
-    const int y = mManager->mLastMouseY;
-    EditorWidget* panel = nullptr;
-    for (auto& candidate : mPanels) {
-        if (candidate->mParent != nullptr && candidate->GetRect().Contains(x, y)) {
-            panel = candidate.get();
-            break;
-        }
-    }
+    EditorWidget* panel = GetPanelAt(mManager->mLastMouseX, mManager->mLastMouseY);
     if (panel == nullptr)
         return;
     if (!Confirm("Do you want to copy the current group of attributes to all selected objects?",

@@ -20,6 +20,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/editor/EditorWidget.h"
 #include "game/physics/Ball.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/Mover.h"
 #include "game/physics/PhysObjFactory.h"
@@ -291,7 +292,7 @@ void LevelEditor::SyncGlobals(DataSync& sync)
 {
     int version = kSettingsVersion;
     sync.SyncLong(version);
-    for (auto& panel : mPanels)
+    for (EditorWidget* panel : mPanels)
         sync.SyncLong(panel->mGroupIndex);
     sync.SyncLong(mPanelCount);
     mPanelCount = std::clamp(mPanelCount, 0, 5);
@@ -304,15 +305,15 @@ void LevelEditor::SyncGlobals(DataSync& sync)
     sync.SyncLong(mGridY);
     sync.SyncLong(mGridWidth);
     sync.SyncLong(mGridHeight);
-    sync.SyncFloat(mBrickDef.mRadius);
-    sync.SyncFloat(mBrickDef.mAngle);
-    sync.SyncFloat(mBrickDef.mLeftAngle);
-    sync.SyncFloat(mBrickDef.mRightAngle);
-    sync.SyncFloat(mBrickDef.mThickness);
-    sync.SyncFloat(mBrickDef.mRotation);
-    sync.SyncLong(mBrickDef.mSubdiv);
-    sync.SyncLong(mBrickDef.mType);
-    sync.SyncLong(gEditViewMode);
+    sync.SyncFloat(mBrickRadius);
+    sync.SyncFloat(mBrickAngle);
+    sync.SyncFloat(mBrickLeftAngle);
+    sync.SyncFloat(mBrickRightAngle);
+    sync.SyncFloat(mBrickThickness);
+    sync.SyncFloat(mBrickRotation);
+    sync.SyncLong(mBrickSubdiv);
+    sync.SyncLong(mBrickType);
+    sync.SyncLong(gEditorViewMode);
     sync.SyncLong(mDisplayFlags);
     sync.SyncLong(mSelectFlags);
     sync.SyncLong(mDisplayMode);
@@ -322,9 +323,9 @@ void LevelEditor::RemovedFromManager(WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
     Autosave(false);
-    for (auto& panel : mPanels)
+    for (EditorWidget* panel : mPanels)
         if (panel->mParent != nullptr)
-            panel->mParent->RemoveWidget(panel.get());
+            panel->mParent->RemoveWidget(panel);
     const std::vector<uint8_t> bytes = SettingsBytes(*this);
     WriteEditorFile(std::string(kEditorFolder) + "/globals.dat", bytes.data(), bytes.size());
 }
@@ -342,7 +343,7 @@ void LevelEditor::CloseForTestPlay()
     }
     for (const RefPtr<Ball>& ball : mBoard.Balls())
         ball->mStuckSteps = 0;
-    gGravity = mTestPlayGravity;
+    gGravity = mTestGravity;
     // The fever finale's pieces stand where the finale puts them once it has started.
     if (mBoard.Rules().mFever)
         for (const RefPtr<PhysObj>& object : mBoard.Objects())

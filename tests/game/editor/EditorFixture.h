@@ -83,14 +83,15 @@ protected:
         mApp.mWidth = 800;
         mApp.mHeight = 600;
         mApp.mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
+        Lumo::InstallLevelEditorFactory();
         mBoard = std::make_unique<Lumo::Board>(&mServices, nullptr);
-        mEditor = std::make_unique<Lumo::LevelEditor>(*mBoard);
+        Lumo::Board::SetEditorFactory(nullptr);
+        mEditor = dynamic_cast<Lumo::LevelEditor*>(&mBoard->Editor());
         Open();
     }
     ~EditorTest() override
     {
         Close();
-        mEditor.reset();
         mBoard.reset();
         Platform::SetCurrentFolder(mOldFolder);
     }
@@ -100,13 +101,14 @@ protected:
         if (mEditor->mManager != nullptr)
             return;
         mEditor->Resize(0, 0, 800, 600);
-        mApp.mWidgetManager->AddWidget(mEditor.get());
-        mApp.mWidgetManager->SetFocus(mEditor.get());
+        mApp.mWidgetManager->AddWidget(mEditor);
+        mApp.mWidgetManager->SetFocus(mEditor);
+        mEditor->SetPanelCount(mEditor->mPanelCount);
     }
     void Close()
     {
         if (mEditor->mParent != nullptr)
-            mEditor->mParent->RemoveWidget(mEditor.get());
+            mEditor->mParent->RemoveWidget(mEditor);
     }
 
     void Updates(int n)
@@ -159,7 +161,7 @@ protected:
     SkinHandles mHandles;
     FolderServices mServices;
     std::unique_ptr<Lumo::Board> mBoard;
-    std::unique_ptr<Lumo::LevelEditor> mEditor;
+    Lumo::LevelEditor* mEditor = nullptr;
 };
 
 } // namespace LumoTest

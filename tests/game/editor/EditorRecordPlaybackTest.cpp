@@ -45,8 +45,10 @@ public:
     }
     void InitHook() override
     {
+        InstallLevelEditorFactory();
         mBoard = std::make_unique<Board>(nullptr, nullptr);
-        mEditor = std::make_unique<LevelEditor>(*mBoard);
+        Board::SetEditorFactory(nullptr);
+        mEditor = dynamic_cast<LevelEditor*>(&mBoard->Editor());
         for (float x : {100.0f, 200.0f, 300.0f}) {
             RefPtr<Ball> peg(new Ball(true));
             peg->mRadius = 10.0f;
@@ -55,8 +57,8 @@ public:
             mEditor->AddToBoard(peg.Get());
         }
         mEditor->Resize(0, 0, mWidth, mHeight);
-        mWidgetManager->AddWidget(mEditor.get());
-        mWidgetManager->SetFocus(mEditor.get());
+        mWidgetManager->AddWidget(mEditor);
+        mWidgetManager->SetFocus(mEditor);
         mEditor->SetPanelCount(1);
         mEditor->mPanels[0]->SetDefinitions(
             {{"Where", {{ROW_NUMBER, "physobj_xpos", "x", "", false}, {ROW_NUMBER, "physobj_ypos", "y", "", false}}}},
@@ -67,8 +69,7 @@ public:
     {
         mLevel = EditedLevelBytes(*mEditor);
         if (mEditor->mParent != nullptr)
-            mEditor->mParent->RemoveWidget(mEditor.get());
-        mEditor.reset();
+            mEditor->mParent->RemoveWidget(mEditor);
         mBoard.reset();
     }
 
@@ -117,7 +118,7 @@ public:
     }
 
     std::unique_ptr<Board> mBoard;
-    std::unique_ptr<LevelEditor> mEditor;
+    LevelEditor* mEditor = nullptr;
     std::vector<uint8_t> mLevel;
 };
 

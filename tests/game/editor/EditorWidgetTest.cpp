@@ -30,7 +30,7 @@ protected:
         EditorGroup curves{"Curves", {{ROW_TEXT, "physobj_id", "rate_CV", "", false}}};
         std::map<std::string, EditorChoiceList> choices;
         choices["pegtypes"] = {{"1", "Blue"}, {"", "-- separator --"}, {"2", "Orange"}, {"3", "Green"}};
-        mPanel = mEditor->mPanels[0].get();
+        mPanel = mEditor->mPanels[0];
         mPanel->SetDefinitions({peg, small, curves}, choices);
         mA = AddPeg(100, 50);
         mB = AddPeg(200, 60);
@@ -172,7 +172,7 @@ TEST_F(PanelTest, APreviewListAppliesEachHighlightedValueAndClosingWithoutAClick
         types.push_back(object->GetPeg()->mType);
     EXPECT_EQ(types, (std::vector<int>{1, 1})) << "the snapshot taken at opening is back";
     EXPECT_EQ(mBoard->Objects().size(), 2u);
-    EXPECT_EQ(Manager().mFocusWidget, mEditor.get());
+    EXPECT_EQ(Manager().mFocusWidget, mEditor);
 
     // A click keeps what it chose.
     mPanel->ShowChoices(4, true, 0, 0, -1);
@@ -288,7 +288,7 @@ TEST_F(FieldTest, KeysOfAFieldGoToThePanelAndTheEditor)
     // Escape hands the focus back; the typed value is applied by the next update all the same.
     Type(0, "42");
     Manager().KeyDown(KEYCODE_ESCAPE);
-    EXPECT_EQ(Manager().mFocusWidget, mEditor.get());
+    EXPECT_EQ(Manager().mFocusWidget, mEditor);
     Updates(1);
     EXPECT_EQ(mA->GetX(), 42.0f);
 

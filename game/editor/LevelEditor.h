@@ -146,6 +146,8 @@ public:
     void DrawObjectMarks(Graphics* g, const Color& color, PhysObj* object);
     void DrawGrid(Graphics* g);
     void UpdateGridImage();
+    // The mode caption drawn at the top left ("Edit", "Edit (Drag) (Paused)", ...).
+    std::string GetCaption() const;
 
     // Commands on the selection
     void DeleteSelection(bool copy, bool undo);

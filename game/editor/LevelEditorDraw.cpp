@@ -54,26 +54,26 @@ int FirstGridLine(int origin, int step)
     return first;
 }
 
-std::string Caption(const LevelEditor& e)
+} // namespace
+
+std::string LevelEditor::GetCaption() const
 {
-    if (e.mOrderMode)
+    if (mOrderMode)
         return "Edit (Order Mode)";
     std::string text = "Edit";
-    if (e.mMultiPlace)
+    if (mMultiPlace)
         text += " (Multi Place)";
     static const char* const kModes[] = {"", " (Drag)", " (Make Poly)", " (Center Drag)", " (Image Drag)"};
-    if (e.mHandleMode >= 1 && e.mHandleMode <= 4)
-        text += kModes[e.mHandleMode];
-    if (e.mSingleSelect)
+    if (mHandleMode >= 1 && mHandleMode <= 4)
+        text += kModes[mHandleMode];
+    if (mSingleSelect)
         text += " (Single Sel)";
-    if (!e.mShowSelection)
+    if (!mShowSelection)
         text += " (No Draw Sel)";
-    if (e.mPaused)
+    if (mPaused)
         text += " (Paused)";
     return text;
 }
-
-} // namespace
 
 void LevelEditor::Update()
 {
@@ -227,7 +227,7 @@ void LevelEditor::Draw(Graphics* g)
     g->SetFont(FONT_SMALL);
     g->SetColor(Color::White);
     if (FONT_SMALL != nullptr)
-        DrawShadowed(g, Caption(*this), 10, FONT_SMALL->GetAscent(), 0, 2);
+        DrawShadowed(g, GetCaption(), 10, FONT_SMALL->GetAscent(), 0, 2);
 
     // Drawing runs at no fixed rate, so it peeks at the clipboard without a recorded read.
     const std::string clip = gLumoAppBase != nullptr ? gLumoAppBase->PeekClipboard() : std::string();

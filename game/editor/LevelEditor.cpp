@@ -251,14 +251,14 @@ void LevelEditor::SetDisplayMode(int mode)
     for (const RefPtr<PhysObj>& object : mBoard.Objects())
         if (object->mId == "fever")
             object->AdvanceMover(phase, true);
+    // A base level of its own always shows its bucket.
     const std::string name = GetFileName(mBoard.mLevelPath, true);
-    if (name.empty() || name[0] != '_') {
-        for (const RefPtr<PhysObj>& object : mBoard.Objects()) {
-            if (!object->mBaseObj)
-                continue;
-            if (object->mId == "freeball" || object->mId == "bumperhole" || object->mId == "freeballcover")
-                object->mEditorMark = mDisplayMode != 2;
-        }
+    const bool baseLevel = !name.empty() && name[0] == '_';
+    for (const RefPtr<PhysObj>& object : mBoard.Objects()) {
+        if (!object->mBaseObj)
+            continue;
+        if (object->mId == "freeball" || object->mId == "bumperhole" || object->mId == "freeballcover")
+            object->mEditorMark = !baseLevel && mDisplayMode != 2;
     }
     SetDisplayFlags(mDisplayFlags);
 }

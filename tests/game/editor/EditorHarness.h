@@ -1,9 +1,12 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "app/LumoAppBase.h"
 #include "game/board/Board.h"
 #include "game/editor/LevelEditor.h"
+#include "game/physics/Ball.h"
+#include "game/physics/PegInfo.h"
 #include "widgets/KeyCodes.h"
 #include "widgets/WidgetManager.h"
 
@@ -72,6 +75,28 @@ public:
     }
     void Wheel(int delta) { Manager().MouseWheel(delta); }
     void UpdateOnce() { Manager().UpdateFrame(); }
+
+    // A circular peg (type 1) or, with pegType 0, a plain circular obstacle, added as the editor adds.
+    Lumo::PhysObj* AddRound(float x, float y, int pegType = 1, float radius = 10.0f)
+    {
+        Lumo::RefPtr<Lumo::Ball> ball(new Lumo::Ball(true));
+        ball->SetRadius(radius);
+        ball->SetPosition(x, y);
+        if (pegType != 0) {
+            ball->SetPeg(true);
+            ball->GetPeg()->mType = pegType;
+        }
+        mEditor->AddToBoard(ball.Get());
+        return ball.Get();
+    }
+    std::vector<Lumo::PhysObj*> List() const
+    {
+        std::vector<Lumo::PhysObj*> out;
+        for (const auto& object : mBoard->Objects())
+            out.push_back(object.Get());
+        return out;
+    }
+    Lumo::LumoAppBase& App() { return mApp; }
 
 private:
     Lumo::LumoAppBase mApp;

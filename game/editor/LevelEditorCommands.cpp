@@ -8,7 +8,6 @@
 #include "app/LumoAppBase.h"
 #include "game/board/Board.h"
 #include "game/editor/EditorWidget.h"
-#include "game/physics/EditVal.h"
 #include "game/physics/Hole.h"
 #include "game/physics/Mover.h"
 #include "game/physics/Poly.h"
@@ -217,8 +216,9 @@ void LevelEditor::DistributePhase()
     float k = 0.0f;
     for (const RefPtr<PhysObj>& object : selected) {
         object->EnsureMover();
-        EditVal phase(static_cast<double>(k / count));
-        EditValObj::SetEditVal(object.Get(), "mover_phase", phase, false);
+        // Straight into the Mover: its property speaks percent, and writing it would drop a Mover that
+        // does not move yet.
+        object->GetMover()->mPhase = k / count;
         k += 1.0f;
     }
 }

@@ -52,6 +52,13 @@ bool PlayingBack()
     return gLumoAppBase != nullptr && gLumoAppBase->mPlaying;
 }
 
+// A playback never autosaves, so a recorded run must not either: the ring's state (the changed flag, the
+// newest autosave handed to a test play) then follows the same input in both runs, whatever the clock did.
+bool AutosavesSuspended()
+{
+    return gLumoAppBase != nullptr && (gLumoAppBase->mPlaying || gLumoAppBase->mRecording);
+}
+
 std::string AutosavePath(int number)
 {
     return std::string(kEditorFolder) + "/" + kAutosavePrefix + std::to_string(number) + kDatSuffix;
@@ -234,7 +241,7 @@ void LevelEditor::LoadNextLevel()
 
 void LevelEditor::Autosave(bool force)
 {
-    if (PlayingBack())
+    if (AutosavesSuspended())
         return;
     if (!force && !mLevelChanged)
         return;

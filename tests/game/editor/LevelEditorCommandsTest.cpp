@@ -128,7 +128,7 @@ TEST_F(CommandsTest, OrderModeHidesNothingItselfAndItsUndoShowsTheLastOrderedPeg
     mEditor->SetOrderMode(true);
     EXPECT_TRUE(mEditor->mOrderMode);
     for (int i : {3, 0}) {
-        mBoard->SetObjectOrder(mPegs[static_cast<size_t>(i)].Get(), 4);
+        mBoard->SetObjectOrder(mPegs[static_cast<size_t>(i)].Get(), 5);
         mPegs[static_cast<size_t>(i)]->mEditorMark = true;
     }
     mEditor->Undo(true);

@@ -6,7 +6,10 @@
 #include "game/board/Board.h"
 #include "game/editor/LevelEditor.h"
 #include "game/physics/Ball.h"
+#include "game/physics/Hole.h"
+#include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
+#include "game/physics/Poly.h"
 #include "widgets/KeyCodes.h"
 #include "widgets/WidgetManager.h"
 
@@ -97,6 +100,37 @@ public:
         return out;
     }
     Lumo::LumoAppBase& App() { return mApp; }
+
+    // Pegs, an obstacle, a square, a line, a hole and a brick, two of them selected, snapping on with
+    // a grid of 20 and a rubber band being dragged; answers the current peg.
+    Lumo::PhysObj* BuildFixtureLevel()
+    {
+        Lumo::PhysObj* peg = AddRound(120, 140);
+        AddRound(180, 140, 2);
+        AddRound(240, 140, 0, 20.0f);
+        Lumo::RefPtr<Lumo::Poly> square(new Lumo::Poly(300.0f, 120.0f, 40.0f, 40.0f));
+        mEditor->AddToBoard(square.Get());
+        Lumo::RefPtr<Lumo::Line> line(new Lumo::Line());
+        line->Init(100.0f, 300.0f, 260.0f, 360.0f);
+        mEditor->AddToBoard(line.Get());
+        Lumo::RefPtr<Lumo::Hole> hole(new Lumo::Hole());
+        hole->mSolidColor = 0xFF00;
+        hole->SetPosition(420.0f, 320.0f);
+        mEditor->AddToBoard(hole.Get());
+        MoveTo(450, 200);
+        Type('b');
+        Click(450, 200);
+        Hold(Lumo::KEYCODE_SHIFT);
+        Click(120, 140);
+        Let(Lumo::KEYCODE_SHIFT);
+        Type('g');
+        mEditor->mGridWidth = mEditor->mGridHeight = 20;
+        Hold(Lumo::KEYCODE_SHIFT);
+        Press(500, 420);
+        Let(Lumo::KEYCODE_SHIFT);
+        DragTo(560, 470);
+        return peg;
+    }
 
 private:
     Lumo::LumoAppBase mApp;

@@ -177,42 +177,18 @@ TEST(LevelEditorDrawTest, TheLauncherFrameTakesThePlaceOfTheFieldOutline)
 TEST(LevelEditorDrawTest, AFixtureLevelDrawsToItsFrameHash)
 {
     EditorHarness h;
-    LevelEditor& e = h.Editor();
     Screen screen(h);
     const int oldView = gEditorViewMode;
     gEditorViewMode = EDITOR_VIEW_PLAIN;
-    PhysObj* peg = h.AddRound(120, 140);
-    h.AddRound(180, 140, 2);
-    h.AddRound(240, 140, 0, 20.0f);
-    RefPtr<Poly> square(new Poly(300.0f, 120.0f, 40.0f, 40.0f));
-    e.AddToBoard(square.Get());
-    RefPtr<Line> line(new Line());
-    line->Init(100.0f, 300.0f, 260.0f, 360.0f);
-    e.AddToBoard(line.Get());
-    RefPtr<Hole> hole(new Hole());
-    hole->mSolidColor = 0xFF00;
-    hole->SetPosition(420.0f, 320.0f);
-    e.AddToBoard(hole.Get());
-    h.MoveTo(450, 200);
-    h.Type('b');
-    h.Click(120, 140);
-    h.Hold(KEYCODE_SHIFT);
-    h.Click(450, 200);
-    h.Let(KEYCODE_SHIFT);
-    h.Type('g');
-    e.mGridWidth = e.mGridHeight = 20;
-    h.MoveTo(600, 500);
-    h.Press(500, 420);
-    h.DragTo(560, 470);
-    ASSERT_TRUE(e.mRubberBand);
+    PhysObj* peg = h.BuildFixtureLevel();
     screen.Draw();
-    h.Release(560, 470);
     gEditorViewMode = oldView;
-    EXPECT_EQ(peg->mEditorSelection, 0) << "the band press cleared the selection";
+    EXPECT_EQ(peg->mEditorSelection, 1) << "a Shift press keeps the selection, without a current object";
+    EXPECT_TRUE(h.Editor().mRubberBand);
     EXPECT_EQ(screen.At(500, 420), 0xFFFFFFu) << "the band's corner";
     const uint64_t hash = screen.Hash();
     std::printf("editor frame hash %016llx\n", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, 0x07e9f0e565e6d6e5ull);
+    EXPECT_EQ(hash, 0xfb0d69511f36d692ull);
 }
 
 TEST(LevelEditorDrawTest, DrawingPeeksAtTheClipboardWhileAPressOnTheHintReadsIt)

@@ -17,11 +17,23 @@
 
 namespace Lumo {
 
+namespace {
+Board::EditorFactory sEditorFactory = nullptr;
+}
+
+void Board::SetEditorFactory(EditorFactory factory)
+{
+    sEditorFactory = factory;
+}
+
 Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor)
     : mServices(services != nullptr ? services : &mNoServices),
       mDialogs(dialogs != nullptr ? dialogs : &mNoDialogs),
-      mEditor(editor != nullptr ? std::move(editor) : std::make_unique<BoardEditor>())
+      mEditor(std::move(editor))
 {
+    const bool editorGiven = mEditor != nullptr;
+    if (!editorGiven)
+        mEditor = std::make_unique<BoardEditor>();
     Resize(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     // The managers in their fixed order.
     mAIMgr = std::make_unique<AIMgr>(*this);
@@ -51,6 +63,15 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mHost = std::make_unique<BoardHost>(*this);
     SetGameHost(mHost.get());
     Reset(true);
+    if (!editorGiven && sEditorFactory != nullptr)
+        mEditor = sEditorFactory(*this);
+}
+
+void Board::RemovedFromManager(WidgetManager* manager)
+{
+    Widget::RemovedFromManager(manager);
+    if (mEditor->IsShown())
+        mEditor->RemoveFromManager();
 }
 
 void Board::ActivateHost()

@@ -57,7 +57,11 @@ public:
     static constexpr int INTRO_CURVES = 10;
 
     // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
+    // Without an editor of its own the Board asks the installed editor factory for one.
     Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
+    using EditorFactory = std::unique_ptr<BoardEditor> (*)(Board& board);
+    static void SetEditorFactory(EditorFactory factory);
+    BoardEditor& Editor() { return *mEditor; }
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -147,6 +151,7 @@ public:
     void MouseWheel(int delta) override;
     void MouseEnter() override;
     void MouseLeave() override;
+    void RemovedFromManager(WidgetManager* manager) override;
     // The menu button (0) and the instant-replay button (1).
     void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }

@@ -45,6 +45,9 @@ protected:
     void Type(int row, const std::string& text)
     {
         Manager().SetFocus(&Field(row));
+        // The whole old value selected, so that the typing replaces it.
+        Field(row).mHilitePos = 0;
+        Field(row).mCursorPos = static_cast<int>(Field(row).mText.size());
         for (char c : text) {
             const int key = std::toupper(static_cast<unsigned char>(c));
             Manager().KeyDown(key);

@@ -9,6 +9,7 @@
 #include "game/board/TypedWord.h"
 #include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/InfoBubble.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -92,6 +93,7 @@ bool Board::DebugHoldsBumpers() const
 Board::~Board()
 {
     CountPendingResult();
+    HideBubbles(true);
     // The rules go first: they still hand their loop sounds to the board sounds.
     mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
@@ -110,6 +112,7 @@ Board::~Board()
 void Board::Reset(bool full)
 {
     mBannerAlpha = 1.0f;
+    HideBubbles(true);
     mDuelIntro = false;
     mUpdateCounter = 0;
     mEmitters.clear();

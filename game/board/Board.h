@@ -31,6 +31,7 @@ class EffectMgr;
 class TrophyInfo;
 class TypedWord;
 class FloatingTextMgr;
+class InfoBubble;
 class InterfaceMgr;
 class LogicMgr;
 class MemoryImage;
@@ -123,6 +124,8 @@ public:
     void FinishIntroCurves();
     void PlayNextLevelSong();
     void OpenCharacterDialog(bool slide);
+    // Pauses the Board behind the replay file browser; false when none could be opened.
+    bool OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing);
     bool OpenStageDialog(bool slide);
     void CloseModalDialog();
     bool IsIntroRunning() const;
@@ -171,6 +174,13 @@ public:
     void RecordScoreTarget();
     // The hover text of the challenge's goal panel; empty without a challenge.
     std::string BuildGoalText() const;
+    // The hover bubbles of the two challenge panels and the panels' hover levels, once per update.
+    void UpdateGoalPanels();
+    void ShowBubble(const std::string& text, int tailPosition, int justification);
+    // Without all, the shown bubble fades out; with all, every bubble goes at once.
+    void HideBubbles(bool all);
+    // Whether the launcher's guide may follow the mouse: over the field, clear of the button corners.
+    void UpdateAimAreaHover();
 
     bool IsEditorShown() const { return mEditor->IsShown(); }
     bool IsLevelAltered() const;
@@ -274,6 +284,9 @@ public:
     std::string mLastReadError;
     MemoryImage* mBackdropImage = nullptr;
     std::vector<RefPtr<PhysObj>> mEmitters;
+    // At most one bubble is shown; hidden ones stay until their fade-out ends. The draw pass draws them all.
+    std::unique_ptr<InfoBubble> mBubble;
+    std::list<std::unique_ptr<InfoBubble>> mFadingBubbles;
 
 private:
     int NextFreeBallNumber() const;

@@ -66,6 +66,7 @@ void Board::Update()
     }
     if (mStageDialogTicks > 0)
         --mStageDialogTicks;
+    UpdateAimAreaHover();
     int steps = 1;
     if (mRightButtonDown && mLogicMgr->mState != LogicMgr::STATE_BALL_IN_PLAY) {
         SetSlowMotion(false, NORMAL_TIME_SCALE);
@@ -108,6 +109,7 @@ void Board::Update()
         mReplayButtonDisabled = !enable;
         MarkDirty();
     }
+    UpdateGoalPanels();
 }
 
 void Board::UpdateManagers()

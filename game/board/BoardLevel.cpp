@@ -430,6 +430,14 @@ void Board::OpenCharacterDialog(bool slide)
     mDialogs->OpenCharacterDialog(*this, mLogicMgr->mTwoPlayers, slide);
 }
 
+bool Board::OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing)
+{
+    if (!mDialogs->OpenReplayFileDialog(*this, saveMode, snapshotIndex, browsing))
+        return false;
+    Pause(true);
+    return true;
+}
+
 bool Board::OpenStageDialog(bool slide)
 {
     LevelInfo* level = mServices->GetCurrentLevelInfo();

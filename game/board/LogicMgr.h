@@ -92,6 +92,7 @@ public:
     Board& GetBoard() { return mBoard; }
     int OrangeLeftCount() const { return static_cast<int>(mOrangeLeft.size()); }
     LightningRod& Rod() { return *mLightningRod; }
+    int OthersLeftCount() const { return static_cast<int>(mOthersLeft.size()); }
 
     // Resets and setup
     void StartLevel(bool fullReset, bool keepPegs);
@@ -151,6 +152,10 @@ public:
     void ProcessContacts();
     void PegHit(Ball* ball, PhysObj* peg, bool secondary);
     void OnBallInHole(Hole* hole, Ball* ball);
+    // The fire and embers that follow fireballs; the lowest point after a bucket-rim touch.
+    void AddFlightEffects();
+    // The burst, fanfare and homing sparkles of the level's last required peg.
+    void AddLastPegCelebration(float x, float y);
     void AddScore(int points);
     void ApplyScoreDelta(int delta);
     void AddBalls(int n, bool singleDrop);

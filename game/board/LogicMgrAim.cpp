@@ -8,6 +8,7 @@
 #include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/EffectTypes.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -253,7 +254,20 @@ void LogicMgr::UpdateGun()
         if (!mBoard.EndLevelDialogInManager() && !mBoard.mDialogOpen)
             AimAtMouse(false);
     }
-    gun.SetAngle(mAimAngle, false);
+    if (gun.SetAngle(mAimAngle, false) && gun.HasBall() && PowerTurns(12) > 0 && mState == STATE_AIMING) {
+        // Embers come off faster while the launcher still swings far from the aim.
+        float behind = std::fabs(gun.mTargetAngle - gun.mAngle) * 180.0f / 3.14159265f;
+        if (behind > 180.0f)
+            behind = 360.0f - behind;
+        const int period = behind > 3.0f ? 5 : 10;
+        if (mBoard.mStepCounter % period == 0) {
+            const Ball& loaded = *gun.mLoadedBall;
+            Effect& ember = mBoard.Effects().AddEffect(EFFECT_EMBER, loaded.mPos.x, loaded.mPos.y, 0, false);
+            ember.mVy = -1.0f;
+            ember.mEndTick = 100;
+            ember.mGravity = 0.5f * gGravity;
+        }
+    }
     if (gun.mLoadedBall && gun.mLoadedBall->mSparkState)
         mPowerTarget = gun.PredictPath();
     else
@@ -298,7 +312,8 @@ void LogicMgr::UpdateGun()
     if (assisted)
         gun.SetAngle(mAimAngle, true);
     mAssistAngle = 0.0f;
-    mBoard.Sounds().PlaySound(SOUND_CANNONSHOT, 1);
+    mBoard.Sounds().PlaySound(ball->mPassThrough || ball->mSparkState ? SOUND_FIREBALLSHOT : SOUND_CANNONSHOT, 1);
+    mBoard.Effects().AddDebrisSpray(ball->mPos.x, ball->mPos.y, mAimAngle);
     mFirstAimFlag = false;
 }
 

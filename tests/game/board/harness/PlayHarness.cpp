@@ -125,6 +125,15 @@ void PlayHarness::StartDuel(const std::string& name, PlayerInfo& profile, int di
     mBoard->StartLevel(false);
 }
 
+bool PlayHarness::StartAiming(const std::string& name, const std::vector<FixtureObject>& level, uint32_t seed)
+{
+    WriteBase({Wall(0), Wall(640)});
+    WriteLevel(name, level);
+    SeedRandom(seed);
+    StartQuickPlay(name);
+    return RunUntil(AimingReady, 3000);
+}
+
 std::vector<uint8_t> PlayHarness::SaveState()
 {
     std::unique_ptr<DataWriter> writer = mBoard->SaveStateToWriter();

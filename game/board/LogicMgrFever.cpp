@@ -2,8 +2,9 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
+#include "game/board/AIMgr.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -459,6 +460,29 @@ void LogicMgr::ShowAimingHints()
 
 // ---- Zen and the level's end ----
 
+namespace {
+
+// How much the divined shot beats the player's own aim: the search's ball at that aim against its best.
+std::string ZenVerdict(const AIMgr& search, bool clearMode, const std::string& plain)
+{
+    const AIBall* own = search.mCentreBall.Get();
+    const AIBall* best = search.mChosenBall.Get();
+    if (own == nullptr)
+        return plain;
+    if (best == nullptr || own->mOrangeLeft == 0 ||
+        !(best->mScore > own->mScore || (best->mOrangeLeft == 0 && !clearMode)))
+        return "No Improvement!";
+    const int a = best->mValueSum, c = own->mValueSum;
+    if (a <= c || c == 0)
+        return plain;
+    int e = static_cast<int>(static_cast<int64_t>(a) * 100 / c - 100);
+    if (e % 10 != 0)
+        e += 10 - e % 10;
+    return e >= 500 ? "MAXIMUM ZEN ACHIEVED!!" : std::to_string(e) + "% More Zen!";
+}
+
+} // namespace
+
 void LogicMgr::StateZenSearch()
 {
     Gun& gun = mBoard.GetGun();
@@ -469,12 +493,15 @@ void LogicMgr::StateZenSearch()
         t.mEndTick = 120;
         t.mLayer = 3;
     } else if (mStateTicks == 130) {
-        FloatingText& t = ShowMessage(15, "Zen Achieved!", gun.GetX(), gun.GetY() + 110.0f);
+        std::string verdict = "Zen Achieved!";
+        if (!mReplaying) {
+            RunAssistSearch(false);
+            verdict = ZenVerdict(mBoard.Opponent(), mClearMode, verdict);
+        }
+        FloatingText& t = ShowMessage(15, verdict, gun.GetX(), gun.GetY() + 110.0f);
         t.mFadeIn = t.mFadeOut = 10;
         t.mLayer = 3;
         mBoard.Sounds().PlaySound(SOUND_GONG, 1);
-        if (!mReplaying)
-            RunAssistSearch(false);
         if (mAssistAngle != 0.0f) {
             gun.SetAngle(mAssistAngle, true);
             gun.ComputeGuide();
@@ -542,23 +569,6 @@ void LogicMgr::StateLevelOver()
             sound = IsLevelCleared(false) ? SOUND_LEVELWON : IsLevelWon() ? SOUND_LEVELDONE : SOUND_LEVELLOST;
         mBoard.Sounds().PlaySound(sound, 1);
     }
-}
-
-// ---- Powers (their owner plugs in the real table) ----
-
-void LogicMgr::SetPowers(std::unique_ptr<RulesPowers> powers)
-{
-    mPowers = powers != nullptr ? std::move(powers) : std::make_unique<RulesPowers>();
-}
-
-void LogicMgr::TriggerPower(Ball* ball, PhysObj* peg)
-{
-    mPowers->TriggerPower(*this, ball, peg);
-}
-
-void LogicMgr::RefreshStatusLabel()
-{
-    mPowers->RefreshStatusLabel(*this);
 }
 
 } // namespace Lumo

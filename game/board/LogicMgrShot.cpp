@@ -5,7 +5,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"

@@ -119,6 +119,8 @@ public:
     void WriteBase(const std::vector<FixtureObject>& objects);
     void WriteLevel(const std::string& name, const std::vector<FixtureObject>& objects);
     void StartQuickPlay(const std::string& name);
+    // A duel against the computer at the profile's difficulty (2 is the highest skill).
+    void StartDuel(const std::string& name, Lumo::PlayerInfo& profile, int difficulty);
     // A quick-play level between two walls, seeded, run to its first aim; false when it never gets there.
     bool StartAiming(const std::string& name, const std::vector<FixtureObject>& level, uint32_t seed);
 

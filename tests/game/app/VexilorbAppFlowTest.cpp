@@ -537,6 +537,28 @@ TEST_F(VexilorbAppFlowTest, OnlyTheFirstDroppedFileIsConsideredAndADamagedReplay
     EXPECT_TRUE(std::filesystem::exists(mApp->mProfile->GetSaveGamePath(2)));
 }
 
+TEST_F(VexilorbAppFlowTest, AReplayOverTheBrowserRevealsTheHiddenBoardAndThatBoardPlaysIt)
+{
+    const std::string replay = WriteReplay(mFolder);
+    MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    MainMenu* menu = mApp->mMainMenu;
+    mApp->mWidgetMover->Clear();
+    mApp->StartQuickPlayGame();
+    Board* board = mApp->mBoard;
+    ASSERT_NE(board, nullptr);
+    ASSERT_FALSE(board->mVisible);
+    mApp->ShowDialog(28, "Replays", "the browser", "OK", Dialog::BUTTONS_FOOTER);
+    mApp->OnFileDrop({replay});
+    EXPECT_EQ(mApp->GetDialog(28), nullptr) << "the browser is gone at once";
+    EXPECT_TRUE(SlidesOut(menu));
+    EXPECT_EQ(Slide(menu), 1) << "the menu leaves to the left";
+    EXPECT_EQ(mApp->mBoard, board);
+    EXPECT_TRUE(board->mVisible);
+    EXPECT_EQ(mApp->mGameMode, 5);
+    EXPECT_TRUE(board->mReplayFromFile);
+}
+
 // The second copy, started with a replay: it hands the path over and ends.
 struct SecondCopy : VexilorbApp
 {

@@ -458,6 +458,61 @@ TEST_F(VexilorbAppFlowTest, CreateRenameAndDeleteKeepRosterCurrentProfileAndMenu
     EXPECT_TRUE(reread.GetProfiles().empty());
 }
 
+TEST_F(VexilorbAppFlowTest, ASavedGameIsOfferedResumedOrLeftAloneByItsHeader)
+{
+    PlayerInfo* p = MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    auto save = [&](int mode, int shots) {
+        mApp->mGameMode = mode;
+        mApp->StartGame(false);
+        Board* board = mApp->mBoard;
+        board->mMode = mode;
+        board->mLevelPath = "levels/s0l1.dat";
+        board->Rules().mStats[0][GameStats::SHOTS] = shots;
+        board->Rules().mScore[0] = 4321;
+        ASSERT_TRUE(board->SaveGame());
+        mApp->ShowMainMenu();
+    };
+    // An adventure game with no shot yet goes on without a question.
+    save(1, 0);
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 1;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_EQ(mApp->GetDialog(25), nullptr);
+    ASSERT_NE(mApp->mBoard, nullptr) << "resumed at once";
+    EXPECT_FALSE(std::filesystem::exists(p->GetSaveGamePath(1))) << "the file goes once it is taken up";
+
+    // With shots taken the player is asked.
+    mApp->ShowMainMenu();
+    save(1, 3);
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 1;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_NE(mApp->GetDialog(25), nullptr);
+    mApp->KillDialog(25);
+    // A save of another level than the adventure stands at is not offered, and stays.
+    mApp->mLevelIndex = 2;
+    EXPECT_FALSE(mApp->DoContinueDialog(true));
+    EXPECT_TRUE(std::filesystem::exists(p->GetSaveGamePath(1)));
+    // Quick play finds its level by name and takes its place.
+    save(2, 3);
+    mApp->mStageIndex = mApp->mLevelIndex = 4;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_EQ(mApp->mStageIndex, 0);
+    EXPECT_EQ(mApp->mLevelIndex, 1);
+    mApp->KillDialog(25);
+    // A damaged state behind a good header: back to the menu with the notice.
+    std::vector<uint8_t> bytes = mApp->mSavedGame;
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(p->GetSaveGamePath(2), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    mApp->ResumeSavedGame(true);
+    EXPECT_EQ(Header(26), "Save Game Error");
+    EXPECT_EQ(mApp->mBoard, nullptr);
+    EXPECT_NE(mApp->mMainMenu, nullptr);
+}
+
 // A replay of one shot of an empty board, written as the replay controls write it.
 std::string WriteReplay(const std::string& folder)
 {

@@ -90,7 +90,7 @@ std::map<std::string, std::vector<uint8_t>> BuildLevelFiles()
     const std::vector<std::string>& names = AdventureLevels();
     const size_t layouts = sizeof LAYOUTS / sizeof LAYOUTS[0];
     for (size_t i = 0; i < names.size(); ++i)
-        files["levels/" + names[i] + ".dat"] = LevelOf(LAYOUTS[std::min(i, layouts - 1)]);
+        files[std::string("levels/").append(names[i]).append(".dat")] = LevelOf(LAYOUTS[std::min(i, layouts - 1)]);
     return files;
 }
 

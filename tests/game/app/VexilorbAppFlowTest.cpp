@@ -298,6 +298,20 @@ TEST_F(VexilorbAppFlowTest, AnswersGoWhereTheirDialogIdSends)
     EXPECT_EQ(OkLabel(8), "Restart Adventure");
     mApp->DialogButtonReleased(8, Dialog::ID_YES);
     EXPECT_EQ(p->mAdventureStage, 0);
+    // The duel rules free the board's input; the replay error resumes the board.
+    mApp->mGameMode = 3;
+    mApp->StartGame(false);
+    mApp->mBoard->mDialogOpen = true;
+    mApp->ShowDialog(13, "Duel Rules", "text", "Continue", Dialog::BUTTONS_FOOTER);
+    mApp->DialogButtonReleased(13, Dialog::ID_OK);
+    EXPECT_EQ(mApp->GetDialog(13), nullptr);
+    EXPECT_FALSE(mApp->mBoard->mDialogOpen);
+    mApp->mBoard->Pause(true);
+    mApp->ShowDialog(34, "Replay Load Error", "text", "Ok", Dialog::BUTTONS_FOOTER);
+    mApp->DialogButtonReleased(34, Dialog::ID_OK);
+    EXPECT_EQ(mApp->GetDialog(34), nullptr);
+    EXPECT_FALSE(mApp->mBoard->IsPaused());
+    mApp->ShowMainMenu();
     // Answers for dialogs that are not open do nothing.
     for (int id : {2, 4, 6, 7, 10, 16, 19, 20, 24})
         mApp->DialogButtonReleased(id, Dialog::ID_YES);

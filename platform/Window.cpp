@@ -788,6 +788,22 @@ void InvalidateWindow(WindowId window)
         record->mPaintPending = true;
 }
 
+bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height)
+{
+    WindowRecord* record = Find(window);
+    if (record == nullptr || pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(record->mSdl);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                             width * 4, SDL_PIXELFORMAT_ARGB8888);
+    bool shown = target != nullptr && source != nullptr &&
+                 SDL_BlitSurface(source, nullptr, target, nullptr) == 0 &&
+                 SDL_UpdateWindowSurface(record->mSdl) == 0;
+    if (source != nullptr)
+        SDL_FreeSurface(source);
+    return shown;
+}
+
 uint32_t GetLastInputTick()
 {
     return State().mLastInput;

@@ -116,6 +116,9 @@ intptr_t DispatchMessage(const WindowMessage& message);
 intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Marks the window for a WM_PAINT once the queue is idle.
 void InvalidateWindow(WindowId window);
+// Shows 32-bit pixels (0xAARRGGBB, alpha ignored) in the window's client area, for small windows drawn in
+// software rather than through the display; false when the window has no surface to take them.
+bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height);
 
 // The layer's clock time of the last input event from the desktop.
 uint32_t GetLastInputTick();

@@ -14,6 +14,7 @@
 #include "game/app/VexilorbBoardServices.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
+#include "game/editor/LevelEditor.h"
 #include "game/fx/BlendedImage.h"
 #include "game/fx/EffectTypes.h"
 #include "game/fx/ImageMgr.h"
@@ -51,6 +52,8 @@ VexilorbApp::VexilorbApp()
     mProductName = "PinzoSkarn";
     mWindowTitle = "Pinzo Skarnholt Edition";
     mRegistryKey = "Halvane\\PinzoSkarn";
+    // Every Board of the game carries its level editor.
+    InstallLevelEditorFactory();
     mAutoAccel = true;
     mDebugKeys = false;
 

@@ -7,7 +7,7 @@
 #include "game/app/VexilorbApp.h"
 #include "game/app/VexilorbBoardServices.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/WidgetMover.h"
@@ -185,7 +185,7 @@ void VexilorbApp::AdvanceAdventureLevel()
         mProfile->mHighestStage = mStageIndex;
         mProfile->mHighestLevel = 0;
         if(mGameMode == 1)
-            mProfile->SetCharacter(BoardCharacters::CharacterByUnlockOrder(mStageIndex));
+            mProfile->SetCharacter(CharacterMgr::CharacterByUnlockOrder(mStageIndex));
     }
     if(mStageIndex >= stages && mProfile->mAdventureCompletions < 1000000)
         ++mProfile->mAdventureCompletions;

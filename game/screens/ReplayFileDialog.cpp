@@ -148,6 +148,14 @@ void ReplayFileDialog::Resize(int x, int y, int width, int height)
     LayoutBrowser(mRenameButton.get(), mDeleteButton.get());
 }
 
+void ReplayFileDialog::AddedToManager(WidgetManager* manager)
+{
+    FileBrowserDialog::AddedToManager(manager);
+    // Saving starts at the offered name, opening at the list.
+    if (mSaveMode)
+        manager->SetFocus(mNameEdit.get());
+}
+
 void ReplayFileDialog::PlaceQuestion(VexilDialog* question)
 {
     const int top = std::max({mY + mRenameButton->mY - question->mHeight, 10, mY});

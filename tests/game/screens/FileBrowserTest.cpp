@@ -149,6 +149,13 @@ TEST_F(FileBrowserTest, RenamingIgnoresACaseOnlyChangeAndRefusesAnExistingName)
     EXPECT_EQ(message->mDialogLines, "There is already another replay with that name.");
     EXPECT_TRUE(fs::exists(Replays() + "Replay2.rplx"));
 
+    mApp.KillDialog(ReplayFileDialog::MESSAGE_ID);
+    rename->SetText("..");
+    EXPECT_FALSE(dialog->Rename()) << "a name that would leave the folder";
+    message = dynamic_cast<VexilDialog*>(mApp.GetDialog(ReplayFileDialog::MESSAGE_ID));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mDialogHeader, "Rename Error");
+
     // While a recording plays back nothing is moved.
     mHost.mPlayingRecording = true;
     rename->SetText("Fresh");
@@ -315,6 +322,22 @@ TEST_F(FileBrowserTest, CancellingTheLevelBrowserReturnsToTheMainMenu)
     EXPECT_EQ(mHost.Take(), (std::vector<std::string>{"close 35", "main menu"}));
     EXPECT_TRUE(mBoard.Take().empty());
     mApp.ProcessSafeDeleteList();
+}
+
+TEST_F(FileBrowserTest, TheClickThatFocusesTheNameFieldKeepsItsWholeTextSelected)
+{
+    ReplayFileDialog dialog(mHost, mBoard, true, -1, false);
+    BrowserNameEdit& edit = *dialog.mNameEdit;
+    edit.GotFocus();
+    EXPECT_EQ(edit.mHilitePos, 0);
+    EXPECT_EQ(edit.mCursorPos, static_cast<int>(edit.mText.size()));
+    edit.MouseDown(2, 2, 0, 1);
+    edit.MouseUp(2, 2, 0, 1);
+    EXPECT_EQ(edit.mHilitePos, 0) << "the focusing click is swallowed";
+    edit.Update();
+    EXPECT_FALSE(edit.mJustFocused);
+    edit.MouseDown(2, 2, 0, 1);
+    EXPECT_FALSE(edit.mSwallowClick);
 }
 
 } // namespace

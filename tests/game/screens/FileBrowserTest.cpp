@@ -85,6 +85,9 @@ TEST_F(FileBrowserTest, ReplaysAreListedCapitalisedAndSortedAndTheDefaultNameFol
     ReplayFileDialog dialog(mHost, mBoard, true, -1, false);
     EXPECT_EQ(Lines(*dialog.mList), (std::vector<std::string>{"Best", "Replay3", "Replay7"}));
     EXPECT_EQ(dialog.GetNameText(), "Replay8");
+    EXPECT_EQ(dialog.GetReplayPath("Replay7"), Replays() + "replay7.rplx") << "shown capitalised, found in any case";
+    EXPECT_EQ(dialog.GetReplayPath("Fresh"), Replays() + "Fresh.rplx");
+    EXPECT_EQ(dialog.GetReplayPath("../Best"), "");
 
     // Typing a listed name selects its line; one that sorts between lines selects none.
     dialog.mNameEdit->SetText("replay3");
@@ -291,6 +294,8 @@ TEST_F(FileBrowserTest, LevelFilesAreListedInTheSystemsOrderAndPlayedByName)
     LayoutDialog(dialog, 400, false, -1);
     mApp.AddDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID, dialog);
     EXPECT_EQ(Lines(*dialog->mList), (std::vector<std::string>{"Arena", "Castle", "Old"}));
+    EXPECT_EQ(dialog->GetLevelPath("Castle"), mFolder + "levelpacks/castle.dat");
+    EXPECT_EQ(dialog->GetLevelPath("a/b"), "");
     EXPECT_EQ(dialog->mList->mLineColors[2], Color(0x88FF88, 255));
     EXPECT_EQ(dialog->mYesButton->mLabel, "Play");
     EXPECT_EQ(dialog->mNoButton->mLabel, "Cancel");

@@ -89,6 +89,20 @@ TEST_F(FilesTest, TheRingIgnoresFoldersLinksAndNamesOutsideItsRange)
     EXPECT_TRUE(Platform::FileExists("LevelEditor/autosave10.dat"));
 }
 
+TEST_F(FilesTest, NoAutosaveRunsWhileARecordingIsMadeOrPlayed)
+{
+    AddPeg(100, 100);
+    for (bool recording : {true, false}) {
+        mApp.mRecording = recording;
+        mApp.mPlaying = !recording;
+        mEditor->mLevelChanged = true;
+        mEditor->Autosave(true);
+        EXPECT_TRUE(mEditor->mLevelChanged) << "the run and its playback keep the same state";
+        EXPECT_TRUE(AutosavesOnDisk().empty());
+    }
+    mApp.mRecording = mApp.mPlaying = false;
+}
+
 TEST_F(FilesTest, ALevelLoadedFromTheRingIsNotAutosavedAgain)
 {
     AddPeg(100, 100);

@@ -342,6 +342,12 @@ TEST_F(FieldTest, KeysOfAFieldGoToThePanelAndTheEditor)
     EXPECT_EQ(xs, (std::vector<float>{42.0f, 42.0f}));
     EXPECT_EQ(Field(0).mText, "42");
 
+    // Control characters the field does not use are the editor's commands: Ctrl+A adds a panel.
+    Type(0, "");
+    Manager().KeyChar(1);
+    EXPECT_EQ(mEditor->mPanelCount, 2);
+    EXPECT_EQ(Manager().mFocusWidget, &Field(0));
+
     // A right click opens the row's choices above the field without moving the focus.
     Manager().SetFocus(&Field(3));
     Field(4).MouseDown(5, 5, -1);

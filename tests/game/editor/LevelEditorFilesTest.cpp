@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/DataSync.h"
@@ -183,6 +184,36 @@ TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
     EXPECT_FALSE(mEditor->SaveLevel(""));
     Platform::SetFileDialogProgram("");
     EXPECT_TRUE(mEditor->mLevelChanged);
+}
+
+TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItsFileNameHasNoDot)
+{
+    AddPeg(100, 100);
+    struct Case
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"levels/plain", "levels/plain.dat"},
+        {".hidden/lvl", ".hidden/lvl.dat"},
+        {"levels/two.parts", "levels/two.parts"},
+    };
+    const std::string program = mFolder + "/chooser.sh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Platform::CreateFolderPath(".hidden");
+        {
+            std::ofstream script(program);
+            script << "#!/bin/sh\necho '" << c.chosen << "'\n";
+        }
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        Platform::SetFileDialogProgram(program);
+        ASSERT_TRUE(mEditor->SaveLevel(""));
+        Platform::SetFileDialogProgram("");
+        EXPECT_TRUE(Platform::FileExists(c.saved));
+        EXPECT_EQ(mBoard->mLevelPath, c.saved);
+        EXPECT_EQ(mServices.mTitles.back(), GetFileName(c.saved, false));
+    }
 }
 
 TEST_F(FilesTest, NextLevelFollowsTheFolderInCaseBlindOrder)

@@ -466,9 +466,15 @@ void EditorWidget::Update()
 void EditorWidget::ApplyPendingRows(const std::array<bool, ROWS>& apply, const std::array<bool, ROWS>& relative)
 {
     const int rows = std::min(ROWS, static_cast<int>(mGroup->mRows.size()));
+    // Applying one row re-shows the others; rows edited in the same update must keep what was typed.
+    std::array<std::string, ROWS> typed;
+    for (int i = 0; i < rows; ++i)
+        typed[static_cast<size_t>(i)] = Field(i).mText;
     for (int i = 0; i < rows; ++i) {
         if (!apply[static_cast<size_t>(i)])
             continue;
+        if (Field(i).mText != typed[static_cast<size_t>(i)])
+            Field(i).SetText(typed[static_cast<size_t>(i)]);
         if (mGroup->mRows[static_cast<size_t>(i)].mGlobal) {
             ApplyRow(nullptr, i, true);
         } else if (mEditor->mSingleSelect) {

@@ -14,6 +14,7 @@
 #include "common/TestEnv.h"
 #include "game/board/Board.h"
 #include "game/editor/EditorWidget.h"
+#include "game/editor/MyEdit.h"
 #include "game/editor/LevelEditor.h"
 #include "game/editor/LevelEditorFiles.h"
 #include "foundation/PathHelpers.h"
@@ -80,6 +81,15 @@ public:
             AppTest::PushKey(mMainWindow, false, key, 0);
         }
     }
+    // Printable characters come as text, as the desktop types them.
+    void TypeText(const char* text)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = mMainWindow;
+        std::snprintf(e.text.text, sizeof(e.text.text), "%s", text);
+        SDL_PushEvent(&e);
+    }
     void ClickField(int row)
     {
         const Widget& field = mEditor->mPanels[0]->Field(row);
@@ -98,13 +108,16 @@ public:
                 ClickField(0);
                 break;
             case 30:
-                Type({SDLK_END, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_2, SDLK_5, SDLK_0, SDLK_RETURN});
+                Type({SDLK_END, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE});
+                TypeText("+150");
+                Type({SDLK_RETURN});
                 break;
             case 50:
                 ClickField(1);
                 break;
             case 60:
-                Type({SDLK_END, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_7, SDLK_7});
+                Type({SDLK_END, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE});
+                TypeText("77");
                 break;
             case 80:
                 Type({SDLK_ESCAPE});
@@ -164,7 +177,7 @@ TEST(EditorRecordPlaybackTest, APlayedBackEditingRunEndsWithTheSameLevelBytes)
     Platform::SetCurrentFolder(old);
     EXPECT_EQ(replayed, recorded);
 
-    // The edits did happen: the first peg moved to x 250 and y 77.
+    // The edits did happen: the first peg moved by 150 to x 250, and to y 77.
     std::vector<RefPtr<PhysObj>> objects;
     ASSERT_TRUE(LevelFile::Read(recorded.data(), recorded.size(), objects, nullptr));
     ASSERT_EQ(objects.size(), 3u);

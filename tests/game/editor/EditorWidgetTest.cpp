@@ -45,6 +45,9 @@ protected:
     void Type(int row, const std::string& text)
     {
         Manager().SetFocus(&Field(row));
+        // The whole old value selected, so that the typing replaces it.
+        Field(row).mHilitePos = 0;
+        Field(row).mCursorPos = static_cast<int>(Field(row).mText.size());
         for (char c : text) {
             const int key = std::toupper(static_cast<unsigned char>(c));
             Manager().KeyDown(key);
@@ -209,6 +212,39 @@ TEST_F(PanelTest, AFocusHiddenByAGroupChangeReturnsWhenTheRowIsShownAgain)
     EXPECT_EQ(mPanel->mGroupIndex, 2) << "clamped to the last group";
 }
 
+TEST_F(PanelTest, PanelsStackAlongTheBottomEdgeAndTheLastUsedOneIsActive)
+{
+    EXPECT_EQ(mPanel->GetRect(), Rect(0, 550, 800, 50));
+    EXPECT_EQ(Field(2).GetRect(), Rect(260, 570, 80, 24));
+    mEditor->SetPanelCount(3);
+    EXPECT_EQ(mEditor->mPanels[2]->GetRect(), Rect(0, 450, 800, 50));
+    EXPECT_EQ(mEditor->GetActivePanel(), mPanel) << "no panel used yet: the first";
+    mApp.mUpdateCount = 40;
+    mEditor->mPanels[1]->NoteRowUse(3);
+    EXPECT_EQ(mEditor->GetActivePanel(), mEditor->mPanels[1]);
+    EXPECT_EQ(mEditor->GetPanelAt(10, 520), mEditor->mPanels[1]);
+    mEditor->SetPanelCount(9);
+    EXPECT_EQ(mEditor->mPanelCount, 5);
+    mEditor->SetPanelCount(1);
+    EXPECT_EQ(mEditor->mPanels[1]->mManager, nullptr);
+    EXPECT_EQ(mEditor->GetPanelAt(10, 520), nullptr);
+}
+
+TEST_F(PanelTest, TheChoicesBesideTheSelectionOpenOnTheSideWithRoom)
+{
+    // The current peg at x 100 has room on its right: the list is centred on it vertically there.
+    mPanel->NoteRowUse(4);
+    mEditor->OpenPanelNearSelection(false);
+    PopupListWidget& popup = *mPanel->mPopup;
+    ASSERT_EQ(popup.mParent, &Manager());
+    EXPECT_EQ(popup.mX, static_cast<int>(mA->mRight + 8));
+    EXPECT_EQ(popup.mTitle, "type: ");
+    EXPECT_FALSE(mPanel->mPreview);
+    popup.Close(false);
+    mEditor->OpenPanelNearSelection(true);
+    EXPECT_TRUE(mPanel->mPreview) << "a double right click previews";
+}
+
 TEST_F(PanelTest, APanelWithoutDefinitionsShowsNothingAndTakesNothing)
 {
     EditorWidget& bare = *mEditor->mPanels[1];
@@ -277,6 +313,10 @@ TEST_F(FieldTest, ALeftClickOnACurveFieldTakesTheCurveFromTheClipboardOnce)
     Updates(1);
     EXPECT_EQ(mA->mId, "b+0,3,0.01,1,~##");
 
+    Platform::SetClipboardText(std::string(1, 'b').append("+").append(5000, '1'));
+    Field(0).MouseDown(5, 5, 1);
+    EXPECT_EQ(Field(0).mText, "b+0,3,0.01,1,~##") << "no curve is that long";
+
     Platform::SetClipboardText("not a curve");
     Field(0).MouseDown(5, 5, 1);
     EXPECT_EQ(Field(0).mText, "b+0,3,0.01,1,~##");
@@ -301,6 +341,12 @@ TEST_F(FieldTest, KeysOfAFieldGoToThePanelAndTheEditor)
     std::sort(xs.begin(), xs.end());
     EXPECT_EQ(xs, (std::vector<float>{42.0f, 42.0f}));
     EXPECT_EQ(Field(0).mText, "42");
+
+    // Control characters the field does not use are the editor's commands: Ctrl+A adds a panel.
+    Type(0, "");
+    Manager().KeyChar(1);
+    EXPECT_EQ(mEditor->mPanelCount, 2);
+    EXPECT_EQ(Manager().mFocusWidget, &Field(0));
 
     // A right click opens the row's choices above the field without moving the focus.
     Manager().SetFocus(&Field(3));

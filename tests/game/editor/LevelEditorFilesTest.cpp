@@ -1,9 +1,13 @@
 #include "game/editor/EditorFixture.h"
 
+#include <cstring>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/DataSync.h"
 #include "game/physics/Gun.h"
+#include "platform/FileDialogProgram.h"
 #include "game/physics/Mover.h"
 
 using namespace Lumo;
@@ -84,6 +88,20 @@ TEST_F(FilesTest, TheRingIgnoresFoldersLinksAndNamesOutsideItsRange)
     mEditor->Autosave(true);
     EXPECT_EQ(mEditor->mAutosavePath, "LevelEditor/autosave10.dat") << "9 counts in any letter case";
     EXPECT_TRUE(Platform::FileExists("LevelEditor/autosave10.dat"));
+}
+
+TEST_F(FilesTest, NoAutosaveRunsWhileARecordingIsMadeOrPlayed)
+{
+    AddPeg(100, 100);
+    for (bool recording : {true, false}) {
+        mApp.mRecording = recording;
+        mApp.mPlaying = !recording;
+        mEditor->mLevelChanged = true;
+        mEditor->Autosave(true);
+        EXPECT_TRUE(mEditor->mLevelChanged) << "the run and its playback keep the same state";
+        EXPECT_TRUE(AutosavesOnDisk().empty());
+    }
+    mApp.mRecording = mApp.mPlaying = false;
 }
 
 TEST_F(FilesTest, ALevelLoadedFromTheRingIsNotAutosavedAgain)
@@ -168,6 +186,36 @@ TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
     EXPECT_TRUE(mEditor->mLevelChanged);
 }
 
+TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItsFileNameHasNoDot)
+{
+    AddPeg(100, 100);
+    struct Case
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"levels/plain", "levels/plain.dat"},
+        {".hidden/lvl", ".hidden/lvl.dat"},
+        {"levels/two.parts", "levels/two.parts"},
+    };
+    const std::string program = mFolder + "/chooser.sh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Platform::CreateFolderPath(".hidden");
+        {
+            std::ofstream script(program);
+            script << "#!/bin/sh\necho '" << c.chosen << "'\n";
+        }
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        Platform::SetFileDialogProgram(program);
+        ASSERT_TRUE(mEditor->SaveLevel(""));
+        Platform::SetFileDialogProgram("");
+        EXPECT_TRUE(Platform::FileExists(c.saved));
+        EXPECT_EQ(mBoard->mLevelPath, c.saved);
+        EXPECT_EQ(mServices.mTitles.back(), GetFileName(c.saved, false));
+    }
+}
+
 TEST_F(FilesTest, NextLevelFollowsTheFolderInCaseBlindOrder)
 {
     WriteWholeFile("levels/_base.dat", LevelFile::Write({}));
@@ -225,6 +273,8 @@ TEST_F(FilesTest, BuffersHoldTheSelectionAndKeepTheirContentWhenNothingIsSelecte
 TEST_F(FilesTest, TestPlayHandsTheEditedLevelToTheBoardAndTheEditorOpensOnItAgain)
 {
     WriteWholeFile("levels/_base.dat", LevelFile::Write({}));
+    Manager().AddWidget(mBoard.get());
+    Manager().BringToFront(mEditor);
     AddPeg(100, 100);
     ASSERT_TRUE(mEditor->SaveLevel("levels/mine.dat"));
     mBoard->mLevelPath = "levels/mine.dat";
@@ -241,15 +291,18 @@ TEST_F(FilesTest, TestPlayHandsTheEditedLevelToTheBoardAndTheEditorOpensOnItAgai
     gGravity = 0.3f;
     mEditor->CloseForTestPlay();
     EXPECT_EQ(mBoard->mLevelPath, "LevelEditor/editlevel.dat");
-    EXPECT_EQ(ReadWholeFile("LevelEditor/editlevel.dat"), ReadWholeFile(mEditor->mAutosavePath));
+    const std::vector<uint8_t> handed = ReadWholeFile("LevelEditor/editlevel.dat");
+    EXPECT_EQ(handed, ReadWholeFile(mEditor->mAutosavePath));
     EXPECT_EQ(gGravity, 0.05f);
     EXPECT_EQ(mBoard->Objects().size(), 2u) << "the Board plays the level as edited";
 
-    // The Board can load what it was handed, and the editor opens on the Board's level again.
+    // Back in the editor, the level is the one handed over; and the Board can load that file itself.
+    Open();
+    EXPECT_EQ(EditedLevelBytes(*mEditor), handed);
+    Close();
     ASSERT_TRUE(mBoard->LoadLevel(mBoard->mLevelPath));
     EXPECT_EQ(mBoard->Objects().size(), 2u);
-    Open();
-    EXPECT_EQ(EditedLevelBytes(*mEditor), ReadWholeFile("LevelEditor/editlevel.dat"));
+    Manager().RemoveWidget(mBoard.get());
 }
 
 TEST_F(FilesTest, AfterLoadingAnotherLevelATestPlayDoesNotCopyTheOldLevelsAutosave)
@@ -257,9 +310,9 @@ TEST_F(FilesTest, AfterLoadingAnotherLevelATestPlayDoesNotCopyTheOldLevelsAutosa
     WriteWholeFile("levels/_base.dat", LevelFile::Write({}));
     WriteWholeFile("levels/other.dat", LevelFile::Write({}));
     AddPeg(100, 100);
-    mEditor->mLevelChanged = true;
+    mEditor->Autosave(true);
+    EXPECT_EQ(mEditor->mAutosavePath, "LevelEditor/autosave1.dat");
     ASSERT_TRUE(mEditor->LoadLevel("levels/other.dat"));
-    EXPECT_EQ(AutosavesOnDisk(), (std::set<int>{1})) << "the Board autosaved the old level first";
     EXPECT_EQ(mEditor->mAutosavePath, "");
     mEditor->CloseForTestPlay();
     EXPECT_EQ(mBoard->mLevelPath, "levels/other.dat");

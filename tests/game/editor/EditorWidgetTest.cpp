@@ -6,6 +6,8 @@
 
 #include "game/editor/MyEdit.h"
 #include "game/screens/PopupListWidget.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Clipboard.h"
 #include "widgets/KeyCodes.h"
 
@@ -243,6 +245,28 @@ TEST_F(PanelTest, TheChoicesBesideTheSelectionOpenOnTheSideWithRoom)
     popup.Close(false);
     mEditor->OpenPanelNearSelection(true);
     EXPECT_TRUE(mPanel->mPreview) << "a double right click previews";
+}
+
+TEST_F(PanelTest, ThePanelDrawsItsGroupNameAndALabelOverEachField)
+{
+    MemoryImage image;
+    image.Allocate(800, 50);
+    Graphics g(&image);
+    auto& calls = *mHandles.Font(FONT_SMALL)->mCalls;
+    calls.clear();
+    mPanel->Draw(&g);
+    EXPECT_EQ(image.GetPixels()[400 + 25 * 800], 0x80000000u) << "a half-transparent black strip";
+    EXPECT_EQ(image.GetPixels()[25 * 800], 0xFFFFFFFFu) << "its white frame";
+    std::vector<std::string> texts;
+    for (const auto& call : calls)
+        texts.push_back(call.mText + "@" + std::to_string(call.mX) + "," + std::to_string(call.mY));
+    ASSERT_GE(texts.size(), 4u);
+    // The label "x" (6 pixels) centred over the first field (80 wide at x 80), its baseline 4 above the
+    // field; the shadow first, 2 pixels right and down.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "x@119,18"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "x@117,16"), texts.end());
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Peg", 0) == 0; }),
+              texts.end());
 }
 
 TEST_F(PanelTest, APanelWithoutDefinitionsShowsNothingAndTakesNothing)

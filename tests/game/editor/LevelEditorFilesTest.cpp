@@ -176,6 +176,21 @@ TEST_F(FilesTest, ASavedLevelLeavesOutBallsTheLauncherAndBaseObjectsAndLoadsBack
     EXPECT_EQ(EditedLevelBytes(*mEditor), bytes) << "the loaded level saves to the same bytes";
 }
 
+TEST_F(FilesTest, ASaveThatCannotBeWrittenDoesNotPassForOne)
+{
+    AddPeg(100, 100);
+    Touch("levels/blocker");
+    mEditor->mLevelChanged = true;
+    EXPECT_FALSE(mEditor->SaveLevel("levels/blocker/inside.dat"));
+    EXPECT_TRUE(mEditor->mLevelChanged);
+
+    // The ring's folder cannot be made: the level stays changed and nothing is handed to a test play.
+    Touch("LevelEditor");
+    mEditor->Autosave(false);
+    EXPECT_TRUE(mEditor->mLevelChanged);
+    EXPECT_EQ(mEditor->mAutosavePath, "");
+}
+
 TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
 {
     AddPeg(100, 100);

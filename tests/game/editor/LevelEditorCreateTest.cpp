@@ -229,6 +229,12 @@ TEST(LevelEditorCreateTest, BricksStandAloneContinueTheCurrentOneAndJoin)
     je.SelectObject(b.Get(), false);
     ASSERT_TRUE(je.IsSelected(a));
     const float beforeX = b->mPos.x;
+    // Joining stops at once while anything else is selected with the bricks.
+    PhysObj* peg = j.AddRound(100, 100);
+    je.SelectObject(peg, false);
+    j.Type('e');
+    EXPECT_FLOAT_EQ(b->mPos.x, beforeX);
+    je.DeselectObject(peg);
     j.Type('e');
     EXPECT_NE(b->mPos.x, beforeX) << "the other brick moves onto the current one";
     EXPECT_TRUE(a->mStartAnchored || a->mEndAnchored);

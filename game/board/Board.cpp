@@ -7,8 +7,10 @@
 #include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
+#include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>
 
@@ -112,6 +114,8 @@ void Board::Reset(bool full)
     mLevelResultCounted = false;
     SetSlowMotion(false, NORMAL_TIME_SCALE);
     ClearSnapshots(false);
+    HideBubbles(true);
+    mBannerImage.reset();
 }
 
 void Board::Pause(bool on)

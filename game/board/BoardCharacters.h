@@ -5,6 +5,7 @@ namespace Lumo {
 
 class Board;
 class DataSync;
+class Graphics;
 
 // The character manager as the Board and the rules use it. The application's one manager implements it;
 // without one the Board keeps this stand-in, which holds just the saved fields so records keep their
@@ -27,6 +28,13 @@ public:
     virtual void StartCounterBlink() { mCounterBlink = 239; }
     // The power of the character record (index wrapped over the cast); -1 without a cast.
     virtual int GetCharacterPower(int /*index*/) const { return -1; }
+    // Drawing from the Board's frame: the shooter and launcher head (free context in field coordinates
+    // and the window context), the portrait and the power counter; the portrait asks for the overlay pass
+    // while it flies in.
+    virtual void Draw(Graphics* /*free*/, Graphics* /*g*/, Board& /*board*/) {}
+    virtual bool WantsOverlay() const { return false; }
+    virtual void DrawCharacter(Graphics* /*g*/, Board& /*board*/) {}
+    virtual void DrawPowerCounter(Graphics* /*g*/, Board& /*board*/) {}
     // The record index of a place in the unlocking order; 0 outside 0 to 11.
     static int CharacterByUnlockOrder(int order);
 

@@ -103,6 +103,7 @@ void Board::Update()
         mReplayButtonDisabled = !enable;
         MarkDirty();
     }
+    UpdateBubbles();
 }
 
 void Board::UpdateManagers()

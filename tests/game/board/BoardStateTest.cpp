@@ -2,6 +2,8 @@
 #include "foundation/Random.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/physics/Ball.h"
+#include "game/physics/PegInfo.h"
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -216,6 +218,16 @@ TEST(BoardStateTest, InstantReplayOfTheShotEndsLikeTheShotAndRestoresThePresent)
     const int score = h.Rules().mScore[0];
     const std::vector<uint8_t> present = h.SaveState();
     EXPECT_FALSE(h.GetBoard().mReplayButtonDisabled);
+    // The pegs left by their place in the level, each with its lit state: the lit ones were cleared.
+    auto pegsLeft = [&h] {
+        std::vector<std::pair<int32_t, bool>> pegs;
+        for (const auto& object : h.GetBoard().Objects())
+            if (object->GetPeg() != nullptr)
+                pegs.emplace_back(object->mOrderKey, object->GetPeg()->mHit);
+        return pegs;
+    };
+    const auto pegs = pegsLeft();
+    EXPECT_EQ(std::count_if(pegs.begin(), pegs.end(), [](const auto& peg) { return peg.second; }), 1);
 
     for (uint32_t seed : {1u, 99u}) {
         SeedRandom(seed);
@@ -224,6 +236,7 @@ TEST(BoardStateTest, InstantReplayOfTheShotEndsLikeTheShotAndRestoresThePresent)
         ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_LEVEL_OVER), 5000));
         // The replayed shot books what the shot booked, whatever the generator says now.
         EXPECT_EQ(h.Rules().mScore[0], score) << seed;
+        EXPECT_EQ(pegsLeft(), pegs) << seed;
         h.GetBoard().StopReplay();
         EXPECT_FALSE(h.Rules().mReplaying);
         EXPECT_EQ(h.SaveState(), present);

@@ -347,6 +347,8 @@ TEST_F(BoardDrawTest, BubblesFadeOutAndAreDeleted)
     mBoard->HideBubbles(false);
     EXPECT_EQ(mBoard->ShownBubble(), nullptr);
     EXPECT_EQ(mBoard->FadingBubbleCount(), 2u);
+    Graphics g(&mCanvas);
+    mBoard->Draw(&g); // fading bubbles are drawn too
     for (int i = 0; i < 500 && mBoard->FadingBubbleCount() > 0; ++i)
         mBoard->UpdateBubbles();
     EXPECT_EQ(mBoard->FadingBubbleCount(), 0u);

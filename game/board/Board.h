@@ -174,10 +174,9 @@ public:
     // The level's picture for the level lists, made once per level into the data folder.
     void MakeLevelThumbnail();
     void ShowBubble(const std::string& text, int tailPosition, int justification);
+    // Without all, the shown bubble fades out; with all, every bubble goes at once.
     void HideBubbles(bool all);
     void UpdateBubbles();
-    InfoBubble* ShownBubble() const { return mBubble.get(); }
-    size_t FadingBubbleCount() const { return mFadingBubbles.size(); }
     MemoryImage* BannerImage() const { return mBannerImage.get(); }
     enum DrawList
     {
@@ -307,6 +306,9 @@ public:
     std::string mLastReadError;
     MemoryImage* mBackdropImage = nullptr;
     std::vector<RefPtr<PhysObj>> mEmitters;
+    // At most one bubble is shown; hidden ones stay until their fade-out ends. The draw pass draws them all.
+    std::unique_ptr<InfoBubble> mBubble;
+    std::list<std::unique_ptr<InfoBubble>> mFadingBubbles;
 
 private:
     int NextFreeBallNumber() const;
@@ -353,8 +355,6 @@ private:
     bool mKeepBallNumbers = false;
     bool mLevelResultCounted = false;
     std::array<std::vector<PhysObj*>, DRAW_LIST_COUNT> mDrawLists;
-    std::unique_ptr<InfoBubble> mBubble;
-    std::vector<std::unique_ptr<InfoBubble>> mFadingBubbles;
     std::unique_ptr<MemoryImage> mBannerImage;
     bool mZoomPushed = false;
 };

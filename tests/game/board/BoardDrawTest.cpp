@@ -337,24 +337,24 @@ TEST(BoardDrawPlayTest, DrawingNeverDrawsFromTheGameGenerator)
 TEST_F(BoardDrawTest, BubblesFadeOutAndAreDeleted)
 {
     mBoard->ShowBubble("one", 3, 2);
-    ASSERT_NE(mBoard->ShownBubble(), nullptr);
-    InfoBubble* first = mBoard->ShownBubble();
+    ASSERT_NE(mBoard->mBubble.get(), nullptr);
+    InfoBubble* first = mBoard->mBubble.get();
     mBoard->ShowBubble("one", 3, 2); // the same text keeps the bubble
-    EXPECT_EQ(mBoard->ShownBubble(), first);
+    EXPECT_EQ(mBoard->mBubble.get(), first);
     mBoard->ShowBubble("two", 1, 0);
-    EXPECT_NE(mBoard->ShownBubble(), first);
-    EXPECT_EQ(mBoard->FadingBubbleCount(), 1u);
+    EXPECT_NE(mBoard->mBubble.get(), first);
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 1u);
     mBoard->HideBubbles(false);
-    EXPECT_EQ(mBoard->ShownBubble(), nullptr);
-    EXPECT_EQ(mBoard->FadingBubbleCount(), 2u);
+    EXPECT_EQ(mBoard->mBubble.get(), nullptr);
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 2u);
     Graphics g(&mCanvas);
     mBoard->Draw(&g); // fading bubbles are drawn too
-    for (int i = 0; i < 500 && mBoard->FadingBubbleCount() > 0; ++i)
+    for (int i = 0; i < 500 && mBoard->mFadingBubbles.size() > 0; ++i)
         mBoard->UpdateBubbles();
-    EXPECT_EQ(mBoard->FadingBubbleCount(), 0u);
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 0u);
     mBoard->ShowBubble("three", 3, 2);
     mBoard->Reset(true);
-    EXPECT_EQ(mBoard->ShownBubble(), nullptr);
+    EXPECT_EQ(mBoard->mBubble.get(), nullptr);
 }
 
 // The thumbnail lands in the data folder, whole or not at all, once per level.

@@ -414,6 +414,8 @@ public:
     virtual std::string GetProductVersion(const std::string& path);
     // The crash reporter calls this first: silence, no window, the system arrow.
     virtual void OnCrash();
+    // A recording the crash report sends besides (or instead of) the one being made; none by default.
+    virtual std::string GetCrashDemoFileName() { return std::string(); }
 
     // Identity and paths.
     int mSeed = 0;

@@ -8,6 +8,7 @@
 #include "foundation/NumberHelpers.h"
 #include "foundation/PakInterface.h"
 #include "foundation/Random.h"
+#include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
 #include "graphics/ImageLib.h"
 #include "platform/Clock.h"
@@ -67,35 +68,12 @@ std::string LumoAppBase::GetCommandLineArgs()
 
 void LumoAppBase::SplitCommandLine(const std::string& text, bool early)
 {
-    std::string name, value;
-    bool inQuotes = false;
-    bool inValue = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        bool end = false;
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            end = !inQuotes;
-        } else if (c == ' ' && !inQuotes) {
-            end = true;
-        } else if (c == '=') {
-            inValue = true;
-        } else {
-            (inValue ? value : name) += c;
-        }
-        if ((end || i + 1 == text.size()) && !name.empty()) {
-            if (early)
-                HandleEarlyCmdLineParam(name, value);
-            else
-                HandleCmdLineParam(name, value);
-            name.clear();
-            value.clear();
-            inValue = false;
-        } else if (end) {
-            value.clear();
-            inValue = false;
-        }
-    }
+    SplitCommandLineParams(text, [this, early](const std::string& name, const std::string& value) {
+        if (early)
+            HandleEarlyCmdLineParam(name, value);
+        else
+            HandleCmdLineParam(name, value);
+    });
 }
 
 void LumoAppBase::HandleEarlyCmdLineParam(const std::string& name, const std::string& value)

@@ -1,7 +1,8 @@
 // The computer opponent's whole shot search at the highest skill (copy of the level, about 40 simulated
 // balls for 500 steps, the decision) on boards of 60 and 300 pegs, beside the physics of one real shot on
 // the same board (one ball stepped 500 times through the board's broad phase). The search is spread over
-// 50 updates in the game, so a fiftieth of its time is what one update pays.
+// 50 updates in the game, so a fiftieth of its time is what one update pays. The electric search on 15
+// pegs fires a ball per target and per launch delay over the bucket's period and keeps the best 13.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -12,6 +13,7 @@
 #include "game/board/AIMgr.h"
 #include "game/board/AIRulesValues.h"
 #include "game/board/Board.h"
+#include "game/physics/Hole.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
 
@@ -27,7 +29,7 @@ struct Level
     Rules rules;
 };
 
-std::unique_ptr<Level> MakeLevel(int pegs)
+std::unique_ptr<Level> MakeLevel(int pegs, bool bucket = false)
 {
     auto level = std::make_unique<Level>();
     Board& board = level->board;
@@ -38,6 +40,13 @@ std::unique_ptr<Level> MakeLevel(int pegs)
         RefPtr<Line> wall(new Line());
         wall->SetPoints(x, 0, x, 600);
         board.AddPhysObj(wall.Get());
+    }
+    if (bucket) {
+        RefPtr<Hole> hole(new Hole());
+        hole->mId = "freeball";
+        hole->mBaseObj = true;
+        hole->SetPosition(325, 530);
+        board.AddPhysObj(hole.Get());
     }
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -53,9 +62,12 @@ std::unique_ptr<Level> MakeLevel(int pegs)
     return level;
 }
 
-void BM_SearchAtHighestSkill(benchmark::State& state)
+// The whole search; electric, the shooter has the bolt's turns and every delay of the bucket is tried.
+void RunSearch(benchmark::State& state, bool electric)
 {
-    auto level = MakeLevel(static_cast<int>(state.range(0)));
+    auto level = MakeLevel(static_cast<int>(state.range(0)), electric);
+    if (electric)
+        level->rules.turns[14] = 2;
     AIMgr ai(level->board);
     ai.SetRulesView(&level->rules);
     size_t balls = 0;
@@ -72,7 +84,18 @@ void BM_SearchAtHighestSkill(benchmark::State& state)
     }
     state.counters["balls"] = static_cast<double>(balls);
 }
+
+void BM_SearchAtHighestSkill(benchmark::State& state)
+{
+    RunSearch(state, false);
+}
 BENCHMARK(BM_SearchAtHighestSkill)->Arg(60)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ElectricSearchAtHighestSkill(benchmark::State& state)
+{
+    RunSearch(state, true);
+}
+BENCHMARK(BM_ElectricSearchAtHighestSkill)->Arg(15)->Unit(benchmark::kMillisecond);
 
 void BM_OneRealShotsPhysics(benchmark::State& state)
 {

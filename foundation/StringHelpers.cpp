@@ -151,4 +151,35 @@ std::string URLEncode(const std::string& text)
     return result;
 }
 
+void SplitCommandLineParams(const std::string& text,
+                            const std::function<void(const std::string& name, const std::string& value)>& each)
+{
+    std::string name, value;
+    bool inQuotes = false;
+    bool inValue = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        bool end = false;
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            end = !inQuotes;
+        } else if (c == ' ' && !inQuotes) {
+            end = true;
+        } else if (c == '=') {
+            inValue = true;
+        } else {
+            (inValue ? value : name) += c;
+        }
+        if ((end || i + 1 == text.size()) && !name.empty()) {
+            each(name, value);
+            name.clear();
+            value.clear();
+            inValue = false;
+        } else if (end) {
+            value.clear();
+            inValue = false;
+        }
+    }
+}
+
 } // namespace Lumo

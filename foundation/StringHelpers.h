@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,6 +27,11 @@ bool StrEqualsNoCase(const std::string& a, const std::string& b);
 // Replaces each "%NAME%" with the map's text for NAME (nothing when absent), searching again from
 // the start after every replacement.
 std::string SubstitutePercentArgs(const std::string& text, const std::map<std::string, std::string>& args);
+
+// Splits a command line at blanks (quoted parts stay together, the quotes dropped) into parameters, and
+// each at its equals sign into name and value; every parameter with a name goes to the callback in order.
+void SplitCommandLineParams(const std::string& text,
+                            const std::function<void(const std::string& name, const std::string& value)>& each);
 
 // Escapes tab, line feed, carriage return, space, '%', '&', '+' and '?' as %XX.
 std::string URLEncode(const std::string& text);

@@ -2,10 +2,15 @@
 #include "game/app/GameMain.h"
 #include "game/app/VexilorbApp.h"
 #include "online/CrashReport.h"
+#include "online/CrashWindowsProgram.h"
 #include "platform/Folders.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    // A crashed run starts us again for its windows; that run is nothing else.
+    int exitCode = 0;
+    if (Lumo::RunCrashWindowsProgramIfAsked(argc, argv, exitCode))
+        return exitCode;
     Lumo::VexilorbApp app;
     // Installed here and not in a library, so test programs keep their own handlers. Until start-up has
     // read the partner name, the folder is the one the built-in names give.

@@ -79,6 +79,8 @@ struct BlitRows
     void (*mOverGathered)(uint32_t* dest, const uint32_t* line, const int* columns, int count);
     void (*mFilteredRow)(const FilteredRow& row);
     void (*mRotatedRow)(const RotatedSpan& row);
+    // The same row added (saturating) onto dest; the tint scales the sums by its alpha and channels.
+    void (*mRotatedAddRow)(const RotatedSpan& row);
 };
 
 // The rows for the current level, or null at the scalar level.

@@ -325,12 +325,9 @@ template <typename O> struct BlitRowKernels
         Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1}, &BlitRowKernels::template OverStep<SPLIT_ALL>);
     }
 
-    // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
-    // numbers under 65536, taken whole or as its high half; the blend's division is
-    // made in floats, exact for numerators under 2^24. count (at most N) pixels; the lanes
-    // past them repeat the first pixel's texels and are not kept.
-    template <bool TINTED>
-    static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
+    // The texels of count (at most N) rotated samples and their bilinear weights times
+    // each texel's alpha; the lanes past count repeat the first sample and are not kept.
+    static void RotatedSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count, V texel[4], V w[4])
     {
         alignas(32) uint32_t t[4][N], fx[N], fy[N];
         auto fetch = [&](int k) {
@@ -346,14 +343,26 @@ template <typename O> struct BlitRowKernels
             fetch(k);
         for (int k = 0; k < count; ++k, u += r.mDU, v += r.mDV)
             fetch(k);
-        const V byte = O::Set32(0xFF), unit = O::Set32(65536);
+        const V unit = O::Set32(65536);
         V x1 = O::Load(fx), y1 = O::Load(fy);
         V x0 = O::Sub32(unit, x1), y0 = O::Sub32(unit, y1);
-        V texel[4] = {O::Load(t[0]), O::Load(t[1]), O::Load(t[2]), O::Load(t[3])};
         V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
-        V w[4], a = O::Zero();
         for (int k = 0; k < 4; ++k) {
+            texel[k] = O::Load(t[k]);
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
+        }
+    }
+
+    // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
+    // numbers under 65536, taken whole or as its high half; the blend's division is
+    // made in floats, exact for numerators under 2^24. count (at most N) pixels.
+    template <bool TINTED>
+    static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
+    {
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4], a = O::Zero();
+        RotatedSamples(r, u, v, count, texel, w);
+        for (int k = 0; k < 4; ++k) {
             if constexpr (TINTED)
                 w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
             a = O::Add32(a, w[k]);
@@ -389,17 +398,50 @@ template <typename O> struct BlitRowKernels
         O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
     }
 
-    template <bool TINTED> static void RotatedRowAs(const RotatedSpan& r)
+    // The additive rotated row, one pixel a lane: the bilinear sums >> 8 are added to the
+    // destination's channels. Tinted, each is scaled by the tint's alpha and channel and
+    // divided by 255 x 256, taken as (x >> 8) / 255, which floors alike; x stays under 2^24,
+    // so it is rebuilt from the low and high halves of its 16-bit product.
+    template <bool TINTED>
+    static void RotatedAddStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
+    {
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4];
+        RotatedSamples(r, u, v, count, texel, w);
+        V a = O::Add32(O::Add32(w[0], w[1]), O::Add32(w[2], w[3]));
+        V skip = O::CmpEq32(a, O::Zero());
+        if (O::AllSet(skip))
+            return;
+        V d = O::Load(dp);
+        V out = O::And(d, O::Set32(0xFF000000));
+        const uint32_t tintAlpha = r.mTint >> 24;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            V sum = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                sum = O::Add32(sum, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
+            V addend = O::Srl32(sum, 8);
+            if constexpr (TINTED) {
+                V k = O::Set32(tintAlpha * ((r.mTint >> shift) & 0xFF));
+                V x8 = O::Or(O::Sll32(O::MulHi16(addend, k), 8), O::Srl32(O::Mul16(addend, k), 8));
+                addend = Div255Lanes(x8);
+            }
+            V c = O::Min32Byte(O::Add32(O::And(O::Srl32(d, shift), byte), addend));
+            out = O::Or(out, O::Sll32(c, shift));
+        }
+        O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
+    }
+
+    template <typename Step> static void RotatedRowWith(const RotatedSpan& r, Step step)
     {
         int64_t u = r.mU, v = r.mV, n = 0;
         uint32_t* dest = r.mDest;
         for (; n + N <= r.mCount; n += N)
-            RotatedStep<TINTED>(r, dest + n, u, v, N);
+            step(r, dest + n, u, v, N);
         if (n < r.mCount) {
             uint32_t d[N] = {};
             int left = int(r.mCount - n);
             std::memcpy(d, dest + n, size_t(left) * sizeof(uint32_t));
-            RotatedStep<TINTED>(r, d, u, v, left);
+            step(r, d, u, v, left);
             std::memcpy(dest + n, d, size_t(left) * sizeof(uint32_t));
         }
     }
@@ -407,13 +449,21 @@ template <typename O> struct BlitRowKernels
     static void RotatedRowOf(const RotatedSpan& r)
     {
         if (r.mTinted)
-            RotatedRowAs<true>(r);
+            RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
         else
-            RotatedRowAs<false>(r);
+            RotatedRowWith(r, &BlitRowKernels::template RotatedStep<false>);
     }
 
-    static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,        &Add,
-                                       &OverGathered, &FilteredRowOf, &RotatedRowOf};
+    static void RotatedAddRowOf(const RotatedSpan& r)
+    {
+        if (r.mTinted)
+            RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<true>);
+        else
+            RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<false>);
+    }
+
+    static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
+                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf};
 };
 
 } // namespace

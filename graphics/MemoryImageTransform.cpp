@@ -204,11 +204,12 @@ struct Tap
     uint32_t mWeight;
 };
 
-// The contributions of one axis, the same for every row (or column) of the pass. Destination slots are
-// offset by one; full weight is unit. Source indices stay inside [0, count).
-std::vector<Tap> ResampleAxis(double start, double size, int origin, int count, int destSize, uint32_t unit)
+// Fills taps with the contributions of one axis, the same for every row (or column) of the pass.
+// Destination slots are offset by one; full weight is unit. Source indices stay inside [0, count).
+void ResampleAxis(std::vector<Tap>& taps, double start, double size, int origin, int count, int destSize,
+                  uint32_t unit)
 {
-    std::vector<Tap> taps;
+    taps.clear();
     auto put = [&](int source, int slot, uint32_t weight) {
         if (weight != 0)
             taps.push_back({source, slot, weight});
@@ -225,7 +226,7 @@ std::vector<Tap> ResampleAxis(double start, double size, int origin, int count, 
             put(std::clamp(i, 0, count - 1), j + 1, w0);
             put(std::clamp(i + 1, 0, count - 1), j + 1, unit - w0);
         }
-        return taps;
+        return;
     }
     double r = destSize / size;
     for (int k = 0; k < count; ++k) {
@@ -241,7 +242,14 @@ std::vector<Tap> ResampleAxis(double start, double size, int origin, int count, 
             put(k, column + 1, uint32_t((p + r - next) * unit));
         }
     }
-    return taps;
+}
+
+// Taps in slot order, those of one slot kept in their order; an enlargement's come so already.
+void SortBySlot(std::vector<Tap>& taps)
+{
+    const auto bySlot = [](const Tap& a, const Tap& b) { return a.mSlot < b.mSlot; };
+    if (!std::is_sorted(taps.begin(), taps.end(), bySlot))
+        std::stable_sort(taps.begin(), taps.end(), bySlot);
 }
 
 // The over-blend of the software blits; an opaque source or destination needs no division.
@@ -260,12 +268,12 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
 bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
-                           int areaW, const std::vector<Tap>& across, std::vector<Tap> down)
+                           int areaW, const std::vector<Tap>& across, std::vector<Tap>& down)
 {
     const BlitRows* vector = ActiveBlitRows();
     if (!vector || (src->mColorTable && src->mColorIndices))
         return false;
-    std::stable_sort(down.begin(), down.end(), [](const Tap& a, const Tap& b) { return a.mSlot < b.mSlot; });
+    SortBySlot(down);
     for (size_t t = 0; t < down.size();) {
         uint32_t total = 0;
         for (int slot = down[t].mSlot; t < down.size() && down[t].mSlot == slot; ++t)
@@ -275,17 +283,20 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
     }
     // A sample before the area's first texel has a weight past the unit, which the
     // 16-bit lanes do not hold.
-    std::vector<StretchTap> taps;
-    taps.reserve(across.size());
+    // Scratch kept between calls: the row routine writes every part of it that it reads.
+    thread_local std::vector<StretchTap> taps;
+    thread_local std::vector<uint16_t> columns;
+    thread_local std::vector<uint32_t> sums, pixels, weights;
+    thread_local std::vector<const uint32_t*> rows;
+    taps.clear();
     for (const Tap& t : across) {
         if (t.mWeight > 257)
             return false;
         taps.push_back({t.mSource, t.mSlot, t.mWeight});
     }
-    std::vector<uint16_t> columns((size_t(areaW) + 8) * 4);
-    std::vector<uint32_t> sums((size_t(d.mWidth) + 4) * 4), pixels(size_t(d.mWidth));
-    std::vector<const uint32_t*> rows;
-    std::vector<uint32_t> weights;
+    columns.resize((size_t(areaW) + 8) * 4);
+    sums.resize((size_t(d.mWidth) + 4) * 4);
+    pixels.resize(size_t(d.mWidth));
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
@@ -410,11 +421,11 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
             if (k1 < k0)
                 continue;
             uint32_t* dest = bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0);
-            if (vector && direct && !additive) {
+            if (vector && direct) {
                 const uint32_t* base = src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX);
-                vector->mRotatedRow({dest, base, size_t(src->mWidth), u + k0 * du, v + k0 * dv, du, dv,
-                                     k1 - k0 + 1, MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue),
-                                     tint.mOn});
+                (additive ? vector->mRotatedAddRow : vector->mRotatedRow)(
+                    {dest, base, size_t(src->mWidth), u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1,
+                     MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue), tint.mOn});
                 continue;
             }
             row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
@@ -482,8 +493,10 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
     if (areaW <= 0 || areaH <= 0)
         return;
     size_t pitch = size_t(d.mWidth) + 4;
-    std::vector<Tap> across = ResampleAxis(s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
-    std::vector<Tap> down = ResampleAxis(s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+    // Kept between calls; filled anew each time.
+    thread_local std::vector<Tap> across, down;
+    ResampleAxis(across, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
+    ResampleAxis(down, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
     if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, areaW, across, down))
         return;
     std::vector<Accum> rows(size_t(areaH) * pitch);
@@ -495,7 +508,7 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
         }
     });
     // Each destination row is summed from its source rows and written out at once.
-    std::stable_sort(down.begin(), down.end(), [](const Tap& a, const Tap& b) { return a.mSlot < b.mSlot; });
+    SortBySlot(down);
     std::vector<Accum> line(pitch);
     uint32_t* bits = GetPixels();
     for (size_t t = 0; t < down.size();) {

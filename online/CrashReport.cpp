@@ -2,12 +2,12 @@
 
 #include "app/LumoAppBase.h"
 #include "online/CrashWindows.h"
+#include "online/CrashWindowsProgram.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Modules.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <map>
 #include <utility>
 
@@ -132,18 +132,20 @@ bool IsHexDigit(char c)
 std::string FindMapText()
 {
     std::string folder = Platform::GetProgramFolder();
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+    if (folder.empty())
         return std::string();
     std::string path;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0 && entry->d_type == DT_REG) {
-            path = folder + "/" + name;
+    Platform::FileFind find;
+    Platform::FindData entry;
+    // Plain files only: a link or folder named like a map file is passed over.
+    for (bool more = find.First(folder + "/*.map", entry); more; more = find.Next(entry)) {
+        const uint32_t passedOver =
+            Platform::FILE_ATTRIBUTE_DIRECTORY | Platform::FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.mAttributes & passedOver) == 0) {
+            path = folder + "/" + entry.mName;
             break;
         }
     }
-    closedir(dir);
     if (path.empty())
         return std::string();
     std::string text;
@@ -213,7 +215,7 @@ bool InstallCrashReporter(const std::string& dataFolder)
     setup.mNameOf = GetExceptionName;
     setup.mReport = HandleCrash;
     if (!gWindowsRunner)
-        gWindowsRunner = ShowCrashWindow;
+        gWindowsRunner = RunCrashWindowsInOwnProcess;
     return Platform::InstallCrashHandler(setup);
 }
 
@@ -374,9 +376,16 @@ void HandleCrash(const Platform::CrashInfo& info)
             app->mDemoBuffer.WriteNumBits(31, 5);
             if (gRecordingWriter)
                 gRecordingWriter();
+            else
+                app->WriteDemoFile();
             state.mRecordingPath = app->mDemoFileName;
         }
         state.mAttachRecording = recording;
+        std::string other = app->GetCrashDemoFileName();
+        if (!other.empty()) {
+            state.mRecordingPath = other;
+            state.mAttachRecording = true;
+        }
         app->mRecording = false;
         app->mPlaying = false;
     }

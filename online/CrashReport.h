@@ -44,7 +44,8 @@ void HandleCrash(const Platform::CrashInfo& info);
 
 // Writes the closed input recording to its file; set by whoever owns the recorder's file format.
 void SetCrashRecordingWriter(std::function<bool()> writer);
-// Shows the crash windows for the report (see CrashWindows.h); none set: the process just ends.
+// Shows the crash windows for the report. Installing the reporter sets the default, the windows in a
+// fresh process of our own program (CrashWindowsProgram.h); an empty runner: the process just ends.
 void SetCrashWindowsRunner(std::function<void(const std::string& report, const std::string& title)> runner);
 
 } // namespace Lumo

@@ -1,11 +1,14 @@
 #include "online/CrashWindows.h"
 
 #include "app/LumoApp.h"
-#include "foundation/Buffer.h"
 #include "online/CrashReport.h"
+#include "online/CrashWidgetWindows.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 
+#include <fstream>
 #include <thread>
 
 namespace Lumo {
@@ -13,8 +16,9 @@ namespace Lumo {
 namespace {
 
 std::function<std::string()> gDescriptionSource;
+bool gWidgetWindowsForTest = false;
 constexpr uint32_t PROGRESS_POLL_MS = 20;
-constexpr uint32_t PROGRESS_TICK_MS = 1000;
+constexpr size_t MAX_RECORDING_BYTES = 64u * 1024u * 1024u;
 
 std::string FormPart(const std::string& boundary, const std::string& name, const std::string& value)
 {
@@ -30,64 +34,73 @@ std::wstring Widen(const std::string& text)
     return out;
 }
 
-// What is sent: the report fields, product, version, the texts and, when it goes along, the recording.
-std::string BuildRequestForReport(const std::string& userText)
+// The recording goes along as it is on disk, past the recorder, and an unreadable one as no bytes.
+std::string ReadRecording(const std::string& path)
 {
-    CrashReportState& state = GetCrashReportState();
-    std::map<std::string, std::string> fields;
-    std::string product;
-    std::string version;
-    if (gLumoApp != nullptr)
-        fields = gLumoApp->GetCrashReportParams();
-    std::string recording;
-    if (gLumoAppBase != nullptr) {
-        product = gLumoAppBase->mProductName;
-        version = gLumoAppBase->mProductVersion;
-        Buffer bytes;
-        if (state.mAttachRecording && gLumoAppBase->ReadBufferFromFile(state.mRecordingPath, &bytes, true))
-            recording.assign(reinterpret_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataLen());
+    std::ifstream in(Platform::ResolvePath(path), std::ios::binary);
+    std::string bytes;
+    char chunk[65536];
+    while (in && bytes.size() < MAX_RECORDING_BYTES) {
+        in.read(chunk, sizeof(chunk));
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
     }
-    return BuildCrashReportRequest(GetCrashWindowSettings().mReportHost, fields, product, version, userText,
-                                   state.mTitle, state.mText, state.mAttachRecording, recording);
+    return bytes.size() <= MAX_RECORDING_BYTES ? bytes : std::string();
 }
 
-void SubmitReport(const std::string& userText)
+// What is sent: the report fields, product, version, the texts and, when it goes along, the recording.
+std::string BuildRequestForReport(const CrashUploadInfo& info, const std::string& userText)
+{
+    CrashReportState& state = GetCrashReportState();
+    std::string recording;
+    if (state.mAttachRecording && info.mAppRegistered)
+        recording = ReadRecording(state.mRecordingPath);
+    return BuildCrashReportRequest(GetCrashWindowSettings().mReportHost, info.mFields, info.mProduct,
+                                   info.mVersion, userText, state.mTitle, state.mText, state.mAttachRecording,
+                                   recording);
+}
+
+void SubmitReport(const CrashUploadInfo& info, const std::string& userText)
 {
     // The request is built on a short thread of its own, as the windows stay responsive meanwhile.
-    std::thread submit([userText] {
+    std::thread submit([&info, userText] {
         GetCrashUploadTransfer().SendRequest(GetCrashWindowSettings().mReportHost,
-                                             BuildRequestForReport(userText));
+                                             BuildRequestForReport(info, userText));
     });
     submit.join();
 }
 
-// The progress window: polls the post, offers Retry or Cancel on a failure. Returns when done.
-void RunProgressWindow(const std::string& userText)
+bool AskRetry(void* parent)
+{
+    const uint32_t type = Platform::MB_RETRYCANCEL | Platform::MB_ICONERROR | Platform::MB_DEFBUTTON2;
+    return Platform::ShowMessageBoxW(parent, GetCrashWindowSettings().mConnectFailedText,
+                                     L"Connection Failed", type) == Platform::IDRETRY;
+}
+
+// Headless: the progress window polls the post and offers Retry or Cancel on a failure.
+void RunProgressHeadless(const CrashUploadInfo& info, const std::string& userText)
 {
     HTTPTransfer& upload = GetCrashUploadTransfer();
-    SubmitReport(userText);
-    uint32_t sinceTick = 0;
-    int ticks = 0;
-    std::string shown = ProgressText(0);
+    SubmitReport(info, userText);
     for (;;) {
         Platform::SleepMs(PROGRESS_POLL_MS);
-        sinceTick += PROGRESS_POLL_MS;
-        if (sinceTick >= PROGRESS_TICK_MS) {
-            sinceTick = 0;
-            shown = ProgressText(++ticks);
-        }
         int result = upload.GetResultCode();
         if (result == HTTPTransfer::RESULT_IDLE || result == HTTPTransfer::RESULT_BUSY)
             continue;
         if (result == HTTPTransfer::RESULT_DONE || result == HTTPTransfer::RESULT_ABORTED)
             return;
         upload.Reset();
-        int answer = Platform::ShowMessageBoxW(nullptr, GetCrashWindowSettings().mConnectFailedText,
-                                               L"Connection Failed", Platform::MB_RETRYCANCEL);
-        if (answer != Platform::IDRETRY)
+        if (!AskRetry(nullptr))
             return;
-        SubmitReport(userText);
+        SubmitReport(info, userText);
     }
+}
+
+bool UseWidgetWindows()
+{
+    if (gWidgetWindowsForTest)
+        return Platform::IsWindowingUp();
+    return Platform::IsWindowingUp() && Platform::HasRealDisplay() &&
+           !Platform::IsMessageBoxScriptInstalled();
 }
 
 } // namespace
@@ -172,23 +185,60 @@ std::wstring CrashTextShown(bool canSend, bool attachRecording)
     return text;
 }
 
+CrashUploadInfo GatherCrashUploadInfo()
+{
+    CrashUploadInfo info;
+    info.mAppRegistered = gLumoAppBase != nullptr;
+    if (gLumoApp != nullptr)
+        info.mFields = gLumoApp->GetCrashReportParams();
+    if (gLumoAppBase != nullptr) {
+        info.mProduct = gLumoAppBase->mProductName;
+        info.mVersion = gLumoAppBase->mProductVersion;
+    }
+    return info;
+}
+
+void SetCrashWidgetWindowsForTest(bool on)
+{
+    gWidgetWindowsForTest = on;
+}
+
 void ShowCrashWindow(const std::string& report, const std::string& title)
 {
     CrashReportState& state = GetCrashReportState();
     state.mText = report;
     state.mTitle = title;
+    ShowCrashWindows(GatherCrashUploadInfo());
+}
+
+void ShowCrashWindows(const CrashUploadInfo& info)
+{
+    CrashReportState& state = GetCrashReportState();
     const bool offerSend = !GetCrashWindowSettings().mReportHost.empty();
     // Without an application there is nothing to fill the form with: "Send Report" stays disabled.
-    const bool canSend = offerSend && gLumoAppBase != nullptr;
-    std::wstring shown = CrashTextShown(offerSend, state.mAttachRecording) + L"\r\n\r\n" + Widen(report);
+    const bool canSend = offerSend && info.mAppRegistered;
+    const std::wstring crashText = CrashTextShown(offerSend, state.mAttachRecording);
+    std::string description;
+    if (UseWidgetWindows()) {
+        if (!RunCrashReportWindow(crashText, state.mText, offerSend, canSend) ||
+            !RunErrorDetailsWindow(GetCrashWindowSettings().mHelpText, canSend, description))
+            return;
+        const std::string userText = description.substr(0, std::min(description.size(), MAX_USER_TEXT));
+        SubmitReport(info, userText);
+        RunSubmittingWindow(
+            GetCrashUploadTransfer(), [] { return AskRetry(nullptr); },
+            [&info, userText] { SubmitReport(info, userText); });
+        return;
+    }
+    std::wstring shown = crashText + L"\r\n\r\n" + Widen(state.mText);
     if (!offerSend) {
         Platform::ShowMessageBoxW(nullptr, shown, L"Fatal Error!", Platform::MB_OK | Platform::MB_ICONERROR);
         return;
     }
-    // Yes stands for "Send Report", No for "Close Now".
-    int answer = Platform::ShowMessageBoxW(nullptr, shown, L"Fatal Error!",
-                                           Platform::MB_YESNO | Platform::MB_ICONERROR |
-                                               (canSend ? Platform::MB_DEFBUTTON1 : Platform::MB_DEFBUTTON2));
+    // Yes stands for "Send Report", No for "Close Now". Nothing leaves the machine unless the user says
+    // so: a box nobody answers closes.
+    const uint32_t type = Platform::MB_YESNO | Platform::MB_ICONERROR | Platform::MB_DEFBUTTON2;
+    int answer = Platform::ShowMessageBoxW(nullptr, shown, L"Fatal Error!", type);
     if (answer != Platform::IDYES || !canSend)
         return;
     // The details window: OK stands for "Continue", Cancel for "Abort".
@@ -196,8 +246,8 @@ void ShowCrashWindow(const std::string& report, const std::string& title)
                                        Platform::MB_OKCANCEL);
     if (answer != Platform::IDOK)
         return;
-    std::string description = gDescriptionSource ? gDescriptionSource() : std::string();
-    RunProgressWindow(description.substr(0, std::min(description.size(), MAX_USER_TEXT)));
+    description = gDescriptionSource ? gDescriptionSource() : std::string();
+    RunProgressHeadless(info, description.substr(0, std::min(description.size(), MAX_USER_TEXT)));
 }
 
 } // namespace Lumo

@@ -34,12 +34,29 @@ std::string ProgressText(int ticks);
 // that says so.
 std::wstring CrashTextShown(bool canSend, bool attachRecording);
 
+// What the windows and the post need of the crashed program; in the windows' own process it comes from
+// the hand-off, as no application runs there.
+struct CrashUploadInfo
+{
+    bool mAppRegistered = false;
+    std::map<std::string, std::string> mFields;
+    std::string mProduct;
+    std::string mVersion;
+};
+// From the registered application; empty (not registered) without one.
+CrashUploadInfo GatherCrashUploadInfo();
+
 // The crash window, the details window and the progress window, in order, as the user goes through them.
-// Each window's choice is a box of the message-box layer (so a test script answers it headless); the
-// description comes from the description source. Returns when the user is done.
+// With a display they are small windows of the framework's widgets. Headless, or while a test script is
+// installed, each window's choice is a box of the message-box layer and the description comes from the
+// description source. Returns when the user is done.
 void ShowCrashWindow(const std::string& report, const std::string& title);
+// The same for the report already in the crash report state.
+void ShowCrashWindows(const CrashUploadInfo& info);
 // Headless, the description the user types; by default empty.
 void SetCrashDescriptionSource(std::function<std::string()> source);
+// Shows the widget windows even without a real display (the dummy driver's windows take the test's input).
+void SetCrashWidgetWindowsForTest(bool on);
 // The transfer that posts the report (for tests: its result after the windows closed).
 HTTPTransfer& GetCrashUploadTransfer();
 

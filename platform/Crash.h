@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The stand-in for the unhandled-exception filter: handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
 // on an alternate stack, plus a terminate handler for uncaught C++ exceptions. The handler itself only does
@@ -61,6 +62,10 @@ bool GetSymbolForAddress(uintptr_t address, std::string& name, uintptr_t& displa
                          int& line);
 // "OS Ver: <system> <release> <version> <machine>".
 std::string GetSystemVersionLine();
+// Runs our own program again with the arguments after its name and waits for it; its exit status, or -1
+// when it could not start. The crash watchdog stops first: the program started here is a clean process of
+// its own that may wait for the user as long as it likes.
+int RunOwnProgramAfterCrash(const std::vector<std::string>& arguments);
 // Replaces a file with the text, mode 0600, through a temporary file; never follows a link at the target.
 bool WritePrivateFile(const std::string& path, const std::string& text);
 

@@ -146,6 +146,12 @@ void SetMessageBoxHandler(MessageBoxHandler handler)
     gHandler = handler;
 }
 
+bool IsMessageBoxScriptInstalled()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return !gScripts.empty();
+}
+
 MessageBoxScript::MessageBoxScript()
 {
     std::lock_guard<std::mutex> lock(gLock);

@@ -74,6 +74,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // (reinterpret_cast of the id), with the Windows button set and result codes. 0 without a real display.
 int ShowWindowLayerMessageBox(void* parent, std::string_view text, std::string_view caption, uint32_t type);
 
+// True while a test's script answers the boxes.
+bool IsMessageBoxScriptInstalled();
+
 // One box as a script saw it; the texts exactly as passed (wide calls fill the wide fields instead).
 struct MessageBoxRecord
 {

@@ -29,6 +29,9 @@ struct WindowRecord
     bool mMinimized = false;
     bool mMaximized = false;
     bool mPaintPending = false;
+    // The drop being delivered, and the last one whole.
+    std::vector<std::string> mDropping;
+    std::vector<std::string> mDropped;
 };
 
 struct Timer
@@ -330,6 +333,31 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
+void TranslateDrop(const SDL_DropEvent& drop)
+{
+    WindowId window = EventWindow(drop.windowID);
+    WindowRecord* record = Find(window);
+    if (drop.type == SDL_DROPFILE || drop.type == SDL_DROPTEXT) {
+        std::string name = drop.file != nullptr ? drop.file : "";
+        SDL_free(drop.file);
+        if (record == nullptr || drop.type != SDL_DROPFILE || name.empty())
+            return;
+        record->mDropping.push_back(std::move(name));
+        // A drop without its begin and end events is one file on its own.
+        if (drop.windowID != 0)
+            return;
+    } else if (drop.type == SDL_DROPBEGIN) {
+        if (record != nullptr)
+            record->mDropping.clear();
+        return;
+    }
+    if (record == nullptr || record->mDropping.empty())
+        return;
+    record->mDropped = std::move(record->mDropping);
+    record->mDropping.clear();
+    Post(window, WM_DROPFILES, 0, 0);
+}
+
 void Translate(const SDL_Event& event)
 {
     switch (event.type) {
@@ -352,6 +380,12 @@ void Translate(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(event.window);
+        break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+        TranslateDrop(event.drop);
         break;
     case SDL_DISPLAYEVENT:
         for (const auto& entry : State().mWindows)
@@ -677,6 +711,16 @@ intptr_t SendMessage(WindowId window, uint32_t message, uintptr_t wParam, intptr
     return record->mProc(window, message, wParam, lParam);
 }
 
+std::vector<std::string> TakeDroppedFiles(WindowId window)
+{
+    WindowRecord* record = Find(window);
+    if (record == nullptr)
+        return {};
+    std::vector<std::string> files = std::move(record->mDropped);
+    record->mDropped.clear();
+    return files;
+}
+
 bool PeekMessage(WindowMessage& message)
 {
     LayerState& s = State();
@@ -742,6 +786,22 @@ void InvalidateWindow(WindowId window)
 {
     if (WindowRecord* record = Find(window))
         record->mPaintPending = true;
+}
+
+bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height)
+{
+    WindowRecord* record = Find(window);
+    if (record == nullptr || pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(record->mSdl);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                             width * 4, SDL_PIXELFORMAT_ARGB8888);
+    bool shown = target != nullptr && source != nullptr &&
+                 SDL_BlitSurface(source, nullptr, target, nullptr) == 0 &&
+                 SDL_UpdateWindowSurface(record->mSdl) == 0;
+    if (source != nullptr)
+        SDL_FreeSurface(source);
+    return shown;
 }
 
 uint32_t GetLastInputTick()

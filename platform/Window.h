@@ -3,6 +3,7 @@
 // window's procedure. Everything here runs on the main thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/WindowId.h"
 #include "platform/WindowMessages.h"
@@ -104,6 +105,10 @@ void KillTimer(WindowId window, uintptr_t id);
 void PostMessage(WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Calls the window's procedure at once; 0 for a window that does not exist.
 intptr_t SendMessage(WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// The names of the files of the window's last drop (one WM_DROPFILES each), in the order the desktop gave
+// them; empty once taken.
+std::vector<std::string> TakeDroppedFiles(WindowId window);
+
 // Takes the next message: queued and posted ones first, then SDL's events, then due timers, then paints.
 bool PeekMessage(WindowMessage& message);
 intptr_t DispatchMessage(const WindowMessage& message);
@@ -111,6 +116,9 @@ intptr_t DispatchMessage(const WindowMessage& message);
 intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Marks the window for a WM_PAINT once the queue is idle.
 void InvalidateWindow(WindowId window);
+// Shows 32-bit pixels (0xAARRGGBB, alpha ignored) in the window's client area, for small windows drawn in
+// software rather than through the display; false when the window has no surface to take them.
+bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height);
 
 // The layer's clock time of the last input event from the desktop.
 uint32_t GetLastInputTick();

@@ -58,6 +58,8 @@ constexpr uint32_t WM_SIZING = 0x0214;
 constexpr uint32_t WM_POWERBROADCAST = 0x0218;
 constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr uint32_t WM_COPYDATA = 0x004A;
+// Files were dropped on the window; Platform::TakeDroppedFiles gives their names.
+constexpr uint32_t WM_DROPFILES = 0x0233;
 // The first id handed out for registered messages.
 constexpr uint32_t WM_USER = 0x0400;
 

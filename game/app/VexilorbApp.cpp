@@ -10,7 +10,11 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/app/GameScreenFactory.h"
+#include "game/app/VexilorbBoardServices.h"
+#include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
+#include "game/editor/LevelEditor.h"
 #include "game/fx/BlendedImage.h"
 #include "game/fx/EffectTypes.h"
 #include "game/fx/ImageMgr.h"
@@ -48,6 +52,8 @@ VexilorbApp::VexilorbApp()
     mProductName = "PinzoSkarn";
     mWindowTitle = "Pinzo Skarnholt Edition";
     mRegistryKey = "Halvane\\PinzoSkarn";
+    // Every Board of the game carries its level editor.
+    InstallLevelEditorFactory();
     mAutoAccel = true;
     mDebugKeys = false;
 
@@ -65,6 +71,8 @@ VexilorbApp::VexilorbApp()
     mEditorStats = std::make_unique<PlayerStats>();
     mImageMgr = std::make_unique<ImageMgr>();
     mWidgetMover = std::make_unique<WidgetMover>();
+    mBoardServices = std::make_unique<VexilorbBoardServices>(*this);
+    mScreenFactory = std::make_unique<GameScreenFactory>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
 }
@@ -73,6 +81,8 @@ VexilorbApp::~VexilorbApp()
 {
     // Screens talk to this object as they go, so they go before it does.
     KillScreens(false);
+    RemoveScreen(mBoard);
+    mBoard = nullptr;
     mWidgetMover->Clear();
     ProcessSafeDeleteList();
     // The effects must not draw the fever star copies that go with this application.

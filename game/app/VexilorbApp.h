@@ -3,6 +3,7 @@
 #include "game/app/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
+#include "game/board/GameStats.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
 #include "game/screens/LoungeHost.h"
@@ -13,7 +14,11 @@
 namespace Lumo {
 
 class BlendedImage;
+class Board;
 class ButtonWidget;
+class GameScreenFactory;
+class IntroScreen;
+class VexilorbBoardServices;
 class CharacterMgr;
 class ImageMgr;
 class LoadingScreen;
@@ -63,11 +68,82 @@ public:
     void ShowMainMenu() override;
     // The first profile: the name dialog, and what its OK does.
     void ShowNewUserDialog() override;
-    bool FinishNewUserDialog(const std::string& name);
-    void PlayReplayFile(bool fromOutside);
+    void FinishNewUserDialog(bool accepted);
+    // Creates the profile of a new name and makes it current; false when the name is taken or empty.
+    bool CreateCurrentProfile(const std::string& name);
     // The name dialog of a new profile: the certificate.
     virtual Dialog* CreateNewUserDialog();
     void DialogButtonReleased(int dialogId, int buttonId) override;
+
+    // Screens beyond the front end come from this factory (the screens' subsystem); the default has none.
+    void SetScreenFactory(std::unique_ptr<GameScreenFactory> factory);
+    GameScreenFactory& Screens() { return *mScreenFactory; }
+    void PauseBoard(bool on);
+    void ShowLevelScreen() override;
+    void ShowTrophyScreen() override;
+    void ShowStoryScreen();
+    void ShowIntroScreen();
+    void ShowAdventureScreen() override;
+    void ShowHelpScreen(int page) override;
+    void CloseHelpScreen();
+    void ShowAdDialog(bool ending, bool second) override;
+    void BringOptionsDialogToFront();
+    void ResetDuelTallies();
+
+    // Game start and the adventure.
+    void StartGame(bool startLevel) override;
+    void StartAdventure() override;
+    void StartRandomLevel() override;
+    void StartQuickPlay(int selection) override;
+    void StartQuickPlayGame();
+    void StartReplayBrowsing() override;
+    LevelInfo* GetCurrentLevelInfo() override;
+    int GetCurrentStage() override { return mStageIndex; }
+    int GetAdventurePosition() const { return mStageIndex * 5 + mLevelIndex; }
+    int GetAdventureProgress() const;
+    bool IsAtAdventureFrontier() const;
+    void AdvanceAdventureLevel();
+    bool HasSavedReplays();
+
+    // The game's dialogs and their answers (VexilorbAppDialogs.cpp).
+    void DoQuitDialog() override;
+    void FinishQuit(bool yes);
+    void DoLeaveGameDialog() override;
+    void FinishLeaveGame(bool yes);
+    void LeaveToMainMenu();
+    void ConfirmRestartOrNewLevel(int y) override;
+    void FinishRestartOrNewLevel(bool yes);
+    void ConfirmNewChallenge() override;
+    void FinishNewChallenge(bool yes) override;
+    void ConfirmRestartAdventure() override;
+    void FinishRestartAdventure(bool yes);
+    void DoOptionsDialog() override;
+    void ShowHintDialog(int hintType);
+    void CloseHintDialog();
+    void ShowUserDialog() override;
+    void CloseUserDialog(bool accepted) override;
+    void ShowRenameUserDialog(const std::string& name) override;
+    void FinishRenameUser(bool accepted);
+    void ConfirmDeleteUser(const std::string& name) override;
+    void FinishDeleteUser(bool yes);
+    void ReturnToNameEntry(int noticeId);
+    void FinishNameEntry(bool accepted);
+    bool DoContinueDialog(bool ask) override;
+    void ResumeSavedGame(bool resume) override;
+    // The main menu's texts after the current profile changed.
+    void RefreshMainMenu();
+
+    // Replays from outside (VexilorbAppReplay.cpp).
+    void HandleCmdLineParam(const std::string& name, const std::string& value) override;
+    void HandleGameAlreadyRunning() override;
+    void HandleNotifyMessage(uintptr_t code, intptr_t param) override;
+    void HandleCommandLineHandover(const std::wstring& commandLine) override;
+    bool HookWindowMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                           intptr_t& result) override;
+    void OpenReplayPath(const std::string& commandLine);
+    void OnFileDrop(const std::vector<std::string>& files);
+    void PlayReplayFile(bool fromOutside);
+    std::string GetHandOffFilePath() const;
     int GetDialogCount() override { return LumoApp::GetDialogCount(); }
     void PlaySound(int id) override;
 
@@ -76,7 +152,6 @@ public:
     void SetMenuMusic(bool on) { mMusic->SetMenuMusic(on); }
     void SelectSongVariant(int variant) { mMusic->SelectSongVariant(variant); }
     void SetMusicPitch(float semitones) { mMusic->SetMusicPitch(semitones); }
-    void SetFeverVolume(double volume) { mMusic->SetFeverVolume(volume); }
     double GetFeverVolume() const { return mMusic->GetFeverVolume(); }
     GameMusic& GetMusic() { return *mMusic; }
 
@@ -92,6 +167,15 @@ public:
     bool HasMainMenu() override { return mMainMenu != nullptr; }
     PlayerInfo* GetCurrentProfile() override { return mProfile; }
     bool IsLoadingComplete() override { return mLoadingHandled; }
+    bool HasBoard() override { return mBoard != nullptr; }
+    bool IsBoardLevelWon() override;
+    bool IsEndLevelDialogUp() override;
+    void SetFeverVolume(double volume) override { mMusic->SetFeverVolume(volume); }
+    bool Is3DSupported() override { return LumoApp::Is3DSupported(); }
+    bool Is3DRecommended() override { return LumoApp::Is3DRecommended(); }
+    // Every dialog the base makes is the game's own kind, 350 pixels wide.
+    Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                      const std::string& footer, int buttonMode) override;
     Dialog* ShowDialog(int id, const std::string& header, const std::string& lines, const std::string& footer,
                        int buttonMode) override;
     void CloseDialog(int id) override;
@@ -102,8 +186,6 @@ public:
     void ApplyOptionsDialog(bool apply) override;
     void SetLoadingContinueCountdown(int updates) override;
     void FocusMainMenu() override;
-    // The answers of the dialogs above; false for ids they do not own.
-    bool SkinnedDialogButtonReleased(int dialogId, int buttonId);
 
     // GameDataHost.
     void ShowDefinitionError(const std::string& text) override;
@@ -114,6 +196,20 @@ public:
     int mGameMode = 0;
     int mStageIndex = 0;
     int mLevelIndex = 0;
+    int mChallengeId = 0;
+    int mQuickPlaySelection = 0;
+    // The duel's running tallies of both players.
+    struct DuelTallies
+    {
+        std::array<int, 2> wins{};
+        std::array<int, 2> fevers{};
+        std::array<int, 2> points{};
+        int streakHolder = -1;
+        int streakLength = 0;
+        std::array<GameStats, 2> totals;
+    } mDuel;
+    // The whole saved game, from the continue offer until it is resumed.
+    std::vector<uint8_t> mSavedGame;
     KeptProgress mKeptProgress;
     std::unique_ptr<HighScoreMgr> mHighScoreMgr;
     std::unique_ptr<ProfileMgr> mProfileMgr;
@@ -134,6 +230,15 @@ public:
     LoadingScreen* mLoadingScreen = nullptr;
     MainMenu* mMainMenu = nullptr;
     AdDialog* mAdDialog = nullptr;
+    Board* mBoard = nullptr;
+    IntroScreen* mIntroScreen = nullptr;
+    Widget* mHelpScreen = nullptr;
+    Widget* mLevelScreen = nullptr;
+    Widget* mTrophyScreen = nullptr;
+    Widget* mStoryScreen = nullptr;
+    Widget* mAdventureScreen = nullptr;
+    std::unique_ptr<VexilorbBoardServices> mBoardServices;
+    std::unique_ptr<GameScreenFactory> mScreenFactory;
     int mSlideDirection = 0;
     int mLoadingScreenPops = 0;
     std::string mReplayPath;
@@ -159,6 +264,13 @@ private:
 
     bool LoadStartGroup(const char* group);
     void CreateWindowButtons();
+    // A new Board sized to the window and added to the widget manager (hidden when asked).
+    Board* MakeBoard(bool hidden);
+    // Shows a screen: sized to the window, added with the focus; null when the factory has none.
+    Widget* ShowScreen(Widget* screen);
+    // The board in front and playing, the screens over it gone (a replay handed over).
+    void RevealHiddenBoard();
+    void ForgetScreen(Widget*& screen);
 
     // LoadingScreenHost.
     int GetLoadingStepsDone() override { return mLoadingDone.load(std::memory_order_acquire); }
@@ -186,7 +298,6 @@ private:
 public:
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override { mGameMode = mode; }
-    void StartGame(bool) override {}
 
 private:
     void SetAdventurePosition(int stage, int level) override
@@ -194,19 +305,7 @@ private:
         mStageIndex = stage;
         mLevelIndex = level;
     }
-    void ShowUserDialog() override {}
     void ShowLockedDialog(const std::string& text) override;
-    bool DoContinueDialog(bool) override { return false; }
-    void StartAdventure() override {}
-    void StartRandomLevel() override {}
-    void StartQuickPlay(int) override {}
-    void ShowLevelScreen() override {}
-    void ShowTrophyScreen() override {}
-    void ShowAdventureScreen() override {}
-    void StartReplayBrowsing() override {}
-    void DoOptionsDialog() override;
-    void DoQuitDialog() override;
-    void ShowAdDialog(bool ending, bool second) override;
     void QuitProgram() override { Shutdown(); }
     void OpenDownloadPage(const std::string& property) override;
 

@@ -12,8 +12,6 @@ namespace Lumo {
 
 namespace {
 
-constexpr int kNewUserId = 10;
-constexpr int kNameNoticeId = 11;
 constexpr int kOptionsId = 19;
 constexpr int kMessageWidth = 350;
 constexpr int kOptionsWidth = 440;
@@ -25,14 +23,20 @@ bool VexilorbApp::IsScreenMoving()
     return mWidgetMover != nullptr && mWidgetMover->IsMoving();
 }
 
+Dialog* VexilorbApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                               const std::string& footer, int buttonMode)
+{
+    auto* dialog = new VexilDialog(id, modal, header, lines, footer, buttonMode);
+    LayoutDialog(dialog, kMessageWidth, false, -1);
+    return dialog;
+}
+
 Dialog* VexilorbApp::ShowDialog(int id, const std::string& header, const std::string& lines,
                                 const std::string& footer, int buttonMode)
 {
-    KillDialog(id);
-    auto* dialog = new VexilDialog(id, true, header, lines, footer, buttonMode);
-    LayoutDialog(dialog, kMessageWidth, false, -1);
-    AddDialog(id, dialog);
-    dialog->SlideIn(1);
+    Dialog* dialog = DoDialog(id, true, header, lines, footer, buttonMode);
+    if (auto* skinned = dynamic_cast<VexilDialog*>(dialog))
+        skinned->SlideIn(1);
     return dialog;
 }
 
@@ -59,8 +63,10 @@ Dialog* VexilorbApp::CreateNewUserDialog()
 
 void VexilorbApp::DoOptionsDialog()
 {
+    PauseBoard(true);
     KillDialog(kOptionsId);
-    auto* dialog = new OptionsDialog(false);
+    // Over a board it is the game menu.
+    auto* dialog = new OptionsDialog(mBoard != nullptr);
     LayoutDialog(dialog, kOptionsWidth, false, -1);
     dialog->SlideIn(1);
     AddDialog(kOptionsId, dialog);
@@ -81,47 +87,7 @@ void VexilorbApp::ApplyOptionsDialog(bool apply)
         ClearUpdateBacklog();
     }
     dialog->SlideOut(true);
-}
-
-bool VexilorbApp::SkinnedDialogButtonReleased(int dialogId, int buttonId)
-{
-    switch (dialogId) {
-    case kNewUserId: {
-        auto* dialog = dynamic_cast<NewUserDialog*>(GetDialog(kNewUserId));
-        if (dialog == nullptr)
-            return true;
-        if (buttonId != Dialog::ID_OK) {
-            if (mProfile != nullptr)
-                CloseDialog(kNewUserId);
-            return true;
-        }
-        const std::string name = dialog->GetCleanName();
-        if (name.empty()) {
-            ShowDialog(
-                kNameNoticeId, "Enter Your Name",
-                "Please enter your name to create a new user profile for storing high score data and game "
-                "progress.",
-                "OK", Dialog::BUTTONS_FOOTER);
-        } else if (!FinishNewUserDialog(name)) {
-            ShowDialog(kNameNoticeId, "Name Conflict",
-                       "The name you entered is already being used.  Please enter a unique player name.",
-                       "OK", Dialog::BUTTONS_FOOTER);
-        } else if (dialog->IsCertificate()) {
-            dialog->Finish();
-        } else {
-            CloseDialog(kNewUserId);
-        }
-        return true;
-    }
-    case kNameNoticeId:
-        CloseDialog(kNameNoticeId);
-        return true;
-    case kOptionsId:
-        ApplyOptionsDialog(true);
-        return true;
-    default:
-        return false;
-    }
+    PauseBoard(false);
 }
 
 } // namespace Lumo

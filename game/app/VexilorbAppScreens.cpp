@@ -2,12 +2,17 @@
 #include "game/app/PlayerStats.h"
 #include "game/app/ProfileMgr.h"
 #include "game/app/ResourceBindings.h"
+#include "game/app/StageMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
+#include "game/app/GameScreenFactory.h"
+#include "game/board/Board.h"
 #include "game/screens/AdDialog.h"
+#include "game/screens/IntroScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/NewUserDialog.h"
+#include "game/screens/OptionsDialog.h"
 #include "game/screens/VexilDialog.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Window.h"
@@ -119,17 +124,52 @@ void VexilorbApp::RemoveScreen(Widget* widget)
     DeferDeleteWidget(widget);
 }
 
-void VexilorbApp::KillScreens(bool /*save*/)
+void VexilorbApp::ForgetScreen(Widget*& screen)
 {
-    // The board and the other screens join this list as they arrive.
+    RemoveScreen(screen);
+    screen = nullptr;
+}
+
+void VexilorbApp::KillScreens(bool save)
+{
+    if(save && mBoard)
+    {
+        if(mBoard->IsGameInProgress())
+            mBoard->SaveGame();
+        RemoveScreen(mBoard);
+        mBoard = nullptr;
+    }
+    ForgetScreen(mHelpScreen);
+    ForgetScreen(mLevelScreen);
     RemoveScreen(mLoadingScreen);
     mLoadingScreen = nullptr;
     RemoveScreen(mMainMenu);
     mMainMenu = nullptr;
+    ForgetScreen(mTrophyScreen);
+    ForgetScreen(mStoryScreen);
+    RemoveScreen(mIntroScreen);
+    mIntroScreen = nullptr;
+    ForgetScreen(mAdventureScreen);
     RemoveScreen(mAdDialog);
     mAdDialog = nullptr;
     KillDialog(1);
     KillDialog(39);
+}
+
+void VexilorbApp::PauseBoard(bool on)
+{
+    if(mBoard)
+        mBoard->Pause(on);
+}
+
+Widget* VexilorbApp::ShowScreen(Widget* screen)
+{
+    if(!screen)
+        return nullptr;
+    screen->Resize(0, 0, 800, 600);
+    mWidgetManager->AddWidget(screen);
+    mWidgetManager->SetFocus(screen);
+    return screen;
 }
 
 void VexilorbApp::ShowLoadingScreen()
@@ -137,9 +177,7 @@ void VexilorbApp::ShowLoadingScreen()
     KillScreens(true);
     LoadingScreenHost& host = *this;
     mLoadingScreen = new LoadingScreen(host, Is3DAccelerated());
-    mLoadingScreen->Resize(0, 0, 800, 600);
-    mWidgetManager->AddWidget(mLoadingScreen);
-    mWidgetManager->SetFocus(mLoadingScreen);
+    ShowScreen(mLoadingScreen);
 }
 
 void VexilorbApp::ShowMainMenu()
@@ -147,6 +185,7 @@ void VexilorbApp::ShowMainMenu()
     if(mSoundManager)
         mSoundManager->StopAllSounds();
     mMusic->SetMenuMusic(false);
+    ResetDuelTallies();
     if(mMainMenu)
     {
         // The same menu stays, with its state; everything else goes.
@@ -159,15 +198,20 @@ void VexilorbApp::ShowMainMenu()
     }
     mSlideDirection = 2;
     StartWidgetTransition(1, mLoadingScreen);
-    StartWidgetTransition(2, mAdDialog);
+    for(Widget* screen : {mLevelScreen, mTrophyScreen, mStoryScreen, mAdventureScreen, static_cast<Widget*>(mBoard),
+                          static_cast<Widget*>(mAdDialog)})
+        StartWidgetTransition(2, screen);
+    // The closing options dialog drifts right with the screens.
+    if(auto* options = dynamic_cast<VexilDialog*>(GetDialog(19)))
+        options->mDrift = 40;
     KillScreens(true);
+    ApplyOptionsDialog(true);
 
     LoungeHost& host = *this;
     mMainMenu = new MainMenu(host);
-    mMainMenu->Resize(0, 0, 800, 600);
-    mWidgetManager->AddWidget(mMainMenu);
-    mWidgetManager->SetFocus(mMainMenu);
+    ShowScreen(mMainMenu);
     ContinueWidgetTransition(mMainMenu);
+    BringOptionsDialogToFront();
 
     if(!mProfile)
     {
@@ -180,6 +224,145 @@ void VexilorbApp::ShowMainMenu()
         mLoadingScreenPops = 0;
         mProfile->Save();
     }
+}
+
+void VexilorbApp::ShowLevelScreen()
+{
+    Widget* screen = mScreenFactory->MakeLevelScreen(*this);
+    if(!screen)
+    {
+        // Without the level grid the player gets a level of those unlocked.
+        StartRandomLevel();
+        return;
+    }
+    if(mSoundManager)
+        mSoundManager->StopAllSounds();
+    mMusic->SetMenuMusic(true);
+    StartWidgetTransition(2, mBoard);
+    StartWidgetTransition(1, mMainMenu);
+    StartWidgetTransition(1, mTrophyScreen);
+    KillScreens(true);
+    mLevelScreen = ShowScreen(screen);
+    ContinueWidgetTransition(mLevelScreen);
+}
+
+void VexilorbApp::ShowTrophyScreen()
+{
+    Widget* screen = mScreenFactory->MakeTrophyScreen(*this);
+    if(!screen)
+    {
+        // Challenges are chosen on the trophy screen alone; without it the player is back at the menu.
+        if(!mMainMenu)
+            ShowMainMenu();
+        return;
+    }
+    if(mSoundManager)
+        mSoundManager->StopAllSounds();
+    mMusic->SetMenuMusic(true);
+    mStageMgr->ResetLevelOrder();
+    StartWidgetTransition(2, mBoard);
+    StartWidgetTransition(2, mLevelScreen);
+    StartWidgetTransition(1, mMainMenu);
+    KillScreens(true);
+    mTrophyScreen = ShowScreen(screen);
+    ContinueWidgetTransition(mTrophyScreen);
+}
+
+void VexilorbApp::ShowStoryScreen()
+{
+    if(mProfile)
+    {
+        mProfile->mStoryPending = false;
+        mProfile->mDirty = true;
+    }
+    Widget* screen = mScreenFactory->MakeStoryScreen(*this);
+    if(!screen)
+    {
+        // The story is told between stages; without its screen the next stage starts at once.
+        StartGame(true);
+        return;
+    }
+    mMusic->SetMenuMusic(false);
+    StartWidgetTransition(2, mBoard);
+    StartWidgetTransition(1, mMainMenu);
+    KillScreens(true);
+    mStoryScreen = ShowScreen(screen);
+    ContinueWidgetTransition(mStoryScreen);
+}
+
+void VexilorbApp::ShowIntroScreen()
+{
+    if(mProfile)
+    {
+        mProfile->mStoryPending = false;
+        mProfile->mDirty = true;
+    }
+    StartWidgetTransition(2, mBoard);
+    StartWidgetTransition(1, mMainMenu);
+    KillScreens(true);
+    LoungeHost& host = *this;
+    mIntroScreen = new IntroScreen(host);
+    ShowScreen(mIntroScreen);
+    ContinueWidgetTransition(mIntroScreen);
+}
+
+void VexilorbApp::ShowAdventureScreen()
+{
+    Widget* screen = mScreenFactory->MakeAdventureScreen(*this);
+    if(!screen)
+        return;
+    mMusic->SetMenuMusic(false);
+    StartWidgetTransition(1, mMainMenu);
+    KillScreens(true);
+    mAdventureScreen = ShowScreen(screen);
+    SlideInWidget(mAdventureScreen, 1);
+}
+
+void VexilorbApp::ShowHelpScreen(int page)
+{
+    if(mHelpScreen)
+        return;
+    Widget* screen = mScreenFactory->MakeHelpScreen(*this, page);
+    if(!screen)
+        return;
+    SetColorblindMode(mProfile && mProfile->mColorblind);
+    mSlideDirection = 1;
+    mHelpScreen = ShowScreen(screen);
+    ContinueWidgetTransition(mHelpScreen);
+}
+
+void VexilorbApp::CloseHelpScreen()
+{
+    if(mBoard)
+        mBoard->SetVisible(true);
+    if(mMainMenu)
+    {
+        mMainMenu->SetVisible(true);
+        mWidgetManager->SetFocus(mMainMenu);
+    }
+    StartWidgetTransition(1, mHelpScreen);
+    mHelpScreen = nullptr;
+}
+
+void VexilorbApp::BringOptionsDialogToFront()
+{
+    for(Widget* widget : mWidgetManager->mChildren)
+        if(dynamic_cast<OptionsDialog*>(widget))
+        {
+            mWidgetManager->BringToFront(widget);
+            return;
+        }
+}
+
+void VexilorbApp::ResetDuelTallies()
+{
+    mDuel.wins = {};
+    mDuel.fevers = {};
+    mDuel.points = {};
+    mDuel.streakHolder = -1;
+    mDuel.streakLength = 0;
+    for(GameStats& total : mDuel.totals)
+        total.Clear();
 }
 
 void VexilorbApp::ShowNewUserDialog()
@@ -201,48 +384,17 @@ void VexilorbApp::ShowNewUserDialog()
     AddDialog(NewUserDialog::NEW_USER_ID, dialog);
 }
 
-bool VexilorbApp::FinishNewUserDialog(const std::string& name)
-{
-    if(name.empty())
-        return false;
-    PlayerInfo* created = mProfileMgr->CreateProfile(name);
-    if(!created)
-        return false;
-    mProfileMgr->Save();
-    if(mProfile)
-        mProfile->SaveIfDirty();
-    mProfile = created;
-    if(mLoadingScreenPops > 0)
-    {
-        mProfile->mLoadingPops += mLoadingScreenPops;
-        mLoadingScreenPops = 0;
-        mProfile->Save();
-    }
-    if(mStats->GetName().empty())
-        mStats->SetName(mProfile->mName);
-    mWidgetManager->MarkAllDirty();
-    if(mMainMenu)
-    {
-        mMainMenu->RefreshProgress();
-        mMainMenu->ClearHintState();
-        mWidgetManager->SetFocus(mMainMenu);
-    }
-    return true;
-}
-
 void VexilorbApp::SetLoadingContinueCountdown(int updates)
 {
     if(mLoadingScreen)
         mLoadingScreen->StartContinueCountdown(updates);
 }
 
-void VexilorbApp::PlayReplayFile(bool /*fromOutside*/)
+void VexilorbApp::StartDemoGame()
 {
-    // Replays are handed over once the board can play them; until then the menu takes their place.
-    ShowMainMenu();
+    mGameMode = 6;
+    StartGame(true);
 }
-
-void VexilorbApp::StartDemoGame() { mGameMode = 6; }
 
 void VexilorbApp::ShowLockedDialog(const std::string& text)
 {
@@ -254,14 +406,16 @@ void VexilorbApp::ShowAdDialog(bool ending, bool second)
 {
     if(mAdDialog || mLoadingScreen)
         return;
-    // The menu goes without a save: the promotion comes between games.
+    // The board and the menu go without a save: the promotion comes between games.
+    StartWidgetTransition(1, mBoard);
+    if(mBoard && !mWidgetMover->IsSlidingOut(mBoard))
+        RemoveScreen(mBoard);
+    mBoard = nullptr;
     StartWidgetTransition(1, mMainMenu);
     mMainMenu = nullptr;
     LoungeHost& host = *this;
     mAdDialog = new AdDialog(host, second ? 2 : ending ? 1 : 0);
-    mAdDialog->Resize(0, 0, 800, 600);
-    mWidgetManager->AddWidget(mAdDialog);
-    mWidgetManager->SetFocus(mAdDialog);
+    ShowScreen(mAdDialog);
     ContinueWidgetTransition(mAdDialog);
 }
 
@@ -269,37 +423,6 @@ void VexilorbApp::OpenDownloadPage(const std::string& property)
 {
     // The base hands on only http and https addresses; anything else in the property opens nothing.
     OpenURL(GetStringOrEmpty(property), false);
-}
-
-void VexilorbApp::DoQuitDialog()
-{
-    // It rises into place from below.
-    if(auto* dialog = dynamic_cast<VexilDialog*>(
-           ShowDialog(5, "Quit?", "Are you sure you want to\nquit the game?", "", Dialog::BUTTONS_YES_NO)))
-    {
-        dialog->Move(235, 280);
-        dialog->SlideIn(-1);
-    }
-}
-
-void VexilorbApp::DialogButtonReleased(int dialogId, int buttonId)
-{
-    switch(dialogId)
-    {
-    case 5:
-        KillDialog(5);
-        // The promotion is the last screen; leaving it ends the program.
-        if(buttonId == Dialog::ID_YES)
-            ShowAdDialog(false, false);
-        break;
-    case 42:
-        KillDialog(42);
-        break;
-    default:
-        if(!SkinnedDialogButtonReleased(dialogId, buttonId))
-            LumoApp::DialogButtonReleased(dialogId, buttonId);
-        break;
-    }
 }
 
 } // namespace Lumo

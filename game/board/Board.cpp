@@ -1,11 +1,15 @@
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/AIMgr.h"
 #include "game/board/BoardHost.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/DebugMgr.h"
+#include "game/board/RulesViews.h"
 #include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
 #include "game/board/TypedWord.h"
 #include "foundation/DataWriter.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/InfoBubble.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
@@ -16,25 +20,41 @@
 
 namespace Lumo {
 
+namespace {
+Board::EditorFactory sEditorFactory = nullptr;
+}
+
+void Board::SetEditorFactory(EditorFactory factory)
+{
+    sEditorFactory = factory;
+}
+
 Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor)
     : mServices(services != nullptr ? services : &mNoServices),
       mDialogs(dialogs != nullptr ? dialogs : &mNoDialogs),
-      mEditor(editor != nullptr ? std::move(editor) : std::make_unique<BoardEditor>())
+      mEditor(std::move(editor))
 {
+    const bool editorGiven = mEditor != nullptr;
+    if (!editorGiven)
+        mEditor = std::make_unique<BoardEditor>();
     Resize(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     // The managers in their fixed order.
-    mOpponent = std::make_unique<RulesOpponent>();
+    mAIMgr = std::make_unique<AIMgr>(*this);
     mCharacters = mServices->GetCharacters();
     if (mCharacters == nullptr) {
-        mOwnCharacters = std::make_unique<BoardCharacters>();
+        mOwnCharacters = std::make_unique<CharacterMgr>();
         mCharacters = mOwnCharacters.get();
     }
     mBroadPhase = std::make_unique<BroadPhase>();
-    mDebugTools = std::make_unique<DebugTools>();
+    mDebugMgr = std::make_unique<DebugMgr>(*this);
     mEffectMgr = std::make_unique<EffectMgr>(this);
     mFloatingTextMgr = std::make_unique<FloatingTextMgr>();
     // The rules exist before the display that reads them; neither does anything on construction.
     mLogicMgr = std::make_unique<LogicMgr>(*this);
+    mAIRules = MakeAIRulesView(*mLogicMgr);
+    mAIMgr->SetRulesView(mAIRules.get());
+    mDebugRules = MakeDebugRulesView(*mLogicMgr);
+    mDebugMgr->SetRulesView(mDebugRules.get());
     mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
     mSoundMgr = std::make_unique<SoundMgr>(*mServices);
     mGun = new Gun();
@@ -46,6 +66,15 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mHost = std::make_unique<BoardHost>(*this);
     SetGameHost(mHost.get());
     Reset(true);
+    if (!editorGiven && sEditorFactory != nullptr)
+        mEditor = sEditorFactory(*this);
+}
+
+void Board::RemovedFromManager(WidgetManager* manager)
+{
+    Widget::RemovedFromManager(manager);
+    if (mEditor->IsShown())
+        mEditor->RemoveFromManager();
 }
 
 void Board::ActivateHost()
@@ -53,19 +82,20 @@ void Board::ActivateHost()
     SetGameHost(mHost.get());
 }
 
-void Board::SetOpponent(std::unique_ptr<RulesOpponent> opponent)
+bool Board::IsLevelAltered() const
 {
-    mOpponent = opponent != nullptr ? std::move(opponent) : std::make_unique<RulesOpponent>();
+    return mDebugMgr->mLevelAltered;
 }
 
-void Board::SetDebugTools(std::unique_ptr<DebugTools> tools)
+bool Board::DebugHoldsBumpers() const
 {
-    mDebugTools = tools != nullptr ? std::move(tools) : std::make_unique<DebugTools>();
+    return mDebugMgr->mShowFever;
 }
 
 Board::~Board()
 {
     CountPendingResult();
+    HideBubbles(true);
     // The rules go first: they still hand their loop sounds to the board sounds.
     mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
@@ -84,6 +114,7 @@ Board::~Board()
 void Board::Reset(bool full)
 {
     mBannerAlpha = 1.0f;
+    HideBubbles(true);
     mDuelIntro = false;
     mUpdateCounter = 0;
     mEmitters.clear();
@@ -91,17 +122,17 @@ void Board::Reset(bool full)
         mCharacterFixed = false;
     StartIntroAnimation();
     mServices->StopMusic(0);
-    mOpponent->Reset();
+    mAIMgr->Reset();
     mBroadPhase->Clear();
-    mDebugTools->Reset();
+    mDebugMgr->Reset();
     mEffectMgr->Clear();
     mFloatingTextMgr->Clear();
     mInterfaceMgr->Reset();
     mSoundMgr->Reset();
     mGun->Reset();
     mLogicMgr->StartLevel(full, false);
-    mCharacters->Clear(false);
-    mCharacters->UpdateGaze(*this, true);
+    mCharacters->ResetForGame();
+    UpdateCharacterGaze(true);
     mBalls.clear();
     mObjects.clear();
     mLevelPath.clear();
@@ -114,7 +145,6 @@ void Board::Reset(bool full)
     mLevelResultCounted = false;
     SetSlowMotion(false, NORMAL_TIME_SCALE);
     ClearSnapshots(false);
-    HideBubbles(true);
     mBannerImage.reset();
 }
 

@@ -19,12 +19,15 @@
 
 namespace Lumo {
 
-class BoardCharacters;
+class AIMgr;
+class AIRulesView;
 class BoardHost;
+class CharacterMgr;
 class DataSync;
 class DataWriter;
+class DebugMgr;
+class DebugRulesView;
 class EffectMgr;
-class RulesOpponent;
 class TrophyInfo;
 class TypedWord;
 class FloatingTextMgr;
@@ -55,20 +58,12 @@ public:
     static constexpr size_t MAX_SNAPSHOTS = 49;
     static constexpr int INTRO_CURVES = 10;
 
-    // What the debug manager tells the Board; its owner plugs the real one in (SetDebugTools).
-    class DebugTools
-    {
-    public:
-        virtual ~DebugTools() = default;
-        virtual void Reset() {}
-        virtual void ApplyLevelSettings() {}
-        virtual void Update() {}
-        virtual bool HoldsBumpers() const { return false; }
-        virtual bool IsLevelAltered() const { return false; }
-    };
-
     // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
+    // Without an editor of its own the Board asks the installed editor factory for one.
     Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
+    using EditorFactory = std::unique_ptr<BoardEditor> (*)(Board& board);
+    static void SetEditorFactory(EditorFactory factory);
+    BoardEditor& Editor() { return *mEditor; }
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -130,6 +125,8 @@ public:
     void FinishIntroCurves();
     void PlayNextLevelSong();
     void OpenCharacterDialog(bool slide);
+    // Pauses the Board behind the replay file browser; false when none could be opened.
+    bool OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing);
     bool OpenStageDialog(bool slide);
     void CloseModalDialog();
     bool IsIntroRunning() const;
@@ -156,6 +153,9 @@ public:
     void KeyDown(int key) override;
     void KeyUp(int key) override;
     void MouseWheel(int delta) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    void RemovedFromManager(WidgetManager* manager) override;
     // The menu button (0) and the instant-replay button (1).
     void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }
@@ -173,10 +173,6 @@ public:
     bool IsDuelIntroActive() const;
     // The level's picture for the level lists, made once per level into the data folder.
     void MakeLevelThumbnail();
-    void ShowBubble(const std::string& text, int tailPosition, int justification);
-    // Without all, the shown bubble fades out; with all, every bubble goes at once.
-    void HideBubbles(bool all);
-    void UpdateBubbles();
     MemoryImage* BannerImage() const { return mBannerImage.get(); }
     enum DrawList
     {
@@ -204,10 +200,18 @@ public:
     void RecordScoreTarget();
     // The hover text of the challenge's goal panel; empty without a challenge.
     std::string BuildGoalText() const;
+    // The hover bubbles of the two challenge panels and the panels' hover levels, once per update.
+    void UpdateGoalPanels();
+    void ShowBubble(const std::string& text, int tailPosition, int justification);
+    // Without all, the shown bubble fades out; with all, every bubble goes at once.
+    void HideBubbles(bool all);
+    // Whether the launcher's guide may follow the mouse: over the field, clear of the button corners.
+    void UpdateAimAreaHover();
 
     bool IsEditorShown() const { return mEditor->IsShown(); }
-    bool IsLevelAltered() const { return mDebugTools->IsLevelAltered(); }
-    bool DebugHoldsBumpers() const { return mDebugTools->HoldsBumpers(); }
+    bool IsLevelAltered() const;
+    // The debug manager shows the fever objects, so the bucket's bumpers stay off.
+    bool DebugHoldsBumpers() const;
     bool HasShotsTaken() const;
     bool IsGameInProgress();
     bool AnyBallOnFire() const;
@@ -217,10 +221,10 @@ public:
     EffectMgr& Effects() { return *mEffectMgr; }
     InterfaceMgr& Hud() { return *mInterfaceMgr; }
     LogicMgr& Rules() { return *mLogicMgr; }
-    BoardCharacters& Characters() { return *mCharacters; }
-    RulesOpponent& Opponent() { return *mOpponent; }
-    void SetOpponent(std::unique_ptr<RulesOpponent> opponent);
-    void SetDebugTools(std::unique_ptr<DebugTools> tools);
+    CharacterMgr& Characters() { return *mCharacters; }
+    AIMgr& Opponent() { return *mAIMgr; }
+    DebugMgr& Debug() { return *mDebugMgr; }
+    bool IsRightButtonDown() const { return mRightButtonDown; }
     SoundMgr& Sounds() { return *mSoundMgr; }
     FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
     bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
@@ -321,6 +325,8 @@ private:
     void SyncHeader(DataSync& sync);
     bool ReadStateRecord(const uint8_t* data, size_t size, bool withReplayPart, bool fixups);
     void SyncTail(DataSync& sync);
+    // What the character looks at in this step, from the rules, the balls and the computer's search.
+    void UpdateCharacterGaze(bool force);
 
     GameServices mNoServices;
     DialogFactory mNoDialogs;
@@ -343,10 +349,12 @@ private:
     std::deque<std::unique_ptr<DataWriter>> mSnapshots;
     std::unique_ptr<DataWriter> mPreReplayState;
     std::array<CurvedVal, INTRO_CURVES> mIntroCurves;
-    BoardCharacters* mCharacters = nullptr;
-    std::unique_ptr<BoardCharacters> mOwnCharacters;
-    std::unique_ptr<RulesOpponent> mOpponent;
-    std::unique_ptr<DebugTools> mDebugTools;
+    std::unique_ptr<AIMgr> mAIMgr;
+    CharacterMgr* mCharacters = nullptr;
+    std::unique_ptr<CharacterMgr> mOwnCharacters;
+    std::unique_ptr<DebugMgr> mDebugMgr;
+    std::unique_ptr<AIRulesView> mAIRules;
+    std::unique_ptr<DebugRulesView> mDebugRules;
     std::unique_ptr<BoardHost> mHost;
     bool mRightButtonDown = false;
     bool mUpKeyHeld = false;

@@ -67,6 +67,12 @@ public:
     }
     virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/, bool /*slide*/) {}
     virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/, bool /*slide*/) {}
+    // The replay file browser, to save the shot at a snapshot index or (index -1) to open a replay. Answers
+    // whether a browser is up; the stand-in opens none, so the Board is not left paused behind nothing.
+    virtual bool OpenReplayFileDialog(Board& /*board*/, bool /*saveMode*/, int /*snapshotIndex*/, bool /*browsing*/)
+    {
+        return false;
+    }
 };
 
 // The level editor as the Board sees it; the editor's subsystem gives the real one.

@@ -7,7 +7,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -148,14 +148,14 @@ void Board::Draw(Graphics* g)
     mEffectMgr->Draw(1, U);
     DrawLevelBanner(g, &F);
     DrawFrame(g, 76, 49, false);
-    mCharacters->Draw(&U, g, *this);
-    if (mStageDialogTicks != 0 && mCharacters->WantsOverlay())
+    DrawLauncherHead(*mCharacters, &U, g, *this);
+    if (mStageDialogTicks != 0 && mCharacters->IsFlyingIn())
         DeferOverlay(2);
     else
-        mCharacters->DrawCharacter(g, *this);
+        DrawPortrait(*mCharacters, g, *this);
     mInterfaceMgr->Draw(*g);
     mInterfaceMgr->DrawOverlay(*g);
-    mCharacters->DrawPowerCounter(g, *this);
+    DrawPowerCounter(*mCharacters, g, *this);
     if (!computer && mAimAreaHover)
         mGun->DrawGuide(U, showAim);
     DrawEach(mDrawLists[LIST_FOREGROUND2], F);
@@ -203,8 +203,8 @@ void Board::DrawOverlay(Graphics* g, int /*priority*/)
     const bool zoomed = ApplyZoomTransform(g);
     mEffectMgr->Draw(2, *layers);
     mFloatingTextMgr->Draw(*layers, 2);
-    if (mCharacters->WantsOverlay())
-        mCharacters->DrawCharacter(g, *this);
+    if (mCharacters->IsFlyingIn())
+        DrawPortrait(*mCharacters, g, *this);
     if (zoomed)
         RendererOf(g)->PopTransform();
     mEffectMgr->Draw(3, *layers);

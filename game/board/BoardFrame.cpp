@@ -1,12 +1,15 @@
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/AIMgr.h"
 #include "game/board/BoardHost.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
 
@@ -63,6 +66,7 @@ void Board::Update()
     }
     if (mStageDialogTicks > 0)
         --mStageDialogTicks;
+    UpdateAimAreaHover();
     int steps = 1;
     if (mRightButtonDown && mLogicMgr->mState != LogicMgr::STATE_BALL_IN_PLAY) {
         SetSlowMotion(false, NORMAL_TIME_SCALE);
@@ -70,7 +74,8 @@ void Board::Update()
     }
     for (int i = 0; i < steps; ++i) {
         if (IsPaused() || mSlotMachineDialog->IsInManager()) {
-            mCharacters->UpdateFrame();
+            if (mCharacters->UpdateFrame())
+                MarkDirty();
             break;
         }
         if (mUpKeyHeld)
@@ -79,7 +84,8 @@ void Board::Update()
             mLogicMgr->NudgeAim(5);
         if (mReplayHold > 0) {
             if (mLogicMgr->mReplaying) {
-                mCharacters->UpdateFrame();
+                if (mCharacters->UpdateFrame())
+                    MarkDirty();
                 --mReplayHold;
                 continue;
             }
@@ -103,18 +109,18 @@ void Board::Update()
         mReplayButtonDisabled = !enable;
         MarkDirty();
     }
-    UpdateBubbles();
+    UpdateGoalPanels();
 }
 
 void Board::UpdateManagers()
 {
     if (!mLogicMgr->mReplaying)
-        mOpponent->Update();
-    mDebugTools->Update();
+        mAIMgr->Update();
+    mDebugMgr->Update();
     mLogicMgr->Update();
     if (!mSkipStep) {
-        mCharacters->UpdateGaze(*this, false);
-        mCharacters->Update(*this);
+        UpdateCharacterGaze(false);
+        mCharacters->Update();
         mEffectMgr->Update(mSlowMotion);
         mSoundMgr->Update();
     } else {
@@ -125,6 +131,29 @@ void Board::UpdateManagers()
         mEffectMgr->UpdateScaled(static_cast<float>(mTimeScale) / 1000.0f);
     mFloatingTextMgr->Update();
     mInterfaceMgr->Update();
+}
+
+void Board::UpdateCharacterGaze(bool force)
+{
+    const LogicMgr& rules = *mLogicMgr;
+    CharacterGazeInput in;
+    in.mRulesState = rules.mState;
+    in.mBallInPlay = !mBalls.empty();
+    if (in.mBallInPlay) {
+        in.mBallX = mBalls.front()->mPos.x;
+        in.mBallY = mBalls.front()->mPos.y;
+    }
+    in.mLastBallX = rules.mLastBallX;
+    in.mLastBallY = rules.mLastBallY;
+    in.mReplaying = rules.mReplaying;
+    in.mComputerTurn = rules.IsComputerTurn();
+    in.mHasAimTarget = mAIMgr->GetAimTarget(in.mAimX, in.mAimY);
+    in.mDemoMode = mMode == 6;
+    in.mMouseX = static_cast<float>(GetMouseFieldX());
+    in.mMouseY = static_cast<float>(GetMouseFieldY());
+    in.mFieldX = FIELD_X;
+    in.mFieldY = FIELD_Y;
+    mCharacters->UpdateGaze(in, force);
 }
 
 void Board::UpdateSlowMotion()
@@ -324,7 +353,9 @@ void Board::MouseMove(int x, int y)
 {
     ActivateHost();
     Widget::MouseMove(x, y);
-    mLogicMgr->MouseMove(x, y);
+    // The computer's search turns the launcher itself.
+    if (!mAIMgr->mSearching)
+        mLogicMgr->MouseMove(x, y);
 }
 
 void Board::MouseDown(int x, int y, int button, int clickCount)
@@ -332,6 +363,8 @@ void Board::MouseDown(int x, int y, int button, int clickCount)
     ActivateHost();
     Widget::MouseDown(x, y, button, clickCount);
     if (IgnoresPressNow())
+        return;
+    if (mDebugMgr->MouseDown(x, y, clickCount))
         return;
     if (IsPaused()) {
         Pause(false);
@@ -353,8 +386,22 @@ void Board::MouseUp(int x, int y, int button, int clickCount)
     const bool right = button == 1;
     if (right)
         mRightButtonDown = false;
+    if (mDebugMgr->MouseUp())
+        return;
     if (button != 2)
         mLogicMgr->MouseUp(right ? -1 : 1, false);
+}
+
+void Board::MouseEnter()
+{
+    Widget::MouseEnter();
+    mDebugMgr->MouseEnter();
+}
+
+void Board::MouseLeave()
+{
+    Widget::MouseLeave();
+    mDebugMgr->MouseLeave();
 }
 
 } // namespace Lumo

@@ -5,7 +5,8 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/ImageMgr.h"
 #include "game/fx/InterfaceMgr.h"
@@ -165,14 +166,14 @@ void Board::SetupPlayers(bool random)
         int c = chosen[i];
         if (mMode == 1) {
             if (profile->mHighestStage < 2)
-                c = BoardCharacters::CharacterByUnlockOrder(mServices->GetCurrentAdventureStage());
+                c = CharacterMgr::CharacterByUnlockOrder(mServices->GetCurrentAdventureStage());
         } else if (mMode == 4 && i == 1 && mChallenge != nullptr) {
             const TrophyInfo::Opponent* opponent = mChallenge->GetOpponent(mChallengeLevel);
             if (opponent != nullptr && opponent->mSlot >= 0) {
                 rules.mTwoPlayers = true;
                 rules.mComputerPlayer[1] = true;
                 secondName = "Computer";
-                c = BoardCharacters::CharacterByUnlockOrder(opponent->mSlot);
+                c = CharacterMgr::CharacterByUnlockOrder(opponent->mSlot);
                 rules.mComputerSkill[1] = SkillOfDifficulty(opponent->mDifficulty);
             } else {
                 rules.mTwoPlayers = false;
@@ -190,7 +191,7 @@ void Board::SetupPlayers(bool random)
                 c = rules.mCharacter[i];
             } else {
                 const int n = std::clamp(std::min(stages + 1, 2), 1, 11);
-                c = BoardCharacters::CharacterByUnlockOrder(static_cast<int>(static_cast<uint32_t>(NextRandom()) %
+                c = CharacterMgr::CharacterByUnlockOrder(static_cast<int>(static_cast<uint32_t>(NextRandom()) %
                                                                              static_cast<uint32_t>(n)));
                 if (i == 0)
                     firstRandom = true;
@@ -202,7 +203,7 @@ void Board::SetupPlayers(bool random)
     // the list both fixes the character and brings the computer; that pairing is what the game does.
     if (mChallenge != nullptr && static_cast<size_t>(mChallengeLevel) < mChallenge->mCharacters.size() &&
         mChallengeLevel >= 0 && static_cast<size_t>(mChallengeLevel) >= mChallenge->mOpponents.size()) {
-        chosen[0] = BoardCharacters::CharacterByUnlockOrder(mChallenge->mCharacters[static_cast<size_t>(mChallengeLevel)]);
+        chosen[0] = CharacterMgr::CharacterByUnlockOrder(mChallenge->mCharacters[static_cast<size_t>(mChallengeLevel)]);
         mCharacterFixed = true;
     }
     rules.SetCharacters(chosen[0], chosen[1], !(firstRandom && mMode != 6));
@@ -216,9 +217,8 @@ void Board::SetupPlayers(bool random)
             rules.mComputerSkill[1] = SkillOfDifficulty(profile->mDuelDifficulty);
     }
     for (size_t i = 0; i < 2; ++i) {
-        const int power = mCharacters->GetCharacterPower(rules.mCharacter[i]);
-        if (power >= 0)
-            rules.mPower[i] = power;
+        if (const Character* character = mCharacters->GetCharacterWrapped(rules.mCharacter[i]))
+            rules.mPower[i] = character->mPowerup;
     }
 }
 
@@ -248,7 +248,7 @@ void Board::PrepareLevel()
     }
     rules.SetupLevel(newGame, true, false);
     mInterfaceMgr->LoadLevelInfo();
-    mDebugTools->ApplyLevelSettings();
+    mDebugMgr->ApplyLevelSettings();
     if (mGun->mAngle != mGun->mTargetAngle)
         mGun->SetAngle(mGun->mTargetAngle, true);
     mCharacters->UpdateEyes(true);
@@ -429,6 +429,14 @@ void Board::OpenCharacterDialog(bool slide)
 {
     mDialogOpen = true;
     mDialogs->OpenCharacterDialog(*this, mLogicMgr->mTwoPlayers, slide);
+}
+
+bool Board::OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing)
+{
+    if (!mDialogs->OpenReplayFileDialog(*this, saveMode, snapshotIndex, browsing))
+        return false;
+    Pause(true);
+    return true;
 }
 
 bool Board::OpenStageDialog(bool slide)

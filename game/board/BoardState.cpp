@@ -3,7 +3,7 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"

@@ -244,8 +244,11 @@ void CharacterMgr::Sync(DataSync& sync)
         mTicks = 0;
         mShownTurns = {-2, -2};
         mGlowAlpha = mGlowingEyes ? 1.0f : 0.0f;
-        // The index is taken modulo the cast, so a stored index beyond it still names a character.
+        // The index is taken modulo the cast, so a stored index beyond it still names a character; without
+        // a cast it is kept as it came, so the record is written back as it was read.
         SelectCharacter(current);
+        if (mCharacters.empty())
+            mCurrent = current;
     }
 }
 

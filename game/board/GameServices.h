@@ -5,7 +5,7 @@
 
 namespace Lumo {
 
-class BoardCharacters;
+class CharacterMgr;
 class GameStats;
 class LevelInfo;
 class PlayerInfo;
@@ -62,8 +62,8 @@ public:
     virtual LevelInfo* PickRandomLevelInfo(bool /*rand2*/) { return nullptr; }
     virtual void ResetLevelOrder() {}
     virtual void AdvanceAdventureLevel() {}
-    // The application's one character manager; null leaves the Board with its stand-in.
-    virtual BoardCharacters* GetCharacters() { return nullptr; }
+    // The application's one character manager; null gives the Board one of its own without a cast.
+    virtual CharacterMgr* GetCharacters() { return nullptr; }
     virtual void CountLevelPlayed() {}
     virtual void ClearUpdateBacklog() {}
     virtual void SetWindowTitleSuffix(const std::string& /*suffix*/) {}

@@ -4,6 +4,10 @@
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "foundation/Random.h"
+#include "game/fx/EffectMgr.h"
+#include "game/fx/EffectTypes.h"
+#include "game/physics/GameHelpers.h"
 #include "game/physics/Mover.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Graphics.h"
@@ -58,6 +62,7 @@ float GetBucketAimY(const Board& board, PhysObj* bucket)
 
 LightningRod::LightningRod(LogicMgr& rules) : mRules(rules)
 {
+    mSparks.mScale = 0.8f;
     Reset();
 }
 
@@ -79,6 +84,35 @@ void LightningRod::FollowBucket()
     mX = static_cast<int32_t>(GetBucketAimX(mRules.GetBoard()));
 }
 
+void LightningRod::Hover()
+{
+    mY = mBaseY + 5 * TriangleWave(mWaveTicks, mWavePeriod);
+    FollowBucket();
+    ++mWaveTicks;
+}
+
+void LightningRod::Settle(int32_t state)
+{
+    mVy = 0;
+    mStateTicks = mWaveTicks = 0;
+    mBaseY = mY;
+    mState = state;
+}
+
+void LightningRod::SparkBurst()
+{
+    EffectMgr& effects = mRules.GetBoard().Effects();
+    for (int i = 0; i < BURST_SPARKS; ++i) {
+        const float angle = static_cast<float>(i) * 6.2831855f / BURST_SPARKS;
+        const float speed = 1.5f + static_cast<float>(NextRandom() % 100) / 50.0f;
+        Effect& spark = effects.AddEffect(EFFECT_TRAIL_STAR, static_cast<float>(mX), mY - 2, 2, false);
+        spark.mVx = PCos(angle) * speed;
+        spark.mVy = -PSin(angle) * speed;
+        spark.mIParam2 = 0x80C0FF;
+        spark.mEndTick = 40 + NextRandom() % 20;
+    }
+}
+
 void LightningRod::Update()
 {
     Board& board = mRules.GetBoard();
@@ -91,11 +125,14 @@ void LightningRod::Update()
         --life;
     mRings.erase(std::remove_if(mRings.begin(), mRings.end(), [](int32_t life) { return life <= 0; }),
                  mRings.end());
-    if (mState == STATE_RISING || mState == STATE_HOVERING) {
+    const bool climbing = mState == STATE_RISING || mState == STATE_HOVERING;
+    if (climbing) {
         if (mRingTicks % mRingInterval == 0)
             mRings.push_back(mRingLife);
         ++mRingTicks;
     }
+    mSparks.mScale = 0.8f;
+    mSparks.Update(climbing);
 
     const bool electric = board.AnyBallOnFire();
     switch (mState) {
@@ -110,12 +147,8 @@ void LightningRod::Update()
         if (electric) {
             mVy = -1;
             mY = std::max(mRaisedY, mY - 1);
-            if (mY <= mRaisedY) {
-                mVy = 0;
-                mStateTicks = mWaveTicks = 0;
-                mBaseY = mY;
-                mState = STATE_HOVERING;
-            }
+            if (mY <= mRaisedY)
+                Settle(STATE_HOVERING);
         } else {
             mVy = 0;
             mStateTicks = 0;
@@ -127,9 +160,7 @@ void LightningRod::Update()
         break;
     case STATE_HOVERING:
         if (electric) {
-            mY = mBaseY + 5 * TriangleWave(mWaveTicks, mWavePeriod);
-            FollowBucket();
-            ++mWaveTicks;
+            Hover();
         } else {
             mVy = 0;
             mStateTicks = 0;
@@ -137,6 +168,44 @@ void LightningRod::Update()
         }
         ++mStateTicks;
         mFollowX = mX;
+        break;
+    case STATE_TIMED_HOVER:
+        Hover();
+        if (mStateTicks >= TIMED_HOVER_STEPS) {
+            mStateTicks = 0;
+            mState = STATE_SPARK_BURST;
+            break;
+        }
+        ++mStateTicks;
+        break;
+    case STATE_SPARK_BURST:
+        if (mStateTicks == 0)
+            SparkBurst();
+        FollowBucket();
+        if (++mStateTicks >= BURST_STEPS) {
+            mStateTicks = 0;
+            mState = STATE_BUCKET_WAIT;
+        }
+        break;
+    case STATE_BUCKET_WAIT: {
+        // The rod drops once the bucket's swing has brought it back under the rod's centre line.
+        PhysObj* bucket = FindFreeBallBucket(board);
+        FollowBucket();
+        const bool under = std::fabs(static_cast<float>(mX) - bucket->GetX()) < 2;
+        if (under || ++mStateTicks >= BUCKET_WAIT_STEPS) {
+            mStateTicks = 0;
+            mVy = 0;
+            mState = STATE_FALLING;
+        }
+        break;
+    }
+    case STATE_FALLING:
+        mVy += 0.05f;
+        mY = std::min(mLoweredY, mY + mVy);
+        if (mY >= mLoweredY)
+            Settle(STATE_RESTING);
+        else
+            ++mStateTicks;
         break;
     case STATE_WAITING:
         if (mStateTicks > 60) {
@@ -154,19 +223,17 @@ void LightningRod::Update()
         } else {
             mVy = 1;
             mY = std::min(mLoweredY, mY + 1);
-            if (mY >= mLoweredY) {
-                mVy = 0;
-                mStateTicks = mWaveTicks = 0;
-                mBaseY = mY;
-                mState = STATE_DOWN;
-            }
+            if (mY >= mLoweredY)
+                Settle(STATE_DOWN);
         }
         FollowBucket();
         ++mStateTicks;
         break;
-    default:
-        // The timed hover, the spark burst and the accelerating fall are never entered.
+    case STATE_RESTING:
+        if (++mStateTicks > REST_STEPS)
+            Settle(STATE_DOWN);
         break;
+    default: break;
     }
 }
 
@@ -225,6 +292,7 @@ void LightningRod::Draw(Graphics* g)
                                                            : IMAGE_LIGHTNING_ROD_ON;
     if (rod != nullptr)
         g->DrawImage(rod, mX - rod->GetWidth() / 2, static_cast<int>(mY) - rod->GetHeight() / 2);
+    mSparks.Draw(*g, static_cast<float>(mX), mY - 2);
     DrawRings(g, true);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/BallSparks.h"
 #include <cstdint>
 #include <vector>
 
@@ -27,10 +28,22 @@ public:
         STATE_DOWN = 0,
         STATE_RISING = 1,
         STATE_HOVERING = 2,
+        // A timed hover, a burst of sparks, a wait for the bucket to swing back under the rod, an
+        // accelerating fall and a rest below: handled, though play only enters the states around them.
+        STATE_TIMED_HOVER = 3,
+        STATE_SPARK_BURST = 4,
+        STATE_BUCKET_WAIT = 5,
+        STATE_FALLING = 6,
         STATE_WAITING = 7,
         STATE_SINKING = 8,
+        STATE_RESTING = 9,
         STATE_LAST = 9
     };
+    static constexpr int TIMED_HOVER_STEPS = 120;
+    static constexpr int BURST_STEPS = 20;
+    static constexpr int BURST_SPARKS = 12;
+    static constexpr int BUCKET_WAIT_STEPS = 100;
+    static constexpr int REST_STEPS = 30;
 
     explicit LightningRod(LogicMgr& rules);
     void Reset();
@@ -55,9 +68,14 @@ public:
     int32_t mWavePeriod = 50;
     int32_t mRingInterval = 25;
     std::vector<int32_t> mRings;
+    BallSparks mSparks;
 
 private:
     void DrawRings(Graphics* g, bool front);
+    void Hover();
+    void SparkBurst();
+    // The rod is down: the wave and the step counters start again.
+    void Settle(int32_t state);
 
     LogicMgr& mRules;
 };

@@ -3,8 +3,10 @@
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/TrophyInfo.h"
+#include "game/board/AIMgr.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/LightningRod.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -25,7 +27,7 @@ int gDuelStarterCount = 0;
 } // namespace
 
 LogicMgr::LogicMgr(Board& board)
-    : mBoard(board), mLightningRod(std::make_unique<RulesLightningRod>()), mPowers(std::make_unique<RulesPowers>())
+    : mBoard(board), mLightningRod(std::make_unique<LightningRod>(*this))
 {
     mStatusLabel.reserve(15);
     StartLevel(true, false);
@@ -34,12 +36,6 @@ LogicMgr::LogicMgr(Board& board)
 LogicMgr::~LogicMgr()
 {
     StopSlowMotionSounds();
-}
-
-void LogicMgr::SetLightningRod(std::unique_ptr<RulesLightningRod> rod)
-{
-    mLightningRod = rod != nullptr ? std::move(rod) : std::make_unique<RulesLightningRod>();
-    mLightningRod->Reset();
 }
 
 void LogicMgr::SetState(int32_t state)
@@ -350,8 +346,13 @@ void LogicMgr::StateAiming()
     if (mReloadTicks >= 2 && ++mReloadTicks >= RELOAD_READY)
         mReloadTicks = 0;
     const int searchTick = mBoard.HasSnapshots() ? 150 : 100;
-    if (IsComputerTurn() && mStateTicks == searchTick && !mBoard.Opponent().IsSearching())
-        mBoard.Opponent().StartSearch();
+    // Past the start as well: a game saved during the computer's search resumes with none running.
+    AIMgr& opponent = mBoard.Opponent();
+    if (IsComputerTurn() && mStateTicks >= searchTick && !opponent.mSearching && !mFiring) {
+        opponent.mWaitSteps = 100;
+        opponent.mStepsPerUpdate = 10;
+        opponent.StartShotSearch(0.0f, AIMgr::MODE_TURN, -1);
+    }
 }
 
 void LogicMgr::StateAfterShot()
@@ -533,6 +534,9 @@ void LogicMgr::ReadyNextBall()
     Gun& gun = mBoard.GetGun();
     if (PowerTurns(12) > 0)
         gun.SetBallPassThrough();
+    // The electric power marks its balls as fireball turns mark theirs; the rod rises for them.
+    if (PowerTurns(14) > 0 && gun.mLoadedBall)
+        gun.mLoadedBall->SetSparkState(true);
     if (mSuperShotTurn && gun.mLoadedBall)
         gun.mLoadedBall->mBounceMode = mUltraShotTurn ? 2 : 1;
 }

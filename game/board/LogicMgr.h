@@ -18,6 +18,7 @@ class DataSync;
 class FloatingText;
 class Graphics;
 class Hole;
+class LightningRod;
 class LogicMgr;
 class SoundInstance;
 
@@ -59,42 +60,6 @@ struct MainBallHit
     float mX = 0.0f, mY = 0.0f;
 };
 
-// The lightning rod as the rules see it; its owner plugs the real one in (LogicMgr::SetLightningRod).
-// The stand-in keeps the record's layout with the rod's resting values.
-class RulesLightningRod
-{
-public:
-    virtual ~RulesLightningRod() = default;
-    virtual void Reset() {}
-    virtual void Update() {}
-    virtual void Sync(DataSync& sync);
-    virtual void Draw(Graphics* /*g*/) {}
-};
-
-// The computer opponent as the rules see it; its owner plugs the real one in (Board::SetOpponent).
-class RulesOpponent
-{
-public:
-    virtual ~RulesOpponent() = default;
-    virtual void Reset() {}
-    virtual void Update() {}
-    virtual bool IsSearching() const { return false; }
-    // Starts the computer's shot search for the current player.
-    virtual void StartSearch() {}
-    // The aim assist's search from an angle: mode 2 in the background within a step limit, mode 1 at once.
-    // Returns the angle it chose, or the given one without an opponent.
-    virtual float RunAssistSearch(float aimAngle, int /*mode*/, int /*stepLimit*/) { return aimAngle; }
-};
-
-// The powers as the rules call them; their owner plugs the real table in (LogicMgr::SetPowers).
-class RulesPowers
-{
-public:
-    virtual ~RulesPowers() = default;
-    virtual void TriggerPower(LogicMgr& /*rules*/, Ball* /*ball*/, PhysObj* /*peg*/) {}
-    virtual void RefreshStatusLabel(LogicMgr& /*rules*/) {}
-};
-
 // The rules of a running game: turns, scores, pegs and the level's end, stepped once per physics step.
 class LogicMgr
 {
@@ -127,9 +92,8 @@ public:
 
     Board& GetBoard() { return mBoard; }
     int OrangeLeftCount() const { return static_cast<int>(mOrangeLeft.size()); }
-    void SetLightningRod(std::unique_ptr<RulesLightningRod> rod);
-    void SetPowers(std::unique_ptr<RulesPowers> powers);
-    RulesLightningRod& Rod() { return *mLightningRod; }
+    LightningRod& Rod() { return *mLightningRod; }
+    int OthersLeftCount() const { return static_cast<int>(mOthersLeft.size()); }
 
     // Resets and setup
     void StartLevel(bool fullReset, bool keepPegs);
@@ -189,6 +153,10 @@ public:
     void ProcessContacts();
     void PegHit(Ball* ball, PhysObj* peg, bool secondary);
     void OnBallInHole(Hole* hole, Ball* ball);
+    // The fire and embers that follow fireballs; the lowest point after a bucket-rim touch.
+    void AddFlightEffects();
+    // The burst, fanfare and homing sparkles of the level's last required peg.
+    void AddLastPegCelebration(float x, float y);
     void AddScore(int points);
     void ApplyScoreDelta(int delta);
     void AddBalls(int n, bool singleDrop);
@@ -197,7 +165,20 @@ public:
     // The orange hits of a shot that make an "Orange Attack!", by the orange pegs at the shot's start; -1 none.
     static int OrangeAttackThreshold(int orangeAtStart);
     FloatingText& ShowMessage(int font, const std::string& text, float x, float y);
-    void TriggerPower(Ball* ball, PhysObj* peg);
+    // Powers: the activation at a green peg (index 0 is the current player's power) and what it sets off.
+    void TriggerPower(Ball* ball, PhysObj* peg, int power = 0, bool show = false);
+    void SpawnMultiball(Ball* ball, PhysObj* peg);
+    void SpaceBlast(PhysObj* peg, Ball* ball);
+    void DetonateBomb();
+    // The electric bolt's preview from an object towards the lightning rod; nothing without a bucket.
+    void FindBoltPegs(PhysObj* from, std::vector<PhysObj*>& pegs, std::vector<float>& strengths);
+    // The slot machine's prize as its reels stop, and its activation when the dialog closes.
+    void ApplySlotPrize(int kind);
+    void ActivatePowerup(PhysObj* peg, Ball* ball);
+    int RandomPower();
+    int GetSlotPrize() const;
+    // How deeply space blasts are nested now; 0 outside one.
+    static int SpaceBlastDepth();
     void StartSlowMotion();
     void StartSlowMotionLoop();
     void StopFeverSound();
@@ -416,8 +397,7 @@ private:
     void SyncPegReferences(DataSync& sync);
 
     Board& mBoard;
-    std::unique_ptr<RulesLightningRod> mLightningRod;
-    std::unique_ptr<RulesPowers> mPowers;
+    std::unique_ptr<LightningRod> mLightningRod;
 };
 
 // 1000 swaps of two positions drawn with NextRandom; nothing with fewer than two entries.

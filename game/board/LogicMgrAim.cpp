@@ -3,9 +3,12 @@
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
+#include "game/board/AIMgr.h"
 #include "game/board/Board.h"
+#include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/EffectTypes.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -177,8 +180,10 @@ bool LogicMgr::MouseDown(int x, int y, int button, bool fromFeed, bool fromCompu
         FlipFlippers(true);
         return true;
     }
-    if (mState == STATE_BALL_IN_PLAY && PowerTurns(11) <= 0 && mBoard.Services().GetAdventureProgress() == 0 &&
-        button > 0 && !mFever && !mBoard.mSlowMotion && mMessageTextId == 0) {
+    if (mState == STATE_BALL_IN_PLAY && PowerTurns(11) > 0) {
+        DetonateBomb();
+    } else if (mState == STATE_BALL_IN_PLAY && mBoard.Services().GetAdventureProgress() == 0 && button > 0 &&
+               !mFever && !mBoard.mSlowMotion && mMessageTextId == 0) {
         Gun& gun = mBoard.GetGun();
         FloatingText& t = ShowMessage(15, "You can only fire ^00FF00^one ball^oldclr^ at a time!^oldclr^", gun.GetX(),
                                       gun.GetY() + 110.0f);
@@ -249,7 +254,20 @@ void LogicMgr::UpdateGun()
         if (!mBoard.EndLevelDialogInManager() && !mBoard.mDialogOpen)
             AimAtMouse(false);
     }
-    gun.SetAngle(mAimAngle, false);
+    if (gun.SetAngle(mAimAngle, false) && gun.HasBall() && PowerTurns(12) > 0 && mState == STATE_AIMING) {
+        // Embers come off faster while the launcher still swings far from the aim.
+        float behind = std::fabs(gun.mTargetAngle - gun.mAngle) * 180.0f / 3.14159265f;
+        if (behind > 180.0f)
+            behind = 360.0f - behind;
+        const int period = behind > 3.0f ? 5 : 10;
+        if (mBoard.mStepCounter % period == 0) {
+            const Ball& loaded = *gun.mLoadedBall;
+            Effect& ember = mBoard.Effects().AddEffect(EFFECT_EMBER, loaded.mPos.x, loaded.mPos.y, 0, false);
+            ember.mVy = -1.0f;
+            ember.mEndTick = 100;
+            ember.mGravity = 0.5f * gGravity;
+        }
+    }
     if (gun.mLoadedBall && gun.mLoadedBall->mSparkState)
         mPowerTarget = gun.PredictPath();
     else
@@ -294,7 +312,8 @@ void LogicMgr::UpdateGun()
     if (assisted)
         gun.SetAngle(mAimAngle, true);
     mAssistAngle = 0.0f;
-    mBoard.Sounds().PlaySound(SOUND_CANNONSHOT, 1);
+    mBoard.Sounds().PlaySound(ball->mPassThrough || ball->mSparkState ? SOUND_FIREBALLSHOT : SOUND_CANNONSHOT, 1);
+    mBoard.Effects().AddDebrisSpray(ball->mPos.x, ball->mPos.y, mAimAngle);
     mFirstAimFlag = false;
 }
 
@@ -304,7 +323,8 @@ void LogicMgr::OnShotFired()
     mLastStyleTick = -1000;
     SetState(STATE_BALL_IN_PLAY);
     mMainBallHits.clear();
-    mBoard.Services().SetArrowCursor();
+    if (!mBoard.Debug().mDragEnabled && !mBoard.Services().IsScreenSaver())
+        mBoard.Services().SetArrowCursor();
     ++mStats[Cur()][GameStats::SHOTS];
     for (auto& peg : mOrangeLeft)
         if (peg->GetPeg()->mPulseKind == 10)
@@ -372,13 +392,22 @@ bool LogicMgr::RunAssistSearch(bool background)
 {
     if (mAimedByKeys)
         return false;
+    AIMgr& opponent = mBoard.Opponent();
     mAssistAngle = mAimAngle;
-    // The step budget of the background search is spread over the fire delay; a zero delay runs it at once.
-    const int limit = background && mFireDelay > 0 ? mFireDelay : 0;
+    opponent.mChosenDelay = 0;
+    opponent.mWaitSteps = 0;
+    if (background) {
+        // The search must end within the fire delay; without one it runs at once.
+        opponent.mStepsPerUpdate = mFireDelay > 0 ? 600 / mFireDelay : 10000;
+        opponent.StartShotSearch(mAimAngle, AIMgr::MODE_ASSIST, mFireDelay);
+    } else {
+        opponent.mStepsPerUpdate = 10000;
+        opponent.StartShotSearch(mAimAngle, AIMgr::MODE_ZEN, -1);
+        opponent.Update();
+    }
+    mBoard.Services().ClearUpdateBacklog();
     // The search aims the rules where it would shoot; the exchange leaves the player's own aim in aimAngle
     // and the chosen one in assistAngle.
-    mAimAngle = mBoard.Opponent().RunAssistSearch(mAimAngle, background ? 2 : 1, limit);
-    mBoard.Services().ClearUpdateBacklog();
     std::swap(mAimAngle, mAssistAngle);
     return true;
 }

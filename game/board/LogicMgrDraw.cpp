@@ -2,7 +2,6 @@
 #include "game/board/Board.h"
 #include "game/board/LightningRod.h"
 #include "game/board/LogicMgr.h"
-#include "game/board/Powers.h"
 #include "game/physics/PegInfo.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -54,18 +53,17 @@ void LogicMgr::DrawTopOverlay(Graphics* g)
         g->DrawString("Click to Flip", 80, 510);
         g->DrawString("Click to Flip", 630, 510);
     }
-    std::vector<PhysObj*> pegs;
-    for (const auto& peg : mAllPegs) {
+    for (const auto& peg : mAllPegs)
         if (PegInfo* info = peg->GetPeg())
             info->mHighlightTarget = 0;
-        pegs.push_back(peg.Get());
-    }
     PhysObj* target = mPowerTarget.Get();
     if (target == nullptr || FindFreeBallBucket(mBoard) == nullptr)
         return;
-    const Vector2 aim(GetBucketAimX(mBoard), GetBucketAimY(mBoard));
-    for (const BoltPeg& lit : FindBoltPegs(target->GetCenter(), aim, pegs))
-        lit.mPeg->GetPeg()->mHighlightTarget = lit.mStrength;
+    std::vector<PhysObj*> pegs;
+    std::vector<float> strengths;
+    FindBoltPegs(target, pegs, strengths);
+    for (size_t i = 0; i < pegs.size(); ++i)
+        pegs[i]->GetPeg()->mHighlightTarget = strengths[i];
     if (PegInfo* info = target->GetPeg())
         info->mHighlightTarget = 2;
 }

@@ -2,19 +2,22 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
+#include "game/board/AIMgr.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/Gun.h"
 #include "game/physics/Hole.h"
 #include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Lumo {
@@ -124,10 +127,14 @@ void LogicMgr::AwardStyleShot(int index, float x, float y)
         if (big) {
             t.mSpin = 0.3f;
             t.mSpinTicks = 10;
+            mBoard.Effects().AddStyleStars(x, y);
         }
-        t.AddScaleKey(0, 0.5f);
-        t.AddScaleKey(10, 2.0f);
-        t.AddScaleKey(30, 1.0f);
+        // A big title grown to twice its size is too heavy for the plain 2D path.
+        if (!big || GetGameHost().Is3DAccelerated()) {
+            t.AddScaleKey(0, 0.5f);
+            t.AddScaleKey(10, 2.0f);
+            t.AddScaleKey(30, 1.0f);
+        }
         t.SetText(text);
         mBoard.Sounds().PlaySound(SOUND_AWARD, 1);
         lineY += static_cast<float>(t.mTextHeight) / 2.0f + 5.0f;
@@ -190,9 +197,7 @@ void LogicMgr::ShowCheer()
     }
     if ((low < 200.0f && high > 400.0f) || mBoard.Effects().FindEffect(33) != nullptr)
         return;
-    Effect& cheer = mBoard.Effects().AddEffect(33, low < Board::FIELD_WIDTH / 2 ? 0.0f : Board::FIELD_WIDTH, 300.0f,
-                                               2, false);
-    cheer.mIParam1 = mShotRandomB;
+    mBoard.Effects().AddCheerCharacter(mShotRandomB, low >= Board::FIELD_WIDTH / 2);
     mCheerShown = true;
 }
 
@@ -263,9 +268,9 @@ void LogicMgr::ShowFeverBanner(int delay)
     effects.RemoveEffects(Effect::FEVER_LETTER);
     effects.RemoveEffects(41);
     const bool ultra = mOrangeLeft.empty() && mOthersLeft.empty();
-    Effect& banner = effects.AddEffect(Effect::FEVER_LETTER, 325.0f, 100.0f, 2, false);
-    banner.mIParam1 = ultra ? 1 : 0;
-    banner.mAge = -delay;
+    // The zoomed finale keeps the banner clear of the buckets it flies over.
+    const bool high = GetGameHost().Is3DAccelerated() && mBoard.mZoomEnabled;
+    effects.AddFeverBanner(325.0f, high ? 50.0f : 100.0f, ultra, delay);
 }
 
 void LogicMgr::AwardFreeBall(Hole* hole, Ball* ball)
@@ -284,9 +289,7 @@ void LogicMgr::AwardFreeBall(Hole* hole, Ball* ball)
         const bool hadGlow = mBoard.Effects().RemoveEffects(28) > 0;
         if (hadGlow)
             follow = false;
-        Effect& glow = mBoard.Effects().AddEffect(28, x, y, 0, false);
-        glow.mAge = hadGlow ? 0 : -10;
-        glow.mIParam1 = ball->mRuleFlag6 || PowerTurns(4) > 0 ? 1 : 0;
+        mBoard.Effects().AddCatcherGlow(hadGlow ? 0 : 10, ball->mRuleFlag6 || PowerTurns(4) > 0);
         if (mFreeBallTextId != 0) {
             mBoard.Texts().RemoveText(mFreeBallTextId);
             mFreeBallTextId = 0;
@@ -457,6 +460,29 @@ void LogicMgr::ShowAimingHints()
 
 // ---- Zen and the level's end ----
 
+namespace {
+
+// How much the divined shot beats the player's own aim: the search's ball at that aim against its best.
+std::string ZenVerdict(const AIMgr& search, bool clearMode, const std::string& plain)
+{
+    const AIBall* own = search.mCentreBall.Get();
+    const AIBall* best = search.mChosenBall.Get();
+    if (own == nullptr)
+        return plain;
+    if (best == nullptr || own->mOrangeLeft == 0 ||
+        !(best->mScore > own->mScore || (best->mOrangeLeft == 0 && !clearMode)))
+        return "No Improvement!";
+    const int a = best->mValueSum, c = own->mValueSum;
+    if (a <= c || c == 0)
+        return plain;
+    int e = static_cast<int>(static_cast<int64_t>(a) * 100 / c - 100);
+    if (e % 10 != 0)
+        e += 10 - e % 10;
+    return e >= 500 ? "MAXIMUM ZEN ACHIEVED!!" : std::to_string(e) + "% More Zen!";
+}
+
+} // namespace
+
 void LogicMgr::StateZenSearch()
 {
     Gun& gun = mBoard.GetGun();
@@ -467,15 +493,23 @@ void LogicMgr::StateZenSearch()
         t.mEndTick = 120;
         t.mLayer = 3;
     } else if (mStateTicks == 130) {
-        FloatingText& t = ShowMessage(15, "Zen Achieved!", gun.GetX(), gun.GetY() + 110.0f);
+        std::string verdict = "Zen Achieved!";
+        if (!mReplaying) {
+            RunAssistSearch(false);
+            verdict = ZenVerdict(mBoard.Opponent(), mClearMode, verdict);
+        }
+        FloatingText& t = ShowMessage(15, verdict, gun.GetX(), gun.GetY() + 110.0f);
         t.mFadeIn = t.mFadeOut = 10;
         t.mLayer = 3;
         mBoard.Sounds().PlaySound(SOUND_GONG, 1);
-        if (!mReplaying)
-            RunAssistSearch(false);
         if (mAssistAngle != 0.0f) {
             gun.SetAngle(mAssistAngle, true);
             gun.ComputeGuide();
+        }
+        if (gun.HasBall()) {
+            const Vector2 at = gun.mLoadedBall->mPos;
+            const float a = mAssistAngle + 3.14159265f / 2.0f;
+            mBoard.Effects().AddCurveRing(at.x + 24.0f * std::cos(a), at.y + 24.0f * std::sin(a));
         }
     } else if (mStateTicks == 180) {
         mBoard.Characters().SetGlowingEyes(false);
@@ -484,6 +518,7 @@ void LogicMgr::StateZenSearch()
         mFiring = mFireRequested = false;
         if (!ball)
             return;
+        mBoard.Effects().AddDebrisSpray(ball->mPos.x, ball->mPos.y, gun.mAngle);
         mBoard.Broad().SortAxes();
         mBoard.AddPhysObj(ball.Get());
         OnShotFired();
@@ -506,6 +541,14 @@ void LogicMgr::StateLevelOver()
             t.mEndTick = 0;
             t.mLayer = 2;
         }
+        if (mStateTicks == 100 && mBoard.mReplayFileMode && mBoard.SnapshotCount() < 2 && !mBoard.mReplayFromFile) {
+            const Effect* ribbon = mBoard.Effects().FindEffect(Effect::RIBBON);
+            // The browser waits for the count-up and the ribbon's entrance; the test repeats each step.
+            if (hud.ScoresShown() && (ribbon == nullptr || ribbon->mAge >= 100))
+                mBoard.OpenReplayFileDialog(false, -1, false);
+            else
+                --mStateTicks;
+        }
         return;
     }
     if (mBoard.mMode == 6) {
@@ -526,23 +569,6 @@ void LogicMgr::StateLevelOver()
             sound = IsLevelCleared(false) ? SOUND_LEVELWON : IsLevelWon() ? SOUND_LEVELDONE : SOUND_LEVELLOST;
         mBoard.Sounds().PlaySound(sound, 1);
     }
-}
-
-// ---- Powers (their owner plugs in the real table) ----
-
-void LogicMgr::SetPowers(std::unique_ptr<RulesPowers> powers)
-{
-    mPowers = powers != nullptr ? std::move(powers) : std::make_unique<RulesPowers>();
-}
-
-void LogicMgr::TriggerPower(Ball* ball, PhysObj* peg)
-{
-    mPowers->TriggerPower(*this, ball, peg);
-}
-
-void LogicMgr::RefreshStatusLabel()
-{
-    mPowers->RefreshStatusLabel(*this);
 }
 
 } // namespace Lumo
@@ -621,12 +647,11 @@ void LogicMgr::ShowEndBanner(int kind, bool immediate)
 {
     EffectMgr& effects = mBoard.Effects();
     if (kind == 0) {
-        effects.AddEffect(Effect::MASTER_BADGE, 325.0f, 275.0f, 2, false);
+        effects.AddMasterBadge(325.0f, 275.0f);
     } else {
         const bool atOnce = kind == 2 && immediate;
-        Effect& ribbon = effects.AddEffect(Effect::RIBBON, atOnce ? 465.0f : 325.0f, atOnce ? 280.0f : 320.0f, 2, false);
-        ribbon.mIParam1 = kind == 1 ? 1 : kind == 2 ? 0 : 2;
-        ribbon.mAge = atOnce ? 0 : -130;
+        effects.AddRibbon(atOnce ? 0 : 130, atOnce ? 465.0f : 325.0f, atOnce ? 280.0f : 320.0f,
+                          kind == 1 ? 1 : kind == 2 ? 0 : 2);
     }
     mEndBannerShown = true;
     if (!mReplaying) {

@@ -5,14 +5,16 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/EffectTypes.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Emitter.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/Gun.h"
 #include "game/physics/Hole.h"
 #include "game/physics/PegInfo.h"
@@ -119,6 +121,8 @@ void LogicMgr::ProcessContacts()
             if (board.mChallenge == nullptr || !board.mChallenge->mFreeballCovered)
                 object->SetActive(false);
             board.Sounds().PlaySound(SOUND_FIREBALLBOUNCE, 80);
+        } else if (id == "lbump") {
+            board.Effects().AddBumperFlash(object.Get());
         }
         if (object->GetShapeKind() == SHAPE_HOLE) {
             OnBallInHole(static_cast<Hole*>(object.Get()), ball);
@@ -230,6 +234,12 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
     text.mX = object->GetX();
     // A round peg's value sits at its lower edge.
     text.mY = object->GetY() + (object->GetShapeKind() == SHAPE_ROUND ? static_cast<Ball*>(object)->mRadius : 0.0f);
+    if (mFever) {
+        text.AddScaleKey(0, 0.2f);
+        text.AddScaleKey(10, 1.6f);
+        text.AddScaleKey(12, 1.3f);
+        mBoard.Effects().AddSmallBurst(text.mX, text.mY);
+    }
     text.mVy = 0.0f;
     text.mEndTick = 50;
     text.mVAlign = -1;
@@ -248,6 +258,7 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
         mBoard.Sounds().AddSound(0, 1, mShotScore < 25000 ? SOUND_PEGHIT : SOUND_PEGHIT2,
                                  static_cast<float>(mShotPegHits - 12), -1.0f);
     if (!mFever && IsLevelCleared(true)) {
+        AddLastPegCelebration(object->GetX(), object->GetY());
         if (mBoard.Balls().size() == 2)
             AwardStyleShot(5, object->GetX(), object->GetY());
         else if (ball->mRuleInt1 > 0)
@@ -271,16 +282,40 @@ void LogicMgr::OnBallInHole(Hole* hole, Ball* ball)
 {
     AddScore(hole->mScore);
     if (hole->GetWarpTarget() != nullptr) {
+        Effect& shrink = mBoard.Effects().AddEffect(Effect::BALL_SHRINK, ball->mPos.x, ball->mPos.y, 0, false);
+        shrink.mEndTick = 10;
+        shrink.mObj1 = ball;
+        shrink.mObj2 = hole;
+        shrink.mVx = ball->mVel.x;
+        shrink.mVy = ball->mVel.y;
         ball->HoldIn(hole->GetWarpTarget(), 10);
         return;
     }
     if (hole->mId == "freeball") {
         AwardFreeBall(hole, ball);
     } else if (hole->mId == "fever") {
+        const int value = mTwoPlayers ? hole->mScore * 2 : hole->mScore;
+        const int size = value <= 10000 ? 0 : value <= 50000 ? 1 : 2;
+        mBoard.Sounds().PlaySound(size == 2 ? SOUND_FIREWORKS2 : SOUND_FIREWORKS1, 1);
+        mBoard.Effects().AddFeverFireworks(hole->GetX(), hole->GetY(), size);
         if (ball->mRuleFlag5)
             return;
     }
     mBoard.RemovePhysObj(ball);
+}
+
+void LogicMgr::AddLastPegCelebration(float x, float y)
+{
+    mBoard.Effects().AddLargeBurst(x, y);
+    mBoard.Sounds().PlaySound(SOUND_FEVERHIT, 1);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 45 * 3.14159265358979323846 / 180.0;
+        Effect& sparkle = mBoard.Effects().AddEffect(EFFECT_PEG_SPARKLE, x, y, 0, false);
+        sparkle.mVx = static_cast<float>((0.75 + (NextRandom() % 10) / 20.0) * 4.0 * std::cos(a));
+        sparkle.mVy = static_cast<float>((0.75 + (NextRandom() % 10) / 20.0) * 4.0 * std::sin(a));
+        sparkle.mEndTick = 1000;
+        sparkle.mGravity = gGravity;
+    }
 }
 
 void LogicMgr::AddScore(int points)
@@ -340,6 +375,7 @@ void LogicMgr::StateBallInPlay()
         --mSpareCountdown;
     if (!mBoard.Balls().empty()) {
         TrackBalls();
+        AddFlightEffects();
         CheckBallsSettled();
     } else if (mClearCountdown == 0) {
         FinishShot();
@@ -405,6 +441,35 @@ void LogicMgr::TrackBalls()
     if (first.mPos.x > 0.0f && first.mPos.x < 640.0f && first.mPos.y > 0.0f && first.mPos.y < 520.0f) {
         mLastBallX = first.mPos.x;
         mLastBallY = first.mPos.y;
+    }
+}
+
+void LogicMgr::AddFlightEffects()
+{
+    const bool accelerated = GetGameHost().Is3DAccelerated();
+    for (auto& ball : mBoard.Balls()) {
+        if (ball->mCaptureSteps > 0)
+            continue;
+        if (ball->mRuleInt1 > 0)
+            ball->mRuleInt5 = std::min(ball->mRuleInt5, static_cast<int32_t>(ball->mPos.y));
+        if (!ball->mPassThrough)
+            continue;
+        EffectMgr& effects = mBoard.Effects();
+        if (accelerated) {
+            Effect& flame = effects.AddEffect(EFFECT_FIREBALL_FLAME, ball->mPos.x, ball->mPos.y, 0, false);
+            flame.mEndTick = 60;
+            flame.mIParam1 = NextRandom() % 360;
+            continue;
+        }
+        // Without the flames a slow fireball sheds fewer embers, so it does not smother itself.
+        const float speed2 = ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y;
+        const int period = speed2 < 1.0f ? 30 : speed2 < 4.0f ? 12 : 6;
+        if (mStateTicks % period != 0)
+            continue;
+        Effect& ember = effects.AddEffect(EFFECT_EMBER, ball->mPos.x, ball->mPos.y, 0, false);
+        ember.mEndTick = 100;
+        ember.mGravity = 0.5f * gGravity;
+        ember.mFParam1 = std::atan2(-ball->mVel.y, ball->mVel.x) + 3.14159265f / 2.0f;
     }
 }
 
@@ -634,9 +699,7 @@ void LogicMgr::StateShotEnd()
                !(mBoard.mChallenge != nullptr && mBoard.mChallenge->mNoFreeballs)) {
         mBoard.Sounds().PlaySound(SOUND_COINSPIN, 1);
         mBoard.Hud().InitMeterState();
-        Effect& coin = mBoard.Effects().AddEffect(Effect::COIN_TOSS, 325.0f, 280.0f, 2, false);
-        coin.mIParam2 = CoinTossWon() ? 1 : 0;
-        coin.mEndTick = 200;
+        mBoard.Effects().AddCoinToss(325.0f, 280.0f, CoinTossWon());
         mCoinTossFlag = true;
         SetState(STATE_COIN_TOSS);
         return;
@@ -649,6 +712,8 @@ void LogicMgr::StateShotEnd()
     mBoard.mLastShotScore = mShotScore + mStylePoints;
     mStyleTotal += mStylePoints;
     ApplyScoreDelta(mShotScore + mStylePoints);
+    if (mFever)
+        mBoard.Effects().EndFeverEffects();
     if (FloatingText* value = mBoard.Texts().FindText(mValueTextId)) {
         const int h = mBoard.Texts().FindText(mStylePointsTextId) != nullptr ? 130 : 100;
         const int delay = value->mAge < 0 ? -value->mAge : 0;
@@ -667,12 +732,17 @@ void LogicMgr::StateShotEnd()
 
 bool LogicMgr::CountUpScore()
 {
-    const int b = 100;
+    const bool accelerated = GetGameHost().Is3DAccelerated();
+    const int b = accelerated ? 120 : 100;
     if (mStateTicks <= 1) {
         Effect* star = mBoard.Effects().FindEffect(17);
-        if (mLitPegs.empty() && (star == nullptr || star->mEndTick - star->mAge <= 30))
+        if (mLitPegs.empty() && (star == nullptr || star->mEndTick - star->mAge <= 30)) {
             mStateTicks = 2;
-        else
+            if (accelerated) {
+                mBoard.Effects().AddFeverRainbow();
+                mBoard.Sounds().PlaySound(SOUND_RAINBOW, 1);
+            }
+        } else
             mStateTicks = 0;
         return true;
     }
@@ -738,6 +808,7 @@ bool LogicMgr::ConvertBallToBonus(bool probe)
 
 void LogicMgr::ShowFeverScoreTexts()
 {
+    mBoard.Effects().AddFeverScore();
     for (int line = 0; line < 2; ++line) {
         FloatingText& t = mBoard.Texts().AddText();
         t.mFontId = 69;

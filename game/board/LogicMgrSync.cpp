@@ -1,5 +1,6 @@
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
+#include "game/board/LightningRod.h"
 #include "game/board/LogicMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/PhysObjFactory.h"
@@ -26,26 +27,6 @@ void ClickEvent::Sync(DataSync& sync)
     sync.SyncBool(mReleased);
     sync.SyncBool(mRight);
     sync.ResetBits();
-}
-
-void RulesLightningRod::Sync(DataSync& sync)
-{
-    // The rod at rest: down, below the field.
-    int state = 0, followX = 0, x = 0, stateTicks = 0, waveTicks = 0, ringTicks = 0;
-    float baseY = 0.0f, y = 586.0f, vy = 0.0f, raisedY = 512.0f, loweredY = 586.0f;
-    std::vector<int> rings;
-    sync.SyncLong(state);
-    sync.SyncLong(followX);
-    sync.SyncFloat(baseY);
-    sync.SyncLong(x);
-    sync.SyncFloat(y);
-    sync.SyncFloat(vy);
-    sync.SyncFloat(raisedY);
-    sync.SyncFloat(loweredY);
-    sync.SyncLong(stateTicks);
-    sync.SyncLong(waveTicks);
-    sync.SyncLong(ringTicks);
-    sync.SyncVector(rings);
 }
 
 void LogicMgr::SyncPowers(DataSync& sync, size_t p)

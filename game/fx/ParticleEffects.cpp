@@ -324,7 +324,7 @@ void StepBurstStar(Effect& e, const EffectContext& c)
     e.mIParam2 = static_cast<int32_t>(HSLToRGB(PositiveMod(e.mIParam3, 255), 128));
     EffectMgr* mgr = Spawner(c);
     if (!c.accelerated || e.mAge != e.mIParam4 || c.board == nullptr || mgr == nullptr ||
-        c.board->Rules().OrangeLeftCount() != 0)
+        c.board->Rules().OrangeLeftCount() != 0 || c.board->Rules().OthersLeftCount() != 0)
         return;
     for (int i = 0; i < 5; ++i) {
         float x = e.mX + NextRandom() % 2;

@@ -158,9 +158,19 @@ void Ball::AddCompanion(bool create)
 
 void Ball::UpdateSparks()
 {
-    // The spark overlay itself is drawing; only its countdown is state.
+    // Only the countdown is state; the overlay draws from the drawing-only generator.
     if (mSparkSteps > 0)
         mSparkSteps--;
+    if (mSparkState) {
+        if (!mSparks)
+            mSparks = std::make_unique<BallSparks>();
+        mSparks->Update(true);
+    } else if (mSparks) {
+        if (mSparks->mSparks.empty())
+            mSparks.reset();
+        else
+            mSparks->Update(false);
+    }
 }
 
 void Ball::StuckTest()

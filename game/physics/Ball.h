@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/RefPtr.h"
+#include "game/fx/BallSparks.h"
 #include "game/physics/PhysObj.h"
 
 namespace Lumo {
@@ -127,8 +129,11 @@ public:
     bool mHasHat = false;
     int32_t mBounceMode = 0;
     int32_t mSparkSteps = 0;
+    // Kept while the spark state is on and until its last spark has died; drawing only, never saved.
+    std::unique_ptr<BallSparks> mSparks;
 
 private:
+    void DrawSparks(Graphics& g, float x, float y);
     bool ReachesThis(const PhysObj* start) const;
     void SyncHolder(DataSync& sync, RefPtr<PhysObj>& holder);
     void SyncCompanion(DataSync& sync);

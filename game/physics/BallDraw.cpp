@@ -127,6 +127,7 @@ void Ball::Draw(Graphics& g)
             DrawAtRadius(g, IMAGE_BIGBALLSHADOW, x - 2.0f, y + 2.0f, mRadius);
             DrawAtRadius(g, IMAGE_BIGBALL, x, y, mRadius);
         }
+        DrawSparks(g, x, y);
         return;
     }
     if (mHasHat)
@@ -171,6 +172,16 @@ void Ball::Draw(Graphics& g)
         g.SetColor(Color(255, 255, 255));
         g.SetDrawMode(DRAWMODE_NORMAL);
     }
+    DrawSparks(g, x, y);
+}
+
+void Ball::DrawSparks(Graphics& g, float x, float y)
+{
+    if (!mSparks)
+        return;
+    mSparks->Draw(g, x + 1.0f, y + 1.0f);
+    // Takes effect from the next frame on, as the overlay was just drawn at the old scale.
+    mSparks->mScale = mPassThrough ? 0.65f : 0.4f;
 }
 
 } // namespace Lumo

@@ -98,6 +98,7 @@ void PegInfo::Update(PhysObj* object)
             mPulseCounter++;
         }
     }
+    UpdateSparks();
     // Towards the target without passing it, so that the highlight settles instead of flickering.
     if (mHighlight < mHighlightTarget)
         mHighlight = mHighlight + 0.04f < mHighlightTarget ? mHighlight + 0.04f : mHighlightTarget;
@@ -107,6 +108,26 @@ void PegInfo::Update(PhysObj* object)
         mHighlight = 0.0f;
     if (mHighlight > 1.0f)
         mHighlight = 1.0f;
+}
+
+void PegInfo::UpdateSparks()
+{
+    constexpr float SPARK_TARGET = 2.0f;
+    constexpr float PEG_SPARK_SCALE = 0.5f;
+    if (mHighlightTarget == SPARK_TARGET) {
+        if (!mSparks) {
+            mSparks = std::make_unique<BallSparks>();
+            mSparks->mScale = PEG_SPARK_SCALE;
+        }
+        mSparks->Update(true);
+        return;
+    }
+    if (!mSparks)
+        return;
+    if (mSparks->mSparks.size() >= 2)
+        mSparks->Update(false);
+    else
+        mSparks.reset();
 }
 
 } // namespace Lumo

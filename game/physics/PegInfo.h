@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "game/fx/BallSparks.h"
 #include "game/physics/EditValObj.h"
 
 namespace Lumo {
@@ -54,6 +56,13 @@ public:
     int32_t mPulseKind = 0;
     float mHighlight = 0.0f;
     float mHighlightTarget = 0.0f;
+    // Kept while the highlight target is 2 (the peg a bolt is predicted to strike) and until its last
+    // sparks fade; drawing only, never saved.
+    std::unique_ptr<BallSparks> mSparks;
+
+private:
+    void UpdateSparks();
+    void DrawSparks(Graphics& g, float x, float y);
 };
 
 } // namespace Lumo

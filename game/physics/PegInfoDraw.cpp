@@ -98,6 +98,13 @@ void PegInfo::DrawBallPeg(Graphics& g, Ball* ball, bool overlayPass)
     } else if (mHighlight > 0.0f) {
         DrawWhiteOver(g, mHighlight * 255.0f, [&] { DrawPegCell(g, sheet, cell, x, y, withMover); });
     }
+    DrawSparks(g, ball->mPos.x, ball->mPos.y);
+}
+
+void PegInfo::DrawSparks(Graphics& g, float x, float y)
+{
+    if (mSparks)
+        mSparks->Draw(g, x, y);
 }
 
 void PegInfo::DrawBrickPeg(Graphics& g, Brick* brick, bool overlayPass)
@@ -126,6 +133,8 @@ void PegInfo::DrawBrickPeg(Graphics& g, Brick* brick, bool overlayPass)
             outline();
         });
     }
+    const Vector2 centre = brick->GetCenter();
+    DrawSparks(g, centre.x, centre.y);
 }
 
 void PegInfo::DrawPegGlow(Graphics& g, PhysObj* object)

@@ -98,11 +98,15 @@ InstituteLounge::InstituteLounge(LoungeHost& host) : mHost(host)
     mUserLink->SetVisible(false);
     mUserLink->Move(275, 125);
     AddWidget(mUserLink);
+    for(int i = 0; i < 4; ++i)
+        mHairFlames.push_back(std::make_unique<ShapeParticleEmitter>());
+    SetupEmitters();
 }
 
 InstituteLounge::~InstituteLounge()
 {
     mBubbles.clear();
+    mHairFlames.clear();
     mImageMgr.reset();
     ClearDecors();
     RemoveAllWidgets(true, false);
@@ -135,12 +139,15 @@ void InstituteLounge::UpdateLounge()
     mBannerCurve.SetCurve(BANNER_CURVE);
     if(mShowEffects)
         mRingAlpha = std::clamp(mRingAlpha + (mRingWanted ? 0.1f : -0.1f), 0.0f, 1.0f);
+    // The 2D display shows no particles: without 3D nothing of them runs, and the banner tick runs on
+    // until the trophy room restarts it.
+    const bool is3D = mHost.Is3D();
+    if(is3D)
+        UpdateEffects();
     if(mBannerTick >= 0)
-    {
         ++mBannerTick;
-        if(mHost.Is3D() && mBannerTick >= mBannerLength)
-            mBannerTick = -1;
-    }
+    if(is3D)
+        UpdateBannerFlames();
     Widget::Update();
     MarkDirty();
     const bool linkShown = mHost.GetProfile() != nullptr && mHintId == 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include "game/fx/MainMenuEffect.h"
+#include "game/fx/ParticleEmitter.h"
 #include "game/physics/CurvedVal.h"
 #include "game/screens/LoungeDecor.h"
 #include "widgets/ButtonListener.h"
@@ -6,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lumo {
@@ -44,7 +47,7 @@ struct LoungeBubble
 
 // The animated room behind the front end: portal, sun, torch, the host, the magic ring, the hint bubbles
 // and the user link. The main menu, the intro screen and the promotional dialog derive from it.
-class InstituteLounge : public Widget, public ButtonListener
+class InstituteLounge : public Widget, public ButtonListener, public IPartInitializer
 {
 public:
     explicit InstituteLounge(LoungeHost& host);
@@ -77,6 +80,11 @@ public:
     void UpdateDecorHint();
     // The text of a hint id as the host on stage says it.
     std::string GetHintText(int id);
+    // The hosts' and the banner's particles, run only with 3D acceleration.
+    void SetupEmitters();
+    void InitializePart(ParticleEmitter& emitter, Particle& particle) override;
+    void UpdateEffects();
+    void UpdateBannerFlames();
 
     LoungeHost& mHost;
     std::list<std::unique_ptr<LoungeBubble>> mBubbles;
@@ -109,6 +117,12 @@ public:
     float mCharacterGlow = 0;
     std::unique_ptr<ImageMgr> mImageMgr;
     std::vector<std::unique_ptr<LoungeDecor>> mDecors;
+    ParticleEmitter mGlimmixFlames;
+    ParticleEmitter mGlimmixLightning;
+    ShapeParticleEmitter mTambleOutline;
+    ShapeParticleEmitter mBannerFlames;
+    std::vector<std::unique_ptr<ShapeParticleEmitter>> mHairFlames;
+    MainMenuEffect mMainMenuEffect;
 
 protected:
     void DrawBubble(Graphics* g, const LoungeBubble& bubble);
@@ -120,6 +134,8 @@ private:
     void AddTrophies(const PlayerInfo& profile);
     void UpdateDecors();
     void DrawDecors(Graphics* g);
+    void DrawWalker(Graphics* g);
+    void DrawRider(Graphics* g);
 
     CurvedVal mStripCurve;
 };
@@ -133,5 +149,19 @@ struct TorchFlame
     float scaleX, scaleY;
 };
 TorchFlame GetTorchFlame(int tick, int flame, float brightness);
+
+// Where the small rider crossing the portal is, t ticks into its walk: its x from the start, the way it
+// faces and how far it has faded out on the last stretch.
+struct WalkerPlace
+{
+    int x;
+    bool facingLeft;
+    float fade;
+};
+WalkerPlace GetWalkerPlace(int t);
+
+// The emitters' paths, traced on the character art: Tamble's outline and the four hair flames'.
+std::vector<std::pair<float, float>> GetTambleOutlinePath();
+std::vector<std::pair<float, float>> GetHairFlamePath(int flame);
 
 } // namespace Lumo

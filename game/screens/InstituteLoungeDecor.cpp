@@ -20,6 +20,25 @@ namespace {
 
 constexpr const char* STRIP_CURVE = "b+0,1,0,1,#### ;####       z~P##j~P##";
 
+// Sparkles over the announced object's rectangle for the announcement's run.
+std::unique_ptr<SparkleField> MakeAnnouncementSparkle(const LoungeDecor& decor)
+{
+    auto field = std::make_unique<SparkleField>();
+    field->mImageIds = {IMAGE_TROPHY_PARTICLE1_ID, IMAGE_TROPHY_PARTICLE2_ID, IMAGE_TROPHY_PARTICLE3_ID,
+                        IMAGE_TROPHY_PARTICLE4_ID, IMAGE_TROPHY_PARTICLE5_ID, IMAGE_TROPHY_PARTICLE6_ID};
+    field->mRate.SetCurve("b+0,1,0,1,####  K[5|U   ^gl4>   v#C<v");
+    field->mCenterX = static_cast<float>(decor.mHoverX + decor.mHoverWidth / 2);
+    field->mCenterY = static_cast<float>(decor.mHoverY + decor.mHoverHeight / 2);
+    field->mWidth = decor.mHoverWidth;
+    field->mHeight = decor.mHoverHeight;
+    field->mEllipse = false;
+    field->mAdditive = true;
+    field->mFieldAlpha = 1;
+    field->mDuration = LoungeDecor::SPARKLE_TICKS;
+    field->mDensity = decor.mSparkleDensity * 0.00008;
+    return field;
+}
+
 struct TrophyPlace
 {
     int kind;
@@ -63,7 +82,7 @@ std::unique_ptr<CurvedVal> MakeLoopCurve(const std::string& text)
 
 void LoungeDecor::Free(LoungeDecor& decor)
 {
-    decor.mSparkleAge = -1;
+    decor.mSparkle.reset();
     decor.mAlphaCurve.reset();
     decor.mXCurve.reset();
     decor.mYCurve.reset();
@@ -180,7 +199,7 @@ void InstituteLounge::UpdateTrophyRoom(bool animate)
             if(decor->mName == "Trophy:0-anim")
                 mBannerTick = 0;
             if(decor->HasHoverRect())
-                decor->mSparkleAge = 0;
+                decor->mSparkle = MakeAnnouncementSparkle(*decor);
         }
     std::stable_sort(mDecors.begin(), mDecors.end(),
                      [](const auto& a, const auto& b) { return a->mLayer < b->mLayer; });
@@ -215,12 +234,12 @@ void InstituteLounge::UpdateDecors()
         if(sliding)
             continue;
         decor->mFade = std::min(decor->mFade + 0.005f, 1.0f);
-        if(decor->mSparkleAge >= 0 && decor->mFade > -0.2f)
+        if(decor->mSparkle && decor->mFade > -0.2f)
         {
-            if(++decor->mSparkleAge == 10)
+            if(!decor->mSparkle->Update())
+                decor->mSparkle.reset();
+            else if(decor->mSparkle->mTick == 10)
                 mHost.PlaySound(SOUND_DECAL_WIN);
-            if(decor->mSparkleAge >= LoungeDecor::SPARKLE_TICKS)
-                decor->mSparkleAge = -1;
         }
     }
 }

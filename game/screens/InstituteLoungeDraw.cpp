@@ -1,5 +1,6 @@
 #include "foundation/Matrix3.h"
 #include "foundation/Transform2D.h"
+#include "game/physics/CurvedVal.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/PlayerInfo.h"
 #include "game/screens/InstituteLounge.h"
@@ -61,12 +62,18 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
         if(mSceneAlpha < 1)
             DrawWithAlpha(g, IMAGE_MM_EASTER_EGG_PORTAL, 295, 220, static_cast<int>((1 - mSceneAlpha) * 255));
         DrawAt(g, IMAGE_MM_BACKGROUND, 8, 5);
+        if(mEasterEggTick >= 270)
+            DrawWalker(g);
+        if(is3D)
+            mMainMenuEffect.Draw(*g);
         DrawTorchFlames(g);
         DrawAt(g, IMAGE_MM_TORCH_POT, 18, 424);
     }
     if(mShowHill)
         DrawAt(g, IMAGE_LOAD_HILL2BRIGHT, -300, 420);
     DrawDecors(g);
+    if(is3D)
+        mBannerFlames.Draw(*g, 0, 0);
     DrawMagicRing(g);
 
     auto glowPass = [&](Image* image, int x, int y, uint32_t colour) {
@@ -81,15 +88,28 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
     };
     if(ShowsGlimmix())
     {
+        if(is3D && mShowEffects)
+        {
+            mGlimmixLightning.Draw(*g, mGlimmixX + 107, 176);
+            mGlimmixFlames.Draw(*g, mGlimmixX + 107, 176);
+        }
         DrawAt(g, IMAGE_MM_GLIMMIX, static_cast<int>(mGlimmixX), 70);
         DrawQuestMark(g);
         glowPass(IMAGE_MM_GLIMMIX, static_cast<int>(mGlimmixX), 70, 0xffaaff);
     }
     if(ShowsTamble())
     {
+        if(mShowEffects)
+        {
+            mTambleOutline.SetPosition(mTambleX + 4, mTambleY + 314);
+            mTambleOutline.Draw(*g, 0, 0);
+        }
         DrawAt(g, IMAGE_MM_TAMBLE, static_cast<int>(mTambleX), static_cast<int>(mTambleY));
         DrawQuestMark(g);
         glowPass(IMAGE_MM_TAMBLE, static_cast<int>(mTambleX), static_cast<int>(mTambleY), 0xaaaaff);
+        if(is3D && mShowEffects)
+            for(auto& hair : mHairFlames)
+                hair->Draw(*g, 0, 0);
         if(is3D)
             DrawAt(g, IMAGE_MM_TAMBLE_HAIR, static_cast<int>(mTambleX + 178), static_cast<int>(mTambleY + 106));
     }
@@ -98,9 +118,90 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
     for(const auto& bubble : mBubbles)
         DrawBubble(g, *bubble);
     DeferOverlay(0);
+    if(is3D)
+        for(auto& decor : mDecors)
+            if(decor->mSparkle)
+            {
+                decor->mSparkle->ClampCounter();
+                decor->mSparkle->Draw(*g);
+            }
     g->Translate(-dx, -dy);
+    // The rider sweeps across the owner's whole screen, whatever the lounge's offset.
+    if(mEasterEggTick >= 40)
+        DrawRider(g);
     if(mShowRoom)
         DrawAt(g, IMAGE_MM_TREE_MASK, 8, 440);
+}
+
+WalkerPlace GetWalkerPlace(int t)
+{
+    static const int SEGMENTS[7][2] = {{0, 50}, {0, 50}, {20, 50}, {-80, 35}, {80, 50}, {-50, 50}, {30, 50}};
+    WalkerPlace place{0, true, 1.0f};
+    int remaining = t;
+    for(int i = 0; i < 7; ++i)
+    {
+        const int distance = SEGMENTS[i][0];
+        const int duration = SEGMENTS[i][1];
+        if(remaining >= duration)
+        {
+            place.x += distance;
+            remaining -= duration;
+            continue;
+        }
+        const float part = static_cast<float>(remaining) / duration;
+        place.x = static_cast<int>(place.x + part * distance);
+        place.facingLeft = distance < 0;
+        if(i == 6)
+            place.fade = 1 - part;
+        break;
+    }
+    return place;
+}
+
+void InstituteLounge::DrawWalker(Graphics* g)
+{
+    static CurvedVal heightCurve;
+    static CurvedVal sizeCurve;
+    heightCurve.SetCurve("b+0,1,0,3,#2Dv         ~~P##");
+    sizeCurve.SetCurve("b+0,1,0,3,~sAD         ~#E[S");
+    const int t = mEasterEggTick - 270;
+    g->SetClipRect(320, 250, 135, 215);
+    const WalkerPlace place = GetWalkerPlace(t);
+    const float k = static_cast<float>(sizeCurve.Evaluate(t / 100.0)) * 0.9f + 0.1f;
+    Transform2D transform;
+    transform.Scale(place.facingLeft ? -k : k, k);
+    if(place.fade != 1)
+    {
+        g->SetColor(Color(255, 255, 255, static_cast<int>(place.fade * 255)));
+        g->SetTintImages(true);
+    }
+    if(IMAGE_MM_KALDRIN_EASTER_EGG_SMALL)
+        g->DrawImageWithTransformF(IMAGE_MM_KALDRIN_EASTER_EGG_SMALL, transform, 410.0f + place.x,
+                                   565 - 175 * static_cast<float>(heightCurve.Evaluate((t % 10000) / 100.0)));
+    g->SetColor(Color(255, 255, 255));
+    g->SetTintImages(false);
+    g->ClearClipRect();
+}
+
+void InstituteLounge::DrawRider(Graphics* g)
+{
+    static CurvedVal sweep;
+    static CurvedVal bob;
+    static CurvedVal rise;
+    sweep.SetCurve("b+0,1,0,3,#5B#  tG### kG###     @~a0F");
+    bob.SetCurve("b+0,1,0,3,=### [~### ;#### k####u~### (####v~###}####n~###^P:eo");
+    rise.SetCurve("b+0,1,0,3,~###  t~P## Y####,####C$###H####    ^####");
+    const int t = mEasterEggTick - 40;
+    const float a = static_cast<float>(sweep.Evaluate(t / 100.0));
+    const float b = static_cast<float>(bob.Evaluate((t % 1000) / 100.0));
+    const float c = static_cast<float>(rise.Evaluate(t / 100.0));
+    const float riderX = 950 * a - 310, riderY = 200 - 600 * c + 15 * b;
+    if(IMAGE_MM_KALDRIN_EASTER_EGG)
+        g->DrawImageF(IMAGE_MM_KALDRIN_EASTER_EGG, riderX, riderY);
+    if(IMAGE_MM_TAMBLE)
+        g->DrawImageF(IMAGE_MM_TAMBLE, 950 * a - 400, 250 + 15 * b);
+    if(IMAGE_MM_KALDRIN_EASTER_EGG_FRONT)
+        g->DrawImageF(IMAGE_MM_KALDRIN_EASTER_EGG_FRONT, riderX, riderY);
 }
 
 void InstituteLounge::DrawTorchFlames(Graphics* g)

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/SparkleField.h"
 #include "game/physics/CurvedVal.h"
 #include <memory>
 #include <string>
@@ -13,8 +14,8 @@ struct LoungeDecor
     static constexpr int SPARKLE_TICKS = 400;
 
     std::string mName;
-    // The announcement sparkle's age in ticks: -1 without one; it ends at SPARKLE_TICKS.
-    int mSparkleAge = -1;
+    // The announcement's sparkle while it runs.
+    std::unique_ptr<SparkleField> mSparkle;
     Image* mImage = nullptr;
     std::string mText;
     int mHoverX = 0, mHoverY = 0, mHoverWidth = 0, mHoverHeight = 0;

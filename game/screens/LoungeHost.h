@@ -24,6 +24,11 @@ public:
     virtual bool IsSliding() = 0;
     virtual void PlaySound(int id) = 0;
     virtual void PlaySong(int song, bool loop) = 0;
+    // A sound played looping, whose volume (0..1) the screen sets as it goes; 0 when none could be
+    // played. Without an application behind it nothing plays.
+    virtual int StartSoundLoop(int) { return 0; }
+    virtual void SetSoundLoopVolume(int, double) {}
+    virtual void StopSoundLoop(int) {}
 
     virtual int GetGameMode() = 0;
     virtual void SetGameMode(int mode) = 0;

@@ -77,6 +77,7 @@ MainMenu::MainMenu(LoungeHost& host) : InstituteLounge(host)
 
 MainMenu::~MainMenu()
 {
+    ReleaseGallopLoop();
     for(ButtonWidget*& button : mButtons)
     {
         RemoveWidget(button);
@@ -145,13 +146,22 @@ void MainMenu::UpdateEasterEgg()
     {
         mSavedHostX = hostX ? static_cast<int>(*hostX) : 0;
         HideAllBubbles();
+        ReleaseGallopLoop();
     }
-    if(T == 30 || T == 70 || T == 190)
+    if(T == 30 || T == 70)
         mHost.PlaySound(SOUND_GALLOP);
     else if(T == 178)
         mHost.PlaySound(SOUND_EASTER_EGG_KALDRIN_DROP);
     else if(T == 179)
         mHost.PlaySound(SOUND_NEIGH);
+    else if(T == 190 && mGallopLoop == 0)
+        mGallopLoop = mHost.StartSoundLoop(SOUND_GALLOP);
+    if(mGallopLoop != 0)
+    {
+        static CurvedVal volume;
+        volume.SetCurve("b+0,1,0,6,~###     p~###    1####");
+        mHost.SetSoundLoopVolume(mGallopLoop, volume.Evaluate(T / 100.0));
+    }
     if(T >= 50 && T <= 550)
         mSceneAlpha = 0;
     else
@@ -169,9 +179,17 @@ void MainMenu::UpdateEasterEgg()
         mEasterEggTick = -1;
         PlaceHintAnchor();
         UpdateHintText(0, std::string(), 0, false);
+        ReleaseGallopLoop();
     }
     else
         ++mEasterEggTick;
+}
+
+void MainMenu::ReleaseGallopLoop()
+{
+    if(mGallopLoop != 0)
+        mHost.StopSoundLoop(mGallopLoop);
+    mGallopLoop = 0;
 }
 
 void MainMenu::Update()

@@ -57,11 +57,14 @@ public:
     bool mMouseMoved = false;
     int mMouseMoveDelay = 0;
     int mMelodyStep = 0;
+    // The easter egg's galloping, looping while the rider is out; 0 when none plays.
+    int mGallopLoop = 0;
     Rect mHostRect;
     CurvedVal mUnlockedCurve;
 
 private:
     void UpdateEasterEgg();
+    void ReleaseGallopLoop();
     void PlaceButtons();
     float* HostX();
     ButtonWidget* Button(int id);

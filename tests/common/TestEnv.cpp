@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -19,6 +21,14 @@ Platform::MessageBoxScript* gMessageBoxes = nullptr;
 } // namespace
 
 const std::string& ScratchDir() { return gScratch; }
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 void SetUpHeadlessEnvironment()
 {

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfenv>
+#include <malloc.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,14 +23,6 @@ using namespace Lumo;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Not null, so the sanitizers let the write reach the hardware.
 volatile int* gNowhere = reinterpret_cast<volatile int*>(16);
@@ -119,7 +112,72 @@ int CrashInChild(const std::string& folder, void (*crash)(), pid_t* childOut = n
     return status;
 }
 
+// The sanitizers' allocation hooks, when the program has them; plain builds count the allocator's bytes.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<long> gAllocations{0};
+long gAllocationsBefore = 0;
+int gAllocationPipe = -1;
+
+long Allocations()
+{
+    if (__sanitizer_install_malloc_and_free_hooks != nullptr)
+        return gAllocations.load();
+    return static_cast<long>(mallinfo2().uordblks + mallinfo2().hblkhd);
+}
+
+void ReportAllocationsSinceTheCrash(const Platform::CrashInfo&)
+{
+    long since = Allocations() - gAllocationsBefore;
+    (void)!write(gAllocationPipe, &since, sizeof(since));
+}
+
 } // namespace
+
+TEST(CrashReportTest, TheSignalPathAllocatesNothing)
+{
+    std::string folder = LumoTest::ScratchDir() + "/crash-no-alloc";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        gAllocationPipe = fds[1];
+        if (__sanitizer_install_malloc_and_free_hooks != nullptr)
+            __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t) { gAllocations++; },
+                                                      [](const volatile void*) {});
+        // The counter sees an allocation at all: otherwise a zero below would prove nothing.
+        long probe = Allocations();
+        void* volatile block = std::malloc(4096);
+        long seen = Allocations() - probe;
+        std::free(block);
+        (void)!write(gAllocationPipe, &seen, sizeof(seen));
+        Platform::CrashSetup setup;
+        setup.mCrashFilePath = folder + "/crash.txt";
+        setup.mNameOf = GetExceptionName;
+        setup.mReport = ReportAllocationsSinceTheCrash;
+        if (!Platform::InstallCrashHandler(setup))
+            _exit(99);
+        gAllocationsBefore = Allocations();
+        [] () noexcept { CrashByNullWrite(); }();
+        _exit(98);
+    }
+    close(fds[1]);
+    long counts[2] = {-1, -1};
+    EXPECT_EQ(read(fds[0], &counts[0], sizeof(long)), static_cast<ssize_t>(sizeof(long)));
+    EXPECT_EQ(read(fds[0], &counts[1], sizeof(long)), static_cast<ssize_t>(sizeof(long)));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_GT(counts[0], 0);
+    // From the fault to the report routine: the capture and the first report, on fixed buffers only.
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/crash.txt").rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u);
+}
 
 TEST(CrashReportTest, ACrashedChildLeavesItsReport)
 {
@@ -149,7 +207,7 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), c.mSignal);
 
-        std::string report = ReadFile(folder + "/crash.txt");
+        std::string report = LumoTest::ReadFileBytes(folder + "/crash.txt");
         EXPECT_EQ(report.rfind(c.mFirstLine, 0), 0u) << report;
         EXPECT_NE(report.find("\r\nModule: "), std::string::npos);
         EXPECT_NE(report.find("\r\nLogical Address: "), std::string::npos);
@@ -162,13 +220,13 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         ASSERT_EQ(stat((folder + "/crash.txt").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         // The recording was closed with the end event.
-        EXPECT_EQ(ReadFile(folder + "/recording-end.txt"), "0 31");
+        EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/recording-end.txt"), "0 31");
         // The layer's display and sound libraries state their versions after the system line.
         EXPECT_NE(report.find("\r\nDDraw Ver: SDL 2."), std::string::npos) << report;
         EXPECT_NE(report.find("\r\nDSound Ver: SDL 2."), std::string::npos) << report;
         EXPECT_LT(report.find("\r\nOS Ver: "), report.find("\r\nDDraw Ver: "));
         // The clipboard holds the report while the windows are up (no map file here, so the same text).
-        EXPECT_EQ(ReadFile(folder + "/clipboard.txt") + "\n", report);
+        EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/clipboard.txt") + "\n", report);
     }
 }
 
@@ -197,7 +255,7 @@ TEST(CrashReportTest, ACrashOnAnotherThreadIsReported)
         int status = CrashInChild(folder, c.mCrash, &child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-        std::string report = ReadFile(folder + "/crash.txt");
+        std::string report = LumoTest::ReadFileBytes(folder + "/crash.txt");
         EXPECT_EQ(report.rfind(c.mFirstLine, 0), 0u) << report;
         EXPECT_NE(report.find(c.mFunction), std::string::npos) << report;
         EXPECT_NE(report.find("\r\nOS Ver: "), std::string::npos) << report;
@@ -218,9 +276,9 @@ TEST(CrashReportTest, CrashFileIsNotWrittenThroughALink)
     std::ofstream(victim) << "keep";
     fs::create_symlink(victim, folder + "/crash.txt");
     CrashInChild(folder, CrashByNullWrite);
-    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_EQ(LumoTest::ReadFileBytes(victim), "keep");
     EXPECT_FALSE(fs::is_symlink(folder + "/crash.txt"));
-    EXPECT_EQ(ReadFile(folder + "/crash.txt").rfind("Exception: Access Violation", 0), 0u);
+    EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/crash.txt").rfind("Exception: Access Violation", 0), 0u);
 }
 
 TEST(CrashReportTest, ExceptionNamesAndHexParsing)

@@ -425,3 +425,25 @@ TEST(CursorTest, MonochromePatternsAndHotSpots)
 }
 
 } // namespace
+
+TEST_F(WindowTest, DroppedFilesArriveAsOneMessageWithTheirNamesInOrder)
+{
+    auto push = [this](uint32_t type, const char* file) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.windowID = mWindow;
+        e.drop.file = file != nullptr ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPFILE, "/home/p/first shot.rplx");
+    push(SDL_DROPFILE, "/home/p/second.rplx");
+    push(SDL_DROPTEXT, "some text");
+    push(SDL_DROPCOMPLETE, nullptr);
+    ExpectMessages(Drain(), {{WM_DROPFILES, 0}}, "one drop");
+    EXPECT_EQ(TakeDroppedFiles(mWindow), (std::vector<std::string>{"/home/p/first shot.rplx", "/home/p/second.rplx"}));
+    EXPECT_TRUE(TakeDroppedFiles(mWindow).empty()) << "taken once";
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPCOMPLETE, nullptr);
+    ExpectMessages(Drain(), {}, "a drop of no file");
+}

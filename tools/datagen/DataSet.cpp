@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "tools/datagen/Canvas.h"
 #include "tools/datagen/Definitions.h"
+#include "tools/datagen/Levels.h"
 #include "tools/datagen/FontSheets.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Painters.h"
@@ -321,6 +322,12 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = "cannot write the definition files";
         return false;
     }
+    // The levels beside their definitions, loose like them.
+    for (auto& [path, bytes] : BuildLevelFiles())
+        if (!WriteBytes(out + "/" + path, bytes)) {
+            error = "cannot write " + path;
+            return false;
+        }
     // The cast as loose files beside the other definitions, read back the same way.
     if (!Platform::CreateFolderPath(out + "/characters")) {
         error = "cannot create the characters folder";
@@ -352,7 +359,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         error = pak.GetLastError();
         return false;
     }
-    waiting = {"levels\\_base.dat and the adventure's level files (need the board's level-file writer)"};
+    waiting.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "game/app/GameMain.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/LoadingScreen.h"
@@ -72,6 +73,26 @@ public:
             {
                 if(mScreenshots)
                     TakeScreenshot();
+                // Solo: a level of those unlocked on the board.
+                Click(mMainMenu->mButtons[1]);
+                mStep = 6;
+            }
+            break;
+        case 6:
+            if(mBoard && mBoard->mVisible && !mMainMenu && !mWidgetMover->IsMoving() && ++mBoardUpdates == 60)
+            {
+                mBoardShown = mBoard->mMode == 2;
+                // A level the data set lacks brings its notice; its OK is pressed first.
+                if(GetDialog(Board::LOAD_ERROR_DIALOG))
+                    DialogButtonReleased(Board::LOAD_ERROR_DIALOG, Dialog::ID_OK);
+                // The game menu's "Main Menu".
+                DoLeaveGameDialog();
+                mStep = 7;
+            }
+            break;
+        case 7:
+            if(mMainMenu && !mBoard && !mWidgetMover->IsMoving() && ++mBackUpdates == 30)
+            {
                 Click(mMainMenu->mButtons[7]);
                 mStep = 3;
             }
@@ -112,7 +133,10 @@ public:
     int mStep = 0;
     int mAdUpdates = 0;
     int mMenuUpdates = 0;
+    int mBoardUpdates = 0;
+    int mBackUpdates = 0;
     bool mCreated = false;
+    bool mBoardShown = false;
 };
 
 struct RunReport
@@ -120,6 +144,7 @@ struct RunReport
     int exitCode = -1;
     int step = -1;
     bool created = false;
+    bool boardShown = false;
     std::string dataFolder;
 };
 
@@ -141,7 +166,8 @@ RunReport RunFirstStart(const std::string& folder, bool screenshots)
             Platform::TestClock clock(5000);
             ScriptedGame game(screenshots);
             code = RunGame(game);
-            std::ofstream(report) << game.mStep << ' ' << game.mCreated << '\n' << GetAppDataFolder() << '\n';
+            std::ofstream(report) << game.mStep << ' ' << game.mCreated << ' ' << game.mBoardShown << '\n'
+                                  << GetAppDataFolder() << '\n';
         }
         std::exit(code);
     }
@@ -150,7 +176,7 @@ RunReport RunFirstStart(const std::string& folder, bool screenshots)
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(report);
-    in >> result.step >> result.created;
+    in >> result.step >> result.created >> result.boardShown;
     in.ignore();
     std::getline(in, result.dataFolder);
     return result;
@@ -161,6 +187,7 @@ void ExpectTheFirstRunRoad(const RunReport& run)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.step, 5) << "the main menu was reached after the first profile, and quit through the promotion";
     EXPECT_TRUE(run.created);
+    EXPECT_TRUE(run.boardShown) << "the menu started a level on the board, and the game went back to the menu";
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/users.dat")) << run.dataFolder;
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/user1.dat"));
 }

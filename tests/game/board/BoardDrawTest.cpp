@@ -5,7 +5,8 @@
 #include "foundation/SystemHelpers.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/ResourceBindings.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
+#include "game/fx/InterfaceMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -148,23 +149,32 @@ public:
     std::unique_ptr<MemoryImage> mImage, mBack;
 };
 
-// The character manager's three drawings, each its own picture; the portrait may ask for the overlay.
-class TagCharacters : public BoardCharacters
+// A cast of one whose portrait is a test picture; the shooter and the counter are bound below.
+class TagImageHost : public CharacterImageHost
 {
 public:
-    void Draw(Graphics* /*free*/, Graphics* g, Board&) override { g->DrawImage(mLauncher.get(), 380, 30); }
-    bool WantsOverlay() const override { return mOverlay; }
-    void DrawCharacter(Graphics* g, Board&) override { g->DrawImage(mPortrait.get(), 400, 30); }
-    void DrawPowerCounter(Graphics* g, Board&) override { g->DrawImage(mCounter.get(), 420, 30); }
-
-    bool mOverlay = false;
-    std::unique_ptr<MemoryImage> mLauncher = Tag("launcher"), mPortrait = Tag("portrait"), mCounter = Tag("counter");
+    MemoryImage* LoadImage(const std::string& path) override
+    {
+        if (path == "characters/tag")
+            return Tag("portrait", 0xFF0000FF, 10).release();
+        if (path == "characters/tagmask")
+            return Tag("", 0x80FFFFFF, 10).release();
+        return nullptr;
+    }
+    void Popup(const std::string&) override {}
 };
 
 struct CharacterServices : FakeGameServices
 {
-    BoardCharacters* GetCharacters() override { return &characters; }
-    TagCharacters characters;
+    CharacterServices()
+    {
+        const std::string path = ScratchDir() + "/tagcast.cfg";
+        std::ofstream(path, std::ios::binary) << "Character \"Tag\" {\n image: tag;\n}\n";
+        characters.ReadFile(path);
+    }
+    CharacterMgr* GetCharacters() override { return &characters; }
+    TagImageHost host;
+    CharacterMgr characters{&host};
 };
 
 class BoardDrawTest : public ::testing::Test
@@ -172,13 +182,16 @@ class BoardDrawTest : public ::testing::Test
 protected:
     BoardDrawTest()
         : mStar(IMAGE_SPACESTAR, Tag("star", 0xFFFFFFFF, 8)), mFrame(IMAGE_INT_BACKSHADOW, Tag("frame", 0xFF808080, 640)),
-          mRibbon(IMAGE_TINYBLUERIBBON, Tag("ribbon"))
+          mRibbon(IMAGE_TINYBLUERIBBON, Tag("ribbon")), mShooter(IMAGE_IP_SHOOTERBACK, Tag("launcher")),
+          mCounter(IMAGE_INT_COUNTER, Tag("counter"))
     {
         SeedDrawRandom(5);
         mBoard = std::make_unique<Board>(&mServices, nullptr);
         mBoard->Resize(0, 0, 800, 600);
         mBoard->mUpdateCounter = 100; // past the fade-in
         mBoard->mBackdropShown = true;
+        mBoard->Hud().mFrameCell = 0;
+        mServices.characters.mShownTurns = {3, 3}; // the Board's reset cleared them
         mCanvas.Allocate(800, 600);
     }
 
@@ -217,7 +230,7 @@ protected:
         return mCanvas.Sequence();
     }
 
-    BoundImage mStar, mFrame, mRibbon;
+    BoundImage mStar, mFrame, mRibbon, mShooter, mCounter;
     CharacterServices mServices;
     std::unique_ptr<Board> mBoard;
     RecordingImage mCanvas;
@@ -254,7 +267,7 @@ TEST_F(BoardDrawTest, LayersAreDrawnInTheirOrder)
 
     // The overlay pass: the top two layers, the zoom's layer first; the flying portrait among them.
     mCanvas.mCalls.clear();
-    mServices.characters.mOverlay = true;
+    mServices.characters.StartFlyIn(100, 100, 20);
     mBoard->DrawOverlay(&g, 0);
     EXPECT_EQ(Sequence(), (std::vector<std::string>{"star2", "text2", "portrait", "star3", "text3"}));
 
@@ -350,7 +363,7 @@ TEST_F(BoardDrawTest, BubblesFadeOutAndAreDeleted)
     Graphics g(&mCanvas);
     mBoard->Draw(&g); // fading bubbles are drawn too
     for (int i = 0; i < 500 && mBoard->mFadingBubbles.size() > 0; ++i)
-        mBoard->UpdateBubbles();
+        mBoard->UpdateGoalPanels();
     EXPECT_EQ(mBoard->mFadingBubbles.size(), 0u);
     mBoard->ShowBubble("three", 3, 2);
     mBoard->Reset(true);

@@ -23,11 +23,7 @@ std::vector<uint8_t> Bytes(const DataWriter& writer)
 // A quick-play level running to its first aim.
 void StartAiming(PlayHarness& h, const std::vector<FixtureObject>& level)
 {
-    h.WriteBase({Wall(0), Wall(640)});
-    h.WriteLevel("s1", level);
-    SeedRandom(11);
-    h.StartQuickPlay("s1");
-    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    ASSERT_TRUE(h.StartAiming("s1", level, 11));
 }
 
 // The pegs by their place in the level, each with its lit state.

@@ -3,6 +3,7 @@
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
 #include "game/physics/Hole.h"
 #include "game/physics/Mover.h"
 
@@ -90,6 +91,34 @@ TEST_F(LightningRodTest, RisesHoversWaitsAndSinks)
     mBoard.mSkipStep = true;
     mRod.Update();
     EXPECT_EQ(mRod.mStateTicks, ticks);
+}
+
+TEST_F(LightningRodTest, TimedHoverBurstsWaitsForTheBucketAndFallsFaster)
+{
+    // Play never enters these states; a rod put into them still comes down and rests.
+    mRod.mState = LightningRod::STATE_TIMED_HOVER;
+    mRod.mBaseY = mRod.mY = 512;
+    EXPECT_EQ(RunUntilLeaves(LightningRod::STATE_TIMED_HOVER), LightningRod::TIMED_HOVER_STEPS + 1);
+    ASSERT_EQ(mRod.mState, LightningRod::STATE_SPARK_BURST);
+    mRod.Update();
+    EXPECT_EQ(mBoard.Effects().Layer(2).size(), size_t(LightningRod::BURST_SPARKS));
+    for (const Effect& spark : mBoard.Effects().Layer(2))
+        EXPECT_EQ(spark.mType, 22);
+    RunUntilLeaves(LightningRod::STATE_SPARK_BURST);
+    // The bucket stands still under the rod, so the wait ends at once.
+    EXPECT_EQ(RunUntilLeaves(LightningRod::STATE_BUCKET_WAIT), 1);
+    ASSERT_EQ(mRod.mState, LightningRod::STATE_FALLING);
+    std::vector<float> ys;
+    while (mRod.mState == LightningRod::STATE_FALLING && ys.size() < 1000) {
+        mRod.Update();
+        ys.push_back(mRod.mY);
+    }
+    ASSERT_GT(ys.size(), 3u);
+    EXPECT_GT(ys[2] - ys[1], ys[1] - ys[0]);
+    EXPECT_FLOAT_EQ(mRod.mY, 586);
+    EXPECT_EQ(mRod.mState, LightningRod::STATE_RESTING);
+    EXPECT_EQ(RunUntilLeaves(LightningRod::STATE_RESTING), LightningRod::REST_STEPS + 1);
+    EXPECT_EQ(mRod.mState, LightningRod::STATE_DOWN);
 }
 
 TEST_F(LightningRodTest, AimPointSwingsWithTheBucket)

@@ -14,11 +14,7 @@ namespace {
 // A board in its first aim, with the given pegs as the level.
 void Aiming(PlayHarness& h, const std::vector<FixtureObject>& level)
 {
-    h.WriteBase({Wall(0), Wall(640)});
-    h.WriteLevel("r1", level);
-    SeedRandom(21);
-    h.StartQuickPlay("r1");
-    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    ASSERT_TRUE(h.StartAiming("r1", level, 21));
 }
 
 PhysObj* PegAt(LogicMgr& rules, size_t index)

@@ -126,6 +126,42 @@ TEST_F(EffectBuildersTest, BurstsSetTheShakeAndStarsKeepTheirDotPhase)
     }
 }
 
+// A burst star throws its five sparks at the end of its dot phase only once the board holds no peg at all,
+// orange or other, and only with 3D acceleration.
+TEST_F(EffectBuildersTest, BurstStarSparksOnlyOnAnEmptyBoard)
+{
+    RefPtr<PhysObj> blue(new PhysObj());
+    RefPtr<PhysObj> orange(new PhysObj());
+    orange->mOrderKey = 1;
+    const struct
+    {
+        bool accelerated, orangeLeft, othersLeft;
+        size_t sparks;
+    } rows[] = {{true, false, false, 5}, {true, false, true, 0}, {true, true, false, 0}, {false, false, false, 0}};
+    for (const auto& row : rows) {
+        mHost.mAccelerated = row.accelerated;
+        mBoard.Rules().mOrangeLeft.clear();
+        mBoard.Rules().mOthersLeft.clear();
+        if (row.orangeLeft)
+            mBoard.Rules().mOrangeLeft.insert(orange);
+        if (row.othersLeft)
+            mBoard.Rules().mOthersLeft.insert(blue);
+        Mgr().Clear();
+        Effect& star = Mgr().AddEffect(EFFECT_BURST_STAR, 300, 300, 0, false);
+        star.mIParam4 = 5;
+        star.mAge = 4;
+        star.mEndTick = 40;
+        Mgr().Update(false);
+        size_t sparks = 0;
+        for (int layer = -1; layer <= 3; ++layer)
+            for (const Effect& e : Mgr().Layer(layer))
+                sparks += e.mType == EFFECT_FEVER_TRAIL;
+        EXPECT_EQ(sparks, row.sparks) << row.accelerated << row.orangeLeft << row.othersLeft;
+    }
+    mBoard.Rules().mOrangeLeft.clear();
+    mBoard.Rules().mOthersLeft.clear();
+}
+
 // Without "ultra" the word "extreme" starts after the delay and "fever" 15 ticks later one row down; with
 // it the five letters come 20 ticks apart, end together, and push the other words back by 115 and 130.
 TEST_F(EffectBuildersTest, FeverBannerTiming)

@@ -1,5 +1,6 @@
 #pragma once
 #include "../../graphics/ImageFixture.h"
+#include "../DrawCount.h"
 #include "foundation/Random.h"
 #include "game/app/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
@@ -148,20 +149,5 @@ protected:
     std::vector<std::pair<Lumo::Image**, Lumo::Image*>> mSaved;
     std::vector<std::unique_ptr<Lumo::MemoryImage>> mImages;
 };
-
-// How many NextRandom values a call draws: the generator is reseeded, the call made, and the next value
-// looked up in a fresh copy of the sequence.
-template <class F> int CountDraws(F&& call, uint32_t seed = 777)
-{
-    Lumo::SeedRandom(seed);
-    call();
-    int32_t next = Lumo::NextRandom();
-    Lumo::MTRand fresh;
-    fresh.SRand(seed);
-    for (int n = 0; n < 1000000; ++n)
-        if (fresh.Next() == next)
-            return n;
-    return -1;
-}
 
 } // namespace LumoTest

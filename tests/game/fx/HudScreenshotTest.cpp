@@ -15,7 +15,7 @@
 #include "app/LumoAppBase.h"
 #include "app/ResourceManager.h"
 #include "common/FakeSounds.h"
-#include "common/XvfbServer.h"
+#include "common/XvfbShot.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "foundation/PakFixture.h"
@@ -57,8 +57,7 @@ std::string ScreenshotPath()
     return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/hud_board.png";
 }
 
-// Everything that touches X runs in a child process that leaves without the exit-time leak checks (the X
-// libraries keep a little memory to the end), reporting by its exit code.
+// Runs in the child on the X server, reporting by its exit code.
 int ShootUnderX()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -119,17 +118,7 @@ int ShootUnderX()
     hud.DrawOverlay(g);
     if (!display.Present())
         return SHOT_PRESENT;
-    Platform::PresentedFrame frame = Platform::GetPresentedFrame();
-    if (frame.mWidth != 800 || frame.mHeight != 600)
-        return SHOT_PRESENT;
-    ImageLib::Image picture;
-    picture.mWidth = frame.mWidth;
-    picture.mHeight = frame.mHeight;
-    picture.mBits.reset(new uint32_t[frame.mPixels.size()]);
-    for (size_t i = 0; i < frame.mPixels.size(); ++i)
-        picture.mBits[i] = 0xFF000000u | frame.mPixels[i];
-    std::filesystem::create_directories(std::filesystem::path(ScreenshotPath()).parent_path());
-    return ImageLib::WritePNG(ScreenshotPath(), picture) ? SHOT_OK : SHOT_SAVE;
+    return LumoTest::SavePresentedFrame(ScreenshotPath(), 800, 600) ? SHOT_OK : SHOT_SAVE;
 }
 
 class HudScreenshotTest : public PakTest::PakFixture
@@ -147,17 +136,7 @@ TEST_F(HudScreenshotTest, BoardFrameWithTheDisplayUnderXvfb)
     ASSERT_TRUE(mPak.AddPakFile("main.pak")) << mPak.GetLastError();
     std::filesystem::remove(ScreenshotPath());
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("DISPLAY", server.mDisplay.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(ShootUnderX());
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), SHOT_OK) << "the failure's number in ShotFailure";
+    ASSERT_EQ(LumoTest::RunUnderXvfb(server, ShootUnderX), SHOT_OK) << "the failure's number in ShotFailure";
 
     // The saved picture reads back whole, and the frame's pieces and the tube are in it.
     std::unique_ptr<ImageLib::Image> shot = ImageLib::ReadPNG(ScreenshotPath());

@@ -514,6 +514,43 @@ TEST(ObjectDrawTest, MovingBallDrawsWhereItIsShown)
     EXPECT_EQ(companion.At(30, 30), 0u);
 }
 
+// Sparks draw over the peg at its centre and over the ball one unit down and right; the ball's overlay then
+// takes the scale of its kind for the next frame.
+TEST(ObjectDrawTest, SparkOverlaysDrawOverPegsAndBalls)
+{
+    auto sparkArt = SolidSheet(8, 8, 1, 2, {0xFFFFFF});
+    auto pegArt = SolidSheet(20, 20, 1, 8, {0x000040});
+    HandleScope<Image> sparks(Lumo::IMAGE_LIGHTNING_BALLSPARK, sparkArt.get());
+    HandleScope<Image> pegs(Lumo::IMAGE_BALLPEG, pegArt.get());
+    RefPtr<Lumo::Ball> peg = PhysTest::Peg(30.0f, 30.0f);
+    peg->SetPeg(true);
+    Canvas plain(60, 60);
+    peg->Draw(plain.G());
+    EXPECT_COLOUR(plain.At(30, 30), 0x000040u);
+    peg->GetPeg()->mSparks = std::make_unique<Lumo::BallSparks>();
+    peg->GetPeg()->mSparks->mSparks = {{0.0f, 30}};
+    Canvas sparked(60, 60);
+    peg->Draw(sparked.G());
+    EXPECT_GT(sparked.At(30, 30) >> 16, 0x80u); // white added over the dark cell
+    EXPECT_COLOUR(sparked.At(30, 20), 0x000040u);
+
+    for (bool fireball : {false, true}) {
+        RefPtr<Lumo::Ball> b(new Lumo::Ball(false));
+        b->PlaceAt(40.0f, 30.0f);
+        b->mDrawPos = b->mPos;
+        b->mPassThrough = fireball;
+        if (fireball)
+            b->SetRadius(14.0f);
+        b->mSparks = std::make_unique<Lumo::BallSparks>();
+        b->mSparks->mSparks = {{0.0f, 30}};
+        Canvas canvas(80, 60);
+        b->Draw(canvas.G());
+        EXPECT_GT(canvas.At(44, 34) >> 16, 0x80u) << fireball;
+        EXPECT_EQ(canvas.At(36, 26), 0u) << fireball; // centred one unit down and right of (40, 30)
+        EXPECT_FLOAT_EQ(b->mSparks->mScale, fireball ? 0.65f : 0.4f);
+    }
+}
+
 TEST(ObjectDrawTest, GlowBehindLitColouredPegs)
 {
     auto glowArt = SolidSheet(20, 20, 1, 1, {0xFFFFFF});

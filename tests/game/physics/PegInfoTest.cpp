@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "PhysTestUtil.h"
+#include "game/physics/Ball.h"
+#include "game/physics/DrawRandom.h"
 
 namespace {
 
@@ -95,6 +97,48 @@ TEST(PegInfoTest, RecordAndKeys)
     Lumo::EditVal v(3.9);
     ASSERT_TRUE(Lumo::EditValObj::SetEditVal(peg.Get(), "peg_type", v, false));
     EXPECT_EQ(peg->mType, 3);
+}
+
+// The spark overlay follows the bolt target (highlight 2) on a peg and the spark state on a ball; once
+// switched off it only ages, and goes (a peg below two sparks, a ball at none).
+TEST(PegInfoTest, SparkOverlaysFollowTheirSwitchAndDieOut)
+{
+    Lumo::SeedDrawRandom(5);
+    PegInfo peg;
+    peg.Update(nullptr);
+    EXPECT_EQ(peg.mSparks, nullptr);
+    peg.mHighlightTarget = 2.0f;
+    size_t most = 0;
+    for (int i = 0; i < 300; i++) {
+        peg.Update(nullptr);
+        ASSERT_NE(peg.mSparks, nullptr);
+        most = std::max(most, peg.mSparks->mSparks.size());
+    }
+    EXPECT_EQ(peg.mSparks->mScale, 0.5f);
+    EXPECT_EQ(most, size_t(Lumo::BallSparks::MAX_SPARKS));
+    peg.mSparks->mSparks = {{1.0f, 3}, {-1.0f, 5}};
+    peg.mHighlightTarget = 1.0f;
+    peg.Update(nullptr); // ages 2 and 4: still two, kept without a new one
+    ASSERT_NE(peg.mSparks, nullptr);
+    EXPECT_EQ(peg.mSparks->mSparks.size(), 2u);
+    peg.Update(nullptr); // ages 1 and 3
+    peg.Update(nullptr); // the first dies: one left
+    ASSERT_NE(peg.mSparks, nullptr);
+    EXPECT_EQ(peg.mSparks->mSparks.size(), 1u);
+    peg.Update(nullptr);
+    EXPECT_EQ(peg.mSparks, nullptr);
+
+    RefPtr<Lumo::Ball> ball(new Lumo::Ball(false));
+    ball->SetSparkState(true);
+    ball->Update();
+    ASSERT_NE(ball->mSparks, nullptr);
+    ball->mSparks->mSparks = {{1.0f, 2}};
+    ball->SetSparkState(false);
+    ball->Update(); // age 1: kept
+    ASSERT_NE(ball->mSparks, nullptr);
+    ball->Update(); // dies
+    ball->Update();
+    EXPECT_EQ(ball->mSparks, nullptr);
 }
 
 } // namespace

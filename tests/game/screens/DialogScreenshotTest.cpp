@@ -1,25 +1,6 @@
 // Every dialog of the skin drawn with the data set's own art, presented in a window of an X server of the
 // test's own and saved as a PNG beside the test programs ("screenshots/dialogs/"), for a person to look at.
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "app/ResourceManager.h"
-#include "common/FakeSounds.h"
-#include "common/TestEnv.h"
-#include "common/XvfbServer.h"
-#include "display/DDImage.h"
-#include "display/DDInterface.h"
-#include "foundation/PakInterface.h"
-#include "foundation/PakWriter.h"
+#include "ScreenshotHarness.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/physics/Ball.h"
@@ -27,20 +8,13 @@
 #include "game/screens/CharacterDialog.h"
 #include "game/screens/ContinueDialog.h"
 #include "game/screens/EditDialog.h"
-#include "game/screens/ImageUtils.h"
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/PopupListWidget.h"
-#include "game/screens/SkinFactories.h"
-#include "game/screens/SkinFixture.h"
 #include "game/screens/SlotMachineDialog.h"
 #include "game/screens/StageDialog.h"
 #include "game/screens/UserDialog.h"
 #include "game/screens/VexilButton.h"
-#include "graphics/Graphics.h"
-#include "graphics/ImageLib.h"
-#include "platform/DirectDraw.h"
-#include "tools/datagen/DataSet.h"
 #include "widgets/ListWidget.h"
 
 using namespace Lumo;
@@ -49,31 +23,8 @@ using namespace Platform;
 
 namespace {
 
-enum ShotFailure
-{
-    SHOT_OK = 0,
-    SHOT_NO_WINDOW = 1,
-    SHOT_INIT,
-    SHOT_RESOURCES,
-    SHOT_PRESENT,
-    SHOT_SAVE,
-    SHOT_BLANK,
-};
-
 const std::vector<std::string> kGroups = {"Init",     "LoadingThread", "Dialog", "Character",
                                           "MainMenu", "LevelSelect",   "Game"};
-
-// The screen behind the dialogs: the night backdrop colour and the screen frame.
-class Backdrop : public Widget
-{
-public:
-    void Draw(Graphics* g) override
-    {
-        g->SetColor(Color(26, 33, 80));
-        g->FillRect(0, 0, mWidth, mHeight);
-        DrawFramePieces(g);
-    }
-};
 
 class ListenerStub : public ListListener
 {};
@@ -93,44 +44,10 @@ public:
 
 int RunShots(const std::string& folder)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return SHOT_NO_WINDOW;
-    ScreenTestApp app;
-    FakeSounds sounds;
-    sounds.mLimit = 400;
-    app.mSoundManager = &sounds;
-    app.mWidth = 800;
-    app.mHeight = 600;
-    app.mWidgetManager->Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
-
-    // The art of the groups the dialogs draw from, painted by the data-set builder and read back through
-    // the game's resource manager and bindings.
-    const std::string scratch = ScratchDir() + "/dialog-shots";
-    std::filesystem::create_directories(scratch);
-    std::filesystem::current_path(scratch);
-    PakWriter pak;
-    for (const auto& [name, bytes] : DataGen::BuildPakFiles(DataGen::Profile::Full, nullptr, &kGroups))
-        pak.AddEntry(name, bytes, 0);
-    if (!pak.WriteFile("dialogs.pak") || !gPakInterface.AddPakFile("dialogs.pak"))
-        return SHOT_RESOURCES;
-    ResourceManager& manager = *app.mResourceManager;
-    if (!manager.ParseResourcesFile("properties\\resources.xml"))
-        return SHOT_RESOURCES;
-    for (const std::string& group : kGroups)
-        if (!manager.LoadGroup(group) || !ExtractResourcesByName(&manager, group))
-            return SHOT_RESOURCES;
-
-    GetDirectDrawFaults().mCapturePresented = true;
-    DDInterface display(&app);
-    SDL_Window* window = SDL_CreateWindow("dialogs", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
-    if (window == nullptr)
-        return SHOT_NO_WINDOW;
-    if (display.Init(SDL_GetWindowID(window), true) != RESULT_OK)
-        return SHOT_INIT;
-    app.mWidgetManager->mImage = display.GetScreenImage();
-    Backdrop backdrop;
-    backdrop.Resize(0, 0, 800, 600);
-    app.mWidgetManager->AddWidget(&backdrop);
+    ShotStudio studio(folder);
+    if (int opened = studio.Open(kGroups, "dialog-shots"); opened != SHOT_OK)
+        return opened;
+    ScreenTestApp& app = studio.mApp;
 
     PlayerInfo profile;
     profile.mName = "Ada";
@@ -141,40 +58,8 @@ int RunShots(const std::string& folder)
     app.mLevel = &level;
     ShotBoard board;
 
-    auto shot = [&](const std::string& name) {
-        app.mWidgetManager->MarkAllDirty();
-        app.mWidgetManager->DrawScreen();
-        if (!display.Present())
-            return SHOT_PRESENT;
-        PresentedFrame frame = GetPresentedFrame();
-        if (frame.mWidth <= 0)
-            return SHOT_PRESENT;
-        ImageLib::Image png;
-        png.mWidth = frame.mWidth;
-        png.mHeight = frame.mHeight;
-        png.mBits = std::make_unique<uint32_t[]>(frame.mPixels.size());
-        uint32_t first = frame.mPixels.empty() ? 0 : frame.mPixels[0] & 0xFFFFFF;
-        bool varied = false;
-        for (size_t i = 0; i < frame.mPixels.size(); ++i) {
-            png.mBits[i] = 0xFF000000u | (frame.mPixels[i] & 0xFFFFFF);
-            varied = varied || (frame.mPixels[i] & 0xFFFFFF) != first;
-        }
-        if (!varied)
-            return SHOT_BLANK;
-        return ImageLib::WritePNG(folder + "/" + name + ".png", png) ? SHOT_OK : SHOT_SAVE;
-    };
-    // Registers the dialog as its owner would, shows it standing, and takes it away after the shot.
-    auto dialogShot = [&](const std::string& name, VexilDialog* dialog,
-                          const std::function<void()>& prepare) {
-        if (dialog->mWidth == 0 || dialog->mHeight == 0)
-            LayoutDialog(dialog, dialog->mWidth > 0 ? dialog->mWidth : 350, false, -1);
-        app.AddDialog(dialog->mId, dialog);
-        if (prepare)
-            prepare();
-        const int result = shot(name);
-        app.KillDialog(dialog->mId);
-        app.ProcessSafeDeleteList();
-        return result;
+    auto dialogShot = [&](const std::string& name, VexilDialog* dialog, const std::function<void()>& prepare) {
+        return studio.DialogShot(name, dialog, prepare);
     };
 
     std::vector<std::function<int()>> shots = {
@@ -193,7 +78,7 @@ int RunShots(const std::string& folder)
             for (const char* item : {"Blue", "Orange", "Purple", "Green", "None"})
                 popup.AddItem(item);
             popup.Open(300, 200, 0);
-            const int result = shot("popup_list");
+            const int result = studio.Shot("popup_list");
             popup.Close(false);
             return result;
         },
@@ -294,33 +179,15 @@ int RunShots(const std::string& folder)
     for (auto& take : shots)
         if (int result = take(); result != SHOT_OK)
             return result;
-    app.mWidgetManager->RemoveWidget(&backdrop);
     return SHOT_OK;
 }
 
 TEST(DialogScreenshots, EveryDialogIsPresentedInAnXWindowAndSaved)
 {
-    XvfbServer server;
-    if (!server.Start("1024x768x24"))
-        GTEST_SKIP() << "Xvfb is not available";
-    const std::string folder = std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/dialogs";
-    std::filesystem::create_directories(folder);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("DISPLAY", server.mDisplay.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunShots(std::filesystem::canonical(folder).string()));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), SHOT_OK) << "the failure's number in ShotFailure";
-    for (const char* name :
-         {"message_dialog", "popup_list", "edit_dialog", "new_user_certificate", "user_dialog",
-          "options_dialog", "game_menu_challenge", "character_dialog", "character_dialog_duel",
-          "continue_dialog", "stage_dialog", "stage_dialog_instructions", "slot_machine"})
-        EXPECT_TRUE(std::filesystem::exists(folder + "/" + name + ".png")) << name;
+    RunShotsInXServer("dialogs", RunShots,
+                      {"message_dialog", "popup_list", "edit_dialog", "new_user_certificate", "user_dialog",
+                       "options_dialog", "game_menu_challenge", "character_dialog", "character_dialog_duel",
+                       "continue_dialog", "stage_dialog", "stage_dialog_instructions", "slot_machine"});
 }
 
 } // namespace

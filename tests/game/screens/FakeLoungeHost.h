@@ -17,12 +17,19 @@ struct FakeLoungeHost : LoungeHost
     PlayerInfo* GetProfile() override { return mProfile; }
     StageMgr* GetStages() override { return mStages; }
     TrophyMgr* GetTrophies() override { return &mTrophies; }
-    bool Is3D() override { return false; }
+    bool Is3D() override { return m3D; }
     bool HasInputFocus() override { return true; }
     int GetDialogCount() override { return mDialogs; }
     bool IsSliding() override { return mSliding; }
     void PlaySound(int) override {}
     void PlaySong(int song, bool) override { mSongs.push_back(song); }
+    int StartSoundLoop(int id) override
+    {
+        mCalls.push_back("loop " + std::to_string(id));
+        return 7;
+    }
+    void SetSoundLoopVolume(int, double volume) override { mLoopVolumes.push_back(volume); }
+    void StopSoundLoop(int loop) override { mCalls.push_back("stop loop " + std::to_string(loop)); }
     int GetGameMode() override { return mMode; }
     void SetGameMode(int mode) override { mMode = mode; }
     void SetAdventurePosition(int stage, int level) override { mCalls.push_back("position " + std::to_string(stage) + "," + std::to_string(level)); }
@@ -49,7 +56,9 @@ struct FakeLoungeHost : LoungeHost
     TrophyMgr mTrophies;
     int mDialogs = 0;
     bool mSliding = false;
+    bool m3D = false;
     int mMode = 0;
+    std::vector<double> mLoopVolumes;
     std::vector<int> mSongs;
     std::vector<std::string> mCalls;
 };

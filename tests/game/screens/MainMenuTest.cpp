@@ -310,7 +310,8 @@ TEST(TrophyRoomTest, DecalsLightUpByStageAndAreAnnouncedStaggeredByStageRank)
     {
         lounge.Update();
         for(const auto& decor : lounge.mDecors)
-            if(decor->mGroup >= 0 && decor->mSparkleAge > 0 && started[decor->mGroup] < 0)
+            if(decor->mGroup >= 0 && decor->mSparkle && decor->mSparkle->mTick > 0 &&
+               started[decor->mGroup] < 0)
                 started[decor->mGroup] = tick;
     }
     EXPECT_EQ(started[0], 1);

@@ -3,7 +3,7 @@
 #include "foundation/Random.h"
 #include "foundation/SystemHelpers.h"
 #include "common/TestEnv.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Hole.h"
@@ -116,6 +116,27 @@ void PlayHarness::StartQuickPlay(const std::string& name)
     mServices.level = new LevelInfo();
     mServices.level->mFileName = name;
     mBoard->StartLevel(false);
+}
+
+void PlayHarness::StartDuel(const std::string& name, PlayerInfo& profile, int difficulty)
+{
+    profile.mDuelOption = true;
+    profile.mDuelDifficulty = difficulty;
+    profile.mDuelRulesPending = false;
+    mServices.profile = &profile;
+    mServices.mode = 3;
+    mServices.level = new LevelInfo();
+    mServices.level->mFileName = name;
+    mBoard->StartLevel(false);
+}
+
+bool PlayHarness::StartAiming(const std::string& name, const std::vector<FixtureObject>& level, uint32_t seed)
+{
+    WriteBase({Wall(0), Wall(640)});
+    WriteLevel(name, level);
+    SeedRandom(seed);
+    StartQuickPlay(name);
+    return RunUntil(AimingReady, 3000);
 }
 
 std::vector<uint8_t> PlayHarness::SaveState()

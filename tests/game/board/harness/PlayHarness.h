@@ -80,6 +80,12 @@ struct FakeDialogFactory : Lumo::DialogFactory
         if (closeAtOnce)
             board.mDialogOpen = false;
     }
+    int replayFileDialogs = 0;
+    bool OpenReplayFileDialog(Lumo::Board&, bool, int, bool) override
+    {
+        ++replayFileDialogs;
+        return true;
+    }
 };
 
 // What a fixture level is made of, in field coordinates.
@@ -113,6 +119,10 @@ public:
     void WriteBase(const std::vector<FixtureObject>& objects);
     void WriteLevel(const std::string& name, const std::vector<FixtureObject>& objects);
     void StartQuickPlay(const std::string& name);
+    // A duel against the computer at the profile's difficulty (2 is the highest skill).
+    void StartDuel(const std::string& name, Lumo::PlayerInfo& profile, int difficulty);
+    // A quick-play level between two walls, seeded, run to its first aim; false when it never gets there.
+    bool StartAiming(const std::string& name, const std::vector<FixtureObject>& level, uint32_t seed);
 
     Lumo::Board& GetBoard() { return *mBoard; }
     Lumo::LogicMgr& Rules() { return mBoard->Rules(); }

@@ -1,0 +1,201 @@
+#include "foundation/SystemHelpers.h"
+#include "game/app/GameScreenFactory.h"
+#include "game/app/LevelInfo.h"
+#include "game/app/PlayerInfo.h"
+#include "game/app/StageInfo.h"
+#include "game/app/StageMgr.h"
+#include "game/app/VexilorbApp.h"
+#include "game/app/VexilorbBoardServices.h"
+#include "game/board/Board.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/InterfaceMgr.h"
+#include "game/fx/WidgetMover.h"
+#include "game/screens/IntroScreen.h"
+#include "game/screens/LoadingScreen.h"
+#include "game/screens/MainMenu.h"
+#include "widgets/WidgetManager.h"
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace Lumo {
+
+void VexilorbApp::SetScreenFactory(std::unique_ptr<GameScreenFactory> factory)
+{
+    mScreenFactory = factory ? std::move(factory) : std::make_unique<GameScreenFactory>();
+}
+
+Board* VexilorbApp::MakeBoard(bool hidden)
+{
+    // The board keeps its own place in the window: its input and the launcher are in field coordinates.
+    auto* board = new Board(mBoardServices.get(), mScreenFactory->GetBoardDialogs());
+    board->Hud().SetHudServices(mBoardServices.get());
+    if(hidden)
+        board->SetVisible(false);
+    mWidgetManager->AddWidget(board);
+    return board;
+}
+
+bool VexilorbApp::IsBoardLevelWon()
+{
+    return mBoard && mBoard->Rules().mState == LogicMgr::STATE_LEVEL_OVER && mBoard->Rules().IsLevelWon();
+}
+
+bool VexilorbApp::IsEndLevelDialogUp() { return mBoard && mBoard->EndLevelDialogInManager(); }
+
+void VexilorbApp::StartGame(bool startLevel)
+{
+    for(Widget* screen : {static_cast<Widget*>(mLoadingScreen), static_cast<Widget*>(mMainMenu), mLevelScreen,
+                          mTrophyScreen, mHelpScreen, mStoryScreen, mAdventureScreen,
+                          static_cast<Widget*>(mIntroScreen)})
+        StartWidgetTransition(1, screen);
+    KillScreens(true);
+    SetColorblindMode(mProfile && mProfile->mColorblind);
+    mBoard = MakeBoard(false);
+    ContinueWidgetTransition(mBoard);
+    mWidgetManager->SetFocus(mBoard);
+    if(startLevel)
+        mBoard->StartLevel(false);
+}
+
+void VexilorbApp::StartAdventure()
+{
+    if(mProfile && mProfile->ShouldResetAdventure())
+        mProfile->ResetAdventure();
+    mGameMode = 1;
+    mStageIndex = 0;
+    mLevelIndex = 0;
+    if(mProfile)
+    {
+        // Only positions that name a level of the data set: a damaged or foreign profile can hold any.
+        const int stages = mStageMgr->CountStages(true);
+        mStageIndex = std::clamp(mProfile->mAdventureStage, 0, std::max(stages - 1, 0));
+        const StageInfo* stage = mStageMgr->GetStage(mStageIndex);
+        const int levels = stage ? stage->GetLevelCount() : 1;
+        mLevelIndex = std::clamp(mProfile->mAdventureLevel, 0, std::max(levels - 1, 0));
+    }
+    if(mProfile && mProfile->mStoryPending && mLevelIndex == 0)
+        ShowIntroScreen();
+    else
+        StartGame(true);
+}
+
+void VexilorbApp::StartRandomLevel()
+{
+    if(!mProfile)
+    {
+        ShowMainMenu();
+        return;
+    }
+    mStageMgr->PickUnlockedLevel(*mProfile, 0, false, mStageIndex, mLevelIndex);
+    StartGame(true);
+}
+
+void VexilorbApp::StartQuickPlay(int selection)
+{
+    mGameMode = 2;
+    mQuickPlaySelection = selection;
+    if(DoContinueDialog(true))
+        return;
+    if(mMainMenu)
+        mMainMenu->StartSelectedMode();
+    else
+        ShowLevelScreen();
+    if(mLevelScreen)
+        mScreenFactory->SetLevelSelection(mLevelScreen, selection);
+}
+
+void VexilorbApp::StartQuickPlayGame()
+{
+    SetColorblindMode(mProfile && mProfile->mColorblind);
+    mGameMode = 2;
+    Board* board = MakeBoard(true);
+    board->StartLevel(false);
+    if(!mScreenFactory->OpenLevelFileBrowser(*board))
+    {
+        RemoveScreen(board);
+        return;
+    }
+    mBoard = board;
+}
+
+void VexilorbApp::StartReplayBrowsing()
+{
+    ShowHintDialog(9);
+    if(!HasSavedReplays())
+        return;
+    SetColorblindMode(mProfile && mProfile->mColorblind);
+    mGameMode = 5;
+    Board* board = MakeBoard(true);
+    board->StartLevel(false);
+    if(!mScreenFactory->OpenReplayBrowser(*board))
+    {
+        RemoveScreen(board);
+        return;
+    }
+    mBoard = board;
+}
+
+bool VexilorbApp::HasSavedReplays()
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(GetAppDataFolder() + "userdata/replays", error);
+    for(; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        if(it->path().extension() == ".rplx" && it->is_regular_file(error))
+            return true;
+    return false;
+}
+
+LevelInfo* VexilorbApp::GetCurrentLevelInfo()
+{
+    const StageInfo* stage = mStageMgr->GetStage(mStageIndex);
+    return stage ? stage->GetLevel(mLevelIndex) : nullptr;
+}
+
+int VexilorbApp::GetAdventureProgress() const { return mProfile ? mProfile->GetAdventureProgress() : 0; }
+
+bool VexilorbApp::IsAtAdventureFrontier() const
+{
+    return mProfile && mProfile->GetAdventureProgress() == GetAdventurePosition();
+}
+
+void VexilorbApp::AdvanceAdventureLevel()
+{
+    const int stages = mStageMgr->CountStages(true);
+    const StageInfo* stage = mStageMgr->GetStage(mStageIndex);
+    if(!stage || mStageIndex < 0 || mStageIndex >= stages)
+        return;
+    ++mLevelIndex;
+    if(mProfile)
+        mProfile->mStoryPending = false;
+    if(mLevelIndex >= stage->GetLevelCount())
+    {
+        // The story screen comes before the next stage; past the last stage the adventure is complete.
+        mLevelIndex = 0;
+        ++mStageIndex;
+        if(mProfile)
+            mProfile->mStoryPending = true;
+    }
+    if(!mProfile)
+        return;
+    mProfile->mLevelRetries = 0;
+    if(mStageIndex > mProfile->mHighestStage)
+    {
+        mProfile->mHighestStage = mStageIndex;
+        mProfile->mHighestLevel = 0;
+        if(mGameMode == 1)
+            mProfile->SetCharacter(CharacterMgr::CharacterByUnlockOrder(mStageIndex));
+    }
+    if(mStageIndex >= stages && mProfile->mAdventureCompletions < 1000000)
+        ++mProfile->mAdventureCompletions;
+    if(mStageIndex == mProfile->mHighestStage && mLevelIndex > mProfile->mHighestLevel)
+        mProfile->mHighestLevel = mLevelIndex;
+    mProfile->mAdventureStage = mStageIndex;
+    mProfile->mAdventureLevel = mLevelIndex;
+    mProfile->mDirty = true;
+    UpdateMaxProgress();
+    mProfile->Save();
+}
+
+} // namespace Lumo

@@ -1,0 +1,185 @@
+#include "game/app/VexilorbBoardServices.h"
+#include "app/LumoFileDialog.h"
+#include "foundation/Buffer.h"
+#include "game/app/HighScoreMgr.h"
+#include "game/app/LevelInfo.h"
+#include "game/app/PlayerInfo.h"
+#include "game/app/StageMgr.h"
+#include "game/app/TrophyInfo.h"
+#include "game/app/TrophyMgr.h"
+#include "game/app/VexilorbApp.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+#include "widgets/WidgetManager.h"
+
+namespace Lumo {
+
+int VexilorbBoardServices::GetGameMode() const { return mApp.mGameMode; }
+
+void VexilorbBoardServices::SetGameMode(int mode) { mApp.mGameMode = mode; }
+
+PlayerInfo* VexilorbBoardServices::GetProfile() { return mApp.mProfile; }
+
+std::string VexilorbBoardServices::GetProfileName() const
+{
+    return mApp.mProfile != nullptr ? mApp.mProfile->mName : std::string();
+}
+
+TrophyInfo* VexilorbBoardServices::GetChallenge() { return mApp.mTrophyMgr->GetTrophy(mApp.mChallengeId); }
+
+TrophyInfo* VexilorbBoardServices::GetTrophy(int id) { return mApp.mTrophyMgr->GetTrophy(id); }
+
+int VexilorbBoardServices::GetLevelSongCount() const { return mApp.GetMusic().GetLevelSongImageCount(); }
+
+void VexilorbBoardServices::PlaySong(bool loop, int songId) { mApp.PlaySong(songId, loop); }
+
+void VexilorbBoardServices::StopMusic(int songId)
+{
+    // Song 0, the fever song, has a track of its own; the others are stopped by the next song.
+    if (songId == 0 && mApp.mMusicInterface != nullptr)
+        mApp.mMusicInterface->StopMusic(0);
+}
+
+void VexilorbBoardServices::ShowDialog(int id, bool /*modal*/, const std::string& header, const std::string& text,
+                                       const std::string& footer, int buttonMode)
+{
+    mApp.ShowDialog(id, header, text, footer, buttonMode);
+}
+
+bool VexilorbBoardServices::HasDialog(int id) const { return mApp.GetDialog(id) != nullptr; }
+
+void VexilorbBoardServices::KillDialog(int id) { mApp.KillDialog(id); }
+
+bool VexilorbBoardServices::IsScreenSaver() const { return mApp.IsScreenSaver(); }
+
+bool VexilorbBoardServices::ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    Buffer buffer;
+    if (!mApp.ReadBufferFromFile(path, &buffer))
+        return false;
+    bytes.assign(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetDataLen());
+    return true;
+}
+
+bool VexilorbBoardServices::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    Buffer buffer;
+    buffer.WriteBytes(bytes.data(), bytes.size());
+    return LumoAppBase::WriteBufferToFile(buffer, path);
+}
+
+int VexilorbBoardServices::GetUpdateCount() const { return mApp.mUpdateCount; }
+
+double VexilorbBoardServices::GetMusicVolume() const { return mApp.GetMusicVolume(); }
+
+double VexilorbBoardServices::GetSfxVolume() const { return mApp.GetSfxVolume(); }
+
+SoundInstance* VexilorbBoardServices::GetSoundInstance(int soundId)
+{
+    if (mApp.mSoundManager == nullptr || soundId < 0)
+        return nullptr;
+    return mApp.mSoundManager->GetSoundInstance(static_cast<unsigned>(soundId));
+}
+
+void VexilorbBoardServices::PauseAllMusic(bool paused)
+{
+    if (mApp.mMusicInterface == nullptr)
+        return;
+    if (paused)
+        mApp.mMusicInterface->PauseAllMusic();
+    else
+        mApp.mMusicInterface->ResumeAllMusic();
+}
+
+int VexilorbBoardServices::GetCurrentChallengeId() const { return mApp.mChallengeId; }
+
+LevelInfo* VexilorbBoardServices::GetCurrentLevelInfo() { return mApp.GetCurrentLevelInfo(); }
+
+int VexilorbBoardServices::GetCurrentAdventureStage() const { return mApp.mStageIndex; }
+
+int VexilorbBoardServices::GetAdventureProgress() const { return mApp.GetAdventureProgress(); }
+
+bool VexilorbBoardServices::IsAtAdventureFrontier() const { return mApp.IsAtAdventureFrontier(); }
+
+LevelInfo* VexilorbBoardServices::PickDemoLevel()
+{
+    PlayerInfo* profile = mApp.mProfile;
+    if (profile == nullptr)
+        return mApp.mStageMgr->GetStage(0) != nullptr ? mApp.mStageMgr->GetStage(0)->GetLevel(0) : nullptr;
+    return mApp.mStageMgr->PickRandomLevelInfo(false, *profile);
+}
+
+LevelInfo* VexilorbBoardServices::PickRandomLevelInfo(bool rand2)
+{
+    if (mApp.mProfile == nullptr)
+        return nullptr;
+    return mApp.mStageMgr->PickRandomLevelInfo(rand2, *mApp.mProfile);
+}
+
+void VexilorbBoardServices::ResetLevelOrder() { mApp.mStageMgr->ResetLevelOrder(); }
+
+void VexilorbBoardServices::AdvanceAdventureLevel() { mApp.AdvanceAdventureLevel(); }
+
+void VexilorbBoardServices::ClearUpdateBacklog() { mApp.ClearUpdateBacklog(); }
+
+bool VexilorbBoardServices::IsDialogShown() const { return mApp.mDialogMap.size() > 0; }
+
+int VexilorbBoardServices::GetKeptValue(const std::string& name) const
+{
+    if (name == "MaxStage")
+        return mApp.mKeptProgress.stage;
+    if (name == "MaxLevel")
+        return mApp.mKeptProgress.level;
+    return 0;
+}
+
+void VexilorbBoardServices::SetMusicLevel(int level) { mApp.SelectSongVariant(level); }
+
+bool VexilorbBoardServices::ChooseLevelFile(std::string& path)
+{
+    LumoFileDialog dialog(false);
+    dialog.SetTitle("Load Level");
+    dialog.AddFilter("*.dat", "Level Files");
+    if (!dialog.DoDialog(nullptr) || dialog.GetFileName().empty())
+        return false;
+    path = dialog.GetFileName();
+    return true;
+}
+
+void VexilorbBoardServices::OpenOptionsDialog() { mApp.DoOptionsDialog(); }
+
+bool VexilorbBoardServices::SubmitHighScore(const std::string& levelKey, const std::string& name, int score,
+                                            bool /*first*/, int target)
+{
+    return mApp.mHighScoreMgr->SubmitScore(levelKey, name, score, true, target);
+}
+
+int VexilorbBoardServices::GetMouseX() const { return mApp.mWidgetManager->mLastMouseX; }
+
+int VexilorbBoardServices::GetMouseY() const { return mApp.mWidgetManager->mLastMouseY; }
+
+bool VexilorbBoardServices::GetTopScore(const std::string& levelName, int& score, std::string& name)
+{
+    HighScoreMgr::ScoreList* list = mApp.mHighScoreMgr->GetScoreList(levelName, false, -1);
+    if (list == nullptr || list->empty())
+        return false;
+    score = list->front().mScore;
+    name = list->front().mName;
+    return true;
+}
+
+int VexilorbBoardServices::GetAdventureTotal() { return mApp.mProfile != nullptr ? mApp.mProfile->mAdventureScore : 0; }
+
+void VexilorbBoardServices::GetCurrentStageLevel(int& stage, int& level)
+{
+    stage = mApp.mStageIndex;
+    level = mApp.mLevelIndex;
+}
+
+int VexilorbBoardServices::GetAceScore()
+{
+    const LevelInfo* level = mApp.GetCurrentLevelInfo();
+    return level != nullptr ? level->mAceScore : -1;
+}
+
+} // namespace Lumo

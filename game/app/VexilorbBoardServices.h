@@ -1,0 +1,68 @@
+#pragma once
+#include "game/board/GameServices.h"
+#include "game/fx/HudServices.h"
+
+namespace Lumo {
+
+class VexilorbApp;
+
+// What a Board and its heads-up display ask of the game application, answered by the application and
+// its managers. The application owns one and hands it to every Board it makes.
+class VexilorbBoardServices : public GameServices, public HudServices
+{
+public:
+    explicit VexilorbBoardServices(VexilorbApp& app) : mApp(app) {}
+
+    // GameServices.
+    int GetGameMode() const override;
+    void SetGameMode(int mode) override;
+    PlayerInfo* GetProfile() override;
+    std::string GetProfileName() const override;
+    TrophyInfo* GetChallenge() override;
+    TrophyInfo* GetTrophy(int id) override;
+    int GetLevelSongCount() const override;
+    void PlaySong(bool loop, int songId) override;
+    void StopMusic(int songId) override;
+    void ShowDialog(int id, bool modal, const std::string& header, const std::string& text,
+                    const std::string& footer, int buttonMode) override;
+    bool HasDialog(int id) const override;
+    void KillDialog(int id) override;
+    bool IsScreenSaver() const override;
+    bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override;
+    bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) override;
+    int GetUpdateCount() const override;
+    double GetMusicVolume() const override;
+    double GetSfxVolume() const override;
+    SoundInstance* GetSoundInstance(int soundId) override;
+    void PauseAllMusic(bool paused) override;
+    int GetCurrentChallengeId() const override;
+    LevelInfo* GetCurrentLevelInfo() override;
+    int GetCurrentAdventureStage() const override;
+    int GetAdventureProgress() const override;
+    bool IsAtAdventureFrontier() const override;
+    LevelInfo* PickDemoLevel() override;
+    LevelInfo* PickRandomLevelInfo(bool rand2) override;
+    void ResetLevelOrder() override;
+    void AdvanceAdventureLevel() override;
+    void ClearUpdateBacklog() override;
+    bool IsDialogShown() const override;
+    int GetKeptValue(const std::string& name) const override;
+    void SetMusicLevel(int level) override;
+    bool ChooseLevelFile(std::string& path) override;
+    void OpenOptionsDialog() override;
+    bool SubmitHighScore(const std::string& levelKey, const std::string& name, int score, bool first,
+                         int target) override;
+    int GetMouseX() const override;
+    int GetMouseY() const override;
+
+    // HudServices.
+    bool GetTopScore(const std::string& levelName, int& score, std::string& name) override;
+    int GetAdventureTotal() override;
+    void GetCurrentStageLevel(int& stage, int& level) override;
+    int GetAceScore() override;
+
+private:
+    VexilorbApp& mApp;
+};
+
+} // namespace Lumo

@@ -1,6 +1,9 @@
+#include <memory>
+
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameMain.h"
 #include "game/app/VexilorbApp.h"
+#include "game/screens/ScreenFactory.h"
 #include "online/CrashReport.h"
 #include "online/CrashWindowsProgram.h"
 #include "platform/Folders.h"
@@ -17,6 +20,7 @@ int main(int argc, char** argv)
     std::string base = Platform::GetDataBaseFolder();
     if (!base.empty())
         Lumo::InstallCrashReporter(base + "/" + app.mCompanyName + "/" + app.mProductName);
+    app.SetScreenFactory(std::make_unique<Lumo::ScreenFactory>(app.GetScreenHost()));
     return Lumo::RunGame(app, [] {
         if (!Lumo::GetAppDataFolder().empty())
             Lumo::InstallCrashReporter(Lumo::GetAppDataFolder());

@@ -7,6 +7,7 @@
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
 #include "game/screens/LoungeHost.h"
+#include "game/screens/ScreenHost.h"
 #include "sound/MusicInterface.h"
 #include <array>
 #include <memory>
@@ -40,7 +41,7 @@ class TrophyMgr;
 // The game's application object: its settings for the framework, the game-wide managers, start-up, the
 // music control and the loading procedure.
 class VexilorbApp : public LumoApp, public GameDataHost, public GameDialogHost, private GameMusicHost,
-                    private LoadingScreenHost, private LoungeHost
+                    private LoadingScreenHost, private LoungeHost, private ScreenHost
 {
 public:
     VexilorbApp();
@@ -81,12 +82,15 @@ public:
     void PauseBoard(bool on);
     void ShowLevelScreen() override;
     void ShowTrophyScreen() override;
-    void ShowStoryScreen();
+    void ShowStoryScreen() override;
     void ShowIntroScreen();
     void ShowAdventureScreen() override;
     void ShowHelpScreen(int page) override;
-    void CloseHelpScreen();
+    void CloseHelpScreen() override;
     void ShowAdDialog(bool ending, bool second) override;
+    // What the result panel, the browsers and the full-screen pages ask of the application.
+    ScreenHost& GetScreenHost() { return *this; }
+    void ClearUpdateBacklog() override { LumoApp::ClearUpdateBacklog(); }
     void BringOptionsDialogToFront();
     void ResetDuelTallies();
 
@@ -308,6 +312,27 @@ private:
     void ShowLockedDialog(const std::string& text) override;
     void QuitProgram() override { Shutdown(); }
     void OpenDownloadPage(const std::string& property) override;
+
+    // ScreenHost (VexilorbAppScreenHost.cpp).
+    HighScoreMgr* GetHighScores() override;
+    int GetCurrentLevel() override { return mLevelIndex; }
+    void SetChosenLevel(int stage, int level) override;
+    TrophyInfo* GetCurrentChallenge() override;
+    void SetCurrentChallengeId(int id) override { mChallengeId = id; }
+    bool IsActive() override { return mHasFocus; }
+    bool IsPlayingRecording() override { return mPlaying; }
+    std::string GetDataFolder() override;
+    void StopAllMusic() override;
+    void ShowAdDialog() override { ShowAdDialog(true, false); }
+    void RevealBoard() override { RevealHiddenBoard(); }
+    void BringScreenToFront(void* widget) override;
+    bool LoadStoryResources() override;
+    void ShowResourceErrorAndExit() override { ShowResourceError(true); }
+    bool HasDialog(int id) override { return GetDialog(id) != nullptr; }
+    int GetDuelWins(int player) override;
+    int GetDuelStreak(int player) override;
+    int GetDuelFevers(int player) override;
+    int GetDuelPoints(int player) override;
 
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;

@@ -63,7 +63,9 @@ Dialog* VexilorbApp::CreateNewUserDialog()
 
 void VexilorbApp::DoOptionsDialog()
 {
-    PauseBoard(true);
+    // One pause for the one menu: a menu opened again replaces the first.
+    if (GetDialog(kOptionsId) == nullptr)
+        PauseBoard(true);
     KillDialog(kOptionsId);
     // Over a board it is the game menu.
     auto* dialog = new OptionsDialog(mBoard != nullptr);

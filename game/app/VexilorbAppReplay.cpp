@@ -116,18 +116,10 @@ void VexilorbApp::PlayReplayFile(bool fromOutside)
 {
     if(!mProfile || mHelpScreen || (mLoadingScreen && mLoadingScreen->mShownProgress < 1.0f) || !mLoadingHandled)
         return;
+    // A replay plays while no dialog is open, or over the replay browser alone.
     const size_t dialogs = mDialogMap.size();
-    if(dialogs == 1 && GetDialog(REPLAY_BROWSER_ID))
-    {
-        KillDialog(REPLAY_BROWSER_ID);
-        if(mBoard)
-        {
-            PauseBoard(false);
-            if(!mBoard->mVisible)
-                RevealHiddenBoard();
-        }
-    }
-    else if(dialogs > 0)
+    const bool overBrowser = dialogs == 1 && GetDialog(REPLAY_BROWSER_ID);
+    if(dialogs > 0 && !overBrowser)
         return;
     if(!fromOutside && !mMainMenu && !mLoadingScreen && !mBoard && !mLevelScreen && !mTrophyScreen)
         return;
@@ -139,6 +131,16 @@ void VexilorbApp::PlayReplayFile(bool fromOutside)
         if(!fromOutside || (!mBoard && !mMainMenu))
             ShowMainMenu();
         return;
+    }
+    if(overBrowser)
+    {
+        KillDialog(REPLAY_BROWSER_ID);
+        if(mBoard)
+        {
+            PauseBoard(false);
+            if(!mBoard->mVisible)
+                RevealHiddenBoard();
+        }
     }
 
     if(!mBoard)

@@ -11,8 +11,10 @@
 #include "game/fx/EffectMgr.h"
 #include "game/fx/InfoBubble.h"
 #include "game/fx/FloatingTextMgr.h"
+#include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>
 
@@ -143,6 +145,7 @@ void Board::Reset(bool full)
     mLevelResultCounted = false;
     SetSlowMotion(false, NORMAL_TIME_SCALE);
     ClearSnapshots(false);
+    mBannerImage.reset();
 }
 
 void Board::Pause(bool on)

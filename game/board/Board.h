@@ -31,6 +31,7 @@ class EffectMgr;
 class TrophyInfo;
 class TypedWord;
 class FloatingTextMgr;
+class Graphics;
 class InfoBubble;
 class InterfaceMgr;
 class LogicMgr;
@@ -129,7 +130,7 @@ public:
     bool OpenStageDialog(bool slide);
     void CloseModalDialog();
     bool IsIntroRunning() const;
-    void ShowStageBanner() {}
+    void ShowStageBanner() { BuildLevelBanner(); }
     CurvedVal& IntroCurve(int index) { return mIntroCurves[static_cast<size_t>(index)]; }
     // The song order is kept for the whole run; tests start from none.
     static void ResetSongOrder();
@@ -159,6 +160,31 @@ public:
     void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }
     static bool BallLeftField(const Ball& ball);
+
+    // Drawing (BoardDraw.cpp): g is in window coordinates; the field and free contexts are made from it.
+    void Draw(Graphics* g) override;
+    void DrawOverlay(Graphics* g, int priority) override;
+    void BuildDrawLayers();
+    // Pushes the camera zoom onto the 3D renderer's transform stack; true when it did.
+    bool ApplyZoomTransform(Graphics* g);
+    void DrawFrame(Graphics* g, int dx, int dy, bool bottomOnly);
+    void BuildLevelBanner();
+    void DrawLevelBanner(Graphics* g, Graphics* field);
+    bool IsDuelIntroActive() const;
+    // The level's picture for the level lists, made once per level into the data folder.
+    void MakeLevelThumbnail();
+    MemoryImage* BannerImage() const { return mBannerImage.get(); }
+    enum DrawList
+    {
+        LIST_BACKGROUND,
+        LIST_BACK,
+        LIST_MAIN,
+        LIST_FOREGROUND,
+        LIST_FOREGROUND2,
+        LIST_PEG_OVERLAY,
+        DRAW_LIST_COUNT
+    };
+    const std::vector<PhysObj*>& GetDrawList(int list) const { return mDrawLists[static_cast<size_t>(list)]; }
 
     // The level's end
     void OnLevelEnd();
@@ -336,6 +362,9 @@ private:
     std::vector<std::unique_ptr<TypedWord>> mTypedWords;
     bool mKeepBallNumbers = false;
     bool mLevelResultCounted = false;
+    std::array<std::vector<PhysObj*>, DRAW_LIST_COUNT> mDrawLists;
+    std::unique_ptr<MemoryImage> mBannerImage;
+    bool mZoomPushed = false;
 };
 
 } // namespace Lumo

@@ -262,6 +262,7 @@ void Board::PrepareLevel()
             mAcedMarker = true;
     }
     mServices->CountLevelPlayed();
+    MakeLevelThumbnail();
 }
 
 bool Board::LoadLevel(const std::string& requested)

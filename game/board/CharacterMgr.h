@@ -57,6 +57,17 @@ struct PowerIndicatorInput
     bool mStatusLabel = false; // the rules show a power or mode label
 };
 
+// What the shooter and the launcher head show in one frame, as the Board and the rules see it.
+struct LauncherDrawInput
+{
+    int mHudCell = -1;          // the heads-up display's character number; below 0 without a display
+    int mRow = 0;               // 0 resting, 1 firing, 2 just fired
+    int mReloadTicks = 0;       // the rules' reload count: the loaded ball slides out above 25
+    float mAngle = 0;           // the launcher's angle
+    float mPivotX = 0, mPivotY = 0; // the launcher's pivot in field coordinates
+    int mFieldX = 75, mFieldY = 40;
+};
+
 // The game's cast of characters: loaded once from the definition file, shared by every Board. It knows
 // the current character, follows the gaze with the head and pupils and draws the portrait.
 class CharacterMgr
@@ -115,6 +126,12 @@ public:
     void DrawCharacter(Graphics* g, bool visible, int stepCounter, bool transformActive);
     // The power banner and the turn counter of the current player, after the portrait.
     void DrawPowerCounter(Graphics* g, int power, int player);
+    // The shooter behind the portrait and the launcher head in the current character's colours (window
+    // context g); the loaded ball is drawn by the caller's callback at the offset it is to slide by.
+    void Draw(Graphics* g, const LauncherDrawInput& input, const std::function<void(float, float)>& drawBall);
+    // The portrait flies from (x, y) to its place over the given number of steps, above every dialog.
+    void StartFlyIn(float x, float y, int duration);
+    bool IsFlyingIn() const { return mFlyCountdown != 0; }
     void BuildCharacterImage(int orderIndex, Image* seams, Image* shooter);
 
     // Parser state and run-time members, public for the drawing code and the tests.

@@ -5,6 +5,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
+#include <cmath>
 
 namespace Lumo {
 
@@ -40,6 +41,12 @@ void CharacterMgr::DrawCharacter(Graphics* g, bool visible, int stepCounter, boo
         return;
     int x0, y0;
     FrameOrigin(*character, *frame, x0, y0);
+    if (mFlyCountdown != 0 && mFlyDuration > 0) {
+        const float f = static_cast<float>(mFlyCountdown) / mFlyDuration;
+        const float fromX = mFlyX - frame->mSourceRect.mWidth / 2, fromY = mFlyY - frame->mSourceRect.mHeight / 2;
+        x0 = static_cast<int>(x0 + (fromX - x0) * f);
+        y0 = static_cast<int>(y0 + (fromY - y0) * f);
+    }
     g->PushState();
     if (mFlyCountdown == 0)
         SetPortraitClip(g, Rect(352, 24, 91, 88), transformActive);
@@ -93,6 +100,46 @@ void CharacterMgr::DrawPowerCounter(Graphics* g, int power, int player)
     g->SetFont(FONT_OVERLOAD10OUTLINE);
     g->SetColor(Color(255, 255, 255));
     g->DrawString(text, 400 - FONT_OVERLOAD10OUTLINE->MeasureString(text) / 2, 32);
+}
+
+void CharacterMgr::StartFlyIn(float x, float y, int duration)
+{
+    mFlyX = x;
+    mFlyY = y;
+    mFlyDuration = std::max(duration, 0);
+    mFlyCountdown = mFlyDuration;
+}
+
+void CharacterMgr::Draw(Graphics* g, const LauncherDrawInput& in,
+                        const std::function<void(float, float)>& drawBall)
+{
+    if (GetCurrent() == nullptr || in.mHudCell < 0)
+        return;
+    const int cel = CharacterByUnlockOrder(std::clamp(in.mHudCell, 0, 9));
+    if (Image* back = IMAGE_IP_SHOOTERBACK) {
+        Rect cell = back->GetCellRect(cel);
+        cell.mHeight -= 1;
+        g->DrawImage(back, 333, 25, cell);
+    }
+    if (mPowerActive && IMAGE_IP_ORBGLOW != nullptr)
+        g->DrawImage(IMAGE_IP_ORBGLOW, 359, 31, IMAGE_IP_ORBGLOW->GetCellRect(cel));
+    if (mLauncherImage) {
+        const int w = mLauncherImage->GetWidth(), rowHeight = mLauncherImage->GetHeight() / 3;
+        const Rect row(0, std::clamp(in.mRow, 0, 2) * rowHeight, w, rowHeight);
+        // The head turns about the launcher's pivot, which lies 72 pixels below the row's top.
+        const float x = in.mPivotX + in.mFieldX, y = in.mPivotY + in.mFieldY;
+        g->DrawImageRotatedF(mLauncherImage.get(), x - w / 2.0f, y - 72.0f, in.mAngle + 1.5707964, w / 2.0f, 72.0f,
+                             &row);
+    }
+    if (in.mRow == 1 || !drawBall || (in.mReloadTicks >= 1 && in.mReloadTicks <= 25))
+        return;
+    if (in.mReloadTicks == 0) {
+        drawBall(0, 0);
+        return;
+    }
+    // Sliding out to the muzzle: the distance along the barrel shrinks as the reload count runs down.
+    const float back = 2.0f * in.mReloadTicks - 50 - 10;
+    drawBall(std::cos(in.mAngle) * back, std::sin(in.mAngle) * back);
 }
 
 void CharacterMgr::BuildCharacterImage(int orderIndex, Image* seams, Image* shooter)

@@ -16,6 +16,7 @@ class Ball;
 class Board;
 class DataSync;
 class FloatingText;
+class Graphics;
 class Hole;
 class LightningRod;
 class LogicMgr;
@@ -205,6 +206,11 @@ public:
     int GetStyleShotTotal() const;
     // The placement memory of the style titles is kept for the whole run; tests start from none.
     static void ResetStylePlacement();
+
+    // The three overlays of the Board's drawing: window, field and top (LogicMgrDraw.cpp).
+    void Draw(Graphics* g);
+    void DrawFieldOverlay(Graphics* g);
+    void DrawTopOverlay(Graphics* g);
 
     // Queries
     int RequiredPegsLeft() const;

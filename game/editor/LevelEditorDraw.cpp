@@ -77,9 +77,9 @@ std::string LevelEditor::GetCaption() const
 
 void LevelEditor::Update()
 {
-    Widget::Update();
     if (gLumoAppBase == nullptr || !gLumoAppBase->mHasFocus)
         return;
+    Widget::Update();
     const uint32_t now = Platform::GetTickMs();
     if (now - mLastSaveTick >= AUTOSAVE_INTERVAL_MS) {
         Autosave(false);

@@ -200,8 +200,10 @@ bool LevelEditor::SaveLevel(const std::string& requested)
             path += kDatSuffix;
     }
     const std::vector<uint8_t> bytes = EditedLevelBytes(*this);
-    // A failed write is not reported: the save still counts as done, as it did on the desktop.
-    WriteEditorFile(path, bytes.data(), bytes.size());
+    // A save that did not reach the disk must not pass for one: the level stays changed, so that the
+    // next autosave still keeps it. A playback writes nothing but follows the recorded run.
+    if (!WriteEditorFile(path, bytes.data(), bytes.size()) && !PlayingBack())
+        return false;
     if (fromDialog) {
         mBoard.mLevelPath = path;
         mBoard.Services().SetWindowTitleSuffix(GetFileName(path, false));
@@ -258,8 +260,10 @@ void LevelEditor::Autosave(bool force)
     if (next > kMaxRingNumber)
         return;
     const std::string path = AutosavePath(next);
-    SaveLevel(path);
-    mAutosavePath = path;
+    if (SaveLevel(path))
+        mAutosavePath = path;
+    else
+        mLevelChanged = true;
 }
 
 void LevelEditor::LoadAutosave(bool older)

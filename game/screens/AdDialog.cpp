@@ -114,14 +114,19 @@ void AdDialog::Update()
         RunScript();
 }
 
-void AdDialog::AddLine(const char* text, int x, int y, int shownTime)
+void AdDialog::AddLine(const char* text, int x, int y, int tail, int tailOffset, int shownTime)
 {
-    auto bubble = std::make_unique<LoungeBubble>();
-    bubble->mText = text;
+    auto bubble = std::make_unique<InfoBubble>();
+    SetBubbleCurves(*bubble);
     bubble->mMinHeight = 30;
     bubble->mMinWidth = mBubbleMinWidth;
-    bubble->mAnchorX = x;
-    bubble->mAnchorY = y;
+    bubble->SetSmallMargin();
+    bubble->SetWidth(350);
+    bubble->mLineSpacing = 30;
+    bubble->mJustification = 0;
+    bubble->SetText(text, Color(0xffd255, 255), FONT_PLAIN2BIG);
+    bubble->PlaceAt(tail, tailOffset, static_cast<float>(x), static_cast<float>(y));
+    bubble->Show();
     bubble->mShownTime = shownTime;
     mScriptBubbles.push_back(std::move(bubble));
 }
@@ -156,17 +161,17 @@ void AdDialog::RunScript()
         mPhaseTick = 0;
     }
     if(mPhase == 0 && mPhaseTick == 20)
-        AddLine("Whew! What an adventure!\nAnd look -- here's a banner!", 400, 180, 350);
+        AddLine("Whew! What an adventure!\nAnd look -- here's a banner!", 400, 180, 7, 36, 350);
     else if(mPhase == 0 && mPhaseTick == 100)
         ReplayBanner();
     else if(mPhase == 2 && mPhaseTick == 50)
-        AddLine("Great realm you have here, Kaldrin!", 250, 160, 300);
+        AddLine("Great realm you have here, Kaldrin!", 250, 160, 7, 36, 300);
     else if(mPhase == 2 && mPhaseTick == 150)
-        AddLine("You shall not address me by name, peasant unicorn.", 600, 255, 200);
+        AddLine("You shall not address me by name, peasant unicorn.", 600, 255, 8, -36, 200);
     else if(mPhase == 3 && mPhaseTick == 30)
-        AddLine("Don't forget, there's lots more Pinzo to explore!", 250, 240, -1);
+        AddLine("Don't forget, there's lots more Pinzo to explore!", 250, 240, 7, 36, -1);
     else if(mPhase == 3 && mPhaseTick == 80)
-        AddLine("Only the strongest heroes of Orvanmere can hope to challenge me!", 600, 335, -1);
+        AddLine("Only the strongest heroes of Orvanmere can hope to challenge me!", 600, 335, 8, -36, -1);
     if(mPhase == 3)
         mFlashCurve.Step();
     for(auto& bubble : mScriptBubbles)
@@ -254,7 +259,7 @@ void AdDialog::Draw(Graphics* g)
         g->SetFont(FONT_OVERLOAD24OUTLINE);
     g->SetColor(Color(255, 255, 255));
     for(const auto& bubble : mScriptBubbles)
-        DrawBubble(g, *bubble);
+        bubble->Draw(*g);
     DeferOverlay(0);
 }
 

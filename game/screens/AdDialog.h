@@ -39,7 +39,7 @@ public:
     int mPhase = 0;
     int mPhaseTick = 0;
     int mFastForward = 0;
-    std::vector<std::unique_ptr<LoungeBubble>> mScriptBubbles;
+    std::vector<std::unique_ptr<InfoBubble>> mScriptBubbles;
     CurvedVal mFlashCurve, mSlideCurve, mRiseCurve, mZoomCurve, mSignCurve, mKaldrinCurve, mQuestCurve;
     float mButtonFlash = 0;
     int mMode = 0;
@@ -50,7 +50,7 @@ public:
 
 private:
     void ReplayBanner();
-    void AddLine(const char* text, int x, int y, int shownTime);
+    void AddLine(const char* text, int x, int y, int tail, int tailOffset, int shownTime);
 };
 
 } // namespace Lumo

@@ -148,6 +148,21 @@ std::string FileBrowserDialog::Capitalised(std::string name)
     return name;
 }
 
+std::string FileBrowserDialog::ResolvePath(const std::string& folder, const std::string& name,
+                                           const std::string& extension)
+{
+    const std::string exact = folder + name + extension;
+    std::error_code error;
+    if (std::filesystem::exists(exact, error))
+        return exact;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (StrEqualsNoCase(path.stem().string(), name) && StrEqualsNoCase(path.extension().string(), extension))
+            return path.string();
+    }
+    return exact;
+}
+
 std::string FileBrowserDialog::GetNameText() const
 {
     return mNameEdit->mText;

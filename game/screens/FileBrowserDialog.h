@@ -63,6 +63,9 @@ public:
     static bool IsSafeName(const std::string& name);
     // The first character upper-cased.
     static std::string Capitalised(std::string name);
+    // The file of a (safe) name in the folder: the names are shown capitalised and typed in any case, so a
+    // file whose name differs only in case is the one meant; without one, the exact name.
+    static std::string ResolvePath(const std::string& folder, const std::string& name, const std::string& extension);
 
     void Update() override;
     void Draw(Graphics* g) override;

@@ -1,57 +1,27 @@
 #include "game/screens/InstituteLounge.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
+#include "game/app/StageMgr.h"
+#include "game/app/TrophyMgr.h"
 #include "game/fx/ImageMgr.h"
 #include "game/screens/LoungeHost.h"
 #include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/HyperlinkWidget.h"
 #include "widgets/WidgetManager.h"
 #include <algorithm>
+#include <cstdio>
 
 namespace Lumo {
 
 namespace {
 
 constexpr const char* BANNER_CURVE = "b+0,1,0,1,####        %|P## |~P##";
-constexpr int BUBBLE_APPEAR_TICKS = 20;
-constexpr int BUBBLE_DISAPPEAR_TICKS = 40;
+const Color BUBBLE_TEXT(0xffd255, 255);
 
 } // namespace
-
-void LoungeBubble::Hide()
-{
-    if(mState == APPEARING || mState == SHOWN)
-    {
-        mState = DISAPPEARING;
-        mTick = 0;
-    }
-}
-
-void LoungeBubble::Update()
-{
-    ++mTick;
-    if(mState == APPEARING && mTick >= BUBBLE_APPEAR_TICKS)
-        mState = SHOWN;
-    else if(mState == SHOWN && mShownTime >= 0 && mTick >= BUBBLE_APPEAR_TICKS + mShownTime)
-        Hide();
-    else if(mState == DISAPPEARING && mTick >= BUBBLE_DISAPPEAR_TICKS)
-        mState = HIDDEN;
-}
-
-float LoungeBubble::GetAlpha() const
-{
-    switch(mState)
-    {
-    case APPEARING:
-        return std::min(1.0f, static_cast<float>(mTick) / BUBBLE_APPEAR_TICKS);
-    case SHOWN:
-        return 1.0f;
-    case DISAPPEARING:
-        return std::max(0.0f, 1.0f - static_cast<float>(mTick) / BUBBLE_DISAPPEAR_TICKS);
-    default:
-        return 0.0f;
-    }
-}
 
 TorchFlame GetTorchFlame(int t, int flame, float brightness)
 {
@@ -165,19 +135,34 @@ void InstituteLounge::UpdateBubbles()
 {
     for(auto it = mBubbles.begin(); it != mBubbles.end();)
     {
-        LoungeBubble& bubble = **it;
+        InfoBubble& bubble = **it;
         bubble.Update();
-        if(bubble.mState == LoungeBubble::HIDDEN)
+        if(bubble.mState == InfoBubble::STATE_HIDDEN)
         {
             it = mBubbles.erase(it);
             continue;
         }
+        // Only the newest bubble stays.
         if(std::next(it) != mBubbles.end())
             bubble.Hide();
-        if(bubble.mWelcome)
-            mUserLink->mColor = Color(0xff8200, static_cast<int>(bubble.GetAlpha() * 255));
+        if(bubble.mKeepImage)
+        {
+            const CurvedVal& alpha =
+                bubble.mState == InfoBubble::STATE_DISAPPEARING ? bubble.mDisappearAlpha : bubble.mAppearAlpha;
+            mUserLink->mColor = Color(0xff8200, static_cast<int>(alpha.GetValue() * 255));
+        }
         ++it;
     }
+}
+
+void InstituteLounge::SetBubbleCurves(InfoBubble& bubble)
+{
+    bubble.mAppearAlpha.SetCurve("b+0,1,0.01,0.2,####         ~~###");
+    bubble.mAppearScale.SetCurve("b+0,1.05,0.01,0.2,k###      }~###   $z###");
+    bubble.mAppearY.SetCurve("b+0,1,0.01,0.2,####         ~####");
+    bubble.mDisappearAlpha.SetCurve("b+0,1,0.01,0.4,~###         ~####");
+    bubble.mDisappearScale.SetCurve("b+0,1,0.01,0.4,~###         ~`###");
+    bubble.mDisappearY.SetCurve("b+0,1,0.01,0.4,####         ~####");
 }
 
 void InstituteLounge::MouseDown(int x, int y, int clickCount)
@@ -261,7 +246,7 @@ std::string InstituteLounge::GetHintText(int id)
     return tamble ? "Start a new Adventure!\nCan you get a high score?" : "Begin new Adventure!\nReach for high scoring!";
 }
 
-LoungeBubble* InstituteLounge::UpdateHintText(int id, const std::string& text, int delay, bool force)
+InfoBubble* InstituteLounge::UpdateHintText(int id, const std::string& text, int delay, bool force)
 {
     if(!force)
     {
@@ -292,35 +277,30 @@ LoungeBubble* InstituteLounge::UpdateHintText(int id, const std::string& text, i
     if(id == -1)
         mHintText = text;
 
-    LoungeBubble* made = nullptr;
+    InfoBubble* made = nullptr;
     if(!mHintText.empty() || !name.empty())
     {
-        auto bubble = std::make_unique<LoungeBubble>();
+        auto bubble = std::make_unique<InfoBubble>();
+        SetBubbleCurves(*bubble);
         bubble->mMinHeight = minHeight;
         bubble->mMinWidth = mBubbleMinWidth;
+        bubble->SetSmallMargin();
+        bubble->SetWidth(250);
+        bubble->mLineSpacing = 20;
+        bubble->mJustification = 0;
         if(profile && (id == 2 || id == 4))
             bubble->mMinHeight = 60;
-        bubble->mText = mHintText;
-        bubble->mAnchorX = mHintAnchorX;
-        bubble->mAnchorY = mHintAnchorY;
         if(mHintText.empty())
         {
-            bubble->mWelcome = true;
             bubble->mMinWidth = 150;
-            bubble->mMinHeight = 80;
-            bubble->mName = name + "!";
-            if(profile->mAdventureStage < 0)
-            {
-                bubble->mTitle = "Welcome Adventurer ";
-                bubble->mMinWidth = 230;
-                mUserLink->Move(mHintAnchorX - 5, mHintAnchorY - 42);
-            }
-            else
-            {
-                bubble->mTitle = "Welcome Back,";
-                mUserLink->Move(mHintAnchorX - 20, mHintAnchorY - 42);
-            }
+            bubble->mMinHeight = 60;
         }
+        else
+            bubble->SetText(mHintText, BUBBLE_TEXT, FONT_PLAIN2);
+        bubble->PlaceAt(7, 36, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY));
+        AddBubbleContent(*bubble, id, profile);
+        bubble->Show();
+        bubble->mShownTime = -1;
         made = bubble.get();
         mBubbles.push_back(std::move(bubble));
     }
@@ -332,6 +312,105 @@ LoungeBubble* InstituteLounge::UpdateHintText(int id, const std::string& text, i
         mUserLink->Move(-800, -800);
     }
     return made;
+}
+
+void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerInfo* profile)
+{
+    if(!profile)
+        return;
+    const bool welcome = mHintText.empty();
+    if(!welcome && id != 2 && id != 4)
+        return;
+    int centreWidth = 0;
+    int shift = 0;
+    std::string title;
+    if(id == 2 && !welcome)
+    {
+        bubble.mMinHeight = 110;
+        bubble.BuildImage();
+        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
+    }
+    else if(id == 4 && !welcome)
+    {
+        bubble.mMinHeight = 100;
+        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
+        bubble.BuildImage();
+    }
+    else
+    {
+        bubble.mMinHeight = 80;
+        if(profile->mAdventureStage < 0)
+        {
+            title = "Welcome Adventurer ";
+            bubble.mMinWidth = 230;
+            bubble.SetWidth(230);
+            mUserLink->Move(mHintAnchorX - 5, mHintAnchorY - 42);
+            centreWidth = 295;
+            shift = -19;
+        }
+        else
+        {
+            title = "Welcome Back,";
+            mUserLink->Move(mHintAnchorX - 20, mHintAnchorY - 42);
+            centreWidth = 235;
+            shift = -4;
+        }
+        bubble.BuildImage();
+    }
+    bubble.mKeepImage = true;
+    if(!bubble.mImage)
+        return;
+    Graphics g(bubble.mImage.get());
+    auto write = [&g](Font* font, const std::string& text, int x, int y, uint32_t colour) {
+        if(!font)
+            return;
+        g.SetFont(font);
+        g.SetColor(Color(colour, 255));
+        g.DrawString(text, x, y);
+    };
+    auto rightTo130 = [&](const std::string& text, int y) {
+        if(FONT_PLAIN2)
+            write(FONT_PLAIN2, text, 130 - FONT_PLAIN2->MeasureString(text), y, 0xffd255);
+    };
+    auto half = [&g](Image* image, int x, int y) {
+        if(image)
+            g.DrawImage(image, x, y, image->GetWidth() / 2, image->GetHeight() / 2);
+    };
+    auto width = [](const std::string& text) { return FONT_PLAIN2 ? FONT_PLAIN2->MeasureString(text) : 0; };
+    char value[64];
+    if(id == 2 && !welcome)
+    {
+        const int total = mHost.GetStages() ? mHost.GetStages()->CountLevels(true) : 0;
+        std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mAcedBuiltInLevels.size()), total);
+        const std::string aced = value;
+        std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mClearedBuiltInLevels.size()),
+                      total);
+        const std::string cleared = value;
+        rightTo130("Aced:", 90);
+        write(FONT_PLAIN2, aced, 140, 90, 0xff3333);
+        rightTo130("All Cleared:", 110);
+        write(FONT_PLAIN2, cleared, 140, 110, 0x6666ff);
+        half(IMAGE_LS_TINYACED, width(aced) + 150, 75);
+        half(IMAGE_LS_TINYBLUERIBBON, width(cleared) + 150, 95);
+    }
+    else if(id == 4 && !welcome)
+    {
+        const int total = mHost.GetTrophies() ? mHost.GetTrophies()->CountTrophies(true) : 0;
+        std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mPassedBuiltInChallenges.size()),
+                      total);
+        rightTo130("Completed:", 105);
+        write(FONT_PLAIN2, value, 140, 105, 0xffff00);
+        half(IMAGE_LS_TINYCHALLENGE, width(value) + 150, 90);
+    }
+    else if(FONT_PLAIN2BIG)
+    {
+        const int lineHeight = FONT_PLAIN2BIG->GetHeight();
+        const std::string name = profile->mName + "!";
+        write(FONT_PLAIN2BIG, title, (centreWidth - FONT_PLAIN2BIG->MeasureString(title)) / 2 + shift, lineHeight,
+              0xffd255);
+        write(FONT_PLAIN2BIG, name, (centreWidth - FONT_PLAIN2BIG->MeasureString(name)) / 2 + shift,
+              2 * lineHeight - 10, 0xffd255);
+    }
 }
 
 } // namespace Lumo

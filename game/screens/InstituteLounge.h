@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/InfoBubble.h"
 #include "game/fx/MainMenuEffect.h"
 #include "game/fx/ParticleEmitter.h"
 #include "game/physics/CurvedVal.h"
@@ -17,33 +18,6 @@ class HyperlinkWidget;
 class ImageMgr;
 class PlayerInfo;
 class LoungeHost;
-
-// One speech bubble of the lounge's host: it appears, stays until hidden, then disappears and is deleted.
-struct LoungeBubble
-{
-    enum State
-    {
-        HIDDEN = 0,
-        APPEARING = 1,
-        SHOWN = 2,
-        DISAPPEARING = 3
-    };
-    std::string mText;
-    int mMinWidth = 200;
-    int mMinHeight = 40;
-    int mAnchorX = 0, mAnchorY = 0;
-    int mState = APPEARING;
-    int mTick = 0;
-    // Ticks the bubble stays shown before it hides by itself; -1 stays until hidden.
-    int mShownTime = -1;
-    bool mHidden = false;
-    bool mWelcome = false;
-    std::string mTitle, mName;
-
-    void Hide();
-    void Update();
-    float GetAlpha() const;
-};
 
 // The animated room behind the front end: portal, sun, torch, the host, the magic ring, the hint bubbles
 // and the user link. The main menu, the intro screen and the promotional dialog derive from it.
@@ -71,7 +45,7 @@ public:
 
     // Hint bubbles: a change of topic takes effect on the (delay + 1)-th request that differs from the
     // shown one; force rebuilds at once. Returns the new bubble or null.
-    LoungeBubble* UpdateHintText(int id, const std::string& text, int delay, bool force);
+    InfoBubble* UpdateHintText(int id, const std::string& text, int delay, bool force);
     void HideAllBubbles();
     // The trophy room: trophies of the profile's milestones and the stages' decals; with animate, the
     // ones the profile has not seen yet are announced.
@@ -87,7 +61,7 @@ public:
     void UpdateBannerFlames();
 
     LoungeHost& mHost;
-    std::list<std::unique_ptr<LoungeBubble>> mBubbles;
+    std::list<std::unique_ptr<InfoBubble>> mBubbles;
     float mGlimmixX = -5.0f;
     float mTambleX = 0, mTambleY = 151.0f;
     float mTorchBrightness = 1.0f;
@@ -124,8 +98,12 @@ public:
     std::vector<std::unique_ptr<ShapeParticleEmitter>> mHairFlames;
     MainMenuEffect mMainMenuEffect;
 
+    // The six appear and disappear curves every speech bubble of the lounge's screens moves by.
+    static void SetBubbleCurves(InfoBubble& bubble);
+
 protected:
-    void DrawBubble(Graphics* g, const LoungeBubble& bubble);
+    // The statistics, challenge and welcome lines drawn into a hint bubble's own picture.
+    void AddBubbleContent(InfoBubble& bubble, int id, const PlayerInfo* profile);
 
 private:
     void DrawTorchFlames(Graphics* g);

@@ -116,7 +116,7 @@ void InstituteLounge::DrawLounge(Graphics* g, int dx, int dy)
     g->SetTintImages(false);
     g->SetColor(Color(255, 255, 255));
     for(const auto& bubble : mBubbles)
-        DrawBubble(g, *bubble);
+        bubble->Draw(*g);
     DeferOverlay(0);
     if(is3D)
         for(auto& decor : mDecors)
@@ -276,47 +276,6 @@ void InstituteLounge::DrawMagicRing(Graphics* g)
     g->SetColor(Color(255, 255, 255));
     g->SetDrawMode(DrawMode::Normal);
     g->SetTintImages(false);
-}
-
-void InstituteLounge::DrawBubble(Graphics* g, const LoungeBubble& bubble)
-{
-    Font* font = FONT_PLAIN2;
-    if(bubble.mHidden || !font)
-        return;
-    const int alpha = static_cast<int>(bubble.GetAlpha() * 255);
-    if(alpha <= 0)
-        return;
-    std::vector<std::string> lines;
-    if(bubble.mWelcome)
-        lines = {bubble.mTitle, bubble.mName};
-    else
-    {
-        size_t start = 0;
-        for(size_t end; (end = bubble.mText.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(bubble.mText.substr(start, end - start));
-        lines.push_back(bubble.mText.substr(start));
-    }
-    int width = bubble.mMinWidth;
-    for(const std::string& line : lines)
-        width = std::max(width, font->MeasureString(line) + 20);
-    const int height = std::max(bubble.mMinHeight, static_cast<int>(lines.size()) * 20 + 14);
-    const int x = bubble.mAnchorX - 36;
-    const int y = bubble.mAnchorY - 12 - height;
-    g->SetColor(Color(30, 20, 60, alpha * 3 / 4));
-    g->FillRect(x, y, width, height);
-    const IntPoint tail[3] = {{bubble.mAnchorX - 8, y + height}, {bubble.mAnchorX + 8, y + height},
-                              {bubble.mAnchorX, bubble.mAnchorY}};
-    g->FillPolygon(tail, 3, true);
-    g->SetColor(Color(0xffd255, alpha));
-    g->DrawRect(x, y, width - 1, height - 1);
-    g->SetFont(font);
-    int baseline = y + 7 + font->GetAscent();
-    for(const std::string& line : lines)
-    {
-        g->DrawString(line, x + (width - font->MeasureString(line)) / 2, baseline);
-        baseline += 20;
-    }
-    g->SetColor(Color(255, 255, 255));
 }
 
 } // namespace Lumo

@@ -58,11 +58,13 @@ void IntroScreen::PickQuote(int state)
     const char* line = state == 1 ? (glimmix ? "Returned! This is excelling!" : "I can't wait to visit Orvanmere!")
                                   : (glimmix ? "Alltimes good to redo quests for larger experiences!"
                                              : "I clicked \"Accept!\" for every quest in the tour package!");
-    if(LoungeBubble* bubble = UpdateHintText(-1, line, 0, true))
+    if(InfoBubble* bubble = UpdateHintText(-1, line, 0, true))
     {
+        bubble->SetWidth(200);
         // The tail tip moves towards the host's mouth.
-        bubble->mAnchorX += glimmix ? 20 : 80;
-        bubble->mAnchorY += 15;
+        const int tipX = static_cast<int>(bubble->mX + bubble->mTailX);
+        const int tipY = static_cast<int>(bubble->mY + bubble->mTailY);
+        bubble->PlaceAt(9, 0, static_cast<float>(tipX + (glimmix ? 20 : 80)), static_cast<float>(tipY + 15));
     }
 }
 

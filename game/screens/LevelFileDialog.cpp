@@ -35,7 +35,7 @@ std::string LevelFileDialog::GetLevelPath(const std::string& name) const
 {
     if (!IsSafeName(name))
         return {};
-    return GetFolder() + name + ".dat";
+    return ResolvePath(GetFolder(), name, ".dat");
 }
 
 void LevelFileDialog::ScanFolder()

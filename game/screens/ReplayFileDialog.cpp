@@ -82,7 +82,7 @@ std::string ReplayFileDialog::GetReplayPath(const std::string& name) const
 {
     if (!IsSafeName(name))
         return {};
-    return GetFolder() + name + kExtension;
+    return ResolvePath(GetFolder(), name, kExtension);
 }
 
 void ReplayFileDialog::ScanFolder()
@@ -146,6 +146,14 @@ void ReplayFileDialog::Resize(int x, int y, int width, int height)
 {
     FileBrowserDialog::Resize(x, y, width, height);
     LayoutBrowser(mRenameButton.get(), mDeleteButton.get());
+}
+
+void ReplayFileDialog::AddedToManager(WidgetManager* manager)
+{
+    FileBrowserDialog::AddedToManager(manager);
+    // Saving starts at the offered name, opening at the list.
+    if (mSaveMode)
+        manager->SetFocus(mNameEdit.get());
 }
 
 void ReplayFileDialog::PlaceQuestion(VexilDialog* question)
@@ -278,6 +286,8 @@ bool ReplayFileDialog::WriteReplayFile(const std::string& path)
     std::error_code error;
     fs::create_directories(GetFolder(), error);
     const size_t count = mBoard.SnapshotCount();
+    if (count == 0)
+        return false;
     std::vector<size_t> chosen;
     if (mShotIndex == ALL_SHOTS && count > 1) {
         for (size_t i = 0; i < count; ++i)

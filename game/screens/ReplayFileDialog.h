@@ -42,6 +42,7 @@ public:
     using FileBrowserDialog::Resize;
 
     void Resize(int x, int y, int width, int height) override;
+    void AddedToManager(WidgetManager* manager) override;
     void ButtonReleased(int id) override;
     void DialogButtonReleased(int dialogId, int buttonId) override;
 

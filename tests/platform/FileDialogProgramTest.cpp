@@ -1,5 +1,6 @@
 #include "platform/FileDialogProgram.h"
 
+#include "common/FakeDialogProgram.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,7 @@ namespace {
 
 using Platform::FileDialogRequest;
 
-// A stand-in for the dialog program: records its arguments, prints a reply and exits with a code.
-std::string MakeFakeProgram(const std::string& name, const std::string& reply, int exitCode)
-{
-    std::string dir = LumoTest::ScratchDir();
-    std::string path = dir + "/" + name;
-    std::ofstream script(path);
-    script << "#!/bin/sh\n"
-           << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << path << ".args'\n"
-           << "printf '%s' '" << reply << "'\n"
-           << "exit " << exitCode << "\n";
-    script.close();
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
+using LumoTest::MakeFakeProgram;
 
 std::string ReadAll(const std::string& path)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@
 #include "tools/datagen/Characters.h"
 #include "tools/datagen/DataSet.h"
 #include "tools/datagen/Definitions.h"
+#include "tools/datagen/Levels.h"
+#include "game/physics/LevelFile.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/XmWriter.h"
@@ -254,14 +257,23 @@ TEST(DataSetBuildTest, DefinitionsReadBackAndMeetTheEditionsRules)
     StageMgr stages(nullptr, &trophies);
     ASSERT_TRUE(trophies.ReadFile(folder + "/levels/trophy.cfg")) << trophies.GetLastError();
     ASSERT_TRUE(stages.ReadGroups(folder + "/levels/stages.cfg", false)) << stages.GetLastError();
-    // The level files are the one thing still missing: with them present every rule holds.
+    // With the level files the builder writes every rule holds, and each reads back through the game's
+    // reader as a level of pegs.
     const std::set<std::string> levels(AdventureLevels().begin(), AdventureLevels().end());
+    const std::map<std::string, std::vector<uint8_t>> files = BuildLevelFiles();
     EXPECT_EQ(DataSetRules::Check(stages, trophies,
-                                  [&levels](const std::string& path) {
-                                      return path.size() > 11 &&
-                                             levels.count(path.substr(7, path.size() - 11)) != 0;
+                                  [&files](std::string path) {
+                                      std::replace(path.begin(), path.end(), '\\', '/');
+                                      return files.count(path) != 0;
                                   }),
               std::vector<std::string>{});
+    for (const auto& [path, bytes] : files) {
+        std::vector<RefPtr<PhysObj>> objects;
+        std::string error;
+        ASSERT_TRUE(LevelFile::Read(bytes.data(), bytes.size(), objects, &error)) << path << ": " << error;
+        EXPECT_GE(objects.size(), path == "levels/_base.dat" ? 2u : 40u) << path;
+    }
+    EXPECT_EQ(files.size(), levels.size() + 1) << "the adventure's levels and the base level";
     EXPECT_EQ(DataSetRules::Check(stages, trophies, [](const std::string&) { return false; }).size(),
               levels.size());
 }

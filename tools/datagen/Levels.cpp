@@ -1,4 +1,5 @@
 #include "tools/datagen/Levels.h"
+#include "tools/datagen/Definitions.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/Line.h"
@@ -18,7 +19,6 @@ constexpr float PEG_RADIUS = 10.0f;
 // every other row shifted by half a step, so no two levels play alike.
 struct Layout
 {
-    const char* name;
     int rows;
     int columns;
     float top;
@@ -29,11 +29,11 @@ struct Layout
 };
 
 constexpr Layout LAYOUTS[] = {
-    {"meadow1", 4, 11, 200, 470, 0, 0, 70},       {"meadow2", 5, 10, 180, 500, 30, 1, 60},
-    {"meadow3", 5, 12, 170, 500, 45, 2, 50},      {"meadow4", 6, 11, 160, 510, -40, 1, 55},
-    {"meadow5", 6, 12, 150, 520, 35, 3, 45},      {"grotto1", 5, 12, 170, 500, 55, 1.5f, 40},
-    {"grotto2", 6, 12, 150, 510, -55, 2, 40},     {"grotto3", 6, 13, 150, 520, 40, 2.5f, 35},
-    {"grotto4", 7, 12, 140, 520, -35, 3, 40},     {"grotto5", 7, 13, 140, 525, 50, 3.5f, 30},
+    {4, 11, 200, 470, 0, 0, 70},       {5, 10, 180, 500, 30, 1, 60},
+    {5, 12, 170, 500, 45, 2, 50},      {6, 11, 160, 510, -40, 1, 55},
+    {6, 12, 150, 520, 35, 3, 45},      {5, 12, 170, 500, 55, 1.5f, 40},
+    {6, 12, 150, 510, -55, 2, 40},     {6, 13, 150, 520, 40, 2.5f, 35},
+    {7, 12, 140, 520, -35, 3, 40},     {7, 13, 140, 525, 50, 3.5f, 30},
 };
 
 RefPtr<PhysObj> Peg(float x, float y)
@@ -85,8 +85,12 @@ std::map<std::string, std::vector<uint8_t>> BuildLevelFiles()
 {
     std::map<std::string, std::vector<uint8_t>> files;
     files["levels/_base.dat"] = BaseLevel();
-    for (const Layout& layout : LAYOUTS)
-        files[std::string("levels/") + layout.name + ".dat"] = LevelOf(layout);
+    // The adventure's levels in their order, each with a layout of its own (the last one again if the
+    // adventure grows).
+    const std::vector<std::string>& names = AdventureLevels();
+    const size_t layouts = sizeof LAYOUTS / sizeof LAYOUTS[0];
+    for (size_t i = 0; i < names.size(); ++i)
+        files[std::string("levels/").append(names[i]).append(".dat")] = LevelOf(LAYOUTS[std::min(i, layouts - 1)]);
     return files;
 }
 

@@ -81,10 +81,9 @@ public:
         case 6:
             if(mBoard && mBoard->mVisible && !mMainMenu && !mWidgetMover->IsMoving() && ++mBoardUpdates == 60)
             {
-                mBoardShown = mBoard->mMode == 2;
-                // A level the data set lacks brings its notice; its OK is pressed first.
-                if(GetDialog(Board::LOAD_ERROR_DIALOG))
-                    DialogButtonReleased(Board::LOAD_ERROR_DIALOG, Dialog::ID_OK);
+                // The level's pegs stand between the base level's walls.
+                mBoardShown = mBoard->mMode == 2 && !GetDialog(Board::LOAD_ERROR_DIALOG) &&
+                              mBoard->Objects().size() > 20;
                 // The game menu's "Main Menu".
                 DoLeaveGameDialog();
                 mStep = 7;

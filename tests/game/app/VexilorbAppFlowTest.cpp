@@ -298,6 +298,20 @@ TEST_F(VexilorbAppFlowTest, AnswersGoWhereTheirDialogIdSends)
     EXPECT_EQ(OkLabel(8), "Restart Adventure");
     mApp->DialogButtonReleased(8, Dialog::ID_YES);
     EXPECT_EQ(p->mAdventureStage, 0);
+    // The duel rules free the board's input; the replay error resumes the board.
+    mApp->mGameMode = 3;
+    mApp->StartGame(false);
+    mApp->mBoard->mDialogOpen = true;
+    mApp->ShowDialog(13, "Duel Rules", "text", "Continue", Dialog::BUTTONS_FOOTER);
+    mApp->DialogButtonReleased(13, Dialog::ID_OK);
+    EXPECT_EQ(mApp->GetDialog(13), nullptr);
+    EXPECT_FALSE(mApp->mBoard->mDialogOpen);
+    mApp->mBoard->Pause(true);
+    mApp->ShowDialog(34, "Replay Load Error", "text", "Ok", Dialog::BUTTONS_FOOTER);
+    mApp->DialogButtonReleased(34, Dialog::ID_OK);
+    EXPECT_EQ(mApp->GetDialog(34), nullptr);
+    EXPECT_FALSE(mApp->mBoard->IsPaused());
+    mApp->ShowMainMenu();
     // Answers for dialogs that are not open do nothing.
     for (int id : {2, 4, 6, 7, 10, 16, 19, 20, 24})
         mApp->DialogButtonReleased(id, Dialog::ID_YES);
@@ -458,6 +472,61 @@ TEST_F(VexilorbAppFlowTest, CreateRenameAndDeleteKeepRosterCurrentProfileAndMenu
     EXPECT_TRUE(reread.GetProfiles().empty());
 }
 
+TEST_F(VexilorbAppFlowTest, ASavedGameIsOfferedResumedOrLeftAloneByItsHeader)
+{
+    PlayerInfo* p = MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    auto save = [&](int mode, int shots) {
+        mApp->mGameMode = mode;
+        mApp->StartGame(false);
+        Board* board = mApp->mBoard;
+        board->mMode = mode;
+        board->mLevelPath = "levels/s0l1.dat";
+        board->Rules().mStats[0][GameStats::SHOTS] = shots;
+        board->Rules().mScore[0] = 4321;
+        ASSERT_TRUE(board->SaveGame());
+        mApp->ShowMainMenu();
+    };
+    // An adventure game with no shot yet goes on without a question.
+    save(1, 0);
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 1;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_EQ(mApp->GetDialog(25), nullptr);
+    ASSERT_NE(mApp->mBoard, nullptr) << "resumed at once";
+    EXPECT_FALSE(std::filesystem::exists(p->GetSaveGamePath(1))) << "the file goes once it is taken up";
+
+    // With shots taken the player is asked.
+    mApp->ShowMainMenu();
+    save(1, 3);
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 1;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_NE(mApp->GetDialog(25), nullptr);
+    mApp->KillDialog(25);
+    // A save of another level than the adventure stands at is not offered, and stays.
+    mApp->mLevelIndex = 2;
+    EXPECT_FALSE(mApp->DoContinueDialog(true));
+    EXPECT_TRUE(std::filesystem::exists(p->GetSaveGamePath(1)));
+    // Quick play finds its level by name and takes its place.
+    save(2, 3);
+    mApp->mStageIndex = mApp->mLevelIndex = 4;
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    EXPECT_EQ(mApp->mStageIndex, 0);
+    EXPECT_EQ(mApp->mLevelIndex, 1);
+    mApp->KillDialog(25);
+    // A damaged state behind a good header: back to the menu with the notice.
+    std::vector<uint8_t> bytes = mApp->mSavedGame;
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(p->GetSaveGamePath(2), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(mApp->DoContinueDialog(true));
+    mApp->ResumeSavedGame(true);
+    EXPECT_EQ(Header(26), "Save Game Error");
+    EXPECT_EQ(mApp->mBoard, nullptr);
+    EXPECT_NE(mApp->mMainMenu, nullptr);
+}
+
 // A replay of one shot of an empty board, written as the replay controls write it.
 std::string WriteReplay(const std::string& folder)
 {
@@ -535,6 +604,28 @@ TEST_F(VexilorbAppFlowTest, OnlyTheFirstDroppedFileIsConsideredAndADamagedReplay
     EXPECT_EQ(mApp->mBoard, board) << "the board is reused";
     EXPECT_EQ(mApp->mGameMode, 5);
     EXPECT_TRUE(std::filesystem::exists(mApp->mProfile->GetSaveGamePath(2)));
+}
+
+TEST_F(VexilorbAppFlowTest, AReplayOverTheBrowserRevealsTheHiddenBoardAndThatBoardPlaysIt)
+{
+    const std::string replay = WriteReplay(mFolder);
+    MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    MainMenu* menu = mApp->mMainMenu;
+    mApp->mWidgetMover->Clear();
+    mApp->StartQuickPlayGame();
+    Board* board = mApp->mBoard;
+    ASSERT_NE(board, nullptr);
+    ASSERT_FALSE(board->mVisible);
+    mApp->ShowDialog(28, "Replays", "the browser", "OK", Dialog::BUTTONS_FOOTER);
+    mApp->OnFileDrop({replay});
+    EXPECT_EQ(mApp->GetDialog(28), nullptr) << "the browser is gone at once";
+    EXPECT_TRUE(SlidesOut(menu));
+    EXPECT_EQ(Slide(menu), 1) << "the menu leaves to the left";
+    EXPECT_EQ(mApp->mBoard, board);
+    EXPECT_TRUE(board->mVisible);
+    EXPECT_EQ(mApp->mGameMode, 5);
+    EXPECT_TRUE(board->mReplayFromFile);
 }
 
 // The second copy, started with a replay: it hands the path over and ends.

@@ -1,7 +1,10 @@
 #include "foundation/DataSync.h"
 #include "foundation/Random.h"
+#include "game/board/harness/FakeReplayPlayback.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/physics/Ball.h"
+#include "game/physics/PegInfo.h"
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,16 @@ std::vector<uint8_t> Bytes(const DataWriter& writer)
 void StartAiming(PlayHarness& h, const std::vector<FixtureObject>& level)
 {
     ASSERT_TRUE(h.StartAiming("s1", level, 11));
+}
+
+// The pegs by their place in the level, each with its lit state.
+std::vector<std::pair<int32_t, bool>> PegStates(PlayHarness& h)
+{
+    std::vector<std::pair<int32_t, bool>> pegs;
+    for (const auto& object : h.GetBoard().Objects())
+        if (object->GetPeg() != nullptr)
+            pegs.emplace_back(object->mOrderKey, object->GetPeg()->mHit);
+    return pegs;
 }
 
 std::vector<uint8_t> WriteAt(Board& board, int version)
@@ -212,6 +225,8 @@ TEST(BoardStateTest, InstantReplayOfTheShotEndsLikeTheShotAndRestoresThePresent)
     const int score = h.Rules().mScore[0];
     const std::vector<uint8_t> present = h.SaveState();
     EXPECT_FALSE(h.GetBoard().mReplayButtonDisabled);
+    const auto pegs = PegStates(h);
+    EXPECT_EQ(std::count_if(pegs.begin(), pegs.end(), [](const auto& peg) { return peg.second; }), 1);
 
     for (uint32_t seed : {1u, 99u}) {
         SeedRandom(seed);
@@ -220,10 +235,51 @@ TEST(BoardStateTest, InstantReplayOfTheShotEndsLikeTheShotAndRestoresThePresent)
         ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_LEVEL_OVER), 5000));
         // The replayed shot books what the shot booked, whatever the generator says now.
         EXPECT_EQ(h.Rules().mScore[0], score) << seed;
+        EXPECT_EQ(PegStates(h), pegs) << seed;
         h.GetBoard().StopReplay();
         EXPECT_FALSE(h.Rules().mReplaying);
         EXPECT_EQ(h.SaveState(), present);
     }
+}
+
+// The application's playback of a replay file, on a Board of its own: every shot books what it booked.
+TEST(BoardStateTest, ReplayFilePlaysEachShotAsItWasPlayed)
+{
+    PlayHarness h;
+    // The second shot, straight down again, passes where the first peg was and meets the one below it.
+    StartAiming(h, {FixedPeg(330, 200, 2), FixedPeg(325, 420, 2), FixedPeg(200, 260, 2)});
+    std::vector<int> scores;
+    std::vector<std::vector<std::pair<int32_t, bool>>> pegs;
+    for (float angle : {STRAIGHT_DOWN, STRAIGHT_DOWN}) {
+        h.Aim(angle);
+        h.Click();
+        ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_BALL_IN_PLAY), 100));
+        ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 5000));
+        scores.push_back(h.Rules().mScore[0]);
+        pegs.push_back(PegStates(h));
+    }
+    ASSERT_LT(scores[0], scores[1]);
+
+    PlayHarness player;
+    const std::string path = "userdata/replays/two.rplx";
+    player.Services().files[path] = h.GetBoard().WriteReplayBuffer();
+    FakeReplayPlayback playback(player);
+    ASSERT_TRUE(playback.Open(path));
+    EXPECT_TRUE(player.GetBoard().mReplayFileMode);
+    ASSERT_EQ(player.GetBoard().SnapshotCount(), 2u);
+    for (size_t shot = 0; shot < 2; ++shot) {
+        SeedRandom(500 + static_cast<uint32_t>(shot));
+        ASSERT_TRUE(playback.PlayNext(5000)) << shot;
+        EXPECT_EQ(player.Rules().mScore[0], scores[shot]) << shot;
+        EXPECT_EQ(PegStates(player), pegs[shot]) << shot;
+    }
+    EXPECT_FALSE(playback.PlayNext(10));
+    playback.Close();
+    EXPECT_TRUE(player.Rules().mReplaying); // a replay file keeps its replay mode to the end
+
+    // A file the application would not take, and one that is cut: nothing plays.
+    player.Services().files["short.rplx"] = std::vector<uint8_t>(20, 0);
+    EXPECT_FALSE(FakeReplayPlayback(player).Open("short.rplx"));
 }
 
 // Every manager's record reads at each version exactly what its writer wrote at that version.

@@ -6,6 +6,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
+#include "../physics/DrawTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -416,6 +418,87 @@ TEST_F(CharacterMgrTest, PortraitShowsThePupilsOnlyThroughTheEyeHoles)
     mMgr.DrawCharacter(&g, false, 0, false);
     EXPECT_FALSE(mMgr.mShown);
     EXPECT_EQ(at(395 + 4, 65 + 4), 0xFFFFFFu);
+}
+
+TEST_F(CharacterMgrTest, LauncherHeadRowsAndTheReloadingBall)
+{
+    ASSERT_TRUE(mMgr.ReadFile(Write("solo1.cfg", "Character \"Solo\" {\n image: solo;\n}\n")));
+    // Three rows of 64: red resting, green firing, blue just fired.
+    mMgr.mLauncherImage = std::make_unique<MemoryImage>();
+    Picture head = Make(82, 192, 0xFFFF0000, {Rect(0, 64, 82, 64)}, 0xFF00FF00);
+    for (int i = 82 * 128; i < 82 * 192; ++i)
+        head.pixels[i] = 0xFF0000FF;
+    mMgr.mLauncherImage->SetPixels(head.pixels.data(), 82, 192, true);
+    MemoryImage screen;
+    screen.Allocate(800, 600);
+    Graphics g(&screen);
+    struct Case
+    {
+        int row, reload;
+        float angle;
+        uint32_t colour;     // at the head's middle when upright
+        bool ballDrawn;
+        float ballDx, ballDy; // where the ball slides to
+    };
+    const float up = -1.5707964f, down = 1.5707964f;
+    for (const Case& c : {Case{0, 0, up, 0xFF0000, true, 0, 0}, Case{1, 0, up, 0x00FF00, false, 0, 0},
+                          Case{2, 0, up, 0x0000FF, true, 0, 0}, Case{0, 10, up, 0xFF0000, false, 0, 0},
+                          Case{0, 25, up, 0xFF0000, false, 0, 0}, Case{0, 40, down, 0, true, 0, 20},
+                          Case{0, 26, down, 0, true, 0, -8}}) {
+        std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFF000000u);
+        LauncherDrawInput in;
+        in.mHudCell = 0;
+        in.mRow = c.row;
+        in.mReloadTicks = c.reload;
+        in.mAngle = c.angle;
+        in.mPivotX = 325;
+        in.mPivotY = 100;
+        bool drawn = false;
+        float dx = -1, dy = -1;
+        mMgr.Draw(&g, in, [&](float x, float y) {
+            drawn = true;
+            dx = x;
+            dy = y;
+        });
+        EXPECT_EQ(drawn, c.ballDrawn) << c.row << " " << c.reload;
+        if (drawn) {
+            EXPECT_NEAR(dx, c.ballDx, 1e-3) << c.reload;
+            EXPECT_NEAR(dy, c.ballDy, 1e-3) << c.reload;
+        }
+        // Upright, the head stands above the pivot at window (400, 140).
+        if (c.colour != 0)
+            EXPECT_TRUE(PhysTest::Near(screen.GetPixels()[100 * 800 + 400], c.colour)) << c.row;
+        else
+            EXPECT_NE(screen.GetPixels()[170 * 800 + 400] & 0xFFFFFF, 0u); // turned down, below it
+    }
+    // Without a heads-up display there is no shooter to draw.
+    LauncherDrawInput none;
+    bool drawn = false;
+    mMgr.Draw(&g, none, [&](float, float) { drawn = true; });
+    EXPECT_FALSE(drawn);
+}
+
+TEST_F(CharacterMgrTest, PortraitFliesInUnclippedAndLandsInItsPlace)
+{
+    ASSERT_TRUE(mMgr.ReadFile(Write("solo2.cfg", "Character \"Solo\" {\n image: solo;\n}\n")));
+    MemoryImage screen;
+    screen.Allocate(800, 600);
+    Graphics g(&screen);
+    auto at = [&screen](int x, int y) { return screen.GetPixels()[y * 800 + x] & 0xFFFFFF; };
+    mMgr.StartFlyIn(100, 100, 20);
+    EXPECT_TRUE(mMgr.IsFlyingIn());
+    std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFFFFFFFFu);
+    mMgr.DrawCharacter(&g, true, 0, false);
+    // The 10 x 10 frame starts centred on (100, 100), far outside the portrait's clip.
+    EXPECT_TRUE(PhysTest::Near(at(97, 97), 0x0000FF));
+    EXPECT_EQ(at(120, 120), 0xFFFFFFu);
+    for (int i = 0; i < 20; ++i)
+        mMgr.Update();
+    EXPECT_FALSE(mMgr.IsFlyingIn());
+    std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFFFFFFFFu);
+    mMgr.DrawCharacter(&g, true, 0, false);
+    EXPECT_EQ(at(97, 97), 0xFFFFFFu);
+    EXPECT_TRUE(PhysTest::Near(at(397, 67), 0x0000FF));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "game/editor/MyEdit.h"
 #include "game/screens/PopupListWidget.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Clipboard.h"
 #include "widgets/KeyCodes.h"
 
@@ -212,6 +214,61 @@ TEST_F(PanelTest, AFocusHiddenByAGroupChangeReturnsWhenTheRowIsShownAgain)
     EXPECT_EQ(mPanel->mGroupIndex, 2) << "clamped to the last group";
 }
 
+TEST_F(PanelTest, PanelsStackAlongTheBottomEdgeAndTheLastUsedOneIsActive)
+{
+    EXPECT_EQ(mPanel->GetRect(), Rect(0, 550, 800, 50));
+    EXPECT_EQ(Field(2).GetRect(), Rect(260, 570, 80, 24));
+    mEditor->SetPanelCount(3);
+    EXPECT_EQ(mEditor->mPanels[2]->GetRect(), Rect(0, 450, 800, 50));
+    EXPECT_EQ(mEditor->GetActivePanel(), mPanel) << "no panel used yet: the first";
+    mApp.mUpdateCount = 40;
+    mEditor->mPanels[1]->NoteRowUse(3);
+    EXPECT_EQ(mEditor->GetActivePanel(), mEditor->mPanels[1]);
+    EXPECT_EQ(mEditor->GetPanelAt(10, 520), mEditor->mPanels[1]);
+    mEditor->SetPanelCount(9);
+    EXPECT_EQ(mEditor->mPanelCount, 5);
+    mEditor->SetPanelCount(1);
+    EXPECT_EQ(mEditor->mPanels[1]->mManager, nullptr);
+    EXPECT_EQ(mEditor->GetPanelAt(10, 520), nullptr);
+}
+
+TEST_F(PanelTest, TheChoicesBesideTheSelectionOpenOnTheSideWithRoom)
+{
+    // The current peg at x 100 has room on its right: the list is centred on it vertically there.
+    mPanel->NoteRowUse(4);
+    mEditor->OpenPanelNearSelection(false);
+    PopupListWidget& popup = *mPanel->mPopup;
+    ASSERT_EQ(popup.mParent, &Manager());
+    EXPECT_EQ(popup.mX, static_cast<int>(mA->mRight + 8));
+    EXPECT_EQ(popup.mTitle, "type: ");
+    EXPECT_FALSE(mPanel->mPreview);
+    popup.Close(false);
+    mEditor->OpenPanelNearSelection(true);
+    EXPECT_TRUE(mPanel->mPreview) << "a double right click previews";
+}
+
+TEST_F(PanelTest, ThePanelDrawsItsGroupNameAndALabelOverEachField)
+{
+    MemoryImage image;
+    image.Allocate(800, 50);
+    Graphics g(&image);
+    auto& calls = *mHandles.Font(FONT_SMALL)->mCalls;
+    calls.clear();
+    mPanel->Draw(&g);
+    EXPECT_EQ(image.GetPixels()[400 + 25 * 800], 0x80000000u) << "a half-transparent black strip";
+    EXPECT_EQ(image.GetPixels()[25 * 800], 0xFFFFFFFFu) << "its white frame";
+    std::vector<std::string> texts;
+    for (const auto& call : calls)
+        texts.push_back(call.mText + "@" + std::to_string(call.mX) + "," + std::to_string(call.mY));
+    ASSERT_GE(texts.size(), 4u);
+    // The label "x" (6 pixels) centred over the first field (80 wide at x 80), its baseline 4 above the
+    // field; the shadow first, 2 pixels right and down.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "x@119,18"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "x@117,16"), texts.end());
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Peg", 0) == 0; }),
+              texts.end());
+}
+
 TEST_F(PanelTest, APanelWithoutDefinitionsShowsNothingAndTakesNothing)
 {
     EditorWidget& bare = *mEditor->mPanels[1];
@@ -280,6 +337,10 @@ TEST_F(FieldTest, ALeftClickOnACurveFieldTakesTheCurveFromTheClipboardOnce)
     Updates(1);
     EXPECT_EQ(mA->mId, "b+0,3,0.01,1,~##");
 
+    Platform::SetClipboardText(std::string(1, 'b').append("+").append(5000, '1'));
+    Field(0).MouseDown(5, 5, 1);
+    EXPECT_EQ(Field(0).mText, "b+0,3,0.01,1,~##") << "no curve is that long";
+
     Platform::SetClipboardText("not a curve");
     Field(0).MouseDown(5, 5, 1);
     EXPECT_EQ(Field(0).mText, "b+0,3,0.01,1,~##");
@@ -304,6 +365,12 @@ TEST_F(FieldTest, KeysOfAFieldGoToThePanelAndTheEditor)
     std::sort(xs.begin(), xs.end());
     EXPECT_EQ(xs, (std::vector<float>{42.0f, 42.0f}));
     EXPECT_EQ(Field(0).mText, "42");
+
+    // Control characters the field does not use are the editor's commands: Ctrl+A adds a panel.
+    Type(0, "");
+    Manager().KeyChar(1);
+    EXPECT_EQ(mEditor->mPanelCount, 2);
+    EXPECT_EQ(Manager().mFocusWidget, &Field(0));
 
     // A right click opens the row's choices above the field without moving the focus.
     Manager().SetFocus(&Field(3));

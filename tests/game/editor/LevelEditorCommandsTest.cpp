@@ -77,6 +77,22 @@ TEST_F(CommandsTest, CutKeepsACopyAndUndoOfAMoveRestoresTheOldPositionsOnce)
     EXPECT_EQ(Xs(), (std::vector<float>{10, 20, 35, 40, 50}));
 }
 
+TEST_F(CommandsTest, UndoTiesAnUnselectedFollowerToTheRestoredLeader)
+{
+    PhysObj::LinkMover(mPegs[0].Get(), mPegs[1].Get());
+    Select(mPegs[0], true);
+    mEditor->TakeUndoSnapshot(false);
+    EXPECT_EQ(mEditor->mUndoMoverLinks, (std::list<RefPtr<PhysObj>>{mPegs[1]}));
+    mPegs[0]->MoveBy(30, 0);
+    mEditor->Undo(true);
+    PhysObj* restored = mEditor->GetCurrentObj();
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored, mPegs[0].Get());
+    EXPECT_EQ(restored->GetX(), 10.0f);
+    EXPECT_EQ(List()[0], restored) << "back in its place";
+    EXPECT_EQ(mPegs[1]->GetMover()->GetLink(), restored->GetMover());
+}
+
 TEST_F(CommandsTest, NudgingCountsGridCellsWhileSnapping)
 {
     Select(mPegs[0], true);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "EditorHarness.h"
+#include "common/FakeDialogProgram.h"
+#include "platform/FileDialogProgram.h"
 #include "game/physics/Brick.h"
 #include "game/physics/Emitter.h"
 #include "game/physics/Hole.h"
@@ -224,6 +229,12 @@ TEST(LevelEditorCreateTest, BricksStandAloneContinueTheCurrentOneAndJoin)
     je.SelectObject(b.Get(), false);
     ASSERT_TRUE(je.IsSelected(a));
     const float beforeX = b->mPos.x;
+    // Joining stops at once while anything else is selected with the bricks.
+    PhysObj* peg = j.AddRound(100, 100);
+    je.SelectObject(peg, false);
+    j.Type('e');
+    EXPECT_FLOAT_EQ(b->mPos.x, beforeX);
+    je.DeselectObject(peg);
     j.Type('e');
     EXPECT_NE(b->mPos.x, beforeX) << "the other brick moves onto the current one";
     EXPECT_TRUE(a->mStartAnchored || a->mEndAnchored);
@@ -342,6 +353,43 @@ TEST(LevelEditorCreateTest, BuffersPasteAroundTheMouseAndNumberedOnesFollowIt)
     EXPECT_EQ(e.mPlacing, 0);
     h.Key('0');
     EXPECT_EQ(h.List().size(), 9u) << "an empty buffer places nothing";
+}
+
+TEST(LevelEditorCreateTest, AnImageThatWillNotLoadStillGivesABackgroundRectangleToPlace)
+{
+    struct ProgramReset
+    {
+        ~ProgramReset() { Platform::SetFileDialogProgram(""); }
+    } reset;
+    EditorHarness h;
+    LevelEditor& e = h.Editor();
+    Platform::SetFileDialogProgram(LumoTest::MakeFakeProgram("image-cancel", "", 1));
+    h.MoveTo(200, 150);
+    h.Type('I');
+    EXPECT_TRUE(h.List().empty()) << "a cancelled dialog makes nothing";
+
+    const std::string program = LumoTest::MakeFakeProgram("image-missing", "/nowhere/images/levels/gone.png\n", 0);
+    Platform::SetFileDialogProgram(program);
+    h.Type('I');
+    ASSERT_EQ(h.List().size(), 1u);
+    Poly* image = dynamic_cast<Poly*>(h.List().front());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->mImage, "gone");
+    EXPECT_FALSE(image->mCollidable);
+    EXPECT_TRUE(image->mBackground);
+    EXPECT_EQ(image->mNormalDir, 1);
+    EXPECT_FLOAT_EQ(image->mRight - image->mLeft, 19.0f) << "20 x 20 without an image";
+    EXPECT_EQ(e.mPlacing, 2);
+    EXPECT_EQ(e.GetCurrentObj(), image);
+    std::ifstream args(program + ".args");
+    std::string all((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("--title=Load Image"), std::string::npos) << all;
+
+    h.MoveTo(260, 190);
+    h.UpdateOnce();
+    EXPECT_FLOAT_EQ(image->GetX(), 260.0f);
+    h.Click(260, 190);
+    EXPECT_EQ(e.mPlacing, 0);
 }
 
 } // namespace

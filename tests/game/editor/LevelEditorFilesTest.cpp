@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/DataSync.h"
@@ -89,6 +90,20 @@ TEST_F(FilesTest, TheRingIgnoresFoldersLinksAndNamesOutsideItsRange)
     EXPECT_TRUE(Platform::FileExists("LevelEditor/autosave10.dat"));
 }
 
+TEST_F(FilesTest, NoAutosaveRunsWhileARecordingIsMadeOrPlayed)
+{
+    AddPeg(100, 100);
+    for (bool recording : {true, false}) {
+        mApp.mRecording = recording;
+        mApp.mPlaying = !recording;
+        mEditor->mLevelChanged = true;
+        mEditor->Autosave(true);
+        EXPECT_TRUE(mEditor->mLevelChanged) << "the run and its playback keep the same state";
+        EXPECT_TRUE(AutosavesOnDisk().empty());
+    }
+    mApp.mRecording = mApp.mPlaying = false;
+}
+
 TEST_F(FilesTest, ALevelLoadedFromTheRingIsNotAutosavedAgain)
 {
     AddPeg(100, 100);
@@ -161,6 +176,21 @@ TEST_F(FilesTest, ASavedLevelLeavesOutBallsTheLauncherAndBaseObjectsAndLoadsBack
     EXPECT_EQ(EditedLevelBytes(*mEditor), bytes) << "the loaded level saves to the same bytes";
 }
 
+TEST_F(FilesTest, ASaveThatCannotBeWrittenDoesNotPassForOne)
+{
+    AddPeg(100, 100);
+    Touch("levels/blocker");
+    mEditor->mLevelChanged = true;
+    EXPECT_FALSE(mEditor->SaveLevel("levels/blocker/inside.dat"));
+    EXPECT_TRUE(mEditor->mLevelChanged);
+
+    // The ring's folder cannot be made: the level stays changed and nothing is handed to a test play.
+    Touch("LevelEditor");
+    mEditor->Autosave(false);
+    EXPECT_TRUE(mEditor->mLevelChanged);
+    EXPECT_EQ(mEditor->mAutosavePath, "");
+}
+
 TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
 {
     AddPeg(100, 100);
@@ -169,6 +199,36 @@ TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
     EXPECT_FALSE(mEditor->SaveLevel(""));
     Platform::SetFileDialogProgram("");
     EXPECT_TRUE(mEditor->mLevelChanged);
+}
+
+TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItsFileNameHasNoDot)
+{
+    AddPeg(100, 100);
+    struct Case
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"levels/plain", "levels/plain.dat"},
+        {".hidden/lvl", ".hidden/lvl.dat"},
+        {"levels/two.parts", "levels/two.parts"},
+    };
+    const std::string program = mFolder + "/chooser.sh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Platform::CreateFolderPath(".hidden");
+        {
+            std::ofstream script(program);
+            script << "#!/bin/sh\necho '" << c.chosen << "'\n";
+        }
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        Platform::SetFileDialogProgram(program);
+        ASSERT_TRUE(mEditor->SaveLevel(""));
+        Platform::SetFileDialogProgram("");
+        EXPECT_TRUE(Platform::FileExists(c.saved));
+        EXPECT_EQ(mBoard->mLevelPath, c.saved);
+        EXPECT_EQ(mServices.mTitles.back(), GetFileName(c.saved, false));
+    }
 }
 
 TEST_F(FilesTest, NextLevelFollowsTheFolderInCaseBlindOrder)

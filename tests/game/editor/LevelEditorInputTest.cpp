@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "EditorHarness.h"
 #include "game/physics/Brick.h"
@@ -194,6 +195,42 @@ TEST(LevelEditorInputTest, ArrowsPanAndPageKeysStepTheSingleSelection)
     EXPECT_EQ(e.GetCurrentObj(), first);
     EXPECT_EQ(e.mSelection.size(), 2u);
     EXPECT_FALSE(e.IsSelected(second));
+}
+
+TEST(LevelEditorInputTest, OrderModePressesSendPegsToTheEndAndHideThem)
+{
+    EditorHarness h;
+    LevelEditor& e = h.Editor();
+    PhysObj* a = h.AddRound(100, 100);
+    PhysObj* rock = h.AddRound(200, 100, 0);
+    PhysObj* b = h.AddRound(300, 100);
+    h.Type('k');
+    ASSERT_TRUE(e.mOrderMode);
+    h.Click(100, 100);
+    h.Click(200, 100);
+    EXPECT_EQ(h.List(), (std::vector<PhysObj*>{rock, b, a}));
+    EXPECT_TRUE(a->mEditorMark);
+    EXPECT_FALSE(rock->mEditorMark) << "a press on anything but a peg does nothing";
+    EXPECT_EQ(e.PickObjectAt(100, 100), nullptr) << "an ordered peg can no longer be picked";
+    h.Key(KEYCODE_ESCAPE);
+    EXPECT_FALSE(e.mOrderMode);
+    EXPECT_FALSE(a->mEditorMark);
+}
+
+TEST(LevelEditorInputTest, EnterPlacesLikeAPressAndARightPressSelects)
+{
+    EditorHarness h;
+    LevelEditor& e = h.Editor();
+    PhysObj* peg = h.AddRound(100, 100);
+    h.Click(100, 100, -1);
+    EXPECT_EQ(e.GetCurrentObj(), peg);
+    EXPECT_FALSE(e.mRubberBand);
+    h.MoveTo(300, 300);
+    h.Key(KEYCODE_NEXT);
+    ASSERT_EQ(e.mPlacing, 1);
+    h.Key(KEYCODE_RETURN);
+    EXPECT_EQ(e.mPlacing, 0);
+    EXPECT_EQ(h.List().size(), 2u);
 }
 
 TEST(LevelEditorInputTest, TheWheelInCentreDragResizesTheCurrentBrick)

@@ -2,6 +2,7 @@
 
 #include "EditorHarness.h"
 #include "app/AppTestSupport.h"
+#include "game/physics/Mover.h"
 
 using namespace Lumo;
 using LumoTest::EditorHarness;
@@ -164,6 +165,26 @@ TEST(LevelEditorWidgetTest, DisplayModesWrapAndDecideWhatBaseObjectsShow)
     h.GetBoard().mLevelPath = "levels/_base.dat";
     e.SetDisplayMode(3);
     EXPECT_FALSE(bucket->mEditorMark);
+}
+
+TEST(LevelEditorWidgetTest, FeverObjectsStandAtTheMiddleOfTheirCycleInModeThree)
+{
+    EditorHarness h;
+    LevelEditor& e = h.Editor();
+    PhysObj* fever = h.AddRound(300, 300, 0);
+    fever->mId = "fever";
+    RefPtr<Mover> mover(new Mover());
+    mover->mType = 1;
+    mover->mRadius = 40;
+    mover->mTime = 400;
+    mover->MoveOriginTo(300, 300);
+    fever->SetMover(mover.Get());
+    e.SetDisplayMode(3);
+    EXPECT_EQ(fever->mMoverStep, 200);
+    e.SetDisplayMode(3);
+    EXPECT_EQ(fever->mMoverStep, 200) << "already there, it stays";
+    e.SetDisplayMode(0);
+    EXPECT_EQ(fever->mMoverStep % 400, 0);
 }
 
 TEST(LevelEditorWidgetTest, PickingPrefersTheObjectDrawnLast)

@@ -20,7 +20,7 @@ int LastingLines(const AdDialog& ad)
 {
     int n = 0;
     for(const auto& bubble : ad.mScriptBubbles)
-        if(bubble->mShownTime < 0 && bubble->mState != LoungeBubble::HIDDEN)
+        if(bubble->mShownTime < 0 && bubble->mState != InfoBubble::STATE_HIDDEN)
             ++n;
     return n;
 }
@@ -66,7 +66,7 @@ TEST(AdDialogTest, FromTheGameTheScriptPlaysInTimeLinesExpireAndTheButtonGoesBac
         ad.Update();
     EXPECT_EQ(ad.mTick, 400);
     EXPECT_EQ(ad.mPhase, 1);
-    EXPECT_EQ(ad.mScriptBubbles[0]->mState, LoungeBubble::DISAPPEARING);
+    EXPECT_EQ(ad.mScriptBubbles[0]->mState, InfoBubble::STATE_DISAPPEARING);
     ad.ButtonReleased(AdDialog::MENU);
     EXPECT_EQ(host.mCalls, std::vector<std::string>{"menu"});
 }

@@ -85,6 +85,9 @@ TEST_F(FileBrowserTest, ReplaysAreListedCapitalisedAndSortedAndTheDefaultNameFol
     ReplayFileDialog dialog(mHost, mBoard, true, -1, false);
     EXPECT_EQ(Lines(*dialog.mList), (std::vector<std::string>{"Best", "Replay3", "Replay7"}));
     EXPECT_EQ(dialog.GetNameText(), "Replay8");
+    EXPECT_EQ(dialog.GetReplayPath("Replay7"), Replays() + "replay7.rplx") << "shown capitalised, found in any case";
+    EXPECT_EQ(dialog.GetReplayPath("Fresh"), Replays() + "Fresh.rplx");
+    EXPECT_EQ(dialog.GetReplayPath("../Best"), "");
 
     // Typing a listed name selects its line; one that sorts between lines selects none.
     dialog.mNameEdit->SetText("replay3");
@@ -148,6 +151,13 @@ TEST_F(FileBrowserTest, RenamingIgnoresACaseOnlyChangeAndRefusesAnExistingName)
     EXPECT_EQ(message->mDialogHeader, "Rename Error");
     EXPECT_EQ(message->mDialogLines, "There is already another replay with that name.");
     EXPECT_TRUE(fs::exists(Replays() + "Replay2.rplx"));
+
+    mApp.KillDialog(ReplayFileDialog::MESSAGE_ID);
+    rename->SetText("..");
+    EXPECT_FALSE(dialog->Rename()) << "a name that would leave the folder";
+    message = dynamic_cast<VexilDialog*>(mApp.GetDialog(ReplayFileDialog::MESSAGE_ID));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mDialogHeader, "Rename Error");
 
     // While a recording plays back nothing is moved.
     mHost.mPlayingRecording = true;
@@ -284,6 +294,8 @@ TEST_F(FileBrowserTest, LevelFilesAreListedInTheSystemsOrderAndPlayedByName)
     LayoutDialog(dialog, 400, false, -1);
     mApp.AddDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID, dialog);
     EXPECT_EQ(Lines(*dialog->mList), (std::vector<std::string>{"Arena", "Castle", "Old"}));
+    EXPECT_EQ(dialog->GetLevelPath("Castle"), mFolder + "levelpacks/castle.dat");
+    EXPECT_EQ(dialog->GetLevelPath("a/b"), "");
     EXPECT_EQ(dialog->mList->mLineColors[2], Color(0x88FF88, 255));
     EXPECT_EQ(dialog->mYesButton->mLabel, "Play");
     EXPECT_EQ(dialog->mNoButton->mLabel, "Cancel");
@@ -315,6 +327,22 @@ TEST_F(FileBrowserTest, CancellingTheLevelBrowserReturnsToTheMainMenu)
     EXPECT_EQ(mHost.Take(), (std::vector<std::string>{"close 35", "main menu"}));
     EXPECT_TRUE(mBoard.Take().empty());
     mApp.ProcessSafeDeleteList();
+}
+
+TEST_F(FileBrowserTest, TheClickThatFocusesTheNameFieldKeepsItsWholeTextSelected)
+{
+    ReplayFileDialog dialog(mHost, mBoard, true, -1, false);
+    BrowserNameEdit& edit = *dialog.mNameEdit;
+    edit.GotFocus();
+    EXPECT_EQ(edit.mHilitePos, 0);
+    EXPECT_EQ(edit.mCursorPos, static_cast<int>(edit.mText.size()));
+    edit.MouseDown(2, 2, 0, 1);
+    edit.MouseUp(2, 2, 0, 1);
+    EXPECT_EQ(edit.mHilitePos, 0) << "the focusing click is swallowed";
+    edit.Update();
+    EXPECT_FALSE(edit.mJustFocused);
+    edit.MouseDown(2, 2, 0, 1);
+    EXPECT_FALSE(edit.mSwallowClick);
 }
 
 } // namespace

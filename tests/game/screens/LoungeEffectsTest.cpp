@@ -4,6 +4,7 @@
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/MainMenu.h"
 #include "graphics/MemoryImage.h"
+#include "widgets/HyperlinkWidget.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -257,4 +258,35 @@ TEST(LoungeEffectsTest, AnAnnouncedTrophySparklesOverItsRectangleUntilItsFieldEn
     lounge.UpdateTrophyRoom(true);
     for (auto& decor : lounge.mDecors)
         EXPECT_EQ(decor->mSparkle, nullptr);
+}
+
+TEST(LoungeEffectsTest, HintBubblesCarryTheirOwnContentAndHideDuringTheEasterEgg)
+{
+    TambleLounge setup;
+    InstituteLounge lounge(setup.host);
+    InfoBubble* welcome = lounge.UpdateHintText(0, "", 0, true);
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->mKeepImage) << "the welcome lines are drawn into its picture";
+    EXPECT_EQ(welcome->mMinHeight, 80);
+    EXPECT_EQ(welcome->mState, InfoBubble::STATE_APPEARING);
+    lounge.UpdateLounge();
+    const int early = lounge.mUserLink->mColor.mAlpha;
+    for (int i = 0; i < 30; ++i)
+        lounge.UpdateLounge();
+    EXPECT_LT(early, lounge.mUserLink->mColor.mAlpha) << "the link fades in with the welcome";
+
+    InfoBubble* stats = lounge.UpdateHintText(2, "", 0, true);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->mMinHeight, 110);
+    EXPECT_TRUE(stats->mKeepImage);
+    InfoBubble* plain = lounge.UpdateHintText(3, "", 0, true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->mKeepImage);
+
+    lounge.mSceneAlpha = 0.5f;
+    InfoBubble* hidden = lounge.UpdateHintText(9, "", 0, true);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->mHidden);
+    EXPECT_EQ(lounge.mUserLink->mX, -800);
+    EXPECT_EQ(lounge.mUserLink->mY, -800);
 }

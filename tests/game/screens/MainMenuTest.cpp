@@ -151,7 +151,7 @@ TEST(MainMenuTest, AHintTopicChangesOnThe21stDifferingRequestAndTheShownTopicIsN
     ASSERT_NE(lounge.UpdateHintText(0, "", 0, false), nullptr);
     for(int i = 0; i < 20; ++i)
         EXPECT_EQ(lounge.UpdateHintText(i % 2 ? 3 : 2, "", 20, false), nullptr) << i;
-    LoungeBubble* bubble = lounge.UpdateHintText(2, "", 20, false);
+    InfoBubble* bubble = lounge.UpdateHintText(2, "", 20, false);
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(lounge.mHintId, 2);
     EXPECT_EQ(bubble->mText, "Play individual levels that you have unlocked in Adventure!");
@@ -161,8 +161,8 @@ TEST(MainMenuTest, AHintTopicChangesOnThe21stDifferingRequestAndTheShownTopicIsN
     EXPECT_EQ(lounge.UpdateHintText(-1, "A decal", 0, false), nullptr);
     EXPECT_EQ(lounge.UpdateHintText(8, "", 0, false)->mMinHeight, -10);
 
-    // Only the newest bubble stays; the others fade and go.
-    for(int i = 0; i < 60; ++i)
+    // Only the newest bubble stays; the others finish appearing, fade and go.
+    for(int i = 0; i < 80; ++i)
         lounge.Update();
     EXPECT_EQ(lounge.mBubbles.size(), 1u);
 }

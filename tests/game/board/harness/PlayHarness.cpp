@@ -1,6 +1,8 @@
 #include "game/board/harness/PlayHarness.h"
 #include "foundation/DataWriter.h"
 #include "foundation/Random.h"
+#include "foundation/SystemHelpers.h"
+#include "common/TestEnv.h"
 #include "game/board/CharacterMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/physics/Ball.h"
@@ -90,6 +92,9 @@ PlayHarness::PlayHarness()
     LogicMgr::ResetDuelStarterMemory();
     LogicMgr::ResetStylePlacement();
     Board::ResetSongOrder();
+    // Level thumbnails go into the data folder: a test's own, never the working folder.
+    if (GetAppDataFolder().empty())
+        SetAppDataFolder(LumoTest::ScratchDir() + "/harnessdata/");
     mBoard = std::make_unique<Board>(&mServices, &mDialogs);
 }
 

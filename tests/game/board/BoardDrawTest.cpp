@@ -1,0 +1,417 @@
+#include "game/board/Board.h"
+
+#include "common/TestEnv.h"
+#include "foundation/Random.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/LevelInfo.h"
+#include "game/app/ResourceBindings.h"
+#include "game/board/CharacterMgr.h"
+#include "game/fx/InterfaceMgr.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
+#include "game/fx/EffectTypes.h"
+#include "game/fx/FloatingTextMgr.h"
+#include "game/physics/Ball.h"
+#include "game/physics/DrawRandom.h"
+#include "game/physics/PegInfo.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
+#include "harness/PlayHarness.h"
+#include "platform/FileSystem.h"
+
+#include "../physics/DrawTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Lumo;
+using namespace LumoTest;
+
+// A canvas that notes every picture drawn into it by the picture's name, with the x it was drawn at, and
+// draws it as a memory image would.
+class RecordingImage : public MemoryImage
+{
+public:
+    struct Call
+    {
+        std::string name;
+        float x;
+    };
+
+    void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override
+    {
+        Note(src, static_cast<float>(x));
+        MemoryImage::Blit(src, x, y, srcRect, color, mode);
+    }
+    void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+               int mode) override
+    {
+        Note(src, x);
+        MemoryImage::BlitF(src, x, y, srcRect, clip, color, mode);
+    }
+    void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                     int mode, double angle, float cx, float cy) override
+    {
+        Note(src, x);
+        MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, cx, cy);
+    }
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int mode, bool quick) override
+    {
+        Note(src, static_cast<float>(destRect.mX));
+        MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, quick);
+    }
+    void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                    int mode, const Rect& srcRect, bool smooth) override
+    {
+        Note(src, x);
+        MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
+    }
+
+    // The names in drawing order, a run of one name noted once.
+    std::vector<std::string> Sequence() const
+    {
+        std::vector<std::string> out;
+        for (const Call& call : mCalls)
+            if (out.empty() || out.back() != call.name)
+                out.push_back(call.name);
+        return out;
+    }
+
+    std::vector<Call> mCalls;
+
+private:
+    void Note(Image* src, float x)
+    {
+        if (src != nullptr && !src->mFilePath.empty())
+            mCalls.push_back({src->mFilePath, x});
+    }
+};
+
+std::unique_ptr<MemoryImage> Tag(const std::string& name, uint32_t argb = 0xFFFFFFFF, int size = 4)
+{
+    auto image = std::make_unique<MemoryImage>();
+    std::vector<uint32_t> pixels(static_cast<size_t>(size * size), argb);
+    image->SetPixels(pixels.data(), size, size, true);
+    image->mFilePath = name;
+    return image;
+}
+
+// Puts a test picture behind one of the game's handles for the test's time.
+class BoundImage
+{
+public:
+    BoundImage(Image*& handle, std::unique_ptr<MemoryImage> image)
+        : mHandle(handle), mOld(handle), mImage(std::move(image))
+    {
+        mHandle = mImage.get();
+    }
+    ~BoundImage() { mHandle = mOld; }
+    BoundImage(const BoundImage&) = delete;
+    BoundImage& operator=(const BoundImage&) = delete;
+
+private:
+    Image*& mHandle;
+    Image* mOld;
+    std::unique_ptr<MemoryImage> mImage;
+};
+
+// A level object that draws its name in each of its passes.
+class TagObj : public PhysObj
+{
+public:
+    TagObj(const std::string& name, float y) : mY(y), mImage(Tag(name)), mBack(Tag("back:" + name)),
+                                               mPegInfo(Tag("peginfo:" + name)) {}
+    float GetY() const override { return mY; }
+    void DrawBack(Graphics& g) override { g.DrawImage(mBack.get(), 100, static_cast<int>(mY)); }
+    void Draw(Graphics& g) override { g.DrawImage(mImage.get(), 100, static_cast<int>(mY)); }
+    void DrawPegInfo(Graphics& g) override { g.DrawImage(mPegInfo.get(), 100, static_cast<int>(mY)); }
+
+    float mY;
+    std::unique_ptr<MemoryImage> mImage, mBack, mPegInfo;
+};
+
+class TagBall : public Ball
+{
+public:
+    TagBall() : mImage(Tag("ball")), mBack(Tag("back:ball")) { mPos = Vector2(100, 300); }
+    void DrawBack(Graphics& g) override { g.DrawImage(mBack.get(), 100, 300); }
+    void Draw(Graphics& g) override { g.DrawImage(mImage.get(), 100, 300); }
+    std::unique_ptr<MemoryImage> mImage, mBack;
+};
+
+// A cast of one whose portrait is a test picture; the shooter and the counter are bound below.
+class TagImageHost : public CharacterImageHost
+{
+public:
+    MemoryImage* LoadImage(const std::string& path) override
+    {
+        if (path == "characters/tag")
+            return Tag("portrait", 0xFF0000FF, 10).release();
+        if (path == "characters/tagmask")
+            return Tag("", 0x80FFFFFF, 10).release();
+        return nullptr;
+    }
+    void Popup(const std::string&) override {}
+};
+
+struct CharacterServices : FakeGameServices
+{
+    CharacterServices()
+    {
+        const std::string path = ScratchDir() + "/tagcast.cfg";
+        std::ofstream(path, std::ios::binary) << "Character \"Tag\" {\n image: tag;\n}\n";
+        characters.ReadFile(path);
+    }
+    CharacterMgr* GetCharacters() override { return &characters; }
+    TagImageHost host;
+    CharacterMgr characters{&host};
+};
+
+class BoardDrawTest : public ::testing::Test
+{
+protected:
+    BoardDrawTest()
+        : mStar(IMAGE_SPACESTAR, Tag("star", 0xFFFFFFFF, 8)), mFrame(IMAGE_INT_BACKSHADOW, Tag("frame", 0xFF808080, 640)),
+          mRibbon(IMAGE_TINYBLUERIBBON, Tag("ribbon")), mShooter(IMAGE_IP_SHOOTERBACK, Tag("launcher")),
+          mCounter(IMAGE_INT_COUNTER, Tag("counter"))
+    {
+        SeedDrawRandom(5);
+        mBoard = std::make_unique<Board>(&mServices, nullptr);
+        mBoard->Resize(0, 0, 800, 600);
+        mBoard->mUpdateCounter = 100; // past the fade-in
+        mBoard->mBackdropShown = true;
+        mBoard->Hud().mFrameCell = 0;
+        mServices.characters.mShownTurns = {3, 3}; // the Board's reset cleared them
+        mCanvas.Allocate(800, 600);
+    }
+
+    TagObj* Add(const std::string& name, float y, void (*flags)(PhysObj&) = nullptr)
+    {
+        auto* object = new TagObj(name, y);
+        if (flags != nullptr)
+            flags(*object);
+        mBoard->AddPhysObj(object);
+        return object;
+    }
+
+    // An effect of the layer drawn at x = 100 (layer + 2) in field coordinates, so its x tells its layer.
+    void AddStar(int layer)
+    {
+        Effect& star = mBoard->Effects().AddEffect(EFFECT_SPACE_STAR, 100.0f * (layer + 2), 200, layer, false);
+        star.mEndTick = 100;
+    }
+    void AddText(int layer)
+    {
+        FloatingText& text = mBoard->Texts().AddText();
+        text.mLayer = layer;
+        text.mEndTick = 100;
+        text.mAge = 1;
+        text.mImage = Tag("text" + std::to_string(layer));
+        text.mX = 300;
+        text.mY = 300;
+    }
+
+    // The recorded names, the stars named by their layer.
+    std::vector<std::string> Sequence()
+    {
+        for (auto& call : mCanvas.mCalls)
+            if (call.name == "star")
+                call.name = "star" + std::to_string(static_cast<int>(std::lround((call.x - 75) / 100.0)) - 2);
+        return mCanvas.Sequence();
+    }
+
+    BoundImage mStar, mFrame, mRibbon, mShooter, mCounter;
+    CharacterServices mServices;
+    std::unique_ptr<Board> mBoard;
+    RecordingImage mCanvas;
+};
+
+TEST_F(BoardDrawTest, LayersAreDrawnInTheirOrder)
+{
+    Add("bg", 10, [](PhysObj& o) { o.mBackground = true; });
+    Add("main", 50);
+    Add("sortA", 300, [](PhysObj& o) { o.mDrawSort = true; });
+    Add("sortB", 100, [](PhysObj& o) { o.mDrawSort = true; });
+    Add("fg", 60, [](PhysObj& o) { o.mForeground = true; });
+    Add("fg2", 70, [](PhysObj& o) { o.mForeground = o.mForeground2 = true; });
+    Add("peg", 80, [](PhysObj& o) {
+        o.SetPeg(true);
+        o.SetPegType(3);
+    });
+    Add("hidden", 90, [](PhysObj& o) { o.mVisible = false; });
+    mBoard->AddPhysObj(new TagBall());
+    for (int layer = -1; layer <= 3; ++layer) {
+        AddStar(layer);
+        AddText(layer);
+    }
+    mBoard->mRibbonMarker = true;
+
+    Graphics g(&mCanvas);
+    mBoard->Draw(&g);
+    const std::vector<std::string> drawn = {
+        "bg",      "star-1",    "back:main", "back:sortA", "back:sortB", "back:fg",  "back:fg2",
+        "back:peg", "back:ball", "main",      "peg",        "sortB",      "sortA",    "star0",
+        "text-1",  "ball",      "fg",        "peginfo:peg", "star1",     "frame",    "launcher",
+        "portrait", "counter",  "fg2",       "text0",      "text1",      "ribbon"};
+    EXPECT_EQ(Sequence(), drawn);
+
+    // The overlay pass: the top two layers, the zoom's layer first; the flying portrait among them.
+    mCanvas.mCalls.clear();
+    mServices.characters.StartFlyIn(100, 100, 20);
+    mBoard->DrawOverlay(&g, 0);
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"star2", "text2", "portrait", "star3", "text3"}));
+
+    // The lists are rebuilt from the objects each frame: a hidden object leaves them, a shown one joins.
+    mBoard->BuildDrawLayers();
+    EXPECT_EQ(mBoard->GetDrawList(Board::LIST_BACK).size(), 7u);
+    EXPECT_EQ(mBoard->GetDrawList(Board::LIST_MAIN).size(), 4u);
+}
+
+TEST_F(BoardDrawTest, PixelsOfTheFieldTheFadeAndThePause)
+{
+    auto pixel = [this](int x, int y) { return mCanvas.GetPixels()[y * 800 + x]; };
+    auto clear = [this] { std::fill(mCanvas.GetPixels(), mCanvas.GetPixels() + 800 * 600, 0xFF204060u); };
+    // Objects draw clipped to the field, effects do not: both are placed left of the field's edge.
+    TagObj* wide = Add("wide", 100);
+    wide->mImage = Tag("wide", 0xFFFFFFFF, 200);
+    wide->mY = 100;
+    Effect& star = mBoard->Effects().AddEffect(EFFECT_SPACE_STAR, -30, 100, 0, false);
+    star.mEndTick = 100;
+    clear();
+    Graphics g(&mCanvas);
+    mBoard->Draw(&g);
+    // The object's picture spans field x 100..299 at field y 100: window (175..374, 140..339).
+    EXPECT_TRUE(PhysTest::Near(pixel(200, 200), 0xFFFFFF));
+    EXPECT_EQ(pixel(20, 20), 0xFF204060u); // outside the field nothing was drawn
+    EXPECT_NE(pixel(75 - 30, 140), 0xFF204060u); // the effect left of the field still shows
+
+    // At the level's start the field fades in from black; the frame around it does not.
+    mBoard->mUpdateCounter = 10;
+    clear();
+    mBoard->Draw(&g);
+    EXPECT_TRUE(PhysTest::Near(pixel(200, 200), 0x000000));
+    mBoard->mUpdateCounter = 40; // halfway: black at alpha 128
+    clear();
+    mBoard->Draw(&g);
+    EXPECT_NEAR(static_cast<int>(pixel(200, 200) & 0xFF), 0x7F, 2);
+
+    // The pause shade: black at alpha 100 over the whole Board, outside the field too.
+    mBoard->mPauseFade = 10;
+    clear();
+    mBoard->DrawOverlay(&g, 0);
+    const uint32_t shaded = pixel(10, 10);
+    EXPECT_NEAR(static_cast<int>(shaded & 0xFF), 0x60 * 155 / 255, 2);
+    EXPECT_NEAR(static_cast<int>((shaded >> 16) & 0xFF), 0x20 * 155 / 255, 2);
+}
+
+// A two-peg quick-play level of that name, run to its first aim.
+void StartAiming(PlayHarness& h, const std::string& name)
+{
+    h.WriteBase({Wall(0), Wall(640)});
+    h.WriteLevel(name, {FixedPeg(330, 200, 2), FixedPeg(300, 320, 1)});
+    SeedRandom(11);
+    h.StartQuickPlay(name);
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+}
+
+TEST(BoardDrawPlayTest, DrawingNeverDrawsFromTheGameGenerator)
+{
+    PlayHarness h;
+    StartAiming(h, "d1");
+    h.Aim(3.14159265f * 1.5f);
+    h.Click();
+    ASSERT_TRUE(h.RunUntil(PlayHarness::StateIs(LogicMgr::STATE_BALL_IN_PLAY), 100));
+    h.RunUntil([](Board&) { return false; }, 30);
+    // A shaking frame as well: the shake draws from the drawing-only source.
+    h.GetBoard().mShakeTicks = 5;
+    SeedRandom(77);
+    const int32_t expected = NextRandom();
+    SeedRandom(77);
+    MemoryImage screen;
+    screen.Allocate(800, 600);
+    Graphics g(&screen);
+    for (int frame = 0; frame < 3; ++frame) {
+        h.GetBoard().Draw(&g);
+        h.GetBoard().DrawOverlay(&g, 0);
+    }
+    EXPECT_EQ(NextRandom(), expected);
+}
+
+TEST_F(BoardDrawTest, BubblesFadeOutAndAreDeleted)
+{
+    mBoard->ShowBubble("one", 3, 2);
+    ASSERT_NE(mBoard->mBubble.get(), nullptr);
+    InfoBubble* first = mBoard->mBubble.get();
+    mBoard->ShowBubble("one", 3, 2); // the same text keeps the bubble
+    EXPECT_EQ(mBoard->mBubble.get(), first);
+    mBoard->ShowBubble("two", 1, 0);
+    EXPECT_NE(mBoard->mBubble.get(), first);
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 1u);
+    mBoard->HideBubbles(false);
+    EXPECT_EQ(mBoard->mBubble.get(), nullptr);
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 2u);
+    Graphics g(&mCanvas);
+    mBoard->Draw(&g); // fading bubbles are drawn too
+    for (int i = 0; i < 500 && mBoard->mFadingBubbles.size() > 0; ++i)
+        mBoard->UpdateGoalPanels();
+    EXPECT_EQ(mBoard->mFadingBubbles.size(), 0u);
+    mBoard->ShowBubble("three", 3, 2);
+    mBoard->Reset(true);
+    EXPECT_EQ(mBoard->mBubble.get(), nullptr);
+}
+
+// The thumbnail lands in the data folder, whole or not at all, once per level.
+TEST(BoardThumbnailTest, MadeOnceOpaqueAndLeavesTheGameAsItWas)
+{
+    PlayHarness h;
+    StartAiming(h, "thumb1");
+    const std::string folder = GetAppDataFolder() + "levels/cached_thumbnails/";
+    const std::string path = folder + "thumb1.png";
+    ASSERT_TRUE(Platform::FileExists(path)) << path;
+    std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPNG(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 200);
+    EXPECT_EQ(picture->GetHeight(), 177);
+    size_t clear = 0;
+    for (size_t i = 0; i < picture->PixelCount(); ++i)
+        clear += (picture->GetBits()[i] >> 24) != 0xFF;
+    EXPECT_EQ(clear, 0u);
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.path().filename().string().rfind("thumb1", 0) == 0;
+    EXPECT_EQ(files, 1);
+
+    // Made again after removal, with the launcher turned and put back: the game's record is unchanged.
+    h.GetBoard().GetGun().SetAngle(2.0f, true);
+    const std::vector<uint8_t> before = h.SaveState();
+    std::filesystem::remove(path);
+    h.GetBoard().MakeLevelThumbnail();
+    EXPECT_TRUE(Platform::FileExists(path));
+    EXPECT_EQ(h.SaveState(), before);
+
+    // One that exists is kept.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "kept";
+    h.GetBoard().MakeLevelThumbnail();
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept");
+
+    // Without the level's entry nothing is made.
+    std::filesystem::remove(path);
+    h.Services().level = nullptr;
+    h.GetBoard().MakeLevelThumbnail();
+    EXPECT_FALSE(Platform::FileExists(path));
+}
+
+} // namespace

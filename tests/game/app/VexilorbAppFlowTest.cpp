@@ -10,7 +10,7 @@
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/board/Board.h"
-#include "game/board/BoardCharacters.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/AdDialog.h"
@@ -248,7 +248,7 @@ TEST_F(VexilorbAppFlowTest, AdvancingMovesOnWithinAStageToTheNextStageAndPastThe
     EXPECT_TRUE(p->mStoryPending) << "the story comes before the next stage";
     EXPECT_EQ(p->mHighestStage, 1);
     EXPECT_EQ(p->mHighestLevel, 0);
-    EXPECT_EQ(p->mCharacter, BoardCharacters::CharacterByUnlockOrder(1));
+    EXPECT_EQ(p->mCharacter, CharacterMgr::CharacterByUnlockOrder(1));
     EXPECT_EQ(p->mAdventureStage, 1);
     EXPECT_EQ(p->mAdventureLevel, 0);
     EXPECT_EQ(p->mAdventureCompletions, 0);

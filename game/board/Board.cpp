@@ -14,6 +14,8 @@
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/app/ResourceBindings.h"
+#include "game/screens/VexilButton.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>
@@ -59,6 +61,10 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     mSoundMgr = std::make_unique<SoundMgr>(*mServices);
     mGun = new Gun();
     mGun->SetPosition(400 - FIELD_X, 70 - FIELD_Y);
+    // The widget sits on the field so that input arrives in field coordinates, while the frame, the
+    // buttons and the display around the field draw outside it.
+    mClip = false;
+    MakeButtons();
     mReplayDialog = mDialogs->MakeReplayDialog(*this);
     mEndLevelDialog = mDialogs->MakeEndLevelDialog(*this);
     mSlotMachineDialog = mDialogs->MakeSlotMachineDialog(*this);
@@ -68,6 +74,27 @@ Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<Boa
     Reset(true);
     if (!editorGiven && sEditorFactory != nullptr)
         mEditor = sEditorFactory(*this);
+}
+
+void Board::MakeButtons()
+{
+    const auto place = [this](VexilButton& button, Image* image, int x, int y) {
+        button.mDrawEnabled = false; // the display draws them with the frame
+        if (image != nullptr) {
+            // The first cell is the button at rest, the second lit under the mouse.
+            button.mNormalRect = image->GetCellRect(0);
+            button.mOverRect = button.mDownRect = image->GetCellRect(image->GetCellWidth() < image->GetWidth() ? 1 : 0);
+        }
+        button.Resize(x - mX, y - mY, image != nullptr ? image->GetCellWidth() : 0,
+                      image != nullptr ? image->GetCellHeight() : 0);
+        AddWidget(&button);
+    };
+    mMenuButton = std::make_unique<VexilButton>(IMAGE_DLG_MENU, 0, this);
+    place(*mMenuButton, IMAGE_DLG_MENU, 12, 540);
+    mReplayButtonWidget = std::make_unique<VexilButton>(IMAGE_DLG_INSTANTREPLAY, 1, this);
+    place(*mReplayButtonWidget, IMAGE_DLG_INSTANTREPLAY, 736, 540);
+    mReplayButtonWidget->SetDisabled(true);
+    mInterfaceMgr->SetBoardButtons(mMenuButton.get(), mReplayButtonWidget.get());
 }
 
 void Board::RemovedFromManager(WidgetManager* manager)
@@ -94,6 +121,9 @@ bool Board::DebugHoldsBumpers() const
 
 Board::~Board()
 {
+    for (VexilButton* button : {mMenuButton.get(), mReplayButtonWidget.get()})
+        if (button != nullptr)
+            RemoveWidget(button);
     CountPendingResult();
     HideBubbles(true);
     // The rules go first: they still hand their loop sounds to the board sounds.

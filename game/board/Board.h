@@ -20,6 +20,7 @@
 namespace Lumo {
 
 class AIMgr;
+struct ModalFlags;
 class AIRulesView;
 class BoardHost;
 class CharacterMgr;
@@ -33,6 +34,7 @@ class TypedWord;
 class FloatingTextMgr;
 class Graphics;
 class InfoBubble;
+class VexilButton;
 class InterfaceMgr;
 class LogicMgr;
 class MemoryImage;
@@ -156,6 +158,7 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void RemovedFromManager(WidgetManager* manager) override;
+    void DrawAll(ModalFlags* ctx, Graphics* g) override;
     // The menu button (0) and the instant-replay button (1).
     void ButtonReleased(int id) override;
     void SetRightButtonDown(bool down) { mRightButtonDown = down; }
@@ -301,6 +304,8 @@ public:
 
     // The instant-replay button as the heads-up display sees it; the button itself comes with the drawing.
     bool mReplayButtonDisabled = true;
+    // Set once the widget manager draws the board: its graphics then start at the widget, not the window.
+    bool mWindowOrigin = false;
     int mReplayButtonPulses = 0;
 
     std::string mLevelPath;
@@ -317,6 +322,7 @@ public:
 private:
     int NextFreeBallNumber() const;
     void MakeTypedWords();
+    void MakeButtons();
     // The level objects ask the Board that runs: the one being updated, fed input or loaded.
     void ActivateHost();
     bool RecordsProgress() const;
@@ -360,6 +366,9 @@ private:
     bool mUpKeyHeld = false;
     bool mDownKeyHeld = false;
     std::vector<std::unique_ptr<TypedWord>> mTypedWords;
+    // The menu button (0) and the instant-replay button (1), children placed in window coordinates.
+    std::unique_ptr<VexilButton> mMenuButton;
+    std::unique_ptr<VexilButton> mReplayButtonWidget;
     bool mKeepBallNumbers = false;
     bool mLevelResultCounted = false;
     std::array<std::vector<PhysObj*>, DRAW_LIST_COUNT> mDrawLists;

@@ -95,6 +95,16 @@ bool Board::ApplyZoomTransform(Graphics* g)
     return true;
 }
 
+void Board::DrawAll(ModalFlags* ctx, Graphics* g)
+{
+    // The widget sits on the field, so the widget manager hands over graphics at the field's corner; the
+    // drawing is laid out from the window's corner. Overlays take the same turn in DrawOverlay.
+    Graphics window(static_cast<const GraphicsState&>(*g));
+    window.Translate(-mX, -mY);
+    mWindowOrigin = true;
+    Widget::DrawAll(ctx, &window);
+}
+
 void Board::Draw(Graphics* g)
 {
     if (IsEditorShown())
@@ -198,6 +208,8 @@ void Board::Draw(Graphics* g)
 
 void Board::DrawOverlay(Graphics* g, int /*priority*/)
 {
+    if (mWindowOrigin)
+        g->Translate(-mX, -mY);
     g->Translate(mShakeX, mShakeY);
     std::unique_ptr<Graphics> layers = FieldContext(g, false);
     const bool zoomed = ApplyZoomTransform(g);

@@ -8,6 +8,7 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/screens/VexilButton.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"
@@ -107,6 +108,8 @@ void Board::Update()
                         !mSnapshots.empty();
     if (enable == mReplayButtonDisabled && !IsPaused()) {
         mReplayButtonDisabled = !enable;
+        if (mReplayButtonWidget)
+            mReplayButtonWidget->SetDisabled(!enable);
         MarkDirty();
     }
     UpdateGoalPanels();

@@ -4,6 +4,7 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/screens/VexilButton.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -70,9 +71,17 @@ void InterfaceMgr::Draw(Graphics& g)
     for (Widget* button : {mMenuButton, mReplayButton}) {
         if (!button)
             continue;
-        g.Translate(button->mX, button->mY);
+        // The buttons are children of the board widget; the display draws in window coordinates, and the
+        // skinned buttons draw only while their owner lets them.
+        const IntPoint at = button->GetAbsPos();
+        auto* skinned = dynamic_cast<VexilButton*>(button);
+        if (skinned != nullptr)
+            skinned->mDrawEnabled = true;
+        g.Translate(at.mX, at.mY);
         button->Draw(&g);
-        g.Translate(-button->mX, -button->mY);
+        g.Translate(-at.mX, -at.mY);
+        if (skinned != nullptr)
+            skinned->mDrawEnabled = false;
     }
     DrawButtonCover(g);
     DrawFeverMeter(g);

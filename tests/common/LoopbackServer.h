@@ -23,7 +23,9 @@ public:
         bool mSilent = false;
     };
 
-    explicit LoopbackServer(std::vector<Reply> replies) : mReplies(std::move(replies))
+    // A test that forks starts the server after the fork: a child forked while the serving thread holds an
+    // allocator lock would wait for it forever.
+    explicit LoopbackServer(std::vector<Reply> replies, bool startNow = true) : mReplies(std::move(replies))
     {
         mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
@@ -34,7 +36,14 @@ public:
             listen(mListener, 4) != 0 || getsockname(mListener, reinterpret_cast<sockaddr*>(&at), &len) != 0)
             return;
         mPort = ntohs(at.sin_port);
-        mThread = std::thread([this] { Serve(); });
+        if (startNow)
+            Start();
+    }
+
+    void Start()
+    {
+        if (mListener >= 0 && !mThread.joinable())
+            mThread = std::thread([this] { Serve(); });
     }
 
     ~LoopbackServer()

@@ -124,7 +124,7 @@ TEST(CrashWindowsProgramTest, ACrashedChildPostsFromAProgramOfItsOwn)
         const std::string folder = LumoTest::ScratchDir() + "/crash-program-" + std::to_string(&c - cases);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        LoopbackServer server(c.mReplies);
+        LoopbackServer server(c.mReplies, false);
         const std::string host = "127.0.0.1:" + std::to_string(server.Port());
         pid_t child = fork();
         if (child == 0) {
@@ -141,6 +141,7 @@ TEST(CrashWindowsProgramTest, ACrashedChildPostsFromAProgramOfItsOwn)
             CrashForTheWindows();
             _exit(98);
         }
+        server.Start();
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << status;

@@ -19,6 +19,7 @@
 #include "graphics/MemoryImage.h"
 #include "harness/PlayHarness.h"
 #include "platform/FileSystem.h"
+#include "widgets/WidgetManager.h"
 
 #include "../physics/DrawTestUtil.h"
 
@@ -415,3 +416,49 @@ TEST(BoardThumbnailTest, MadeOnceOpaqueAndLeavesTheGameAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+struct OptionsServices : CharacterServices
+{
+    int optionsOpened = 0;
+    void OpenOptionsDialog() override { ++optionsOpened; }
+};
+
+} // namespace
+
+// In the game the Board sits on the field inside the widget manager: it still draws from the window's
+// corner, and its menu button at the window's bottom left takes clicks.
+TEST(BoardInManagerTest, DrawsFromTheWindowCornerAndItsMenuButtonOpensTheOptions)
+{
+    BoundImage menu(IMAGE_DLG_MENU, Tag("menu", 0xFF00FF00, 40));
+    OptionsServices services;
+    auto board = std::make_unique<Board>(&services, nullptr);
+    EXPECT_EQ(board->mX, Board::FIELD_X);
+    board->mUpdateCounter = 100;
+    board->mBackdropShown = true;
+    auto* object = new TagObj("wide", 100);
+    object->mImage = Tag("wide", 0xFFFFFFFF, 200);
+    board->AddPhysObj(object);
+
+    MemoryImage screen;
+    screen.Allocate(800, 600);
+    std::fill(screen.GetPixels(), screen.GetPixels() + 800 * 600, 0xFF204060u);
+    WidgetManager manager(nullptr);
+    manager.Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
+    manager.mImage = &screen;
+    manager.AddWidget(board.get());
+    manager.MarkAllDirty();
+    manager.DrawScreen();
+    auto pixel = [&](int x, int y) { return screen.GetPixels()[y * 800 + x]; };
+    // The same window pixels as drawing the Board straight onto the screen.
+    EXPECT_TRUE(PhysTest::Near(pixel(200, 200), 0xFFFFFF));
+    EXPECT_TRUE(PhysTest::Near(pixel(20, 550), 0x00FF00)); // the menu button, drawn with the frame
+    EXPECT_EQ(pixel(5, 20), 0xFF204060u);
+
+    manager.MouseMove(20, 560);
+    manager.MouseDown(20, 560, 1);
+    manager.MouseUp(20, 560, 1);
+    EXPECT_EQ(services.optionsOpened, 1);
+    manager.RemoveWidget(board.get());
+}

@@ -90,9 +90,9 @@ void Board::MakeButtons()
         AddWidget(&button);
     };
     mMenuButton = std::make_unique<VexilButton>(IMAGE_DLG_MENU, 0, this);
-    place(*mMenuButton, IMAGE_DLG_MENU, 12, 540);
+    place(*mMenuButton, IMAGE_DLG_MENU, MENU_BUTTON_X, MENU_BUTTON_Y);
     mReplayButtonWidget = std::make_unique<VexilButton>(IMAGE_DLG_INSTANTREPLAY, 1, this);
-    place(*mReplayButtonWidget, IMAGE_DLG_INSTANTREPLAY, 736, 540);
+    place(*mReplayButtonWidget, IMAGE_DLG_INSTANTREPLAY, REPLAY_BUTTON_X, REPLAY_BUTTON_Y);
     mReplayButtonWidget->SetDisabled(true);
     mInterfaceMgr->SetBoardButtons(mMenuButton.get(), mReplayButtonWidget.get());
 }

@@ -47,6 +47,9 @@ class Board : public Widget, public ButtonListener
 public:
     using ObjectList = std::list<RefPtr<PhysObj>>;
 
+    // Where the menu and instant-replay buttons stand (window coordinates).
+    static constexpr int MENU_BUTTON_X = 12, MENU_BUTTON_Y = 540;
+    static constexpr int REPLAY_BUTTON_X = 736, REPLAY_BUTTON_Y = 540;
     static constexpr int FIELD_X = 75;
     static constexpr int FIELD_Y = 40;
     static constexpr int FIELD_WIDTH = 650;

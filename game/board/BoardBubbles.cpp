@@ -25,11 +25,6 @@ constexpr int GOAL_TAIL = 3;
 constexpr int INFO_TAIL = 1;
 constexpr float PANEL_HOVER_STEP = 0.03f;
 
-// Where the Board's menu and instant-replay buttons stand (window coordinates).
-constexpr int MENU_BUTTON_X = 12;
-constexpr int MENU_BUTTON_Y = 540;
-constexpr int REPLAY_BUTTON_X = 736;
-constexpr int REPLAY_BUTTON_Y = 540;
 // A button's pointer zone reaches this far above its top.
 constexpr int BUTTON_MARGIN = 10;
 
@@ -134,9 +129,9 @@ void Board::UpdateAimAreaHover()
 {
     const int x = mServices->GetMouseX(), y = mServices->GetMouseY();
     const bool overReplayButton =
-        !mReplayButtonDisabled && x >= REPLAY_BUTTON_X && y >= REPLAY_BUTTON_Y - BUTTON_MARGIN;
+        !mReplayButtonDisabled && x >= Board::REPLAY_BUTTON_X && y >= Board::REPLAY_BUTTON_Y - BUTTON_MARGIN;
     const bool overMenuButton =
-        x <= MENU_BUTTON_X + ButtonWidth(IMAGE_DLG_MENU) && y >= MENU_BUTTON_Y - BUTTON_MARGIN;
+        x <= Board::MENU_BUTTON_X + ButtonWidth(IMAGE_DLG_MENU) && y >= Board::MENU_BUTTON_Y - BUTTON_MARGIN;
     mAimAreaHover = mIsOver && !IsPaused() && !mSlotMachineDialog->IsInManager() && !overReplayButton &&
                     !overMenuButton;
 }

@@ -54,6 +54,8 @@ void VexilorbApp::StartGame(bool startLevel)
     SetColorblindMode(mProfile && mProfile->mColorblind);
     mBoard = MakeBoard(false);
     ContinueWidgetTransition(mBoard);
+    // The level loads below; the slides wait for the board's first update instead of jumping over it.
+    mWidgetMover->SetReady(mBoard, false);
     mWidgetManager->SetFocus(mBoard);
     if(startLevel)
         mBoard->StartLevel(false);
@@ -166,6 +168,9 @@ void VexilorbApp::AdvanceAdventureLevel()
     const StageInfo* stage = mStageMgr->GetStage(mStageIndex);
     if(!stage || mStageIndex < 0 || mStageIndex >= stages)
         return;
+    // The next level counts as the first since the game started, so its stage dialog is shown.
+    if(mBoard)
+        mBoard->mLevelsSinceResume = 0;
     ++mLevelIndex;
     if(mProfile)
         mProfile->mStoryPending = false;

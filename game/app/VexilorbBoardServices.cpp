@@ -8,6 +8,7 @@
 #include "game/app/TrophyInfo.h"
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
+#include "game/fx/WidgetMover.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
@@ -119,6 +120,12 @@ LevelInfo* VexilorbBoardServices::PickRandomLevelInfo(bool rand2)
 void VexilorbBoardServices::ResetLevelOrder() { mApp.mStageMgr->ResetLevelOrder(); }
 
 void VexilorbBoardServices::AdvanceAdventureLevel() { mApp.AdvanceAdventureLevel(); }
+
+bool VexilorbBoardServices::ReleaseSlide(Widget* board)
+{
+    mApp.mWidgetMover->SetReady(board, true);
+    return mApp.mWidgetMover->HasWidget(board);
+}
 
 void VexilorbBoardServices::ClearUpdateBacklog() { mApp.ClearUpdateBacklog(); }
 

@@ -48,6 +48,7 @@ public:
     bool IsDialogShown() const override;
     int GetKeptValue(const std::string& name) const override;
     void SetMusicLevel(int level) override;
+    bool ReleaseSlide(Widget* board) override;
     bool ChooseLevelFile(std::string& path) override;
     void OpenOptionsDialog() override;
     bool SubmitHighScore(const std::string& levelKey, const std::string& name, int score, bool first,

@@ -11,6 +11,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/WidgetMover.h"
+#include "game/physics/GameHost.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
@@ -29,6 +30,7 @@ void VexilorbApp::SetScreenFactory(std::unique_ptr<GameScreenFactory> factory)
 Board* VexilorbApp::MakeBoard(bool hidden)
 {
     // The board keeps its own place in the window: its input and the launcher are in field coordinates.
+    SetGameHost(&mBoardServices->ObjectHost());
     auto* board = new Board(mBoardServices.get(), mScreenFactory->GetBoardDialogs());
     board->Hud().SetHudServices(mBoardServices.get());
     if(hidden)

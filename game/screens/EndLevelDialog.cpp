@@ -531,6 +531,9 @@ void EndLevelDialog::ButtonReleased(int id)
             entry.mNew = false;
     mApp.StopAllMusic();
     mHandled = true;
+    // The tip shown was read: the profile moves on to its next tip or the character's next quote.
+    if (PlayerInfo* reader = mApp.GetProfile(); reader != nullptr && !mTip.empty())
+        reader->CountTipSeen(mQuoteIndex);
     const bool challenge = IsChallenge();
     if (id == EXTRA_ID) {
         if (challenge)

@@ -63,6 +63,7 @@ public:
     bool ReleaseSlide(Widget* board) override;
     bool ChooseLevelFile(std::string& path) override;
     void OpenOptionsDialog() override;
+    void ContinueAfterLevel() override;
     bool SubmitHighScore(const std::string& levelKey, const std::string& name, int score, bool first,
                          int target) override;
     int GetMouseX() const override;

@@ -1,5 +1,6 @@
 #pragma once
 #include "DefinitionFixture.h"
+#include "TwoStageData.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameScreenFactory.h"
 #include "game/app/ProfileMgr.h"
@@ -30,15 +31,8 @@ protected:
         Lumo::SetAppDataFolder(mFolder);
         mApp = std::make_unique<Lumo::VexilorbApp>();
         mApp->mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
-        std::string stages;
-        for (int s = 0; s < 2; ++s) {
-            stages += "Stage {\n";
-            for (int l = 0; l < 5; ++l)
-                stages += " Level: s" + std::to_string(s) + "l" + std::to_string(l) + "\n";
-            stages += "}\n";
-        }
         mApp->mStageMgr = std::make_unique<Lumo::StageMgr>(&mHost, mApp->mTrophyMgr.get());
-        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", stages), false));
+        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
         mApp->mLoadingHandled = true;
     }
     void TearDown() override

@@ -24,16 +24,16 @@ using namespace Lumo;
 namespace {
 
 // One of the dialogs a board keeps, telling how it left the widget manager.
-struct RecordingDialog : EndLevelDialogView
+template <class View> struct RecordingDialog : View
 {
     void RemoveFromManager() override
     {
-        EndLevelDialogView::RemoveFromManager();
+        View::RemoveFromManager();
         mLeft = "removed";
     }
     void SlideOut() override
     {
-        EndLevelDialogView::SlideOut();
+        View::SlideOut();
         mLeft = "slid out";
     }
     std::string mLeft;
@@ -42,17 +42,17 @@ struct RecordingDialog : EndLevelDialogView
 // The board's dialogs as far as these tests look at them: how they went, and what the board asked to open.
 struct RecordingDialogs : DialogFactory
 {
-    std::unique_ptr<BoardDialog> MakeReplayDialog(Board&) override { return Keep(mReplay); }
+    std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board&) override { return Keep(mReplay); }
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board&) override { return Keep(mEndLevel); }
     void OpenCharacterDialog(Board&, bool twoPlayers, bool) override { mCharacterChoices.push_back(twoPlayers); }
-    std::unique_ptr<RecordingDialog> Keep(RecordingDialog*& kept)
+    template <class View> std::unique_ptr<RecordingDialog<View>> Keep(RecordingDialog<View>*& kept)
     {
-        auto dialog = std::make_unique<RecordingDialog>();
+        auto dialog = std::make_unique<RecordingDialog<View>>();
         kept = dialog.get();
         return dialog;
     }
-    RecordingDialog* mReplay = nullptr;
-    RecordingDialog* mEndLevel = nullptr;
+    RecordingDialog<ReplayDialogView>* mReplay = nullptr;
+    RecordingDialog<EndLevelDialogView>* mEndLevel = nullptr;
     std::vector<bool> mCharacterChoices;
 };
 

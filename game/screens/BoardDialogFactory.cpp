@@ -2,12 +2,15 @@
 
 #include "app/LumoAppBase.h"
 #include "game/board/Board.h"
+#include "game/screens/BoardDialogBridge.h"
 #include "game/screens/BoardScreenBridge.h"
+#include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/LevelFileDialog.h"
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/SkinFactories.h"
 
 namespace Lumo {
@@ -45,6 +48,15 @@ class BoardLevelFileDialog : private OwnedBridge, public LevelFileDialog
 {
 public:
     BoardLevelFileDialog(Board& board, ScreenHost& app) : OwnedBridge(board, app), LevelFileDialog(app, mBridge) {}
+};
+
+class BoardCharacterDialog : private BoardDialogBridge, public CharacterDialog
+{
+public:
+    BoardCharacterDialog(Board& board, PlayerInfo* profile)
+        : BoardDialogBridge(board), CharacterDialog(static_cast<BoardDialogBridge*>(this), profile)
+    {}
+    using BoardDialogBridge::GetBoard;
 };
 
 // Laid out over the Board (high while it shows, at the usual height over a hidden one), dropped in from
@@ -96,10 +108,25 @@ void BoardDialogFactory::OpenNameEntryDialog(Board&, const std::string& name)
     gLumoAppBase->AddDialog(entry);
 }
 
+void BoardDialogFactory::OpenCharacterDialog(Board& board, bool twoPlayers, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    auto* dialog = new BoardCharacterDialog(board, mApp.GetProfile());
+    const int width = dialog->mWidth;
+    dialog->Resize((800 - width) / 2, twoPlayers ? 40 : 60, width, dialog->GetPreferredHeight(width));
+    if (slide)
+        dialog->SlideIn(1);
+    gLumoAppBase->AddDialog(dialog);
+}
+
 void BoardDialogFactory::ForgetBoard(Board& board)
 {
     if (gLumoAppBase == nullptr)
         return;
+    if (auto* choice = dynamic_cast<BoardCharacterDialog*>(gLumoAppBase->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
+        choice != nullptr && &choice->GetBoard() == &board)
+        gLumoAppBase->KillDialog(CharacterDialog::CHARACTER_DIALOG_ID);
     for (int id : {ReplayFileDialog::REPLAY_FILE_DIALOG_ID, LevelFileDialog::LEVEL_FILE_DIALOG_ID}) {
         auto* browser = dynamic_cast<FileBrowserDialog*>(gLumoAppBase->GetDialog(id));
         auto* bridge = browser != nullptr ? dynamic_cast<BoardScreenBridge*>(&browser->mBoard) : nullptr;

@@ -6,7 +6,7 @@ namespace Lumo {
 class ScreenHost;
 
 // The game's dialogs for every Board: the end-of-level page and the replay controls it keeps, and the
-// replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
+// character choice, the replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
 // through a bridge of its own, so it needs nothing of the Board beyond its life.
 class BoardDialogFactory : public DialogFactory
 {
@@ -23,6 +23,7 @@ public:
     bool OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing) override;
     bool OpenLevelFileDialog(Board& board) override;
     void OpenNameEntryDialog(Board& board, const std::string& name) override;
+    void OpenCharacterDialog(Board& board, bool twoPlayers, bool slide) override;
     void ForgetBoard(Board& board) override;
 
 private:

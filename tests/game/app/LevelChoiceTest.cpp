@@ -6,6 +6,7 @@
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
+#include "game/screens/CharacterDialog.h"
 #include "game/screens/LevelScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/ScreenFactory.h"
@@ -39,12 +40,11 @@ template <class View> struct RecordingDialog : View
     std::string mLeft;
 };
 
-// The board's dialogs as far as these tests look at them: how they went, and what the board asked to open.
+// The board's dialogs as far as these tests look at them: how they went.
 struct RecordingDialogs : DialogFactory
 {
     std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board&) override { return Keep(mReplay); }
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board&) override { return Keep(mEndLevel); }
-    void OpenCharacterDialog(Board&, bool twoPlayers, bool) override { mCharacterChoices.push_back(twoPlayers); }
     template <class View> std::unique_ptr<RecordingDialog<View>> Keep(RecordingDialog<View>*& kept)
     {
         auto dialog = std::make_unique<RecordingDialog<View>>();
@@ -53,7 +53,6 @@ struct RecordingDialogs : DialogFactory
     }
     RecordingDialog<ReplayDialogView>* mReplay = nullptr;
     RecordingDialog<EndLevelDialogView>* mEndLevel = nullptr;
-    std::vector<bool> mCharacterChoices;
 };
 
 // The screens as the game ships them, with the board's dialogs recorded.
@@ -64,13 +63,14 @@ struct RecordingScreens : ScreenFactory
     RecordingDialogs mDialogs;
 };
 
-// The main menu's buttons take their size from their pictures, which a headless run has none of.
+// The main menu's and the character choice's buttons take their size from their pictures, which a
+// headless run has none of.
 struct ButtonPictures
 {
     ButtonPictures()
     {
         mPicture.Allocate(220, 128);
-        for (Image** handle : {&IMAGE_MM_SOLO, &IMAGE_MM_DUEL}) {
+        for (Image** handle : {&IMAGE_MM_SOLO, &IMAGE_MM_DUEL, &IMAGE_DLG_PLAYBUTTON1, &IMAGE_DLG_PLAYBUTTON2}) {
             mHandles.push_back({handle, *handle});
             *handle = &mPicture;
         }
@@ -92,9 +92,7 @@ protected:
     void SetUp() override
     {
         MakeApp();
-        auto screens = std::make_unique<RecordingScreens>(mApp->GetScreenHost());
-        mScreens = screens.get();
-        mApp->SetScreenFactory(std::move(screens));
+        mApp->SetScreenFactory(std::make_unique<ScreenFactory>(mApp->GetScreenHost()));
         mOldFolder = std::filesystem::current_path();
         std::filesystem::current_path(mFolder);
         std::filesystem::create_directories("levels");
@@ -152,7 +150,15 @@ protected:
         return profile;
     }
 
-    RecordingScreens* mScreens = nullptr;
+    // The screens as shipped, but with the board's dialogs recorded.
+    RecordingScreens& RecordBoardDialogs()
+    {
+        auto screens = std::make_unique<RecordingScreens>(mApp->GetScreenHost());
+        RecordingScreens& kept = *screens;
+        mApp->SetScreenFactory(std::move(screens));
+        return kept;
+    }
+
     std::filesystem::path mOldFolder;
 };
 
@@ -207,14 +213,29 @@ TEST_F(LevelChoiceTest, SoloAndDuelGoFromTheMainMenuThroughTheLevelScreenToTheCh
         EXPECT_EQ(Slide(levels), 1) << "the level screen leaves to the left";
         EXPECT_EQ(Slide(board), 1) << "the board follows from that side";
 
-        // The players are set up for the mode, and the level's dialogs ask for their characters.
+        // The players are set up for the mode; after the intro the characters are chosen, then play starts.
         EXPECT_EQ(board->Rules().mTwoPlayers, c.mode == 3);
         EXPECT_EQ(board->Rules().mComputerPlayer[1], c.mode == 3);
         EXPECT_EQ(board->Rules().mComputerSkill[1], c.mode == 3 ? 10 : 0);
-        mScreens->mDialogs.mCharacterChoices.clear();
-        for (int i = 0; i < 3000 && mScreens->mDialogs.mCharacterChoices.empty(); ++i)
+        CharacterDialog* choice = nullptr;
+        for (int i = 0; i < 3000 && choice == nullptr; ++i) {
             Step();
-        EXPECT_EQ(mScreens->mDialogs.mCharacterChoices, std::vector<bool>{c.mode == 3});
+            choice = dynamic_cast<CharacterDialog*>(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
+        }
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->mDuel, c.mode == 3);
+        EXPECT_TRUE(board->mDialogOpen);
+        for (int i = 0; i < 200 && choice->IsAnimating(); ++i)
+            Step();
+        EXPECT_EQ(choice->mY, c.mode == 3 ? 40 : 60) << "it drops in from above to its place";
+        Click(choice->mYesButton.get());
+        for (int i = 0; i < 300 && mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID) != nullptr; ++i)
+            Step();
+        EXPECT_EQ(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID), nullptr);
+        EXPECT_FALSE(board->mDialogOpen);
+        for (int i = 0; i < 300 && board->Rules().mState == LogicMgr::STATE_INTRO_WAIT; ++i)
+            Step();
+        EXPECT_NE(board->Rules().mState, LogicMgr::STATE_INTRO_WAIT) << "the first turn has begun";
 
         mApp->KillScreens(false);
         mApp->RemoveScreen(mApp->mBoard);
@@ -305,10 +326,10 @@ TEST_F(LevelChoiceTest, ABoardThatGoesTakesItsDialogsWithItAndTheEndOfLevelDialo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        RecordingDialogs& dialogs = RecordBoardDialogs().mDialogs;
         mApp->mGameMode = 2;
         mApp->StartGame(false);
         Board* board = mApp->mBoard;
-        RecordingDialogs& dialogs = mScreens->mDialogs;
         dialogs.mReplay->AddToManager();
         dialogs.mEndLevel->AddToManager();
         board->Sounds().SetMusicPaused(true);

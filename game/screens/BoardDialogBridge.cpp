@@ -1,0 +1,51 @@
+#include "game/screens/BoardDialogBridge.h"
+
+#include "game/board/Board.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/LogicMgr.h"
+#include "widgets/WidgetManager.h"
+
+namespace Lumo {
+
+Widget* BoardDialogBridge::GetBoardWidget() { return &mBoard; }
+
+void BoardDialogBridge::FocusBoard()
+{
+    if (mBoard.mManager != nullptr)
+        mBoard.mManager->SetFocus(&mBoard);
+}
+
+int BoardDialogBridge::GetMode() { return mBoard.mMode; }
+
+bool BoardDialogBridge::IsDuel() { return mBoard.Rules().mTwoPlayers; }
+
+TrophyInfo* BoardDialogBridge::GetChallenge() { return mBoard.mChallenge; }
+
+int BoardDialogBridge::GetLevelIndex() { return mBoard.mChallengeLevel; }
+
+bool BoardDialogBridge::IsPreGameWaiting() { return mBoard.Rules().mState == LogicMgr::STATE_INTRO_WAIT; }
+
+int BoardDialogBridge::GetDrawnCharacter(int player)
+{
+    return mBoard.Rules().mCharacter[player == 1 ? 1 : 0];
+}
+
+void BoardDialogBridge::SetupPlayers(bool drawRandom) { mBoard.SetupPlayers(drawRandom); }
+
+void BoardDialogBridge::ClearDialogPause() { mBoard.mDialogOpen = false; }
+
+std::string BoardDialogBridge::GetDuelName(int player)
+{
+    return player == 1 ? mBoard.Services().GetSecondPlayerName() : mBoard.Services().GetFirstDuelPlayerName();
+}
+
+void BoardDialogBridge::SelectCharacter(int character) { mBoard.Characters().SelectCharacter(character); }
+
+std::string BoardDialogBridge::GetCharacterName(int character) { return mBoard.Characters().GetCharacterName(character); }
+
+std::string BoardDialogBridge::GetCharacterDescription(int character)
+{
+    return mBoard.Characters().GetCharacterDesc(character);
+}
+
+} // namespace Lumo

@@ -1,0 +1,36 @@
+#pragma once
+#include "game/screens/BoardDialogHost.h"
+
+namespace Lumo {
+
+class Board;
+
+// The running Board as the dialogs before a level (the character choice) see it: answers from the Board,
+// its rules and its cast, requests to them.
+class BoardDialogBridge : public BoardDialogHost
+{
+public:
+    explicit BoardDialogBridge(Board& board) : mBoard(board) {}
+
+    Widget* GetBoardWidget() override;
+    void FocusBoard() override;
+    int GetMode() override;
+    bool IsDuel() override;
+    TrophyInfo* GetChallenge() override;
+    int GetLevelIndex() override;
+    bool IsPreGameWaiting() override;
+    int GetDrawnCharacter(int player) override;
+    void SetupPlayers(bool drawRandom) override;
+    void ClearDialogPause() override;
+    std::string GetDuelName(int player) override;
+    void SelectCharacter(int character) override;
+    std::string GetCharacterName(int character) override;
+    std::string GetCharacterDescription(int character) override;
+
+    Board& GetBoard() { return mBoard; }
+
+private:
+    Board& mBoard;
+};
+
+} // namespace Lumo

@@ -34,6 +34,10 @@ void BoardDialogBridge::SetupPlayers(bool drawRandom) { mBoard.SetupPlayers(draw
 
 void BoardDialogBridge::ClearDialogPause() { mBoard.mDialogOpen = false; }
 
+void BoardDialogBridge::SetOverlayCountdown(int updates) { mBoard.mStageDialogTicks = updates; }
+
+void BoardDialogBridge::OpenCharacterDialog(bool slideIn) { mBoard.OpenCharacterDialog(slideIn); }
+
 std::string BoardDialogBridge::GetDuelName(int player)
 {
     return player == 1 ? mBoard.Services().GetSecondPlayerName() : mBoard.Services().GetFirstDuelPlayerName();

@@ -5,8 +5,8 @@ namespace Lumo {
 
 class Board;
 
-// The running Board as the dialogs before a level (the character choice) see it: answers from the Board,
-// its rules and its cast, requests to them.
+// The running Board as the dialogs before a level (the stage dialog and the character choice) see it:
+// answers from the Board, its rules and its cast, requests to them.
 class BoardDialogBridge : public BoardDialogHost
 {
 public:
@@ -22,6 +22,8 @@ public:
     int GetDrawnCharacter(int player) override;
     void SetupPlayers(bool drawRandom) override;
     void ClearDialogPause() override;
+    void SetOverlayCountdown(int updates) override;
+    void OpenCharacterDialog(bool slideIn) override;
     std::string GetDuelName(int player) override;
     void SelectCharacter(int character) override;
     std::string GetCharacterName(int character) override;

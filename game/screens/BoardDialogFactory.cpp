@@ -11,7 +11,9 @@
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/ScreenHost.h"
+#include "game/screens/StageDialog.h"
 #include "game/screens/SkinFactories.h"
+#include "widgets/WidgetManager.h"
 
 namespace Lumo {
 
@@ -58,6 +60,25 @@ public:
     {}
     using BoardDialogBridge::GetBoard;
 };
+
+class BoardStageDialog : private BoardDialogBridge, public StageDialog
+{
+public:
+    BoardStageDialog(Board& board, int stage, bool openCharacterDialogAfter)
+        : BoardDialogBridge(board), StageDialog(static_cast<BoardDialogBridge*>(this), stage, openCharacterDialogAfter)
+    {}
+    using BoardDialogBridge::GetBoard;
+};
+
+// Centred across the window at a height, dropped in from above when asked and registered under its id.
+void ShowBeforeLevel(VexilDialog* dialog, int y, bool slide)
+{
+    const int width = dialog->mWidth;
+    dialog->Resize((800 - width) / 2, y, width, dialog->GetPreferredHeight(width));
+    if (slide)
+        dialog->SlideIn(1);
+    gLumoAppBase->AddDialog(dialog);
+}
 
 // Laid out over the Board (high while it shows, at the usual height over a hidden one), dropped in from
 // above and registered under its id, which also makes it modal over everything else.
@@ -112,12 +133,17 @@ void BoardDialogFactory::OpenCharacterDialog(Board& board, bool twoPlayers, bool
 {
     if (gLumoAppBase == nullptr)
         return;
-    auto* dialog = new BoardCharacterDialog(board, mApp.GetProfile());
-    const int width = dialog->mWidth;
-    dialog->Resize((800 - width) / 2, twoPlayers ? 40 : 60, width, dialog->GetPreferredHeight(width));
-    if (slide)
-        dialog->SlideIn(1);
-    gLumoAppBase->AddDialog(dialog);
+    ShowBeforeLevel(new BoardCharacterDialog(board, mApp.GetProfile()), twoPlayers ? 40 : 60, slide);
+}
+
+void BoardDialogFactory::OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    auto* dialog = new BoardStageDialog(board, dialogNumber, levelPack);
+    ShowBeforeLevel(dialog, 100, slide);
+    if (gLumoAppBase->mWidgetManager != nullptr)
+        gLumoAppBase->mWidgetManager->SetFocus(dialog);
 }
 
 void BoardDialogFactory::ForgetBoard(Board& board)
@@ -127,6 +153,9 @@ void BoardDialogFactory::ForgetBoard(Board& board)
     if (auto* choice = dynamic_cast<BoardCharacterDialog*>(gLumoAppBase->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
         choice != nullptr && &choice->GetBoard() == &board)
         gLumoAppBase->KillDialog(CharacterDialog::CHARACTER_DIALOG_ID);
+    if (auto* stage = dynamic_cast<BoardStageDialog*>(gLumoAppBase->GetDialog(StageDialog::STAGE_DIALOG_ID));
+        stage != nullptr && &stage->GetBoard() == &board)
+        gLumoAppBase->KillDialog(StageDialog::STAGE_DIALOG_ID);
     for (int id : {ReplayFileDialog::REPLAY_FILE_DIALOG_ID, LevelFileDialog::LEVEL_FILE_DIALOG_ID}) {
         auto* browser = dynamic_cast<FileBrowserDialog*>(gLumoAppBase->GetDialog(id));
         auto* bridge = browser != nullptr ? dynamic_cast<BoardScreenBridge*>(&browser->mBoard) : nullptr;

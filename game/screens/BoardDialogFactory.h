@@ -6,7 +6,7 @@ namespace Lumo {
 class ScreenHost;
 
 // The game's dialogs for every Board: the end-of-level page and the replay controls it keeps, and the
-// character choice, the replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
+// stage dialog and the character choice, the replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
 // through a bridge of its own, so it needs nothing of the Board beyond its life.
 class BoardDialogFactory : public DialogFactory
 {
@@ -24,6 +24,7 @@ public:
     bool OpenLevelFileDialog(Board& board) override;
     void OpenNameEntryDialog(Board& board, const std::string& name) override;
     void OpenCharacterDialog(Board& board, bool twoPlayers, bool slide) override;
+    void OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide) override;
     void ForgetBoard(Board& board) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "game/screens/LevelScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/ScreenFactory.h"
+#include "game/screens/StageDialog.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/Dialog.h"
@@ -290,26 +291,46 @@ TEST_F(LevelChoiceTest, ANewBoardHoldsEverySlideUntilItsFirstUpdateAndItsIntroWa
 TEST_F(LevelChoiceTest, AWonAdventureLevelCountsTheNextLevelAsTheFirstSoItsStageDialogShows)
 {
     PlayerInfo* profile = MakeProfile("Ada");
-    profile->mAdventureStage = 0;
-    profile->mAdventureLevel = 0;
     profile->mStoryPending = false;
+    for (int l = 0; l < 5; ++l)
+        mApp->mStageMgr->GetStage(0)->GetLevel(l)->mDialogText = "A word before the level.";
+    // Plays the level's start until the first turn, answering the dialogs before it; tells whether the
+    // stage dialog was one of them.
+    ButtonPictures pictures;
+    auto playToFirstTurn = [this](Board& board) {
+        bool shown = false;
+        for (int i = 0; i < 3000 && board.Rules().mState != LogicMgr::STATE_AIMING; ++i) {
+            Step();
+            auto* stage = dynamic_cast<StageDialog*>(mApp->GetDialog(StageDialog::STAGE_DIALOG_ID));
+            auto* choice = dynamic_cast<CharacterDialog*>(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
+            VexilDialog* up = stage != nullptr ? static_cast<VexilDialog*>(stage) : choice;
+            if (up == nullptr || up->IsAnimating() || up->mClosing)
+                continue;
+            EXPECT_TRUE(board.mDialogOpen);
+            if (stage != nullptr) {
+                EXPECT_EQ(stage->mY, 100);
+                shown = true;
+            }
+            Click(up->mYesButton.get());
+            EXPECT_FALSE(board.mDialogOpen) << "its button lets the level begin";
+        }
+        EXPECT_EQ(board.Rules().mState, LogicMgr::STATE_AIMING);
+        return shown;
+    };
     mApp->StartAdventure();
     Board* board = mApp->mBoard;
     ASSERT_NE(board, nullptr);
-    for (int l = 0; l < 5; ++l)
-        mApp->mStageMgr->GetStage(0)->GetLevel(l)->mDialogText = "A word before the level.";
-    EXPECT_EQ(board->mLevelsSinceResume, 1);
-    EXPECT_TRUE(board->OpenStageDialog(false)) << "the first level of a game shows its dialog";
+    EXPECT_TRUE(playToFirstTurn(*board)) << "the first level of a game shows its dialog";
 
     board->StartLevel(true);
-    EXPECT_FALSE(board->OpenStageDialog(false)) << "a retried level does not show it again";
+    EXPECT_FALSE(playToFirstTurn(*board)) << "a retried level does not show it again";
 
     mApp->AdvanceAdventureLevel();
     EXPECT_EQ(board->mLevelsSinceResume, 0);
     EXPECT_EQ(mApp->mLevelIndex, 1);
     board->StartLevel(false);
     EXPECT_EQ(board->mLevelPath, "levels/s0l1.dat");
-    EXPECT_TRUE(board->OpenStageDialog(false)) << "the level just reached shows its dialog";
+    EXPECT_TRUE(playToFirstTurn(*board)) << "the level just reached shows its dialog";
 }
 
 TEST_F(LevelChoiceTest, ABoardThatGoesTakesItsDialogsWithItAndTheEndOfLevelDialogSlidesOnlyWhileItStays)

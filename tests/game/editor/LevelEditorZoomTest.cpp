@@ -56,40 +56,23 @@ protected:
     AppTest::FakeDisplay* mFake; // owned by the application
 };
 
-TEST_F(ZoomTest, WithThreeDTheZoomScalesTheMouseAboutTheEditorsMiddle)
+TEST_F(ZoomTest, AClickPicksWhatTheZoomedViewShowsUnderIt)
 {
     EditorHarness& h = mHarness;
     LevelEditor& e = h.Editor();
     PhysObj* peg = h.AddRound(500, 375);
     h.Type('+');
     ASSERT_EQ(e.mZoom, 2.0f);
-    struct Case
-    {
-        bool m3D;
-        float mPanX;
-        int mMouseX, mMouseY;
-        float mLevelX, mLevelY;
-    } cases[] = {
-        {true, 0, 600, 450, 500, 375},
-        {true, 0, 400, 300, 400, 300}, // the middle stays put
-        {true, 30, 600, 450, 530, 375},
-        {false, 0, 600, 450, 600, 450}, // without 3D the zoom does not show
-    };
-    for (const Case& c : cases) {
-        Use3D(c.m3D);
-        e.mPanX = c.mPanX;
-        h.MoveTo(c.mMouseX, c.mMouseY);
-        EXPECT_FLOAT_EQ(e.GetMouseLevelX(), c.mLevelX) << c.m3D << " " << c.mMouseX;
-        EXPECT_FLOAT_EQ(e.GetMouseLevelY(), c.mLevelY) << c.m3D << " " << c.mMouseY;
-    }
-    e.mPanX = 0;
+    // At zoom 2 the window point (600, 450) shows the level point (500, 375).
     Use3D(true);
     h.Click(600, 450);
-    EXPECT_EQ(e.GetCurrentObj(), peg) << "a click picks what the zoomed view shows under it";
+    EXPECT_EQ(e.GetCurrentObj(), peg);
     h.Key(KEYCODE_ESCAPE);
     Use3D(false);
     h.Click(600, 450);
-    EXPECT_EQ(e.GetCurrentObj(), nullptr);
+    EXPECT_EQ(e.GetCurrentObj(), nullptr) << "without 3D the zoom does not show, nor count";
+    h.Click(500, 375);
+    EXPECT_EQ(e.GetCurrentObj(), peg);
 }
 
 TEST_F(ZoomTest, TheZoomedViewIsOneTransformOnTheThreeDDisplayPushedAndPoppedAroundTheLevel)

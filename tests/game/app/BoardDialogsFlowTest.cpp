@@ -269,6 +269,19 @@ TEST_F(BoardDialogsFlowTest, TheInstantReplayButtonRaisesTheReplayColumnAndDoneT
     SettleSlides(controls);
     EXPECT_EQ(controls->mY, 600 - controls->mHeight);
 
+    // The column's buttons follow the Board's pause; the right button held on the field runs four steps.
+    board.Pause(true);
+    EXPECT_FALSE(controls->mDoneButton->mMouseVisible);
+    board.Pause(false);
+    Run(1);
+    EXPECT_TRUE(controls->mDoneButton->mMouseVisible);
+    mApp->mWidgetManager->MouseMove(400, 300);
+    mApp->mWidgetManager->MouseDown(400, 300, -1);
+    const int steps = board.mStepCounter;
+    Run(1);
+    EXPECT_EQ(board.mStepCounter - steps, 4);
+    mApp->mWidgetManager->MouseUp(400, 300, -1);
+
     controls->ButtonReleased(ReplayDialog::DONE_ID);
     EXPECT_FALSE(board.Rules().mReplaying);
     EXPECT_TRUE(page->IsVisible()) << "the page is back";
@@ -351,6 +364,27 @@ TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
     EXPECT_EQ(mApp->mBoard, nullptr);
 }
 
+TEST_F(BoardDialogsFlowTest, AReplayHandedInFromOutsidePlaysWithTheColumnStandingAndSaveOffered)
+{
+    Board& board = StartBoard(2);
+    board.PushSnapshot();
+    board.PushSnapshot();
+    const std::vector<uint8_t> file = board.WriteReplayBuffer();
+    mApp->mReplayPath = Write("shared.rplx", std::string(file.begin(), file.end()));
+    mApp->ShowMainMenu();
+    mApp->ProcessSafeDeleteList();
+    mApp->PlayReplayFile(true);
+    ASSERT_NE(mApp->mBoard, nullptr);
+    EXPECT_TRUE(mApp->mBoard->mReplayFileMode);
+    ReplayDialog* controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->IsAnimating());
+    EXPECT_EQ(controls->mY, 600 - controls->mHeight);
+    EXPECT_TRUE(controls->mFromFile);
+    EXPECT_TRUE(controls->mBrowsing) << "two shots to step through";
+    EXPECT_TRUE(controls->mSaveButton->mVisible) << "a friend's replay may be kept";
+}
+
 TEST_F(BoardDialogsFlowTest, QuickPlaysLevelBrowserPlaysTheNamedLevelOrCancelsToTheMenu)
 {
     mApp->ShowMainMenu();
@@ -386,6 +420,15 @@ TEST_F(BoardDialogsFlowTest, QuickPlaysLevelBrowserPlaysTheNamedLevelOrCancelsTo
     EXPECT_EQ(board->mLevelPath, mFolder + "levelpacks/castle.dat");
     EXPECT_TRUE(board->mKeepLevelPath) << "later levels of the game play the same file";
     EXPECT_FALSE(board->Objects().empty());
+
+    // A Board that goes while its browser is up takes the browser with it.
+    mApp->ShowMainMenu();
+    mApp->StartQuickPlayGame();
+    ASSERT_NE(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
+    mApp->ShowMainMenu();
+    mApp->mWidgetMover->Clear();
+    mApp->ProcessSafeDeleteList();
+    EXPECT_EQ(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
 }
 
 TEST_F(BoardDialogsFlowTest, ANewHighScoreTakesTheNameTypedForIt)

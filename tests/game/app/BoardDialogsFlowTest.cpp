@@ -333,12 +333,19 @@ TEST_F(BoardDialogsFlowTest, SaveOnTheReplayColumnWritesTheShotWatchedIntoTheRep
     EXPECT_TRUE(board.LoadReplayFile(mFolder + "userdata/replays/Replay1.rplx")) << "and it reads back";
 }
 
-TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
+TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowserWhichPlaysTheNextFile)
 {
     Board& board = StartBoard(5);
     board.StartLevel(false);
     board.FinishIntroCurves();
     ASSERT_TRUE(board.mReplayFileMode);
+    // Two shots saved before, and a file that is no replay.
+    board.PushSnapshot();
+    board.PushSnapshot();
+    const std::vector<uint8_t> two = board.WriteReplayBuffer();
+    Write("userdata/replays/Two.rplx", std::string(two.begin(), two.end()));
+    Write("userdata/replays/Bad.rplx", "no replay here, though long enough to be one");
+    board.ClearSnapshots(false);
     // A replay file opened through the browser plays its one shot to the level's end.
     board.ShowReplayDialog();
     ReplayDialog* controls = Controls();
@@ -358,6 +365,34 @@ TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
     EXPECT_EQ(Page(), nullptr) << "a replay has no page of its own";
     SettleSlides(browser);
 
+    // A damaged file is refused with a message and the browser stays.
+    browser->mNameEdit->SetText("Bad");
+    browser->ButtonReleased(Dialog::ID_YES);
+    EXPECT_NE(browser->mManager, nullptr);
+    auto* message = dynamic_cast<VexilDialog*>(mApp->GetDialog(ReplayFileDialog::MESSAGE_ID));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mDialogHeader, "File Error");
+    browser->DialogButtonReleased(ReplayFileDialog::MESSAGE_ID, Dialog::ID_OK);
+
+    // A good one plays on the Board, stepping through its two shots from the first.
+    browser->mNameEdit->SetText("Two");
+    browser->ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+    EXPECT_FALSE(board.IsPaused());
+    EXPECT_EQ(board.SnapshotCount(), 2u);
+    EXPECT_TRUE(board.Rules().mReplaying);
+    EXPECT_TRUE(controls->mBrowsing);
+    EXPECT_EQ(controls->mShotIndex, 0);
+    EXPECT_NE(controls->mManager, nullptr);
+    EXPECT_EQ(mApp->mProfile->mLastReplayName, "Two");
+
+    // "Done" on a replay file's column goes back to the browser, whose "Main Menu" leaves.
+    SettleSlides(controls);
+    controls->ButtonReleased(ReplayDialog::DONE_ID);
+    browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->mSaveMode);
+    SettleSlides(browser);
     browser->ButtonReleased(Dialog::ID_NO);
     EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
     EXPECT_NE(mApp->mMainMenu, nullptr);

@@ -399,6 +399,44 @@ TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowserWhichPlay
     EXPECT_EQ(mApp->mBoard, nullptr);
 }
 
+TEST_F(BoardDialogsFlowTest, TheMenusReplaysEntryBrowsesOverAHiddenBoardAndPlaysThePickedFile)
+{
+    Board& source = StartBoard(2);
+    source.PushSnapshot();
+    const std::vector<uint8_t> one = source.WriteReplayBuffer();
+    Write("userdata/replays/Best.rplx", std::string(one.begin(), one.end()));
+    mApp->mProfile->FlagHintShown(9);
+    for (bool play : {false, true}) {
+        SCOPED_TRACE(play ? "play" : "cancel");
+        mApp->ShowMainMenu();
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        mApp->StartReplayBrowsing();
+        auto* browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(mApp->mBoard, nullptr);
+        Board& board = *mApp->mBoard;
+        EXPECT_FALSE(board.mVisible);
+        EXPECT_EQ(browser->mNoButton->mLabel, "Cancel") << "over the menu, not over a replay";
+        SettleSlides(browser);
+        if (!play) {
+            browser->ButtonReleased(Dialog::ID_NO);
+            EXPECT_EQ(mApp->mBoard, nullptr) << "the hidden Board goes with the menu";
+            continue;
+        }
+        browser->mNameEdit->SetText("Best");
+        browser->ButtonReleased(Dialog::ID_YES);
+        EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+        EXPECT_TRUE(board.mVisible);
+        EXPECT_EQ(mApp->mMainMenu, nullptr);
+        EXPECT_TRUE(board.Rules().mReplaying);
+        ReplayDialog* controls = Controls();
+        ASSERT_NE(controls, nullptr);
+        EXPECT_FALSE(controls->mBrowsing) << "a single shot";
+        EXPECT_FALSE(controls->mSaveButton->mVisible) << "the player's own file is not saved again";
+    }
+}
+
 TEST_F(BoardDialogsFlowTest, AReplayHandedInFromOutsidePlaysWithTheColumnStandingAndSaveOffered)
 {
     Board& board = StartBoard(2);

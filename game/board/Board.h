@@ -134,6 +134,8 @@ public:
     bool OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing);
     bool OpenStageDialog(bool slide);
     void CloseModalDialog();
+    // The lucky spin for the ball's prize at a green peg: the wheel comes up and the game waits for it.
+    void OpenSlotMachine(Ball* ball, PhysObj* peg);
     bool IsIntroRunning() const;
     void ShowStageBanner() { BuildLevelBanner(); }
     CurvedVal& IntroCurve(int index) { return mIntroCurves[static_cast<size_t>(index)]; }

@@ -77,6 +77,7 @@ void LogicMgr::TriggerPower(Ball* ball, PhysObj* peg, int power, bool show)
         sound = SOUND_POWERUP;
         mShotExtenderPending = true;
         break;
+    case 13: mBoard.OpenSlotMachine(ball, peg); break;
     default: break;
     }
     if (mGreensHitThisShot == 2 && !show && ball != nullptr) {

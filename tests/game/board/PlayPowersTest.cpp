@@ -4,6 +4,7 @@
 #include "game/board/LightningRod.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/FloatingTextMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/physics/Gun.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
@@ -386,5 +387,100 @@ TEST(PlayPowers, ZenShotFiresTheDivinedAngleAndSaysHowMuchBetterItIs)
         EXPECT_EQ(std::count_if(said.begin(), said.end(), verdict), 1);
     else
         EXPECT_EQ(std::count(said.begin(), said.end(), "No Improvement!"), 1);
+    EXPECT_EQ(h.Failure(), "");
+}
+
+namespace {
+
+struct SpinRun
+{
+    float angle = -1, speed = -1;
+    int opened = 0;
+};
+
+// A lucky-spin shooter's ball falls onto a green peg; the wheel the Board opens, and the ball it waits for.
+SpinRun SpinAtTheGreenPeg(PlayHarness& h, bool wheel)
+{
+    SpinRun run;
+    FakeSlotMachine& slot = *h.Dialogs().slotMachine;
+    slot.hasWheel = wheel;
+    Start(h, WALLS, {FixedPeg(330, 200, 4), FixedPeg(100, 450, 2)}, 8);
+    h.Rules().mPower = {13, 13};
+    if (!h.RunUntil(PlayHarness::AimingReady, 3000))
+        return run;
+    // Away from the adventure's frontier the level's own green pegs start blue.
+    PegAt(h.Rules(), 330, 200)->SetPegType(4);
+    h.Aim(STRAIGHT_DOWN);
+    h.Click();
+    h.RunUntil([&](Board& b) { return b.Rules().mGreensHitThisShot > 0; }, 1000);
+    run.angle = slot.angle;
+    run.speed = slot.speed;
+    run.opened = slot.opened;
+    return run;
+}
+
+} // namespace
+
+TEST(PlayPowers, LuckySpinOpensTheWheelAtTheGreenPegAndTheGameWaitsForIt)
+{
+    PlayHarness h;
+    SpinRun run = SpinAtTheGreenPeg(h, true);
+    ASSERT_EQ(run.opened, 1);
+    Board& board = h.GetBoard();
+    FakeSlotMachine& slot = *h.Dialogs().slotMachine;
+    ASSERT_EQ(board.Balls().size(), 1u);
+    EXPECT_EQ(slot.ball.Get(), board.Balls().front().Get());
+    EXPECT_EQ(slot.peg.Get(), PegAt(h.Rules(), 330, 200));
+    EXPECT_TRUE(slot.IsInManager());
+    EXPECT_TRUE(board.Sounds().mMusicPaused);
+    EXPECT_EQ(std::vector<int>({slot.x, slot.y, slot.width, slot.height}), std::vector<int>({250, 150, 300, 300}));
+    // A spin that turns a few times round and stops by itself.
+    EXPECT_GE(run.angle, 0.0f);
+    EXPECT_LT(run.angle, 6.2831855f);
+    EXPECT_GE(run.speed, 0.18f);
+    EXPECT_LE(run.speed, 0.241f);
+
+    // While the wheel turns the ball and the rules stand still.
+    const Vector2 at = board.Balls().front()->mPos;
+    const int ticks = h.Rules().mStateTicks;
+    h.RunUntil([](Board&) { return false; }, 60);
+    EXPECT_EQ(board.Balls().front()->mPos.x, at.x);
+    EXPECT_EQ(board.Balls().front()->mPos.y, at.y);
+    EXPECT_EQ(h.Rules().mStateTicks, ticks);
+
+    // The wheel stops on the Score Tripler and goes away: the prize is the shot's, and play goes on.
+    slot.Stop(board, 2);
+    EXPECT_FALSE(slot.IsInManager());
+    EXPECT_FALSE(board.Sounds().mMusicPaused);
+    EXPECT_TRUE(h.Rules().mTripleScoreTurn);
+    EXPECT_EQ(h.Rules().mPowerTimeA, 2);
+    EXPECT_EQ(h.Rules().mStatusLabel, "Triple Score");
+    ASSERT_TRUE(h.RunUntil(ShotOver, 3000));
+    EXPECT_EQ(slot.opened, 1);
+    EXPECT_EQ(h.Failure(), "");
+
+    // The instant replay, under another seed, spins the wheel as the shot did, and so to the same prize.
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    SeedRandom(77);
+    board.StartInstantReplay(-1);
+    ASSERT_TRUE(h.Rules().mReplaying);
+    ASSERT_TRUE(h.RunUntil([&](Board&) { return slot.opened == 2; }, 3000));
+    EXPECT_EQ(slot.angle, run.angle);
+    EXPECT_EQ(slot.speed, run.speed);
+    slot.Stop(board, 2);
+    board.StopReplay();
+    EXPECT_EQ(h.Failure(), "");
+}
+
+TEST(PlayPowers, LuckySpinWithoutAWheelGivesTheRandomPowerAtOnce)
+{
+    PlayHarness h;
+    SpinRun run = SpinAtTheGreenPeg(h, false);
+    EXPECT_EQ(run.opened, 0);
+    EXPECT_FALSE(h.Dialogs().slotMachine->IsInManager());
+    EXPECT_EQ(h.Rules().mPowerTimeA, 0);
+    // Without a cast the random power is the guide: four turns, none having been left.
+    EXPECT_EQ(h.Rules().PowerTurns(1), 4);
+    EXPECT_TRUE(h.RunUntil(ShotOver, 3000));
     EXPECT_EQ(h.Failure(), "");
 }

@@ -416,31 +416,8 @@ void AIBall::SimulateLightning(PhysObj* peg)
     float tx, ty;
     if (!Search().GetBoltTarget(tx, ty))
         return;
-    std::vector<BoltCandidate> candidates;
-    for (const BoltCandidate& c : FindBoltCandidates(peg->GetCenter(), {tx, ty}, Search().GetAllPegs()))
-        if (std::fabs(c.mDistance1) <= c.mReach + 60 || std::fabs(c.mDistance2) <= c.mReach + 60)
-            candidates.push_back(c);
-    int hits = 0;
-    for (float t = 0; t <= 60;) {
-        const int limit = t > 0 ? static_cast<int>(std::ceil(15 * std::pow(1 - t / 60, 2.5) + 2)) : INT_MAX;
-        if (hits >= limit)
-            break;
-        for (auto it = candidates.begin(); it != candidates.end() && hits <= limit;) {
-            const float d1 = it->mDistance1, d2 = it->mDistance2;
-            bool between = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
-            if (between || std::min(std::fabs(d1), std::fabs(d2)) <= t + it->mReach) {
-                PhysObj* target = it->mPeg;
-                it = candidates.erase(it);
-                ++hits;
-                OnBallHit(target);
-            } else {
-                ++it;
-            }
-        }
-        if (hits > limit)
-            break;
-        t += t / 60 < 0.25f ? 0.25f : t / 60 < 0.5f ? 0.5f : 1.0f;
-    }
+    for (PhysObj* struck : BoltStrikePegs(peg->GetCenter(), {tx, ty}, Search().GetAllPegs()))
+        OnBallHit(struck);
 }
 
 void AIBall::SampleBombScore()

@@ -484,3 +484,34 @@ TEST(PlayPowers, LuckySpinWithoutAWheelGivesTheRandomPowerAtOnce)
     EXPECT_TRUE(h.RunUntil(ShotOver, 3000));
     EXPECT_EQ(h.Failure(), "");
 }
+
+TEST(RulesPowers, ElectricBoltLightsThePreviewedPegsOnItsWayToTheRod)
+{
+    PlayHarness h;
+    // The rod stands over the bucket at (325, 486); one peg lies halfway along the bolt, one far off it.
+    Start(h, {Wall(0), Wall(640), StaticHole(325, 530, "freeball")},
+          {FixedPeg(200, 200, 1), FixedPeg(262, 343, 1), FixedPeg(560, 150, 1), FixedPeg(100, 450, 2)}, 4);
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    LogicMgr& r = h.Rules();
+    PhysObj* first = PegAt(r, 200, 200);
+    PhysObj* onTheWay = PegAt(r, 262, 343);
+    PhysObj* aside = PegAt(r, 560, 150);
+    ASSERT_TRUE(first && onTheWay && aside);
+    std::vector<PhysObj*> previewed;
+    std::vector<float> strengths;
+    r.FindBoltPegs(first, previewed, strengths);
+    EXPECT_NE(std::find(previewed.begin(), previewed.end(), onTheWay), previewed.end());
+
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(190, 190);
+    ball->SetSparkState(true);
+    h.GetBoard().AddPhysObj(ball.Get());
+    r.PegHit(ball.Get(), first, false);
+    EXPECT_FALSE(ball->mSparkState);
+    EXPECT_TRUE(first->GetPeg()->mHit);
+    EXPECT_TRUE(onTheWay->GetPeg()->mHit);
+    EXPECT_FALSE(aside->GetPeg()->mHit);
+    EXPECT_FALSE(PegAt(r, 100, 450)->GetPeg()->mHit);
+
+    EXPECT_EQ(h.Failure(), "");
+}

@@ -26,7 +26,6 @@ void FakeSlotMachine::Stop(Lumo::Board& board, int prize)
         board.Rules().ActivatePowerup(peg.Get(), ball.Get());
 }
 
-
 namespace {
 
 RefPtr<PhysObj> Make(const FixtureObject& f)

@@ -64,15 +64,26 @@ struct DuelRun
     std::set<std::pair<float, float>> foreseen, lit;
     uint64_t trace = 0;
     std::string failure;
+    bool electricSearch = false;
 };
 
-// A duel at the highest skill: the human (when first) misses, then the computer searches and shoots.
-DuelRun RunDuel(int seed)
+// A duel at the highest skill: the human (when first) misses, then the computer searches and shoots. An
+// electric computer shoots over the free-ball bucket, whose rod its bolt strikes.
+DuelRun RunDuel(int seed, bool electric = false)
 {
     DuelRun run;
     PlayHarness h;
-    h.WriteBase(WALLS);
-    h.WriteLevel("d1", {FixedPeg(330, 200, 2), FixedPeg(150, 330, 2), FixedPeg(500, 420, 1)});
+    if (electric)
+        h.WriteBase({Wall(0), Wall(640), StaticHole(325, 530, "freeball")});
+    else
+        h.WriteBase(WALLS);
+    std::vector<FixtureObject> pegs{FixedPeg(330, 200, 2), FixedPeg(150, 330, 2), FixedPeg(500, 420, 1)};
+    if (electric) {
+        // Blue pegs along the bolts from the orange ones to the rod at (325, 486).
+        for (FixtureObject peg : {FixedPeg(328, 340, 1), FixedPeg(237, 408, 1), FixedPeg(415, 450, 1)})
+            pegs.push_back(peg);
+    }
+    h.WriteLevel("d1", pegs);
     PlayerInfo profile;
     profile.mName = "Pinzo";
     SeedRandom(seed);
@@ -85,12 +96,18 @@ DuelRun RunDuel(int seed)
         h.RunUntil(InFlight, 100);
         h.RunUntil([](Board& b) { return PlayHarness::AimingReady(b) && b.Rules().IsComputerTurn(); }, 5000);
     }
+    if (electric) {
+        h.Rules().mPowerTurns[static_cast<size_t>(h.Rules().mCurrentPlayer)][14] = 2;
+        if (h.GetBoard().GetGun().mLoadedBall)
+            h.GetBoard().GetGun().mLoadedBall->SetSparkState(true);
+    }
     AIMgr& ai = h.GetBoard().Opponent();
     if (!h.RunUntil([&ai](Board&) { return ai.mSearching; }, 400))
         return run;
+    run.electricSearch = ai.mLightningActive;
     run.searchTick = h.Rules().mStateTicks;
     const int start = h.Updates();
-    if (!h.RunUntil(InFlight, 400))
+    if (!h.RunUntil(InFlight, electric ? 3000 : 400))
         return run;
     run.launchGap = h.Updates() - start;
     if (ai.mChosenBall) {
@@ -125,6 +142,17 @@ TEST(PlayDuel, ComputerSearchesAtItsTurnLaunchesAfterTheSearchAndLightsWhatItFor
     const DuelRun again = RunDuel(7);
     EXPECT_EQ(again.trace, run.trace);
     EXPECT_EQ(again.lit, run.lit);
+}
+
+// The bolt the computer foresaw is the bolt the game strikes: the electric shot lights what it foresaw.
+TEST(PlayDuel, ElectricComputerShotLightsWhatItsSearchForesaw)
+{
+    const DuelRun run = RunDuel(7, true);
+    EXPECT_TRUE(run.electricSearch);
+    EXPECT_GT(run.chosenScore, 0);
+    EXPECT_FALSE(run.foreseen.empty());
+    EXPECT_EQ(run.lit, run.foreseen);
+    EXPECT_EQ(run.failure, "");
 }
 
 TEST(PlayDuel, GameSavedDuringTheComputersSearchResumesAndTheComputerShoots)

@@ -175,6 +175,9 @@ void AIMgr::CopyLevel(int moverLead)
     for (RefPtr<PhysObj>& object : copy) {
         if (object->GetShapeKind() == SHAPE_BALL)
             continue; // balls in flight and their companions stay out of the search
+        // Marked before the logic objects are written, so the balls' own copies carry the mark too: the
+        // reactions that sound or show on the live board skip them.
+        object->mSimulationCopy = true;
         if (!object->mLogic.empty()) {
             logicObjects.push_back(object);
             // Its place in the add order, so its pairs sort as on the live board.

@@ -228,6 +228,10 @@ TEST_F(AIMgrTest, PrivateCopyMovesExactlyAsTheLiveBoard)
             sharedLeader = object.Get();
     ASSERT_NE(sharedLeader, nullptr);
     EXPECT_EQ(ownBar.GetMover()->GetLink(), sharedLeader->GetMover());
+    // The copies make no sound or bubble on the live board.
+    EXPECT_TRUE(ownBar.mSimulationCopy);
+    EXPECT_TRUE(sharedLeader->mSimulationCopy);
+    EXPECT_FALSE(bar->mSimulationCopy);
     for (const RefPtr<AIBall>& other : mAI.mBalls) {
         ASSERT_EQ(other->mOwnObjects.size(), 1u);
         if (other.Get() != &simulated) {

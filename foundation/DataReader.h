@@ -49,14 +49,16 @@ public:
     // The same for one packed bool; false where the ordinary read must run.
     bool ReadBitInline(bool& bit)
     {
-        if (mBitCounter == 0) {
-            const uint8_t* at = TakeInline(1);
-            if (!at)
+        const int counter = mBitCounter;
+        uint32_t byte = mBitByte;
+        if (counter == 0) {
+            if (mCursor == mEnd)
                 return false;
-            mBitByte = *at;
+            byte = *mCursor++;
+            mBitByte = byte;
         }
-        bit = (mBitByte >> mBitCounter) & 1;
-        mBitCounter = (mBitCounter + 1) % 8;
+        mBitCounter = (counter + 1) & 7;
+        bit = ((byte >> counter) & 1) != 0;
         return true;
     }
     bool HasBytes(size_t n) const { return RemainingBytes() >= n; }
@@ -76,7 +78,9 @@ private:
     const uint8_t* mEnd = nullptr;
     bool mOwns = false;
 
-    uint8_t mBitByte = 0;
+    // Wider than the byte it holds: a store to a byte type may alias anything, and would make every
+    // packed bool read the reader's state again.
+    uint32_t mBitByte = 0;
     int mBitCounter = 0;
 };
 

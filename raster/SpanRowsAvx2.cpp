@@ -34,6 +34,7 @@ struct Avx2SpanOps
     static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
     static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     // The full product of two values below 65536.
     static V Mul16To32(V a, V b)

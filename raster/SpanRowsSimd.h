@@ -45,11 +45,20 @@ template <typename O> struct SpanRowKernels
     // The pixel's decision as the scalar kernel codes it: skip, opaque, or blend by the code.
     static void StoreCoded(uint32_t* dest, V s, V code)
     {
-        const V d = O::Load(dest);
         const V opaque = O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE));
         const V skip = O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP));
-        V result = Blend(d, s, code);
-        result = O::Select(opaque, O::Or(s, O::Set32(0xFF000000u)), result);
+        // Clear texels around a sprite skip whole vectors, its inside stores them opaque: the division
+        // is made only where some lane blends.
+        const V keep = O::Or(opaque, skip);
+        if (O::AllSet(skip))
+            return;
+        const V d = O::Load(dest);
+        const V opaqueColour = O::Or(s, O::Set32(0xFF000000u));
+        if (O::AllSet(keep)) {
+            O::Store(dest, O::Select(skip, d, opaqueColour));
+            return;
+        }
+        const V result = O::Select(opaque, opaqueColour, Blend(d, s, code));
         O::Store(dest, O::Select(skip, d, result));
     }
 

@@ -34,6 +34,7 @@ struct Sse2SpanOps
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
     static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
     // The full product of two values below 65536.
     static V Mul16To32(V a, V b)

@@ -46,11 +46,16 @@ struct Avx2SpanOps
         const V sign = _mm256_set1_epi32(int(0x80000000u));
         return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
     }
-    // Texels at the lanes' indices where the mask is set, else 0.
+    // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
+    // slower than eight of them on CPUs with the gather-sampling mitigation.
     static V Gather(const uint32_t* texels, V index, V mask)
     {
-        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels), index,
-                                           mask, 4);
+        alignas(32) uint32_t at[N], use[N], out[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
+        for (int i = 0; i < N; ++i)
+            out[i] = use[i] ? texels[at[i]] : 0u;
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
     }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }

@@ -224,14 +224,14 @@ template <class Store, int Bits> struct TexturedKernel
         requires(std::is_same_v<Store, StoreArgb8888>)
     {
         const SpanRows& rows = ActiveSpanRows();
-        if constexpr (!kSmooth && !kVertex) {
+        if constexpr (!kVertex) {
             constexpr int kRow = (kBlend ? SPAN_ROW_BLEND : 0) | (kTint ? SPAN_ROW_TINT : 0);
-            const auto row = rows.mNearestArgb8888[kRow];
+            const auto row = kSmooth ? rows.mBilinearArgb8888[kRow] : rows.mNearestArgb8888[kRow];
             auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
             if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && count <= INT32_MAX &&
                 channel(mColor.mAlpha) && channel(mColor.mRed) && channel(mColor.mGreen) &&
                 channel(mColor.mBlue)) {
-                const NearestSpan span{mTexture.mPixels,
+                const TexturedRun span{mTexture.mPixels,
                                        static_cast<uint32_t>(mTexture.mWidth),
                                        static_cast<uint32_t>(mTexture.mCount),
                                        values[0],

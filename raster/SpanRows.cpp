@@ -18,7 +18,7 @@ void StoreArgb8888Scalar(uint32_t* dest, const uint32_t* colours, const uint8_t*
     }
 }
 
-constexpr SpanRows SCALAR_ROWS = {&StoreArgb8888Scalar, {}};
+constexpr SpanRows SCALAR_ROWS = {&StoreArgb8888Scalar, {}, {}};
 
 // The blitters have looked at the CPU already; a level whose rows were not built here falls back.
 SimdLevel DetectLevel()

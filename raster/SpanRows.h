@@ -12,9 +12,10 @@ namespace Lumo::Raster {
 constexpr uint8_t SPAN_CODE_OPAQUE = 254;
 constexpr uint8_t SPAN_CODE_SKIP = 255;
 
-// A nearest-texel span: the texture, the 16.16 texture position of its first pixel and its step, and the
-// draw colour, each channel 0..255. Rows take textures narrower than 65536 texels.
-struct NearestSpan
+// A run of a textured span: the texture, the 16.16 texture position of its first pixel (for bilinear
+// texels already moved back half a texel) and its step, and the draw colour, each channel 0..255. Rows
+// take textures narrower than 65536 texels.
+struct TexturedRun
 {
     const uint32_t* mTexels;
     uint32_t mWidth;
@@ -38,7 +39,8 @@ struct SpanRows
     void (*mStoreArgb8888)(uint32_t* dest, const uint32_t* colours, const uint8_t* codes, int count);
     // The textured kernel without vertex colours, fetch, shade and store in one, by SPAN_ROW_* bits;
     // null where the level has none.
-    void (*mNearestArgb8888[4])(uint32_t* dest, int count, const NearestSpan& span);
+    void (*mNearestArgb8888[4])(uint32_t* dest, int count, const TexturedRun& span);
+    void (*mBilinearArgb8888[4])(uint32_t* dest, int count, const TexturedRun& span);
 };
 
 const SpanRows* SpanRowsSse2(); // null where not built

@@ -36,6 +36,8 @@ struct Avx2SpanOps
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V MulLo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
     // The full product of two values below 65536.
     static V Mul16To32(V a, V b)
     {

@@ -75,22 +75,71 @@ template <typename O> struct SpanRowKernels
                      O::Srl32(O::Mul(Channel(c, 0), kb), 8));
     }
 
-    // N pixels of the textured kernel, nearest texels, no vertex colours.
-    template <bool BLEND, bool TINT> static void NearestStep(uint32_t* dest, V u, V v, const NearestSpan& span)
+    // The texel at each lane's index, 0 where the index is at or past the texture's end.
+    static V Texels(V index, const TexturedRun& span)
     {
-        const V index = O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16));
-        const V x = O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
+        return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
+    }
+
+    static V NearestTexels(V u, V v, const TexturedRun& span)
+    {
+        return Texels(O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16)), span);
+    }
+
+    // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
+    static V BilinearTexels(V u, V v, const TexturedRun& span)
+    {
+        const V whole = O::Set32(0xFFFF0000u);
+        const V fu = O::And(u, whole);
+        const V fv = O::And(v, whole);
+        const V width = O::Set32(span.mWidth);
+        const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
+        const V one = O::Set32(1);
+        const V t00 = Texels(index, span);
+        const V t10 = Texels(O::Add32(index, one), span);
+        const V t01 = Texels(O::Add32(index, width), span);
+        const V t11 = Texels(O::Add32(O::Add32(index, width), one), span);
+        const V fraction = O::Set32(0xFFFE);
+        const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
+        const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);
+        const V full = O::Set32(0x10000);
+        const V gx = O::Sub32(full, fx);
+        const V gy = O::Sub32(full, fy);
+        auto weight = [](V a, V b, V t) {
+            return O::Srl32(O::Mul16To32(O::Srl32(O::Mul16To32(a, b), 16), O::Srl32(t, 24)), 16);
+        };
+        const V a00 = weight(gx, gy, t00);
+        const V a10 = weight(fx, gy, t10);
+        const V a01 = weight(gx, fy, t01);
+        const V a11 = weight(fx, fy, t11);
+        V out = O::Sll32(O::Add32(O::Add32(a00, a10), O::Add32(a01, a11)), 24);
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const V sum = O::Add32(O::Add32(O::Mul(Channel(t00, shift), a00), O::Mul(Channel(t10, shift), a10)),
+                                   O::Add32(O::Mul(Channel(t01, shift), a01), O::Mul(Channel(t11, shift), a11)));
+            out = O::Or(out, O::Sll32(O::Srl32(sum, 8), shift));
+        }
+        return out;
+    }
+
+    // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
+    // kernel makes them, then stored.
+    template <bool SMOOTH, bool BLEND, bool TINT> static void TexturedStep(uint32_t* dest, V u, V v, const TexturedRun& span)
+    {
+        const V x = SMOOTH ? BilinearTexels(u, v, span) : NearestTexels(u, v, span);
         const V alpha = O::Srl32(x, 24);
         V colour, code;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            colour = O::Select(opaque, x, ScaleRgb(x, alpha, alpha, alpha));
+            colour = SMOOTH ? x : O::Select(opaque, x, ScaleRgb(x, alpha, alpha, alpha));
             code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), alpha);
         } else {
-            const V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
-            const V sa = O::Srl32(O::Mul(O::Set32(span.mAlpha), BLEND ? alpha : O::Set32(255)), 8);
+            const V ka = O::Set32(span.mAlpha);
+            V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
+            if constexpr (SMOOTH)
+                m = ScaleRgb(m, ka, ka, ka);
+            const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            colour = O::Select(opaque, m, ScaleRgb(m, sa, sa, sa));
+            colour = SMOOTH ? m : O::Select(opaque, m, ScaleRgb(m, sa, sa, sa));
             code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), sa);
         }
         if constexpr (BLEND)
@@ -98,7 +147,8 @@ template <typename O> struct SpanRowKernels
         StoreCoded(dest, colour, code);
     }
 
-    template <bool BLEND, bool TINT> static void Nearest(uint32_t* dest, int count, const NearestSpan& span)
+    template <bool SMOOTH, bool BLEND, bool TINT>
+    static void Textured(uint32_t* dest, int count, const TexturedRun& span)
     {
         uint32_t u0[N], v0[N];
         for (int i = 0; i < N; ++i) {
@@ -111,7 +161,7 @@ template <typename O> struct SpanRowKernels
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
         int i = 0;
         for (; i + N <= count; i += N) {
-            NearestStep<BLEND, TINT>(dest + i, u, v, span);
+            TexturedStep<SMOOTH, BLEND, TINT>(dest + i, u, v, span);
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
         }
@@ -119,7 +169,7 @@ template <typename O> struct SpanRowKernels
             uint32_t d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             std::memcpy(d, dest + i, n * sizeof(uint32_t));
-            NearestStep<BLEND, TINT>(d, u, v, span);
+            TexturedStep<SMOOTH, BLEND, TINT>(d, u, v, span);
             std::memcpy(dest + i, d, n * sizeof(uint32_t));
         }
     }
@@ -144,7 +194,9 @@ template <typename O> struct SpanRowKernels
     }
 
     static constexpr SpanRows TABLE = {
-        &StoreArgb8888, {nullptr, &Nearest<true, false>, &Nearest<false, true>, &Nearest<true, true>}};
+        &StoreArgb8888,
+        {nullptr, &Textured<false, true, false>, &Textured<false, false, true>, &Textured<false, true, true>},
+        {nullptr, &Textured<true, true, false>, &Textured<true, false, true>, &Textured<true, true, true>}};
 };
 
 } // namespace

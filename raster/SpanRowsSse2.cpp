@@ -36,6 +36,14 @@ struct Sse2SpanOps
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    // The low 32 bits of each lane's product.
+    static V MulLo32(V a, V b)
+    {
+        const V even = _mm_mul_epu32(a, b);
+        const V odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    static V Sra32(V a, int n) { return _mm_srai_epi32(a, n); }
     // The full product of two values below 65536.
     static V Mul16To32(V a, V b)
     {

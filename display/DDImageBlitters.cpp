@@ -259,11 +259,13 @@ void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea
 // give for them (entry i = min(i, channel maximum)).
 uint32_t AddSaturate888(uint32_t d, uint32_t n)
 {
-    uint32_t a = d & 0xFFFFFF, b = n & 0xFFFFFF;
-    uint32_t sum = a + b;
-    uint32_t carries = (sum ^ a ^ b) & 0x1010100;
-    sum -= carries;
-    return (sum | (carries >> 8) * 0xFF) & 0xFFFFFF;
+    // Red and blue, and green apart, so that no carry reaches the next channel: a carry taken back out of
+    // one sum would otherwise borrow from a channel that wrapped to 0.
+    uint32_t redBlue = (d & 0xFF00FF) + (n & 0xFF00FF);
+    uint32_t green = (d & 0xFF00) + (n & 0xFF00);
+    redBlue |= ((redBlue & 0x1000100) >> 8) * 0xFF;
+    green |= ((green & 0x10000) >> 8) * 0xFF;
+    return (redBlue & 0xFF00FF) | (green & 0xFF00);
 }
 
 template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n)
@@ -277,6 +279,29 @@ template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n
     uint32_t full =
         (sum & CARRY_BLUE ? 0x1Fu : 0u) | (sum & CARRY_RED ? RED : 0u) | (sum & CARRY_GREEN ? GREEN : 0u);
     return Fold((sum | full) & SpreadMask);
+}
+
+// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
+// looked up into a buffer first.
+template <class P, class Row> void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
+{
+    constexpr int CHUNK = 256;
+    uint32_t looked[CHUNK];
+    for (int y = 0; y < area.mH; ++y) {
+        P* dest = view.Row<P>(area.mY + y) + area.mX;
+        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
+                   static_cast<size_t>(area.mSX);
+        if (!src.mIndices) {
+            row(dest, src.mNative + s, area.mW);
+            continue;
+        }
+        for (int x = 0; x < area.mW; x += CHUNK) {
+            int n = std::min(CHUNK, area.mW - x);
+            for (int i = 0; i < n; ++i)
+                looked[i] = src.At(s + static_cast<size_t>(x + i));
+            row(dest + x, looked, n);
+        }
+    }
 }
 
 // The display's add tables are min(i, channel maximum) (DDInterface::RebuildAddTables), so on the usual
@@ -293,6 +318,15 @@ template <class P>
 void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   const PixelRules& rules)
 {
+    SurfaceLayout layout;
+    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
+    if (rows) {
+        // Black runs are the pixels the row leaves alone.
+        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
+            rows->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
+        });
+        return;
+    }
     if (rules.mWhite) {
         const uint32_t* m = view.mMask;
         if (view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&

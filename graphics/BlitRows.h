@@ -68,6 +68,14 @@ struct RotatedSpan
     bool mTinted;
 };
 
+// The display surface layouts the vector rows know: channels in their usual places.
+enum class SurfaceLayout
+{
+    X888,
+    R565,
+    X555
+};
+
 struct BlitRows
 {
     // Untinted over-blend onto a destination with alpha (blue divided in two halves).
@@ -85,6 +93,14 @@ struct BlitRows
     void (*mRotatedRow)(const RotatedSpan& row);
     // The same row added (saturating) onto dest; the tint scales the sums by its alpha and channels.
     void (*mRotatedAddRow)(const RotatedSpan& row);
+    // Surface rows over native source values (the surface's layout below, the source alpha in
+    // the top byte); dest is a row of 16- or 32-bit pixels as the layout has them.
+    // Each channel added with saturation; pixels whose value & skip is 0 are left alone, the
+    // others lose a 32-bit pixel's top byte.
+    void (*mSurfaceAdd)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, uint32_t skip);
+    // The premultiplied over-blend: each channel of dest times (256 - alpha) >> 8, plus the value
+    // (its top byte too on 32 bits); pixels of alpha 0 are left alone.
+    void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout);
 };
 
 // The rows for the current level, or null at the scalar level.

@@ -120,7 +120,13 @@ template <typename O> struct BlitRowKernels
         if (O::AllSet(O::CmpEq32(a, O::Zero())))
             return;
         V d = O::Load(dp);
-        V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+        V destAlpha = O::Srl32(d, 24);
+        // Over opaque pixels the weight is the source alpha itself: no division.
+        if (O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)))) {
+            O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, a), O::Set32(0xFF000000)));
+            return;
+        }
+        V outA = OutAlphaLanes(destAlpha, a);
         O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
     }
 
@@ -484,8 +490,110 @@ template <typename O> struct BlitRowKernels
             RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<false>);
     }
 
+    static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
+
+    // Surface rows: body(dest, src) over whole steps of STEP pixels, then over the tail in copies.
+    template <typename P, int STEP, typename Body>
+    static void SurfaceSteps(P* dest, const uint32_t* src, int count, Body body)
+    {
+        int j = 0;
+        for (; j + STEP <= count; j += STEP)
+            body(dest + j, src + j);
+        if (j < count) {
+            P d[STEP] = {};
+            uint32_t n[STEP] = {};
+            std::memcpy(d, dest + j, size_t(count - j) * sizeof(P));
+            std::memcpy(n, src + j, size_t(count - j) * sizeof(uint32_t));
+            body(d, n);
+            std::memcpy(dest + j, d, size_t(count - j) * sizeof(P));
+        }
+    }
+
+    // One 16-bit field of a 565 or 555 pixel moved to the top of its lane.
+    struct Field
+    {
+        int mShift;
+        int mTop;
+    };
+    static void FieldsOf(SurfaceLayout layout, Field f[3])
+    {
+        bool is565 = layout == SurfaceLayout::R565;
+        f[0] = {is565 ? 0 : 1, 0xF800};
+        f[1] = {is565 ? 5 : 6, is565 ? 0xFC00 : 0xF800};
+        f[2] = {11, 0xF800};
+    }
+
+    static void SurfaceAdd(void* dest, const uint32_t* src, int count, SurfaceLayout layout, uint32_t skip)
+    {
+        const V skipBits = O::Set32(skip);
+        if (layout == SurfaceLayout::X888) {
+            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
+                V n = O::Load(sp), d = O::Load(dp);
+                V keep = O::CmpEq32(O::And(n, skipBits), O::Zero());
+                V sum = O::And(O::AddSat8(d, O::And(n, O::Set32(0xFFFFFF))), O::Set32(0xFFFFFF));
+                O::Store(dp, Select(keep, d, sum));
+            });
+            return;
+        }
+        Field f[3];
+        FieldsOf(layout, f);
+        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
+            V n0 = O::Load(sp), n1 = O::Load(sp + N);
+            V keep = O::Narrow16(O::CmpEq32(O::And(n0, skipBits), O::Zero()),
+                                 O::CmpEq32(O::And(n1, skipBits), O::Zero()));
+            V n = O::Narrow16(n0, n1), d = O::Load16(dp);
+            V out = O::Zero();
+            for (const Field& field : f) {
+                V top = O::Set16(field.mTop);
+                V sum = O::AddSat16(O::And(O::Sll16(d, field.mShift), top), O::And(O::Sll16(n, field.mShift), top));
+                out = O::Or(out, O::Srl16(O::And(sum, top), field.mShift));
+            }
+            O::Store16(dp, Select(keep, d, out));
+        });
+    }
+
+    static void SurfaceOver(void* dest, const uint32_t* src, int count, SurfaceLayout layout)
+    {
+        if (layout == SurfaceLayout::X888) {
+            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
+                V n = O::Load(sp);
+                V a = O::Srl32(n, 24);
+                V clear = O::CmpEq32(a, O::Zero());
+                if (O::AllSet(clear))
+                    return;
+                V d = O::Load(dp);
+                V invLo, invHi;
+                SpreadWeights(O::Sub32(O::Set32(256), a), invLo, invHi);
+                V kept = O::Pack16(O::Srl16(O::Mul16(O::Lo8(d), invLo), 8), O::Srl16(O::Mul16(O::Hi8(d), invHi), 8));
+                V out = O::Add32(O::And(kept, O::Set32(0xFFFFFF)), n);
+                O::Store(dp, Select(clear, d, out));
+            });
+            return;
+        }
+        const bool is565 = layout == SurfaceLayout::R565;
+        const int masks[3] = {is565 ? 0xF800 : 0x7C00, is565 ? 0x07E0 : 0x03E0, 0x001F};
+        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
+            V n0 = O::Load(sp), n1 = O::Load(sp + N);
+            V a0 = O::Srl32(n0, 24), a1 = O::Srl32(n1, 24);
+            V clear = O::Narrow16(O::CmpEq32(a0, O::Zero()), O::CmpEq32(a1, O::Zero()));
+            if (O::AllSet(clear))
+                return;
+            V inv = O::Narrow16(O::Sub32(O::Set32(256), a0), O::Sub32(O::Set32(256), a1));
+            V d = O::Load16(dp);
+            V out = O::Narrow16(n0, n1);
+            for (int m : masks) {
+                // (x inv) >> 8 from the two halves of the product: it stays under x.
+                V x = O::And(d, O::Set16(m));
+                V part = O::Or(O::Sll16(O::MulHi16(x, inv), 8), O::Srl16(O::Mul16(x, inv), 8));
+                out = O::Add16(out, O::And(part, O::Set16(m)));
+            }
+            O::Store16(dp, Select(clear, d, out));
+        });
+    }
+
     static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
-                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf};
+                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf,
+                                       &SurfaceAdd,   &SurfaceOver};
 };
 
 } // namespace

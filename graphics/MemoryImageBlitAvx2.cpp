@@ -44,6 +44,16 @@ struct Avx2Ops
     static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }
+    static V Load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store16(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // The low halves of two vectors of 32-bit lanes, in order (the pack works per 128-bit half).
+    static V Narrow16(V a, V b)
+    {
+        V packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                                      _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+        return _mm256_permute4x64_epi64(packed, 0xD8);
+    }
     static V AlphaToLanes(V v16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF); }
     // The unpacked halves hold pixels 0-1 and 4-5, and 2-3 and 6-7: back in order.
     static void StoreUnpacked(uint16_t* p, V lo, V hi)

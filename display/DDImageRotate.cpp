@@ -113,8 +113,9 @@ struct RotateJob
     int32_t mDU = 0, mDV = 0;
 };
 
-// Walks the rows of the job and calls put(destination pixel, u, v) for every kept sample.
-template <class P, class Put> void WalkRows(const SurfaceView& view, const RotateJob& job, Put&& put)
+// Walks the rows of the job and calls span(first destination pixel, u, v, count) for each row's kept
+// samples.
+template <class P, class Span> void WalkSpans(const SurfaceView& view, const RotateJob& job, Span&& span)
 {
     for (int k = 0; k < job.mRows; ++k) {
         float fx = static_cast<float>(job.mX0) - job.mCX - job.mX;
@@ -136,12 +137,19 @@ template <class P, class Put> void WalkRows(const SurfaceView& view, const Rotat
             ++first;
         while (last >= first && !inside(last))
             --last;
-        P* out = view.Row<P>(job.mY0 + k) + job.mX0;
-        int32_t su = u + first * job.mDU;
-        int32_t sv = v + first * job.mDV;
-        for (int i = first; i <= last; ++i, su += job.mDU, sv += job.mDV)
-            put(out[i], su, sv);
+        if (first <= last)
+            span(view.Row<P>(job.mY0 + k) + job.mX0 + first, u + first * job.mDU, v + first * job.mDV,
+                 last - first + 1);
     }
+}
+
+// Calls put(destination pixel, u, v) for every kept sample.
+template <class P, class Put> void WalkRows(const SurfaceView& view, const RotateJob& job, Put&& put)
+{
+    WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+        for (int i = 0; i < count; ++i, su += job.mDU, sv += job.mDV)
+            put(out[i], su, sv);
+    });
 }
 
 template <class P>
@@ -181,6 +189,15 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
                         << view.mShift[c]) +
                        destTerm(dv, s.mInv, c);
             d = static_cast<P>(out);
+        });
+        return;
+    }
+    SurfaceLayout layout;
+    const BlitRows* rows = gScreenRGBOrder && src.mPixels ? VectorRowsFor(view, layout) : nullptr;
+    if (rows) {
+        WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+            rows->mSurfaceRotatedRow({out, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV,
+                                      count, layout});
         });
         return;
     }

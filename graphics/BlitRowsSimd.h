@@ -591,9 +591,76 @@ template <typename O> struct BlitRowKernels
         });
     }
 
+    template <SurfaceLayout LAYOUT>
+    static void SurfaceRotatedStep(const RotatedSpan& r, void* dest, int64_t& u, int64_t& v, int count)
+    {
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4];
+        RotatedSamples(r, u, v, count, texel, w);
+        V inv = O::Sub32(O::Set32(256), O::Add32(O::Add32(w[0], w[1]), O::Add32(w[2], w[3])));
+        V sum[3]; // red, green, blue
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            V total = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                total = O::Add32(total, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
+            sum[c] = O::Srl32(total, 8);
+        }
+        if constexpr (LAYOUT == SurfaceLayout::X888) {
+            uint32_t* dp = static_cast<uint32_t*>(dest);
+            V d = O::Load(dp), out = O::Zero();
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                V kept = O::Srl32(O::Mul16(O::And(O::Srl32(d, shift), byte), inv), 8);
+                out = O::Or(out, O::Sll32(O::And(O::Add32(sum[c], kept), byte), shift));
+            }
+            O::Store(dp, out);
+        } else {
+            constexpr bool IS565 = LAYOUT == SurfaceLayout::R565;
+            const V mask = O::Set32(IS565 ? 0x07E0F81F : 0x03E07C1F);
+            uint16_t* dp = static_cast<uint16_t*>(dest);
+            V d = O::Load16Wide(dp);
+            V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
+            V kept = O::And(O::Srl32(O::Mul32(O::Srl32(inv, 3), spread), 5), mask);
+            V p = O::Or(O::Or(O::Sll32(O::Srl32(sum[0], 3), IS565 ? 11 : 10),
+                              O::Sll32(O::Srl32(sum[1], IS565 ? 2 : 3), 21)),
+                        O::Srl32(sum[2], 3));
+            V x = O::Add32(kept, p);
+            O::Store16Narrow(dp, O::And(O::Or(x, O::Srl32(x, 16)), O::Set32(0xFFFF)));
+        }
+    }
+
+    template <typename P, SurfaceLayout LAYOUT> static void SurfaceRotatedRowAs(const SurfaceRotatedSpan& s)
+    {
+        RotatedSpan r{nullptr, s.mBase, s.mPitch, s.mU, s.mV, s.mDU, s.mDV, s.mCount, 0, false};
+        int64_t u = s.mU, v = s.mV, n = 0;
+        P* dest = static_cast<P*>(s.mDest);
+        for (; n + N <= s.mCount; n += N)
+            SurfaceRotatedStep<LAYOUT>(r, dest + n, u, v, N);
+        if (n < s.mCount) {
+            P d[N] = {};
+            int left = int(s.mCount - n);
+            std::memcpy(d, dest + n, size_t(left) * sizeof(P));
+            SurfaceRotatedStep<LAYOUT>(r, d, u, v, left);
+            std::memcpy(dest + n, d, size_t(left) * sizeof(P));
+        }
+    }
+
+    static void SurfaceRotatedRow(const SurfaceRotatedSpan& s)
+    {
+        switch (s.mLayout) {
+        case SurfaceLayout::X888:
+            return SurfaceRotatedRowAs<uint32_t, SurfaceLayout::X888>(s);
+        case SurfaceLayout::R565:
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::R565>(s);
+        case SurfaceLayout::X555:
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::X555>(s);
+        }
+    }
+
     static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
                                        &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf,
-                                       &SurfaceAdd,   &SurfaceOver};
+                                       &SurfaceAdd,   &SurfaceOver,   &SurfaceRotatedRow};
 };
 
 } // namespace

@@ -45,6 +45,16 @@ struct Avx2Ops
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }
+    static V Mul32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    // N 16-bit pixels in 32-bit lanes, and back.
+    static V Load16Wide(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void Store16Narrow(uint16_t* p, V v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(Narrow16(v, v)));
+    }
     static V Load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store16(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     // The low halves of two vectors of 32-bit lanes, in order (the pack works per 128-bit half).

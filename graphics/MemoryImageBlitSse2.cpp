@@ -49,6 +49,18 @@ struct Sse2Ops
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm_adds_epu16(a, b); }
+    static V Mul32(V a, V b)
+    {
+        V even = _mm_mul_epu32(a, b);
+        V odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    // N 16-bit pixels in 32-bit lanes, and back.
+    static V Load16Wide(const uint16_t* p)
+    {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+    static void Store16Narrow(uint16_t* p, V v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow16(v, v)); }
     static V Load16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     // The low halves of two vectors of 32-bit lanes, in order.

@@ -196,8 +196,9 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
     const BlitRows* rows = gScreenRGBOrder && src.mPixels ? VectorRowsFor(view, layout) : nullptr;
     if (rows) {
         WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
-            rows->mSurfaceRotatedRow({out, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV,
-                                      count, layout});
+            rows->mSurfaceRotatedRow(
+                out, {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV, count, 0, false},
+                layout);
         });
         return;
     }

@@ -76,18 +76,6 @@ enum class SurfaceLayout
     X555
 };
 
-// One row of the bilinear rotated blit into a surface (untinted, normal mode): as RotatedSpan,
-// the destination a row of pixels of the layout.
-struct SurfaceRotatedSpan
-{
-    void* mDest;
-    const uint32_t* mBase;
-    size_t mPitch;
-    int64_t mU, mV, mDU, mDV;
-    int64_t mCount;
-    SurfaceLayout mLayout;
-};
-
 struct BlitRows
 {
     // Untinted over-blend onto a destination with alpha (blue divided in two halves).
@@ -113,9 +101,11 @@ struct BlitRows
     // The premultiplied over-blend: each channel of dest times (256 - alpha) >> 8, plus the value
     // (its top byte too on 32 bits); pixels of alpha 0 are left alone.
     void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout);
-    // The bilinear sums >> 8 plus each destination channel times the weight left (256 less the
-    // four weights) >> 8; 565 and 555 scale the destination in 5 bits, all channels at once.
-    void (*mSurfaceRotatedRow)(const SurfaceRotatedSpan& row);
+    // The untinted rotated row into a surface row of the layout at dest (the span's own
+    // destination and tint unused): the bilinear sums >> 8 plus each destination channel times
+    // the weight left (256 less the four weights) >> 8; 565 and 555 scale the destination in
+    // 5 bits, all channels at once.
+    void (*mSurfaceRotatedRow)(void* dest, const RotatedSpan& row, SurfaceLayout layout);
 };
 
 // The rows for the current level, or null at the scalar level.

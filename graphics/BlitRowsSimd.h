@@ -630,31 +630,30 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    template <typename P, SurfaceLayout LAYOUT> static void SurfaceRotatedRowAs(const SurfaceRotatedSpan& s)
+    template <typename P, SurfaceLayout LAYOUT> static void SurfaceRotatedRowAs(void* to, const RotatedSpan& r)
     {
-        RotatedSpan r{nullptr, s.mBase, s.mPitch, s.mU, s.mV, s.mDU, s.mDV, s.mCount, 0, false};
-        int64_t u = s.mU, v = s.mV, n = 0;
-        P* dest = static_cast<P*>(s.mDest);
-        for (; n + N <= s.mCount; n += N)
+        int64_t u = r.mU, v = r.mV, n = 0;
+        P* dest = static_cast<P*>(to);
+        for (; n + N <= r.mCount; n += N)
             SurfaceRotatedStep<LAYOUT>(r, dest + n, u, v, N);
-        if (n < s.mCount) {
+        if (n < r.mCount) {
             P d[N] = {};
-            int left = int(s.mCount - n);
+            int left = int(r.mCount - n);
             std::memcpy(d, dest + n, size_t(left) * sizeof(P));
             SurfaceRotatedStep<LAYOUT>(r, d, u, v, left);
             std::memcpy(dest + n, d, size_t(left) * sizeof(P));
         }
     }
 
-    static void SurfaceRotatedRow(const SurfaceRotatedSpan& s)
+    static void SurfaceRotatedRow(void* dest, const RotatedSpan& r, SurfaceLayout layout)
     {
-        switch (s.mLayout) {
+        switch (layout) {
         case SurfaceLayout::X888:
-            return SurfaceRotatedRowAs<uint32_t, SurfaceLayout::X888>(s);
+            return SurfaceRotatedRowAs<uint32_t, SurfaceLayout::X888>(dest, r);
         case SurfaceLayout::R565:
-            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::R565>(s);
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::R565>(dest, r);
         case SurfaceLayout::X555:
-            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::X555>(s);
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::X555>(dest, r);
         }
     }
 

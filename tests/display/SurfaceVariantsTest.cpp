@@ -195,38 +195,30 @@ TEST_F(SurfaceVariantsTest, QuickStretchesMatchThePlainLoops)
     }
 }
 
-// Rotated and fractionally placed blits at several angles and clips, in both modes and tinted.
+// Rotated and fractionally placed blits at several angles, placements and clips, in both modes and tinted.
 TEST_F(SurfaceVariantsTest, RotatedBlitsMatchThePlainLoops)
 {
-    struct Turn
-    {
-        int mSrcW, mSrcH;
-        float mX, mY;
-        double mAngle;
-        Rect mSrcRect, mClip;
-    };
-    const Turn TURNS[] = {
-        {33, 21, 10.0f, 12.0f, 0.3, Rect(0, 0, 33, 21), Rect(0, 0, 64, 48)},
-        {17, 40, 20.5f, 3.25f, 2.0, Rect(0, 0, 17, 40), Rect(0, 0, 64, 48)},
-        {40, 40, -10.0f, -6.0f, -0.7, Rect(0, 0, 40, 40), Rect(5, 7, 50, 35)},
-        {25, 9, 30.75f, 40.5f, 0.0, Rect(2, 1, 20, 7), Rect(0, 0, 64, 48)},
-        {50, 50, 5.0f, 5.0f, 3.14159, Rect(-5, -5, 60, 60), Rect(0, 0, 64, 48)},
-        {70, 30, -3.0f, 2.5f, 0.001, Rect(0, 0, 70, 30), Rect(0, 0, 64, 48)},
-    };
     std::mt19937 rng(23);
-    for (const Turn& t : TURNS) {
-        std::vector<uint32_t> src = Random(rng, size_t(t.mSrcW) * size_t(t.mSrcH));
-        for (const Color& c : COLORS)
-            for (int mode : {0, 1})
-                ExpectSame(
-                    src, t.mSrcW, false,
-                    [&](DDImage& dest, MemoryImage& s) {
-                        dest.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode, t.mAngle,
-                                         float(t.mSrcRect.mWidth) / 2, float(t.mSrcRect.mHeight) / 3);
-                    },
-                    "rotated by " + std::to_string(t.mAngle) + " mode " + std::to_string(mode) + " colour " +
-                        std::to_string(c.ToInt()));
-    }
+    const std::vector<uint32_t> src = Random(rng, 40 * 30);
+    const Rect sources[] = {Rect(0, 0, 40, 30), Rect(3, 2, 21, 9), Rect(-5, -4, 50, 40)};
+    const Rect clips[] = {Rect(0, 0, 64, 48), Rect(5, 7, 50, 35)};
+    const float places[][2] = {{10.0f, 12.0f}, {20.5f, 3.25f}, {-10.0f, -6.0f}, {30.75f, 40.5f}};
+    int k = 0;
+    for (double angle : {0.0, 0.001, 0.3, -0.7, 2.0, 3.14159})
+        for (const Rect& from : sources) {
+            const float* at = places[k % 4];
+            const Rect& clip = clips[k++ % 2];
+            for (const Color& c : COLORS)
+                for (int mode : {0, 1})
+                    ExpectSame(
+                        src, 40, false,
+                        [&](DDImage& dest, MemoryImage& s) {
+                            dest.BlitRotated(&s, at[0], at[1], from, clip, c, mode, angle,
+                                             float(from.mWidth) / 2, float(from.mHeight) / 3);
+                        },
+                        "rotated by " + std::to_string(angle) + " from " + std::to_string(from.mX) + " mode " +
+                            std::to_string(mode) + " colour " + std::to_string(c.ToInt()));
+        }
 }
 
 } // namespace

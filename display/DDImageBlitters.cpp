@@ -5,6 +5,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceView.h"
+#include "graphics/NativeDisplay.h"
 
 namespace Lumo {
 
@@ -489,6 +490,37 @@ void DDImage::BlitNormal(Image* srcImage, int x, int y, const Rect& srcRect, con
             DirectBlend<decltype(pixel)>(view, *src, area, gScreenRGBOrder, rules.mSpreadMask);
         });
     });
+}
+
+bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
+{
+    if (!ActiveBlitRows() || mVideoOnly || !mDDInterface || at.mX < 0 || at.mY < 0 ||
+        at.mX + at.mWidth > mWidth || at.mY + at.mHeight > mHeight)
+        return false;
+    bool drawn = false;
+    WithSurface(*this, [&](const SurfaceView& view) {
+        SurfaceLayout layout;
+        const BlitRows* rows = VectorRowsFor(view, layout);
+        if (!rows)
+            return;
+        // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
+        // and the copies of the straight blit give them.
+        constexpr int CHUNK = 256;
+        uint32_t native[CHUNK];
+        for (int y = 0; y < at.mHeight; ++y) {
+            const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            for (int x = 0; x < at.mWidth; x += CHUNK) {
+                int n = std::min(CHUNK, at.mWidth - x);
+                for (int i = 0; i < n; ++i)
+                    native[i] = ToNative(from[x + i], *mDDInterface);
+                void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY + y) + at.mX + x)
+                                             : static_cast<void*>(view.Row<uint32_t>(at.mY + y) + at.mX + x);
+                rows->mSurfaceOver(to, native, n, layout, true);
+            }
+        }
+        drawn = true;
+    });
+    return drawn;
 }
 
 void DDImage::BlitFromSurface(DDImage* src, int x, int y, const Rect& srcRect)

@@ -67,7 +67,7 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
                 if (additive)
                     rows->mSurfaceAdd(out + x, gathered, n, layout, 0xFFFFFFFF);
                 else
-                    rows->mSurfaceOver(out + x, gathered, n, layout);
+                    rows->mSurfaceOver(out + x, gathered, n, layout, false);
             }
             continue;
         }

@@ -99,8 +99,9 @@ struct BlitRows
     // others lose a 32-bit pixel's top byte.
     void (*mSurfaceAdd)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, uint32_t skip);
     // The premultiplied over-blend: each channel of dest times (256 - alpha) >> 8, plus the value
-    // (its top byte too on 32 bits); pixels of alpha 0 are left alone.
-    void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout);
+    // (its top byte too on 32 bits); pixels of alpha 0 are left alone. With fiveBit, 565 and 555
+    // take the straight blit's form instead: all channels at once times (256 - alpha) >> 3, >> 5.
+    void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, bool fiveBit);
     // The untinted rotated row into a surface row of the layout at dest (the span's own
     // destination and tint unused): the bilinear sums >> 8 plus each destination channel times
     // the weight left (256 less the four weights) >> 8; 565 and 555 scale the destination in

@@ -552,8 +552,28 @@ template <typename O> struct BlitRowKernels
         });
     }
 
-    static void SurfaceOver(void* dest, const uint32_t* src, int count, SurfaceLayout layout)
+    // Fold(((256 - alpha) >> 3) spread(d) >> 5 & mask) plus the value, N pixels a step in 32-bit lanes.
+    static void SurfaceOverFiveBit(uint16_t* dest, const uint32_t* src, int count, SurfaceLayout layout)
     {
+        const V mask = O::Set32(layout == SurfaceLayout::R565 ? 0x07E0F81F : 0x03E07C1F);
+        SurfaceSteps<uint16_t, N>(dest, src, count, [&](uint16_t* dp, const uint32_t* sp) {
+            V n = O::Load(sp);
+            V a = O::Srl32(n, 24);
+            V clear = O::CmpEq32(a, O::Zero());
+            if (O::AllSet(clear))
+                return;
+            V d = O::Load16Wide(dp);
+            V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
+            V kept = O::And(O::Srl32(O::Mul32(O::Srl32(O::Sub32(O::Set32(256), a), 3), spread), 5), mask);
+            V folded = O::And(O::Or(kept, O::Srl32(kept, 16)), O::Set32(0xFFFF));
+            O::Store16Narrow(dp, Select(clear, d, O::Add32(folded, O::And(n, O::Set32(0xFFFF)))));
+        });
+    }
+
+    static void SurfaceOver(void* dest, const uint32_t* src, int count, SurfaceLayout layout, bool fiveBit)
+    {
+        if (fiveBit && layout != SurfaceLayout::X888)
+            return SurfaceOverFiveBit(static_cast<uint16_t*>(dest), src, count, layout);
         if (layout == SurfaceLayout::X888) {
             SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
                 V n = O::Load(sp);

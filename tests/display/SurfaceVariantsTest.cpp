@@ -161,8 +161,8 @@ TEST_F(SurfaceVariantsTest, BlitsMatchThePlainLoops)
     }
 }
 
-// Quick stretches, enlarging and reducing, mirrored and clipped, in both modes.
-TEST_F(SurfaceVariantsTest, QuickStretchesMatchThePlainLoops)
+// Quick and smooth stretches, enlarging and reducing, mirrored and clipped, in both modes.
+TEST_F(SurfaceVariantsTest, StretchesMatchThePlainLoops)
 {
     struct Stretch
     {
@@ -182,16 +182,19 @@ TEST_F(SurfaceVariantsTest, QuickStretchesMatchThePlainLoops)
         for (const Color& c : COLORS)
             for (int mode : {0, 1})
                 for (bool mirrored : {false, true})
-                    ExpectSame(
-                        src, st.mSrcW, false,
-                        [&](DDImage& dest, MemoryImage& s) {
-                            if (mirrored)
-                                dest.BlitStretchedMirrored(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode, true);
-                            else
-                                dest.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode, true);
-                        },
-                        "quick stretch from " + std::to_string(st.mSrcW) + "x" + std::to_string(st.mSrcH) +
-                            " mode " + std::to_string(mode) + (mirrored ? " mirrored" : ""));
+                    for (bool quick : {true, false})
+                        ExpectSame(
+                            src, st.mSrcW, false,
+                            [&](DDImage& dest, MemoryImage& s) {
+                                if (mirrored)
+                                    dest.BlitStretchedMirrored(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode,
+                                                               quick);
+                                else
+                                    dest.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode, quick);
+                            },
+                            std::string(quick ? "quick" : "smooth") + " stretch from " + std::to_string(st.mSrcW) +
+                                "x" + std::to_string(st.mSrcH) + " mode " + std::to_string(mode) +
+                                (mirrored ? " mirrored" : ""));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceView.h"
-#include "graphics/NativeDisplay.h"
 
 namespace Lumo {
 
@@ -501,7 +500,10 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
     WithSurface(*this, [&](const SurfaceView& view) {
         SurfaceLayout layout;
         const BlitRows* rows = VectorRowsFor(view, layout);
-        if (!rows)
+        const DDInterface& display = *mDDInterface;
+        // The native values come in the display's layout: the vector form needs it to be the surface's.
+        if (!rows || uint32_t(display.mRedMask) != view.mMask[0] || uint32_t(display.mGreenMask) != view.mMask[1] ||
+            uint32_t(display.mBlueMask) != view.mMask[2])
             return;
         // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
         // and the copies of the straight blit give them.
@@ -511,8 +513,7 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
             const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
             for (int x = 0; x < at.mWidth; x += CHUNK) {
                 int n = std::min(CHUNK, at.mWidth - x);
-                for (int i = 0; i < n; ++i)
-                    native[i] = ToNative(from[x + i], *mDDInterface);
+                rows->mToNative(native, from + x, n, layout);
                 void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY + y) + at.mX + x)
                                              : static_cast<void*>(view.Row<uint32_t>(at.mY + y) + at.mX + x);
                 rows->mSurfaceOver(to, native, n, layout, true);

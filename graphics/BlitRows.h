@@ -102,6 +102,8 @@ struct BlitRows
     // (its top byte too on 32 bits); pixels of alpha 0 are left alone. With fiveBit, 565 and 555
     // take the straight blit's form instead: all channels at once times (256 - alpha) >> 3, >> 5.
     void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, bool fiveBit);
+    // ARGB pixels in the layout's native form (as ToNative gives them for a display of that layout).
+    void (*mToNative)(uint32_t* out, const uint32_t* argb, int count, SurfaceLayout layout);
     // The untinted rotated row into a surface row of the layout at dest (the span's own
     // destination and tint unused): the bilinear sums >> 8 plus each destination channel times
     // the weight left (256 less the four weights) >> 8; 565 and 555 scale the destination in

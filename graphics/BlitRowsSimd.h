@@ -552,6 +552,14 @@ template <typename O> struct BlitRowKernels
         });
     }
 
+    // The part of 565 or 555 pixels (in 32-bit lanes) that a weight of inv of 256 keeps, in 5 bits and
+    // all channels at once: ((inv >> 3) spread(d)) >> 5, in the spread form.
+    static V KeptFiveBit(V d, V inv, V mask)
+    {
+        V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
+        return O::And(O::Srl32(O::Mul32(O::Srl32(inv, 3), spread), 5), mask);
+    }
+
     // Fold(((256 - alpha) >> 3) spread(d) >> 5 & mask) plus the value, N pixels a step in 32-bit lanes.
     static void SurfaceOverFiveBit(uint16_t* dest, const uint32_t* src, int count, SurfaceLayout layout)
     {
@@ -563,8 +571,7 @@ template <typename O> struct BlitRowKernels
             if (O::AllSet(clear))
                 return;
             V d = O::Load16Wide(dp);
-            V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
-            V kept = O::And(O::Srl32(O::Mul32(O::Srl32(O::Sub32(O::Set32(256), a), 3), spread), 5), mask);
+            V kept = KeptFiveBit(d, O::Sub32(O::Set32(256), a), mask);
             V folded = O::And(O::Or(kept, O::Srl32(kept, 16)), O::Set32(0xFFFF));
             O::Store16Narrow(dp, Select(clear, d, O::Add32(folded, O::And(n, O::Set32(0xFFFF)))));
         });
@@ -611,6 +618,26 @@ template <typename O> struct BlitRowKernels
         });
     }
 
+    // Each channel c becomes (c (alpha + 1)) >> 8, cut to the layout's bits in its place; alpha stays on top.
+    static void ToNativeRow(uint32_t* out, const uint32_t* argb, int count, SurfaceLayout layout)
+    {
+        SurfaceSteps<uint32_t, N>(out, argb, count, [&](uint32_t* dp, const uint32_t* sp) {
+            V p = O::Load(sp);
+            V a = O::Srl32(p, 24);
+            V lo, hi;
+            SpreadWeights(O::Add32(a, O::Set32(1)), lo, hi);
+            V pre = O::Pack16(O::Srl16(O::Mul16(O::Lo8(p), lo), 8), O::Srl16(O::Mul16(O::Hi8(p), hi), 8));
+            V rgb = O::And(pre, O::Set32(0xFFFFFF));
+            if (layout == SurfaceLayout::R565)
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 8), O::Set32(0xF800)), O::And(O::Srl32(rgb, 5), O::Set32(0x07E0))),
+                            O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
+            else if (layout == SurfaceLayout::X555)
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 9), O::Set32(0x7C00)), O::And(O::Srl32(rgb, 6), O::Set32(0x03E0))),
+                            O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
+            O::Store(dp, O::Or(rgb, O::Sll32(a, 24)));
+        });
+    }
+
     template <SurfaceLayout LAYOUT>
     static void SurfaceRotatedStep(const RotatedSpan& r, void* dest, int64_t& u, int64_t& v, int count)
     {
@@ -640,8 +667,7 @@ template <typename O> struct BlitRowKernels
             const V mask = O::Set32(IS565 ? 0x07E0F81F : 0x03E07C1F);
             uint16_t* dp = static_cast<uint16_t*>(dest);
             V d = O::Load16Wide(dp);
-            V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
-            V kept = O::And(O::Srl32(O::Mul32(O::Srl32(inv, 3), spread), 5), mask);
+            V kept = KeptFiveBit(d, inv, mask);
             V p = O::Or(O::Or(O::Sll32(O::Srl32(sum[0], 3), IS565 ? 11 : 10),
                               O::Sll32(O::Srl32(sum[1], IS565 ? 2 : 3), 21)),
                         O::Srl32(sum[2], 3));
@@ -679,7 +705,7 @@ template <typename O> struct BlitRowKernels
 
     static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
                                        &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf,
-                                       &SurfaceAdd,   &SurfaceOver,   &SurfaceRotatedRow};
+                                       &SurfaceAdd,   &SurfaceOver,   &ToNativeRow,  &SurfaceRotatedRow};
 };
 
 } // namespace

@@ -53,6 +53,22 @@ template <typename ClassOf> void BuildRunLengths(uint8_t* out, int width, int he
     }
 }
 
+inline uint32_t NativeChannel(uint32_t c, uint32_t alpha, int bits, int shift, uint32_t mask)
+{
+    if (bits <= 0)
+        return 0;
+    return ((((c * (alpha + 1)) >> 8) >> (8 - bits)) << shift) & mask;
+}
+
+inline uint32_t ToNative(uint32_t p, const NativeDisplay& d)
+{
+    uint32_t a = PixelAlpha(p);
+    return (a << 24) |
+           NativeChannel(PixelRed(p), a, d.mRedBits, d.mRedShift, static_cast<uint32_t>(d.mRedMask)) |
+           NativeChannel(PixelGreen(p), a, d.mGreenBits, d.mGreenShift, static_cast<uint32_t>(d.mGreenMask)) |
+           NativeChannel(PixelBlue(p), a, d.mBlueBits, d.mBlueShift, static_cast<uint32_t>(d.mBlueMask));
+}
+
 inline uint32_t FromNativeChannel(uint32_t word, uint32_t alpha, uint32_t mask, int shift, int bits)
 {
     if (bits <= 0)

@@ -126,6 +126,12 @@ template <typename O> struct BlitRowKernels
             O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, a), O::Set32(0xFF000000)));
             return;
         }
+        // Over clear pixels it is whole wherever the source shows, and the alpha is the source's.
+        if (O::AllSet(O::CmpEq32(destAlpha, O::Zero()))) {
+            V w = O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255));
+            O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, w), a));
+            return;
+        }
         V outA = OutAlphaLanes(destAlpha, a);
         O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
     }
@@ -217,9 +223,12 @@ template <typename O> struct BlitRowKernels
             if (O::AllSet(O::CmpEq32(a, O::Zero())))
                 return;
             V d = O::Load(dp);
-            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+            V destAlpha = O::Srl32(d, 24);
+            // Over opaque pixels the weight is the alpha itself: no division.
+            const bool opaque = O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)));
+            V outA = opaque ? O::Set32(255) : OutAlphaLanes(destAlpha, a);
             V wLo, wHi;
-            SpreadWeights(OverWeightLanes(a, outA), wLo, wHi);
+            SpreadWeights(opaque ? a : OverWeightLanes(a, outA), wLo, wHi);
             V rgb = O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), wLo), tintHalf(O::Hi8(d), O::Hi8(s), wHi));
             O::Store(dp, WithAlpha(rgb, outA));
         });

@@ -411,6 +411,8 @@ template <typename O> struct BlitRowKernels
         V dA = O::Srl32(d, 24);
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
+        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
+        const bool destOpaque = O::AllSet(O::CmpEq32(dA, O::Set32(255)));
         // a >= 251 writes the sums as they are, opaque.
         V opaque = O::CmpGt32(a, O::Set32(250));
         V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
@@ -427,7 +429,7 @@ template <typename O> struct BlitRowKernels
             V dc = O::And(O::Srl32(d, shift), byte);
             V num =
                 O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
-            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
+            V mixed = destOpaque ? O::Srl32(num, 8) : O::TruncF(O::DivF(O::ToF(num), divisor));
             V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
             c = O::Min32Byte(c);
             out = O::Or(out, O::Sll32(c, shift));

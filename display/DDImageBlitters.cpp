@@ -217,10 +217,44 @@ void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitAre
         WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
 }
 
+// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
+// looked up into a buffer first.
+template <class P, class Row>
+void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
+{
+    constexpr int CHUNK = 256;
+    uint32_t looked[CHUNK];
+    for (int y = 0; y < area.mH; ++y) {
+        P* dest = view.Row<P>(area.mY + y) + area.mX;
+        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
+                   static_cast<size_t>(area.mSX);
+        if (!src.mIndices) {
+            row(dest, src.mNative + s, area.mW);
+            continue;
+        }
+        for (int x = 0; x < area.mW; x += CHUNK) {
+            int n = std::min(CHUNK, area.mW - x);
+            for (int i = 0; i < n; ++i)
+                looked[i] = src.At(s + static_cast<size_t>(x + i));
+            row(dest + x, looked, n);
+        }
+    }
+}
+
 template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
+    SurfaceLayout layout;
+    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
+    if (rows && layout != SurfaceLayout::X888) {
+        // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
+        // their runs would copy them, and clear ones are left alone.
+        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
+            rows->mSurfaceOver(dest, native, count, layout, true);
+        });
+        return;
+    }
     if (rules.mWhite) {
         const uint32_t spread = rules.mSpreadMask;
         if (spread) {
@@ -279,29 +313,6 @@ template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n
     uint32_t full =
         (sum & CARRY_BLUE ? 0x1Fu : 0u) | (sum & CARRY_RED ? RED : 0u) | (sum & CARRY_GREEN ? GREEN : 0u);
     return Fold((sum | full) & SpreadMask);
-}
-
-// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
-// looked up into a buffer first.
-template <class P, class Row> void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
-{
-    constexpr int CHUNK = 256;
-    uint32_t looked[CHUNK];
-    for (int y = 0; y < area.mH; ++y) {
-        P* dest = view.Row<P>(area.mY + y) + area.mX;
-        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
-                   static_cast<size_t>(area.mSX);
-        if (!src.mIndices) {
-            row(dest, src.mNative + s, area.mW);
-            continue;
-        }
-        for (int x = 0; x < area.mW; x += CHUNK) {
-            int n = std::min(CHUNK, area.mW - x);
-            for (int i = 0; i < n; ++i)
-                looked[i] = src.At(s + static_cast<size_t>(x + i));
-            row(dest + x, looked, n);
-        }
-    }
 }
 
 // The display's add tables are min(i, channel maximum) (DDInterface::RebuildAddTables), so on the usual
@@ -502,8 +513,8 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
         const BlitRows* rows = VectorRowsFor(view, layout);
         const DDInterface& display = *mDDInterface;
         // The native values come in the display's layout: the vector form needs it to be the surface's.
-        if (!rows || uint32_t(display.mRedMask) != view.mMask[0] || uint32_t(display.mGreenMask) != view.mMask[1] ||
-            uint32_t(display.mBlueMask) != view.mMask[2])
+        if (!rows || uint32_t(display.mRedMask) != view.mMask[0] ||
+            uint32_t(display.mGreenMask) != view.mMask[1] || uint32_t(display.mBlueMask) != view.mMask[2])
             return;
         // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
         // and the copies of the straight blit give them.

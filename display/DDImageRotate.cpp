@@ -197,7 +197,8 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
     if (rows) {
         WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
             rows->mSurfaceRotatedRow(
-                out, {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV, count, 0, false},
+                out,
+                {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV, count, 0, false},
                 layout);
         });
         return;

@@ -46,7 +46,8 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
     columns.resize(static_cast<size_t>(dest.mWidth));
     int32_t u = u0;
     for (int i = 0; i < dest.mWidth; ++i, u += du)
-        columns[static_cast<size_t>(mirrored ? dest.mWidth - 1 - i : i)] = std::clamp(u >> 16, bounds.mX, lastX);
+        columns[static_cast<size_t>(mirrored ? dest.mWidth - 1 - i : i)] =
+            std::clamp(u >> 16, bounds.mX, lastX);
     SurfaceLayout layout;
     const BlitRows* rows = white ? VectorRowsFor(view, layout) : nullptr;
     constexpr int CHUNK = 256;

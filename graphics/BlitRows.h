@@ -51,7 +51,7 @@ struct FilteredRow
     uint32_t* mPixels;  // mWidth
     // The same taps, when every destination pixel takes at most two neighbouring columns:
     // its first column, and the two weights each four times (null otherwise).
-    const int* mPairSources;    // mWidth
+    const int* mPairSources;      // mWidth
     const uint16_t* mPairWeights; // mWidth x 8
 };
 

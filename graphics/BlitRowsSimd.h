@@ -284,8 +284,8 @@ template <typename O> struct BlitRowKernels
     static void PairedPixels(const FilteredRow& f)
     {
         for (int j = 0; j < f.mWidth; ++j) {
-            __m128i c = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
+            __m128i c =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
             __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mPairWeights + size_t(j) * 8));
             __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
             __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
@@ -538,29 +538,32 @@ template <typename O> struct BlitRowKernels
     {
         const V skipBits = O::Set32(skip);
         if (layout == SurfaceLayout::X888) {
-            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
-                V n = O::Load(sp), d = O::Load(dp);
-                V keep = O::CmpEq32(O::And(n, skipBits), O::Zero());
-                V sum = O::And(O::AddSat8(d, O::And(n, O::Set32(0xFFFFFF))), O::Set32(0xFFFFFF));
-                O::Store(dp, Select(keep, d, sum));
-            });
+            SurfaceSteps<uint32_t, N>(
+                static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
+                    V n = O::Load(sp), d = O::Load(dp);
+                    V keep = O::CmpEq32(O::And(n, skipBits), O::Zero());
+                    V sum = O::And(O::AddSat8(d, O::And(n, O::Set32(0xFFFFFF))), O::Set32(0xFFFFFF));
+                    O::Store(dp, Select(keep, d, sum));
+                });
             return;
         }
         Field f[3];
         FieldsOf(layout, f);
-        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
-            V n0 = O::Load(sp), n1 = O::Load(sp + N);
-            V keep = O::Narrow16(O::CmpEq32(O::And(n0, skipBits), O::Zero()),
-                                 O::CmpEq32(O::And(n1, skipBits), O::Zero()));
-            V n = O::Narrow16(n0, n1), d = O::Load16(dp);
-            V out = O::Zero();
-            for (const Field& field : f) {
-                V top = O::Set16(field.mTop);
-                V sum = O::AddSat16(O::And(O::Sll16(d, field.mShift), top), O::And(O::Sll16(n, field.mShift), top));
-                out = O::Or(out, O::Srl16(O::And(sum, top), field.mShift));
-            }
-            O::Store16(dp, Select(keep, d, out));
-        });
+        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count,
+                                      [&](uint16_t* dp, const uint32_t* sp) {
+                                          V n0 = O::Load(sp), n1 = O::Load(sp + N);
+                                          V keep = O::Narrow16(O::CmpEq32(O::And(n0, skipBits), O::Zero()),
+                                                               O::CmpEq32(O::And(n1, skipBits), O::Zero()));
+                                          V n = O::Narrow16(n0, n1), d = O::Load16(dp);
+                                          V out = O::Zero();
+                                          for (const Field& field : f) {
+                                              V top = O::Set16(field.mTop);
+                                              V sum = O::AddSat16(O::And(O::Sll16(d, field.mShift), top),
+                                                                  O::And(O::Sll16(n, field.mShift), top));
+                                              out = O::Or(out, O::Srl16(O::And(sum, top), field.mShift));
+                                          }
+                                          O::Store16(dp, Select(keep, d, out));
+                                      });
     }
 
     // The part of 565 or 555 pixels (in 32-bit lanes) that a weight of inv of 256 keeps, in 5 bits and
@@ -593,40 +596,43 @@ template <typename O> struct BlitRowKernels
         if (fiveBit && layout != SurfaceLayout::X888)
             return SurfaceOverFiveBit(static_cast<uint16_t*>(dest), src, count, layout);
         if (layout == SurfaceLayout::X888) {
-            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
-                V n = O::Load(sp);
-                V a = O::Srl32(n, 24);
-                V clear = O::CmpEq32(a, O::Zero());
-                if (O::AllSet(clear))
-                    return;
-                V d = O::Load(dp);
-                V invLo, invHi;
-                SpreadWeights(O::Sub32(O::Set32(256), a), invLo, invHi);
-                V kept = O::Pack16(O::Srl16(O::Mul16(O::Lo8(d), invLo), 8), O::Srl16(O::Mul16(O::Hi8(d), invHi), 8));
-                V out = O::Add32(O::And(kept, O::Set32(0xFFFFFF)), n);
-                O::Store(dp, Select(clear, d, out));
-            });
+            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count,
+                                      [&](uint32_t* dp, const uint32_t* sp) {
+                                          V n = O::Load(sp);
+                                          V a = O::Srl32(n, 24);
+                                          V clear = O::CmpEq32(a, O::Zero());
+                                          if (O::AllSet(clear))
+                                              return;
+                                          V d = O::Load(dp);
+                                          V invLo, invHi;
+                                          SpreadWeights(O::Sub32(O::Set32(256), a), invLo, invHi);
+                                          V kept = O::Pack16(O::Srl16(O::Mul16(O::Lo8(d), invLo), 8),
+                                                             O::Srl16(O::Mul16(O::Hi8(d), invHi), 8));
+                                          V out = O::Add32(O::And(kept, O::Set32(0xFFFFFF)), n);
+                                          O::Store(dp, Select(clear, d, out));
+                                      });
             return;
         }
         const bool is565 = layout == SurfaceLayout::R565;
         const int masks[3] = {is565 ? 0xF800 : 0x7C00, is565 ? 0x07E0 : 0x03E0, 0x001F};
-        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
-            V n0 = O::Load(sp), n1 = O::Load(sp + N);
-            V a0 = O::Srl32(n0, 24), a1 = O::Srl32(n1, 24);
-            V clear = O::Narrow16(O::CmpEq32(a0, O::Zero()), O::CmpEq32(a1, O::Zero()));
-            if (O::AllSet(clear))
-                return;
-            V inv = O::Narrow16(O::Sub32(O::Set32(256), a0), O::Sub32(O::Set32(256), a1));
-            V d = O::Load16(dp);
-            V out = O::Narrow16(n0, n1);
-            for (int m : masks) {
-                // (x inv) >> 8 from the two halves of the product: it stays under x.
-                V x = O::And(d, O::Set16(m));
-                V part = O::Or(O::Sll16(O::MulHi16(x, inv), 8), O::Srl16(O::Mul16(x, inv), 8));
-                out = O::Add16(out, O::And(part, O::Set16(m)));
-            }
-            O::Store16(dp, Select(clear, d, out));
-        });
+        SurfaceSteps<uint16_t, 2 * N>(
+            static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
+                V n0 = O::Load(sp), n1 = O::Load(sp + N);
+                V a0 = O::Srl32(n0, 24), a1 = O::Srl32(n1, 24);
+                V clear = O::Narrow16(O::CmpEq32(a0, O::Zero()), O::CmpEq32(a1, O::Zero()));
+                if (O::AllSet(clear))
+                    return;
+                V inv = O::Narrow16(O::Sub32(O::Set32(256), a0), O::Sub32(O::Set32(256), a1));
+                V d = O::Load16(dp);
+                V out = O::Narrow16(n0, n1);
+                for (int m : masks) {
+                    // (x inv) >> 8 from the two halves of the product: it stays under x.
+                    V x = O::And(d, O::Set16(m));
+                    V part = O::Or(O::Sll16(O::MulHi16(x, inv), 8), O::Srl16(O::Mul16(x, inv), 8));
+                    out = O::Add16(out, O::And(part, O::Set16(m)));
+                }
+                O::Store16(dp, Select(clear, d, out));
+            });
     }
 
     // Each channel c becomes (c (alpha + 1)) >> 8, cut to the layout's bits in its place; alpha stays on top.
@@ -640,10 +646,12 @@ template <typename O> struct BlitRowKernels
             V pre = O::Pack16(O::Srl16(O::Mul16(O::Lo8(p), lo), 8), O::Srl16(O::Mul16(O::Hi8(p), hi), 8));
             V rgb = O::And(pre, O::Set32(0xFFFFFF));
             if (layout == SurfaceLayout::R565)
-                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 8), O::Set32(0xF800)), O::And(O::Srl32(rgb, 5), O::Set32(0x07E0))),
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 8), O::Set32(0xF800)),
+                                  O::And(O::Srl32(rgb, 5), O::Set32(0x07E0))),
                             O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
             else if (layout == SurfaceLayout::X555)
-                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 9), O::Set32(0x7C00)), O::And(O::Srl32(rgb, 6), O::Set32(0x03E0))),
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 9), O::Set32(0x7C00)),
+                                  O::And(O::Srl32(rgb, 6), O::Set32(0x03E0))),
                             O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
             O::Store(dp, O::Or(rgb, O::Sll32(a, 24)));
         });
@@ -687,7 +695,8 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    template <typename P, SurfaceLayout LAYOUT> static void SurfaceRotatedRowAs(void* to, const RotatedSpan& r)
+    template <typename P, SurfaceLayout LAYOUT>
+    static void SurfaceRotatedRowAs(void* to, const RotatedSpan& r)
     {
         int64_t u = r.mU, v = r.mV, n = 0;
         P* dest = static_cast<P*>(to);

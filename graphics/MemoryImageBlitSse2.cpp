@@ -60,13 +60,17 @@ struct Sse2Ops
     {
         return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     }
-    static void Store16Narrow(uint16_t* p, V v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow16(v, v)); }
+    static void Store16Narrow(uint16_t* p, V v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow16(v, v));
+    }
     static V Load16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     // The low halves of two vectors of 32-bit lanes, in order.
     static V Narrow16(V a, V b)
     {
-        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                               _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
     }
     static V AlphaToLanes(V v16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF); }
     // Pixels 0-1 and 2-3 of the unpacked halves, back in order.

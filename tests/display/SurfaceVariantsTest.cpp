@@ -59,7 +59,8 @@ protected:
         std::vector<uint32_t> out;
         EXPECT_TRUE(image.LockSurface());
         for (int y = 0; y < image.mHeight; ++y) {
-            const auto* row = static_cast<const uint8_t*>(image.mLockDesc.mSurface) + y * image.mLockDesc.mPitch;
+            const auto* row =
+                static_cast<const uint8_t*>(image.mLockDesc.mSurface) + y * image.mLockDesc.mPitch;
             for (int x = 0; x < image.mWidth; ++x)
                 out.push_back(image.mLockDesc.mPixelFormat.mRGBBitCount == 16
                                   ? reinterpret_cast<const uint16_t*>(row)[x]
@@ -110,9 +111,9 @@ protected:
                 std::vector<uint32_t> got = run();
                 ASSERT_EQ(got.size(), want.size());
                 for (size_t i = 0; i < got.size(); ++i) {
-                    ASSERT_EQ(got[i], want[i]) << (level == SimdLevel::AVX2 ? "avx2 " : "sse2 ")
-                                               << FORMAT_NAMES[format] << " " << what << " pixel " << i
-                                               << std::hex << " want " << want[i] << " got " << got[i];
+                    ASSERT_EQ(got[i], want[i])
+                        << (level == SimdLevel::AVX2 ? "avx2 " : "sse2 ") << FORMAT_NAMES[format] << " "
+                        << what << " pixel " << i << std::hex << " want " << want[i] << " got " << got[i];
                 }
             }
         }
@@ -155,8 +156,9 @@ TEST_F(SurfaceVariantsTest, BlitsMatchThePlainLoops)
                                     dest.Blit(&s, p.mX, p.mY, p.mSrcRect, c, mode);
                             },
                             "blit " + std::to_string(p.mSrcW) + " wide at " + std::to_string(p.mX) + "," +
-                                std::to_string(p.mY) + " mode " + std::to_string(mode) + " colour " + std::to_string(c.ToInt()) +
-                                (mirrored ? " mirrored" : "") + (palette ? " palette" : ""));
+                                std::to_string(p.mY) + " mode " + std::to_string(mode) + " colour " +
+                                std::to_string(c.ToInt()) + (mirrored ? " mirrored" : "") +
+                                (palette ? " palette" : ""));
                     }
     }
 }
@@ -187,14 +189,15 @@ TEST_F(SurfaceVariantsTest, StretchesMatchThePlainLoops)
                             src, st.mSrcW, false,
                             [&](DDImage& dest, MemoryImage& s) {
                                 if (mirrored)
-                                    dest.BlitStretchedMirrored(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode,
-                                                               quick);
+                                    dest.BlitStretchedMirrored(&s, st.mDestRect, st.mSrcRect, st.mClip, c,
+                                                               mode, quick);
                                 else
-                                    dest.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode, quick);
+                                    dest.BlitStretched(&s, st.mDestRect, st.mSrcRect, st.mClip, c, mode,
+                                                       quick);
                             },
-                            std::string(quick ? "quick" : "smooth") + " stretch from " + std::to_string(st.mSrcW) +
-                                "x" + std::to_string(st.mSrcH) + " mode " + std::to_string(mode) +
-                                (mirrored ? " mirrored" : ""));
+                            std::string(quick ? "quick" : "smooth") + " stretch from " +
+                                std::to_string(st.mSrcW) + "x" + std::to_string(st.mSrcH) + " mode " +
+                                std::to_string(mode) + (mirrored ? " mirrored" : ""));
     }
 }
 
@@ -219,8 +222,8 @@ TEST_F(SurfaceVariantsTest, RotatedBlitsMatchThePlainLoops)
                             dest.BlitRotated(&s, at[0], at[1], from, clip, c, mode, angle,
                                              float(from.mWidth) / 2, float(from.mHeight) / 3);
                         },
-                        "rotated by " + std::to_string(angle) + " from " + std::to_string(from.mX) + " mode " +
-                            std::to_string(mode) + " colour " + std::to_string(c.ToInt()));
+                        "rotated by " + std::to_string(angle) + " from " + std::to_string(from.mX) +
+                            " mode " + std::to_string(mode) + " colour " + std::to_string(c.ToInt()));
         }
 }
 

@@ -574,15 +574,22 @@ template <typename O> struct BlitRowKernels
         return O::And(O::Srl32(O::Mul32(O::Srl32(inv, 3), spread), 5), mask);
     }
 
+    // N native values, their alphas and which are clear; true when all are.
+    static bool AllClear(const uint32_t* sp, V& n, V& a, V& clear)
+    {
+        n = O::Load(sp);
+        a = O::Srl32(n, 24);
+        clear = O::CmpEq32(a, O::Zero());
+        return O::AllSet(clear);
+    }
+
     // Fold(((256 - alpha) >> 3) spread(d) >> 5 & mask) plus the value, N pixels a step in 32-bit lanes.
     static void SurfaceOverFiveBit(uint16_t* dest, const uint32_t* src, int count, SurfaceLayout layout)
     {
         const V mask = O::Set32(layout == SurfaceLayout::R565 ? 0x07E0F81F : 0x03E07C1F);
         SurfaceSteps<uint16_t, N>(dest, src, count, [&](uint16_t* dp, const uint32_t* sp) {
-            V n = O::Load(sp);
-            V a = O::Srl32(n, 24);
-            V clear = O::CmpEq32(a, O::Zero());
-            if (O::AllSet(clear))
+            V n, a, clear;
+            if (AllClear(sp, n, a, clear))
                 return;
             V d = O::Load16Wide(dp);
             V kept = KeptFiveBit(d, O::Sub32(O::Set32(256), a), mask);
@@ -598,10 +605,8 @@ template <typename O> struct BlitRowKernels
         if (layout == SurfaceLayout::X888) {
             SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count,
                                       [&](uint32_t* dp, const uint32_t* sp) {
-                                          V n = O::Load(sp);
-                                          V a = O::Srl32(n, 24);
-                                          V clear = O::CmpEq32(a, O::Zero());
-                                          if (O::AllSet(clear))
+                                          V n, a, clear;
+                                          if (AllClear(sp, n, a, clear))
                                               return;
                                           V d = O::Load(dp);
                                           V invLo, invHi;

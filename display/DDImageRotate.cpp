@@ -167,6 +167,26 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         uint32_t k[3];
         for (int c = 0; c < 3; ++c)
             k[c] = (Channel(color, c) * a) / 255;
+        SurfaceLayout layout;
+        const BlitRows* rows = src.mPixels ? VectorRowsFor(view, layout) : nullptr;
+        // The vector row takes the channels' places from the layout: they must be the display's.
+        const int bits[3] = {layout == SurfaceLayout::X888 ? 8 : 5,
+                             layout == SurfaceLayout::X888   ? 8
+                             : layout == SurfaceLayout::R565 ? 6
+                                                             : 5,
+                             layout == SurfaceLayout::X888 ? 8 : 5};
+        for (int c = 0; rows && c < 3; ++c)
+            if (view.mBits[c] != bits[c] || (view.mMask[c] >> view.mShift[c]) != (1u << bits[c]) - 1)
+                rows = nullptr;
+        if (rows) {
+            WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+                rows->mSurfaceRotatedRow(out,
+                                         {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU,
+                                          job.mDV, count, k[0] << 16 | k[1] << 8 | k[2], true},
+                                         layout);
+            });
+            return;
+        }
         WalkRows<P>(view, job, [&](P& d, int32_t u, int32_t v) {
             Sample s = Filter<false>(src, u, v, a);
             uint32_t sc[3] = {((s.mSum[0] >> (32 - view.mBits[0])) * k[0]) >> 8,

@@ -107,7 +107,9 @@ struct BlitRows
     // The untinted rotated row into a surface row of the layout at dest (the span's own
     // destination and tint unused): the bilinear sums >> 8 plus each destination channel times
     // the weight left (256 less the four weights) >> 8; 565 and 555 scale the destination in
-    // 5 bits, all channels at once.
+    // 5 bits, all channels at once. With the span's mTinted set the row adds instead: each
+    // channel's sum scaled by its factor in mTint (0x00RRGGBB) as the surface's add tables are
+    // indexed, capped at the channel's maximum.
     void (*mSurfaceRotatedRow)(void* dest, const RotatedSpan& row, SurfaceLayout layout);
 };
 

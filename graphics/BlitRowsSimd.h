@@ -700,18 +700,55 @@ template <typename O> struct BlitRowKernels
         }
     }
 
+    // The additive form: each channel's bilinear sum, scaled by its factor and cut to the channel's bits as
+    // the add tables are indexed, added to the destination's channel and capped at the channel's maximum.
+    template <SurfaceLayout LAYOUT>
+    static void SurfaceRotatedAddStep(const RotatedSpan& r, void* dest, int64_t& u, int64_t& v, int count)
+    {
+        constexpr bool WIDE = LAYOUT == SurfaceLayout::X888, IS565 = LAYOUT == SurfaceLayout::R565;
+        constexpr int BITS[3] = {WIDE ? 8 : 5, WIDE ? 8 : IS565 ? 6 : 5, WIDE ? 8 : 5};
+        constexpr int SHIFTS[3] = {WIDE ? 16 : IS565 ? 11 : 10, WIDE ? 8 : 5, 0};
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4];
+        RotatedSamples(r, u, v, count, texel, w);
+        V total[3];
+        for (int c = 0; c < 3; ++c) {
+            total[c] = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                total[c] = O::Add32(total[c], O::Mul16(O::And(O::Srl32(texel[q], 16 - 8 * c), byte), w[q]));
+        }
+        auto factor = [&](int c) { return O::Set32((r.mTint >> (16 - 8 * c)) & 0xFF); };
+        const V added[3] = {
+            O::Srl32(O::Mul32(O::Srl32(total[0], 16 - BITS[0]), factor(0)), 8),
+            O::Srl32(O::Mul32(O::Sll32(total[1], 8), factor(1)), 32 - BITS[1]),
+            O::Srl32(O::Mul32(total[2], factor(2)), 24 - BITS[2]),
+        };
+        V d = WIDE ? O::Load(static_cast<uint32_t*>(dest)) : O::Load16Wide(static_cast<uint16_t*>(dest));
+        V out = O::Zero();
+        for (int c = 0; c < 3; ++c) {
+            const V max = O::Set32((1u << BITS[c]) - 1);
+            V channel = O::Add32(added[c], O::And(O::Srl32(d, SHIFTS[c]), max));
+            out = O::Or(out, O::Sll32(O::MinLanes(channel, max), SHIFTS[c]));
+        }
+        if constexpr (WIDE)
+            O::Store(static_cast<uint32_t*>(dest), out);
+        else
+            O::Store16Narrow(static_cast<uint16_t*>(dest), out);
+    }
+
     template <typename P, SurfaceLayout LAYOUT>
     static void SurfaceRotatedRowAs(void* to, const RotatedSpan& r)
     {
+        auto step = r.mTinted ? &SurfaceRotatedAddStep<LAYOUT> : &SurfaceRotatedStep<LAYOUT>;
         int64_t u = r.mU, v = r.mV, n = 0;
         P* dest = static_cast<P*>(to);
         for (; n + N <= r.mCount; n += N)
-            SurfaceRotatedStep<LAYOUT>(r, dest + n, u, v, N);
+            step(r, dest + n, u, v, N);
         if (n < r.mCount) {
             P d[N] = {};
             int left = int(r.mCount - n);
             std::memcpy(d, dest + n, size_t(left) * sizeof(P));
-            SurfaceRotatedStep<LAYOUT>(r, d, u, v, left);
+            step(r, d, u, v, left);
             std::memcpy(dest + n, d, size_t(left) * sizeof(P));
         }
     }

@@ -42,6 +42,7 @@ struct Avx2Ops
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
+    static V MinLanes(V a, V b) { return _mm256_min_epi32(a, b); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }

@@ -40,12 +40,14 @@ struct Sse2Ops
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
-    // Lanes under 2^31 capped at 255.
-    static V Min32Byte(V a)
+    // Lanes under 2^31.
+    static V MinLanes(V a, V b)
     {
-        V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(255));
-        return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(255)), _mm_andnot_si128(over, a));
+        V over = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(over, b), _mm_andnot_si128(over, a));
     }
+    // Lanes under 2^31 capped at 255.
+    static V Min32Byte(V a) { return MinLanes(a, _mm_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm_adds_epu16(a, b); }

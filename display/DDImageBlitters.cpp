@@ -241,20 +241,30 @@ void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea
     }
 }
 
+// White straight blits into 565 and 555 through the vector rows; false where they do not apply. Kept out
+// of line so that the run loops it stands beside keep their inlining.
+template <class P>
+[[gnu::noinline]] bool VectorNormalRuns(const SurfaceView& view, const NativeSource& src,
+                                        const BlitArea& area)
+{
+    SurfaceLayout layout = SurfaceLayout::X888;
+    const BlitRows* rows = VectorRowsFor(view, layout);
+    if (!rows || layout == SurfaceLayout::X888)
+        return false;
+    // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
+    // their runs would copy them, and clear ones are left alone.
+    NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
+        rows->mSurfaceOver(dest, native, count, layout, true);
+    });
+    return true;
+}
+
 template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
-    SurfaceLayout layout;
-    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
-    if (rows && layout != SurfaceLayout::X888) {
-        // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
-        // their runs would copy them, and clear ones are left alone.
-        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
-            rows->mSurfaceOver(dest, native, count, layout, true);
-        });
+    if (rules.mWhite && !mirrored && VectorNormalRuns<P>(view, src, area))
         return;
-    }
     if (rules.mWhite) {
         const uint32_t spread = rules.mSpreadMask;
         if (spread) {
@@ -329,7 +339,7 @@ template <class P>
 void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   const PixelRules& rules)
 {
-    SurfaceLayout layout;
+    SurfaceLayout layout = SurfaceLayout::X888;
     const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
     if (rows) {
         // Black runs are the pixels the row leaves alone.
@@ -509,7 +519,7 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
         return false;
     bool drawn = false;
     WithSurface(*this, [&](const SurfaceView& view) {
-        SurfaceLayout layout;
+        SurfaceLayout layout = SurfaceLayout::X888;
         const BlitRows* rows = VectorRowsFor(view, layout);
         const DDInterface& display = *mDDInterface;
         // The native values come in the display's layout: the vector form needs it to be the surface's.

@@ -167,7 +167,7 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         uint32_t k[3];
         for (int c = 0; c < 3; ++c)
             k[c] = (Channel(color, c) * a) / 255;
-        SurfaceLayout layout;
+        SurfaceLayout layout = SurfaceLayout::X888;
         const BlitRows* rows = src.mPixels ? VectorRowsFor(view, layout) : nullptr;
         // The vector row takes the channels' places from the layout: they must be the display's.
         const int bits[3] = {layout == SurfaceLayout::X888 ? 8 : 5,
@@ -212,7 +212,7 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         });
         return;
     }
-    SurfaceLayout layout;
+    SurfaceLayout layout = SurfaceLayout::X888;
     const BlitRows* rows = gScreenRGBOrder && src.mPixels ? VectorRowsFor(view, layout) : nullptr;
     if (rows) {
         WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {

@@ -48,7 +48,7 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
     for (int i = 0; i < dest.mWidth; ++i, u += du)
         columns[static_cast<size_t>(mirrored ? dest.mWidth - 1 - i : i)] =
             std::clamp(u >> 16, bounds.mX, lastX);
-    SurfaceLayout layout;
+    SurfaceLayout layout = SurfaceLayout::X888;
     const BlitRows* rows = white ? VectorRowsFor(view, layout) : nullptr;
     constexpr int CHUNK = 256;
     uint32_t gathered[CHUNK];

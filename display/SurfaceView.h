@@ -110,13 +110,13 @@ inline bool HasAddTables(const SurfaceView& view)
 inline const BlitRows* VectorRowsFor(const SurfaceView& view, SurfaceLayout& layout)
 {
     const uint32_t* m = view.mMask;
-    if (view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF)
-        layout = SurfaceLayout::X888;
-    else if (view.mDepth == 16 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x1F)
+    const bool wide = view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF;
+    layout = SurfaceLayout::X888;
+    if (view.mDepth == 16 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x1F)
         layout = SurfaceLayout::R565;
     else if (view.mDepth == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x1F)
         layout = SurfaceLayout::X555;
-    else
+    else if (!wide)
         return nullptr;
     return ActiveBlitRows();
 }

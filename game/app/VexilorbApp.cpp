@@ -25,6 +25,7 @@
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
+#include "raster/TriRaster.h"
 #include <filesystem>
 #include <system_error>
 
@@ -46,6 +47,8 @@ constexpr StartSong START_SONGS[] = {{"music\\odetojoy.ogg", 0}, {"music\\openin
 
 VexilorbApp::VexilorbApp()
 {
+    // Matrix and triangle blits on memory images draw nothing until the span table is filled.
+    TriRaster::InitSpanTable();
     mWidth = 800;
     mHeight = 600;
     mColorDepth = 32;

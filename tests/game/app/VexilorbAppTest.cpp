@@ -1,6 +1,10 @@
 #include "common/TestEnv.h"
 #include "game/app/VexilorbApp.h"
+#include "foundation/Transform2D.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Registry.h"
+#include "raster/TriRaster.h"
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -55,6 +59,29 @@ TEST_F(VexilorbAppTest, FirstRunTakesTheDefaults)
     EXPECT_EQ(app.mKeptProgress.level, 5);
     EXPECT_DOUBLE_EQ(app.GetFeverVolume(), 0.85);
     EXPECT_EQ(app.mProfile, nullptr);
+}
+
+// Turned and scaled draws go through the software rasterizer, which draws nothing until its table is filled:
+// making the application fills it, before anything draws.
+TEST_F(VexilorbAppTest, MakingTheAppReadiesTransformedDraws)
+{
+    TriRaster::ClearSpanTable();
+    VexilorbApp app;
+    MemoryImage art;
+    art.Allocate(4, 4);
+    for (int i = 0; i < 16; i++)
+        art.GetPixels()[i] = 0xFFFFFFFFu;
+    art.OnPixelsChanged();
+    MemoryImage canvas;
+    canvas.Allocate(20, 20);
+    {
+        Graphics g(&canvas);
+        Transform2D t;
+        t.Scale(2.0f, 2.0f);
+        t.RotateRad(0.3f);
+        g.DrawImageWithTransform(&art, t, 10.0f, 10.0f);
+    }
+    EXPECT_EQ(canvas.GetPixels()[10 * 20 + 10] & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(VexilorbAppTest, StoredValuesMergeAndComeBackUnchanged)

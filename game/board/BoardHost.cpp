@@ -1,6 +1,7 @@
 #include "game/board/BoardHost.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
 
 namespace Lumo {
 
@@ -50,6 +51,11 @@ void BoardHost::AddPhysObj(PhysObj* object)
 BroadPhase* BoardHost::GetBroadPhase()
 {
     return &mBoard.Broad();
+}
+
+void BoardHost::AddBubble(float x, float y, int age)
+{
+    mBoard.Effects().AddBubble(x, y).mAge = age;
 }
 
 int BoardHost::GetRulesState() const

@@ -34,7 +34,7 @@ public:
     {
         mOuter->PlayBoardSound(soundId, minGapSteps);
     }
-    void AddBubble(float x, float y, int age) override { mOuter->AddBubble(x, y, age); }
+    void AddBubble(float x, float y, int age) override;
     bool Is3DAccelerated() const override { return mOuter->Is3DAccelerated(); }
     bool IsColorBlind() const override { return mOuter->IsColorBlind(); }
 

@@ -6,6 +6,7 @@
 #include "game/fx/ImageMgr.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
+#include "game/physics/Mover.h"
 #include "graphics/MemoryImage.h"
 
 namespace {
@@ -161,6 +162,20 @@ TEST(EmitterTest, RecordsOfBothVersionsWithAndWithoutGroups)
     EXPECT_TRUE(o->mTriggerSleep);
     EXPECT_FALSE(o->mSleeping);
     EXPECT_EQ(o->mPosX, 300.0f);
+
+    // On a path: read back where the path has it now, as holes and polygons are.
+    RefPtr<Emitter> moving(new Emitter());
+    Lumo::EditVal v(2);
+    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_type", v, true);
+    v.SetNumber(80);
+    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_radius", v, true);
+    moving->SetMoverStep(30);
+    const Lumo::Vector2 now = moving->GetMover()->mCurrent;
+    ASSERT_FALSE(now == moving->GetMover()->mOrigin);
+    RefPtr<Lumo::PhysObj> movedBack = PhysTest::ReadObject(PhysTest::WriteObject(moving.Get()));
+    auto* m = static_cast<Emitter*>(movedBack.Get());
+    EXPECT_EQ(m->mPosX, now.x);
+    EXPECT_EQ(m->mPosY, now.y);
 
     // Hostile sizes, pool and fast-forward are clamped.
     PhysTest::Bytes hostile = bytes;

@@ -6,7 +6,6 @@
 #include "game/fx/ImageMgr.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
-#include "game/physics/Mover.h"
 #include "graphics/MemoryImage.h"
 
 namespace {
@@ -165,12 +164,7 @@ TEST(EmitterTest, RecordsOfBothVersionsWithAndWithoutGroups)
 
     // On a path: read back where the path has it now, as holes and polygons are.
     RefPtr<Emitter> moving(new Emitter());
-    Lumo::EditVal v(2);
-    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_type", v, true);
-    v.SetNumber(80);
-    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_radius", v, true);
-    moving->SetMoverStep(30);
-    const Lumo::Vector2 now = moving->GetMover()->mCurrent;
+    const Lumo::Vector2 now = PhysTest::OffCentreOnPath(moving.Get());
     ASSERT_FALSE(now == moving->GetMover()->mOrigin);
     RefPtr<Lumo::PhysObj> movedBack = PhysTest::ReadObject(PhysTest::WriteObject(moving.Get()));
     auto* m = static_cast<Emitter*>(movedBack.Get());

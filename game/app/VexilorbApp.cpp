@@ -12,6 +12,7 @@
 #include "game/app/TrophyMgr.h"
 #include "game/app/GameScreenFactory.h"
 #include "game/app/VexilorbBoardServices.h"
+#include "game/app/VexilorbGameHost.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/editor/LevelEditor.h"
@@ -75,6 +76,9 @@ VexilorbApp::VexilorbApp()
     mImageMgr = std::make_unique<ImageMgr>();
     mWidgetMover = std::make_unique<WidgetMover>();
     mBoardServices = std::make_unique<VexilorbBoardServices>(*this);
+    // Before any Board: each Board's host passes the application's questions on to the host it finds.
+    mGameHost = std::make_unique<VexilorbGameHost>(*this);
+    SetGameHost(mGameHost.get());
     mScreenFactory = std::make_unique<GameScreenFactory>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
@@ -103,6 +107,8 @@ VexilorbApp::~VexilorbApp()
     }
     delete gPegShadow;
     gPegShadow = nullptr;
+    if(&GetGameHost() == mGameHost.get())
+        SetGameHost(nullptr);
 }
 
 bool VexilorbApp::LoadStartGroup(const char* group)

@@ -38,6 +38,9 @@ public:
     bool Is3DAccelerated() const override { return mOuter->Is3DAccelerated(); }
     bool IsColorBlind() const override { return mOuter->IsColorBlind(); }
 
+    // The host this one passes the application's questions to, and which takes over when the Board goes.
+    GameHost* Outer() const { return mOuter; }
+
     // Set around the objects' updates of a slow-motion physics step.
     bool mSlowMotionStep = false;
 

@@ -1,5 +1,9 @@
 #include "common/TestEnv.h"
 #include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
+#include "game/board/GameServices.h"
+#include "game/fx/ImageMgr.h"
+#include "game/physics/GameHost.h"
 #include "foundation/Transform2D.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -116,4 +120,31 @@ TEST_F(VexilorbAppTest, ScreenSaverWritesNothing)
     int32_t value = 0;
     EXPECT_FALSE(ReadInt("FeverVolume", value));
     EXPECT_FALSE(ReadInt("MaxStage", value));
+}
+
+// The level objects ask the application for images, the 3D renderer and the colour-blind sheets through
+// whichever Board is shown; once a Board goes, the application answers them directly again.
+TEST_F(VexilorbAppTest, LevelObjectsReachTheApplicationThroughEveryBoard)
+{
+    {
+        VexilorbApp app;
+        app.mColorblindImages = true;
+        auto answersForTheApp = [&] {
+            return GetGameHost().GetImageMgr() == app.mImageMgr.get() && GetGameHost().IsColorBlind();
+        };
+        EXPECT_TRUE(answersForTheApp());
+        struct : GameServices
+        {
+        } services;
+        for (int round = 0; round < 2; ++round) {
+            {
+                Board board(&services, nullptr);
+                EXPECT_TRUE(GetGameHost().HasBoard());
+                EXPECT_TRUE(answersForTheApp()) << round;
+            }
+            EXPECT_FALSE(GetGameHost().HasBoard());
+            EXPECT_TRUE(answersForTheApp()) << round;
+        }
+    }
+    EXPECT_EQ(GetGameHost().GetImageMgr(), nullptr);
 }

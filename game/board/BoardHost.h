@@ -30,10 +30,7 @@ public:
     void ReleaseSound(SoundInstance* sound) override { mOuter->ReleaseSound(sound); }
     ImageMgr* GetImageMgr() override { return mOuter->GetImageMgr(); }
     void SetWindowCaption(const std::string& caption) override { mOuter->SetWindowCaption(caption); }
-    void PlayBoardSound(const std::string& soundId, int minGapSteps) override
-    {
-        mOuter->PlayBoardSound(soundId, minGapSteps);
-    }
+    void PlayBoardSound(int soundId, int minGapSteps) override;
     void AddBubble(float x, float y, int age) override;
     bool Is3DAccelerated() const override { return mOuter->Is3DAccelerated(); }
     bool IsColorBlind() const override { return mOuter->IsColorBlind(); }

@@ -7,6 +7,7 @@
 #include "game/fx/EffectTypes.h"
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Hole.h"
 #include "game/physics/Poly.h"
@@ -248,8 +249,8 @@ TEST(RulesEffectsTest, ShotsSprayDebrisAndFireballsShedEmbers)
     EXPECT_EQ(CountByType(effects)[EFFECT_FIREBALL_FLAME], 0);
 }
 
-// A polygon's bubbles rise from the Board's own effects, one after another, and leave the game's random
-// sequence where it was (the computer's copy of the level makes none).
+// A polygon's bubbles rise from the Board's own effects, one after another, with the Board's bubble sound,
+// and leave the game's random sequence where it was (the computer's copy of the level makes none).
 TEST(RulesEffectsTest, PolygonBubblesRiseOnTheBoardWithoutGameDraws)
 {
     PlayHarness h;
@@ -258,7 +259,9 @@ TEST(RulesEffectsTest, PolygonBubblesRiseOnTheBoardWithoutGameDraws)
     effects.Clear();
     RefPtr<Poly> poly(new Poly());
     poly->mPos = {200.0f, 300.0f};
-    EXPECT_EQ(CountDraws([&] { poly->BubbleBurst("SOUND_BUBBLES"); }), 0);
+    const int bubbleSound = 77;
+    EXPECT_EQ(CountDraws([&] { poly->BubbleBurst(bubbleSound); }), 0);
+    EXPECT_EQ(h.GetBoard().Sounds().mLastPlayed.count({bubbleSound, 0.0f, 0}), 1u);
     const std::map<int, int> counts = CountByType(effects);
     ASSERT_EQ(counts.size(), 1u);
     const int bubbles = counts.at(EFFECT_BUBBLE);

@@ -221,6 +221,9 @@ public:
     void UpdateAimAreaHover();
 
     bool IsEditorShown() const { return mEditor->IsShown(); }
+    // The Alt characters the Board takes from the window system: 'e' always, 'z' and 'Z' while the
+    // editor is open (its Alt+E and Alt+Z).
+    bool KeyCharFilter(char c) const { return c == 'e' || (IsEditorShown() && (c == 'z' || c == 'Z')); }
     bool IsLevelAltered() const;
     // The debug manager shows the fever objects, so the bucket's bumpers stay off.
     bool DebugHoldsBumpers() const;

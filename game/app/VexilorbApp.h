@@ -3,6 +3,7 @@
 #include "game/app/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
+#include "game/app/SoundLoops.h"
 #include "game/board/GameStats.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
@@ -299,6 +300,9 @@ private:
     bool Is3D() override { return Is3DAccelerated(); }
     bool HasInputFocus() override { return mHasFocus; }
     bool IsSliding() override;
+    int StartSoundLoop(int id) override { return mSoundLoops.Start(mSoundManager, id); }
+    void SetSoundLoopVolume(int loop, double volume) override { mSoundLoops.SetVolume(loop, volume); }
+    void StopSoundLoop(int loop) override { mSoundLoops.Stop(loop); }
 public:
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override { mGameMode = mode; }
@@ -336,6 +340,7 @@ private:
 
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;
+    SoundLoops mSoundLoops;
     std::atomic<bool> mDerivedImagesReady{false};
 };
 

@@ -1,10 +1,12 @@
 #include "DefinitionFixture.h"
+#include "FakeSoundManager.h"
 #include "foundation/DataWriter.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameScreenFactory.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ProfileMgr.h"
+#include "game/app/ResourceBindings.h"
 #include "game/app/ReplayHandOff.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
@@ -692,3 +694,34 @@ TEST_F(VexilorbAppFlowTest, AHandedCommandLineOnlyEverPlaysAReplay)
 }
 
 } // namespace
+
+TEST_F(VexilorbAppFlowTest, TheEasterEggsGallopLoopsThroughTheSoundManagerUntilTheSceneComesBack)
+{
+    auto* sounds = new SoundTest::FakeSoundManager();
+    mApp->mSoundManager = sounds; // the base deletes it
+    const int savedGallop = SOUND_GALLOP;
+    SOUND_GALLOP = 21;
+    MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    MainMenu* menu = mApp->mMainMenu;
+    ASSERT_NE(menu, nullptr);
+    menu->StartEasterEgg();
+    std::vector<SoundTest::FakeSoundInstance*> loop;
+    for (int tick = 0; tick <= 200; ++tick)
+        menu->Update();
+    for (SoundTest::FakeSoundInstance* gallop : sounds->Made(21))
+        if (gallop->mLooping)
+            loop.push_back(gallop);
+    ASSERT_EQ(loop.size(), 1u) << "one looping gallop from tick 190; the two before it play once";
+    EXPECT_EQ(sounds->Made(21).size(), 3u);
+    EXPECT_TRUE(loop[0]->mPlaying);
+    ASSERT_GE(loop[0]->mVolumes.size(), 10u) << "its volume is set every tick";
+    for (double volume : loop[0]->mVolumes)
+        EXPECT_TRUE(volume >= 0.0 && volume <= 1.0) << volume;
+
+    for (int tick = 0; tick < 400 && menu->mEasterEggTick >= 0; ++tick)
+        menu->Update();
+    EXPECT_EQ(menu->mEasterEggTick, -1);
+    EXPECT_TRUE(loop[0]->mReleased) << "the loop ends with the easter egg";
+    SOUND_GALLOP = savedGallop;
+}

@@ -136,9 +136,18 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
 {
     ResourceManager& manager = *mApp.mResourceManager;
     ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
-    for (const char* group : {"Init", "LoadingThread", "Game", "Character"})
+    for (const char* group : {"Init", "LoadingThread", "Game", "Character", "Help", "Dialog"})
         ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
     auto image = [&](const char* id) { return manager.GetImageThrow(id).GetImage(); };
+
+    // The help screen's OK is an image button, which draws nothing at rest: the screen shows its resting
+    // face at (741, 541), in the button's green, and the button itself has a hover and a pressed frame.
+    MemoryImage* ok = image("IMAGE_DLG_GREENOK");
+    EXPECT_EQ(ok->mNumCols, 1);
+    EXPECT_EQ(ok->mNumRows, 2);
+    const uint32_t face = image("IMAGE_HELP_SCREEN")->GetPixels()[size_t(541 + ok->mHeight / 4) * 800 + 741 + 10];
+    EXPECT_EQ(face >> 24, 0xFFu);
+    EXPECT_GT(int((face >> 8) & 0xFF), int((face >> 16) & 0xFF) + 20) << std::hex << face;
 
     // The screen frame closes around 800 x 600.
     EXPECT_EQ(image("IMAGE_SCREENFRAMELEFT")->mWidth + image("IMAGE_SCREENFRAMETOP")->mWidth +

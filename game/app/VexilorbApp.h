@@ -54,6 +54,8 @@ public:
     void ReadFromRegistry() override;
     void WriteToRegistry() override;
     void SetMusicVolume(double volume) override;
+    void AppGotFocus() override;
+    void AppLostFocus() override;
 
     void UpdateMaxProgress();
     void UpdateFrames() override;
@@ -324,6 +326,8 @@ private:
     TrophyInfo* GetCurrentChallenge() override;
     void SetCurrentChallengeId(int id) override { mChallengeId = id; }
     bool IsActive() override { return mHasFocus; }
+    bool FilesMayHaveChanged() override { return mFileListsStale; }
+    void ClearFilesChanged() override { mFileListsStale = false; }
     bool IsPlayingRecording() override { return mPlaying; }
     std::string GetDataFolder() override;
     void StopAllMusic() override;
@@ -341,6 +345,8 @@ private:
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;
     SoundLoops mSoundLoops;
+    // Another program may have added, renamed or removed replays and levels while we were away.
+    bool mFileListsStale = false;
     std::atomic<bool> mDerivedImagesReady{false};
 };
 

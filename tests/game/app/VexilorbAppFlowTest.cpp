@@ -725,3 +725,25 @@ TEST_F(VexilorbAppFlowTest, TheEasterEggsGallopLoopsThroughTheSoundManagerUntilT
     EXPECT_TRUE(loop[0]->mReleased) << "the loop ends with the easter egg";
     SOUND_GALLOP = savedGallop;
 }
+
+TEST_F(VexilorbAppFlowTest, LeavingTheProgramPausesTheBoardAndComingBackResumesItAndMarksTheFileListsStale)
+{
+    ScreenHost& screens = mApp->GetScreenHost();
+    EXPECT_FALSE(screens.FilesMayHaveChanged());
+    mApp->AppLostFocus();
+    mApp->AppGotFocus();
+    EXPECT_TRUE(screens.FilesMayHaveChanged()) << "without a board as well";
+    screens.ClearFilesChanged();
+    EXPECT_FALSE(screens.FilesMayHaveChanged());
+
+    MakeProfile("Ada");
+    mApp->mGameMode = 2;
+    mApp->StartGame(false);
+    ASSERT_NE(mApp->mBoard, nullptr);
+    const bool pausedBefore = mApp->mBoard->IsPaused();
+    mApp->AppLostFocus();
+    EXPECT_TRUE(mApp->mBoard->IsPaused());
+    mApp->AppGotFocus();
+    EXPECT_EQ(mApp->mBoard->IsPaused(), pausedBefore);
+    EXPECT_TRUE(screens.FilesMayHaveChanged());
+}

@@ -8,6 +8,9 @@
 #include "game/app/TrophyInfo.h"
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/InterfaceMgr.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
@@ -147,6 +150,14 @@ bool VexilorbBoardServices::ChooseLevelFile(std::string& path)
 }
 
 void VexilorbBoardServices::OpenOptionsDialog() { mApp.DoOptionsDialog(); }
+
+void VexilorbBoardServices::ContinueAfterLevel()
+{
+    // The player clicked past the level's banner: the end-of-level page, which waits for the display's
+    // scores to catch up, comes with the next step.
+    if(mApp.mBoard && mApp.mBoard->Rules().mState == LogicMgr::STATE_LEVEL_OVER)
+        mApp.mBoard->Hud().ShowScoresNow();
+}
 
 bool VexilorbBoardServices::SubmitHighScore(const std::string& levelKey, const std::string& name, int score,
                                             bool /*first*/, int target)

@@ -50,6 +50,7 @@ public:
     void SetMusicLevel(int level) override;
     bool ChooseLevelFile(std::string& path) override;
     void OpenOptionsDialog() override;
+    void ContinueAfterLevel() override;
     bool SubmitHighScore(const std::string& levelKey, const std::string& name, int score, bool first,
                          int target) override;
     int GetMouseX() const override;

@@ -129,9 +129,11 @@ Board::~Board()
     // The rules go first: they still hand their loop sounds to the board sounds.
     mLogicMgr.reset();
     for (BoardDialog* dialog : {static_cast<BoardDialog*>(mEndLevelDialog.get()),
-                                static_cast<BoardDialog*>(mSlotMachineDialog.get())})
+                                static_cast<BoardDialog*>(mSlotMachineDialog.get()),
+                                static_cast<BoardDialog*>(mReplayDialog.get())})
         if (dialog != nullptr && dialog->IsInManager())
             dialog->RemoveFromManager();
+    mDialogs->ForgetBoard(*this);
     // The balls and objects go before the broad phase that still lists them.
     mBalls.clear();
     for (auto& object : mObjects)
@@ -184,6 +186,7 @@ void Board::Pause(bool on)
         ++mPauseCount;
         if (!mServices->HasDialog(16) && !mServices->HasDialog(12))
             mSoundMgr->SetMusicPaused(true);
+        mReplayDialog->SetButtonsActive(false);
         MarkDirty();
         return;
     }

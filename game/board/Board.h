@@ -108,9 +108,12 @@ public:
     bool HasSnapshots() const { return !mSnapshots.empty(); }
     size_t SnapshotCount() const { return mSnapshots.size(); }
     DataWriter* NewestSnapshot() { return mSnapshots.empty() ? nullptr : mSnapshots.back().get(); }
+    DataWriter* Snapshot(size_t index) { return index < mSnapshots.size() ? mSnapshots[index].get() : nullptr; }
     DataWriter* PreReplayState() { return mPreReplayState.get(); }
     void StartInstantReplay(int index);
     void ShowReplayDialog();
+    void PlaceReplayDialog();
+    ReplayDialogView& ReplayControls() { return *mReplayDialog; }
     void StopReplay();
     bool LoadReplayFile(const std::string& path);
     bool ReadReplayBuffer(const std::vector<uint8_t>& buffer);
@@ -133,6 +136,9 @@ public:
     // Pauses the Board behind the replay file browser; false when none could be opened.
     bool OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing);
     bool OpenStageDialog(bool slide);
+    bool OpenLevelFileDialog();
+    void OpenNameEntryDialog(const std::string& name);
+    void SetEndLevelPlayerName(const std::string& name);
     void CloseModalDialog();
     bool IsIntroRunning() const;
     void ShowStageBanner() { BuildLevelBanner(); }
@@ -349,7 +355,7 @@ private:
     std::unique_ptr<InterfaceMgr> mInterfaceMgr;
     std::unique_ptr<SoundMgr> mSoundMgr;
     RefPtr<Gun> mGun;
-    std::unique_ptr<BoardDialog> mReplayDialog;
+    std::unique_ptr<ReplayDialogView> mReplayDialog;
     std::unique_ptr<EndLevelDialogView> mEndLevelDialog;
     std::unique_ptr<SlotMachineDialogView> mSlotMachineDialog;
     ObjectList mObjects;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 namespace Lumo {
 
@@ -33,11 +34,32 @@ class EndLevelDialogView : public BoardDialog
 public:
     // The level's result code (0 to 6), -1 before a level has ended.
     virtual int GetResultCode() const { return mResult; }
+    // Builds the page of a finished level, places it over the field and starts its slide in from above.
     virtual void ShowResults(int result) { mResult = result; }
     virtual bool HasPendingResult() const { return false; }
+    // The name typed for the level's new high score.
+    virtual void SetPlayerName(const std::string& /*name*/) {}
 
 private:
     int mResult = -1;
+};
+
+// The replay controls as the Board sees them.
+class ReplayDialogView : public BoardDialog
+{
+public:
+    virtual void SetMode(bool /*browse*/, bool /*fromFile*/, bool /*resetIndex*/) {}
+    virtual void SetButtonsActive(bool /*active*/) {}
+    virtual bool IsFastForwardHeld() { return false; }
+    virtual void FlashDone() {}
+    virtual void StopFlashDone() {}
+    // Its height at a width, and its place (window coordinates).
+    virtual int PreferredHeight(int /*width*/) { return 0; }
+    virtual void Place(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+    // Rises to where it stands from its tucked place, where only its top shows above the window's bottom;
+    // tucking it goes down there and then leaves the manager.
+    virtual void SlideUpFromTucked() {}
+    virtual void TuckDown() { SlideOut(); }
 };
 
 class SlotMachineDialogView : public BoardDialog
@@ -53,9 +75,9 @@ class DialogFactory
 {
 public:
     virtual ~DialogFactory() = default;
-    virtual std::unique_ptr<BoardDialog> MakeReplayDialog(Board& /*board*/)
+    virtual std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& /*board*/)
     {
-        return std::make_unique<BoardDialog>();
+        return std::make_unique<ReplayDialogView>();
     }
     virtual std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& /*board*/)
     {
@@ -73,6 +95,12 @@ public:
     {
         return false;
     }
+    // The level file browser over the Board; false when none opened.
+    virtual bool OpenLevelFileDialog(Board& /*board*/) { return false; }
+    // The high-score name entry on a name of the end-of-level page.
+    virtual void OpenNameEntryDialog(Board& /*board*/, const std::string& /*name*/) {}
+    // The Board is going: nothing it opened may still reach it.
+    virtual void ForgetBoard(Board& /*board*/) {}
 };
 
 // The level editor as the Board sees it; the editor's subsystem gives the real one.

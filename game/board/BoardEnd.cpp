@@ -145,7 +145,6 @@ void Board::OnLevelEnd()
     if (rules.mTwoPlayers)
         mServices->TallyDuel(rules.mScore[0], rules.mScore[1], rules.mStats[0], rules.mStats[1]);
     const int result = ComputeResultCode();
-    mEndLevelDialog->ShowResults(result);
     if (mMode == 4 && mChallenge != nullptr && (result == 6 || result == 2))
         mServices->CountChallengeResult(mChallenge->mId, result == 6);
     SubmitHighScores();
@@ -161,6 +160,8 @@ void Board::OnLevelEnd()
         }
         player->SaveIfDirty();
     }
+    // The page is built once the level's score and progress are in the profile it reads.
+    mEndLevelDialog->ShowResults(result);
     mResultPending = mEndLevelDialog->HasPendingResult();
 }
 
@@ -206,6 +207,7 @@ void Board::ShowEndLevelDialog()
         profile->mDuelRulesPending = false;
         profile->mDirty = true;
     }
+    mEndLevelDialog->SetVisible(true);
     mEndLevelDialog->AddToManager();
 }
 

@@ -69,7 +69,11 @@ void Board::Update()
         --mStageDialogTicks;
     UpdateAimAreaHover();
     int steps = 1;
-    if (mRightButtonDown && mLogicMgr->mState != LogicMgr::STATE_BALL_IN_PLAY) {
+    if (mLogicMgr->mReplaying && mReplayDialog->IsFastForwardHeld()) {
+        SetSlowMotion(false, NORMAL_TIME_SCALE);
+        mReplayHold = 0;
+        steps = 4;
+    } else if (mRightButtonDown && mLogicMgr->mState != LogicMgr::STATE_BALL_IN_PLAY) {
         SetSlowMotion(false, NORMAL_TIME_SCALE);
         steps = 8;
     }
@@ -103,6 +107,8 @@ void Board::Update()
         UpdateZoom();
         MarkDirty();
     }
+    if (mRestoreButtons)
+        mReplayDialog->SetButtonsActive(true);
     mRestoreButtons = false;
     const bool enable = (mLogicMgr->mState == LogicMgr::STATE_AIMING || mLogicMgr->mState == LogicMgr::STATE_LEVEL_OVER) &&
                         !mSnapshots.empty();
@@ -344,10 +350,13 @@ void Board::UpdateZoom()
         }
         mZoom = std::max(mZoom, 0.0f);
     }
+    const int overlay = mZoomOverlay;
     if (mZoomEnabled && (mZoom > 0.1f || (mZoom > 0.0f && mZoomRequest)))
         mZoomOverlay = std::min(mZoomOverlay + 1, 20);
     else if (mZoomOverlay > 0)
         --mZoomOverlay;
+    if (mZoomOverlay != overlay && mReplayDialog->IsVisible())
+        PlaceReplayDialog();
 }
 
 // ---- Input as the widget manager gives it ----

@@ -1,4 +1,5 @@
 #include "game/board/Board.h"
+#include "game/screens/VexilButton.h"
 #include "game/board/LogicMgr.h"
 #include "game/board/TypedWord.h"
 #include <cctype>
@@ -96,6 +97,7 @@ void Board::ButtonReleased(int id)
     const int state = mLogicMgr->mState;
     if (id == 1 && (state == LogicMgr::STATE_AIMING || state == LogicMgr::STATE_LEVEL_OVER) && !mSnapshots.empty() &&
         !mReplayDialog->IsInManager()) {
+        mReplayDialog->SetMode(mReplayButtonWidget->mReleasedWithRight, false, true);
         StartInstantReplay(-1);
         ShowReplayDialog();
     }

@@ -99,6 +99,7 @@ void Board::ChooseLevelForMode()
     case 5:
         mReplayFileMode = true;
         rules.mReplaying = true;
+        mReplayDialog->SetMode(false, true, true);
         break;
     case 6: {
         LevelInfo* level = mServices->PickDemoLevel();
@@ -437,6 +438,24 @@ bool Board::OpenReplayFileDialog(bool saveMode, int snapshotIndex, bool browsing
         return false;
     Pause(true);
     return true;
+}
+
+bool Board::OpenLevelFileDialog()
+{
+    if (!mDialogs->OpenLevelFileDialog(*this))
+        return false;
+    Pause(true);
+    return true;
+}
+
+void Board::OpenNameEntryDialog(const std::string& name)
+{
+    mDialogs->OpenNameEntryDialog(*this, name);
+}
+
+void Board::SetEndLevelPlayerName(const std::string& name)
+{
+    mEndLevelDialog->SetPlayerName(name);
 }
 
 bool Board::OpenStageDialog(bool slide)

@@ -9,6 +9,7 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/physics/GameHost.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/PhysObjFactory.h"
 #include <algorithm>
@@ -168,7 +169,9 @@ void Board::SyncTail(DataSync& sync)
     if (v >= 21 && mLogicMgr->mState == LogicMgr::STATE_LEVEL_OVER) {
         int result = mEndLevelDialog->GetResultCode();
         sync.SyncLong(result);
-        if (reading)
+        // Restoring the state from before an instant replay keeps the page that is up, with its count-up
+        // and without counting the level's result into the profile a second time.
+        if (reading && result != mEndLevelDialog->GetResultCode())
             mEndLevelDialog->ShowResults(result);
         if (mMode != 6) {
             bool shown = mEndLevelDialog->IsVisible();
@@ -407,8 +410,22 @@ void Board::StartInstantReplay(int index)
 void Board::ShowReplayDialog()
 {
     mLogicMgr->mReplaying = true;
-    if (!mReplayDialog->IsInManager())
-        mReplayDialog->AddToManager();
+    mReplayDialog->StopFlashDone();
+    if (mReplayDialog->IsInManager())
+        return;
+    PlaceReplayDialog();
+    if (!mReplayFileMode)
+        mReplayDialog->SlideUpFromTucked();
+    mReplayDialog->AddToManager();
+}
+
+void Board::PlaceReplayDialog()
+{
+    constexpr int width = 72, x = 726, bottom = 600;
+    const int height = mReplayDialog->PreferredHeight(width);
+    // The camera zoom's overlay pushes the column out towards the corner on the 3D display.
+    const int shift = mZoomOverlay > 10 && GetGameHost().Is3DAccelerated() ? ((10 - mZoomOverlay) * 16) / 10 : 0;
+    mReplayDialog->Place(x + shift, bottom - height + shift, width, height);
 }
 
 void Board::StopReplay()
@@ -425,7 +442,7 @@ void Board::StopReplay()
     }
     if (!mReplayFileMode) {
         if (mReplayDialog->IsInManager())
-            mReplayDialog->SlideOut();
+            mReplayDialog->TuckDown();
         mInterfaceMgr->mButtonCover = 0;
         if (mEndLevelDialog->IsInManager())
             mEndLevelDialog->SetVisible(true);

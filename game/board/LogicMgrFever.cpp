@@ -540,6 +540,7 @@ void LogicMgr::StateLevelOver()
             t.mFadeIn = 20;
             t.mEndTick = 0;
             t.mLayer = 2;
+            mBoard.ReplayControls().FlashDone();
         }
         if (mStateTicks == 100 && mBoard.mReplayFileMode && mBoard.SnapshotCount() < 2 && !mBoard.mReplayFromFile) {
             const Effect* ribbon = mBoard.Effects().FindEffect(Effect::RIBBON);

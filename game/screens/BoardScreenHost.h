@@ -2,9 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Lumo {
 
+struct HighScoreEntry;
 class TrophyInfo;
 
 // The board's and its rules' account of the level just finished, read by the result panel.
@@ -41,6 +43,8 @@ public:
     // The level's end.
     virtual LevelResults GetResults() { return {}; }
     virtual TrophyInfo* GetChallenge() { return nullptr; }
+    // The level's top ten for the page: quick play only; null when none.
+    virtual std::vector<HighScoreEntry>* GetLevelScores() { return nullptr; }
     virtual void StartLevel() {}
     virtual void SetChallengeLevel(int /*level*/) {}
     virtual void RestartChallenge() {}

@@ -340,6 +340,23 @@ void EndLevelDialog::ApplyTypeTexts(int type)
     }
 }
 
+void EndLevelDialog::ShowResults(int result)
+{
+    BuildResults(mBoard.GetLevelScores(), result);
+    PlaceOverField();
+    SlideIn(1);
+}
+
+void EndLevelDialog::PlaceOverField()
+{
+    constexpr int screenWidth = 800, screenHeight = 600, top = 55, bottom = 590;
+    const int height = GetPreferredHeight(mWidth);
+    int y = std::max((screenHeight - height) / 2, top);
+    if (y + height > bottom)
+        y = bottom - height;
+    Resize((screenWidth - mWidth) / 2, y, mWidth, height);
+}
+
 void EndLevelDialog::SetPlayerName(const std::string& name)
 {
     if (mScoreList == nullptr)
@@ -514,6 +531,9 @@ void EndLevelDialog::ButtonReleased(int id)
             entry.mNew = false;
     mApp.StopAllMusic();
     mHandled = true;
+    // The tip shown was read: the profile moves on to its next tip or the character's next quote.
+    if (PlayerInfo* reader = mApp.GetProfile(); reader != nullptr && !mTip.empty())
+        reader->CountTipSeen(mQuoteIndex);
     const bool challenge = IsChallenge();
     if (id == EXTRA_ID) {
         if (challenge)

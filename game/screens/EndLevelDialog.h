@@ -43,7 +43,7 @@ public:
     using VexilDialog::SlideOut;
 
     void BuildResults(HighScoreMgr::ScoreList* scores, int type);
-    void SetPlayerName(const std::string& name);
+    void SetPlayerName(const std::string& name) override;
 
     void Update() override;
     void Draw(Graphics* g) override;
@@ -57,7 +57,9 @@ public:
 
     // The board's view.
     int GetResultCode() const override { return mType; }
-    void ShowResults(int result) override { BuildResults(nullptr, result); }
+    void ShowResults(int result) override;
+    // Centred over the window at its preferred height, kept clear of the top panels and the bottom edge.
+    void PlaceOverField();
     bool IsInManager() const override { return mManager != nullptr; }
     bool IsVisible() const override { return mManager != nullptr && Widget::mVisible; }
     void AddToManager() override;

@@ -1,5 +1,7 @@
 #include "game/screens/ReplayDialog.h"
 
+#include <algorithm>
+
 #include "foundation/FormatString.h"
 #include "game/app/ResourceBindings.h"
 #include "game/screens/BoardDialogPlacement.h"
@@ -189,6 +191,32 @@ void ReplayDialog::ButtonReleased(int id)
     }
 }
 
+int ReplayDialog::TuckedY() const
+{
+    constexpr int screenHeight = 600;
+    return screenHeight - HeightOf(IMAGE_DLG_REPLAYTOP) + 10;
+}
+
+void ReplayDialog::SlideUpFromTucked()
+{
+    const int target = mY;
+    SlideIn(-1);
+    // The rise starts where the tucked column waited, not from below the window.
+    Resize(mX, std::max(TuckedY(), target), mWidth, mHeight);
+}
+
+void ReplayDialog::TuckDown()
+{
+    // The base's closing slide, downwards: the column leaves the manager once it is tucked.
+    mSlideTarget = std::max(TuckedY(), mY);
+    mSlideDirection = 1;
+    mBounce = 0;
+    mQueuedTarget = SLIDE_IDLE;
+    mClosing = true;
+    mDeleteWhenGone = false;
+    SetChildrenInert(true);
+}
+
 void ReplayDialog::AddToManager()
 {
     AddToAppManager(this);
@@ -196,6 +224,8 @@ void ReplayDialog::AddToManager()
 
 void ReplayDialog::RemoveFromManager()
 {
+    // Taken off half way through a slide, it comes back standing and usable.
+    ResetSlide();
     RemoveFromParent(this);
 }
 

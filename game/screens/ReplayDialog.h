@@ -12,7 +12,7 @@ class VexilButton;
 // The column of replay controls at the right edge of the play field: watch the last shot again, step
 // through the stored shots, save one to a file, leave the replay; holding the left button on the field
 // plays the replay at quarter speed.
-class ReplayDialog : public VexilDialog, public BoardDialog
+class ReplayDialog : public VexilDialog, public ReplayDialogView
 {
 public:
     static constexpr int REPLAY_DIALOG_ID = 22;
@@ -34,11 +34,13 @@ public:
     using VexilDialog::MouseDown;
     using VexilDialog::SlideOut;
 
-    void SetMode(bool browse, bool fromFile, bool resetIndex);
-    void SetButtonsActive(bool active);
-    bool IsFastForwardHeld();
-    void FlashDone();
-    void StopFlashDone();
+    void SetMode(bool browse, bool fromFile, bool resetIndex) override;
+    void SetButtonsActive(bool active) override;
+    bool IsFastForwardHeld() override;
+    void FlashDone() override;
+    void StopFlashDone() override;
+    // Where it waits tucked away: only its top part above the window's bottom edge.
+    int TuckedY() const;
 
     void Update() override;
     void Draw(Graphics* g) override;
@@ -56,6 +58,10 @@ public:
     void RemoveFromManager() override;
     void SetVisible(bool visible) override { VexilDialog::SetVisible(visible); }
     void SlideOut() override { SlideOut(false); }
+    int PreferredHeight(int width) override { return GetPreferredHeight(width); }
+    void Place(int x, int y, int width, int height) override { Resize(x, y, width, height); }
+    void SlideUpFromTucked() override;
+    void TuckDown() override;
 
     BoardScreenHost& mBoard;
     std::unique_ptr<VexilButton> mReplayButton;

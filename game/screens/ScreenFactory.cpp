@@ -1,6 +1,7 @@
 #include "game/screens/ScreenFactory.h"
 
 #include "app/LumoAppBase.h"
+#include "game/board/Board.h"
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/LevelScreen.h"
@@ -44,6 +45,26 @@ void ScreenFactory::SetLevelSelection(Widget* levelScreen, int selection)
         screen->mPage = selection;
         screen->UpdateSelection();
     }
+}
+
+bool ScreenFactory::OpenLevelFileBrowser(Board& board)
+{
+    return board.OpenLevelFileDialog();
+}
+
+bool ScreenFactory::OpenReplayBrowser(Board& board)
+{
+    return board.OpenReplayFileDialog(false, -1, false);
+}
+
+void ScreenFactory::SetEndLevelPlayerName(Board& board, const std::string& name)
+{
+    board.SetEndLevelPlayerName(name);
+}
+
+void ScreenFactory::ShowReplayControls(Board& board, bool browse, bool fromFile)
+{
+    board.ReplayControls().SetMode(browse, fromFile, true);
 }
 
 } // namespace Lumo

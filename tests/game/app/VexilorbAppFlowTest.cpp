@@ -1,5 +1,6 @@
 #include "DefinitionFixture.h"
 #include "FakeSoundManager.h"
+#include "TwoStageData.h"
 #include "foundation/DataWriter.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
@@ -64,15 +65,8 @@ protected:
         SetAppDataFolder(mFolder);
         mApp = std::make_unique<VexilorbApp>();
         mApp->mWidgetManager->Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
-        std::string stages;
-        for (int s = 0; s < 2; ++s) {
-            stages += "Stage {\n";
-            for (int l = 0; l < 5; ++l)
-                stages += " Level: s" + std::to_string(s) + "l" + std::to_string(l) + "\n";
-            stages += "}\n";
-        }
         mApp->mStageMgr = std::make_unique<StageMgr>(&mHost, mApp->mTrophyMgr.get());
-        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", stages), false));
+        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
         auto screens = std::make_unique<FakeScreens>();
         mScreens = screens.get();
         mApp->SetScreenFactory(std::move(screens));

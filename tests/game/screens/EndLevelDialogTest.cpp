@@ -332,6 +332,24 @@ TEST_F(EndLevelDialogTest, OnlyTheFirstButtonActsAndLeadsWhereItsTypeSays)
     EXPECT_EQ(mApp35.Take(), std::vector<std::string>{"trophy screen"});
 }
 
+TEST_F(EndLevelDialogTest, ATipShownIsCountedOnceWhenThePageIsLeft)
+{
+    PlayerInfo profile;
+    profile.mTipsSeen = 5;
+    profile.mHighestStage = 1;
+    mApp35.mProfile = &profile;
+    mApp35.mMode = 2;
+    mBoard.mResults.mCharacter = 13;
+    Dialog().BuildResults(nullptr, 1);
+    ASSERT_EQ(Dialog().mTip, "quote 3") << "every fifth tip is the character's quote";
+    const int quotes = profile.mQuoteCounters[3];
+    Dialog().ButtonReleased(Dialog::ID_NO);
+    Dialog().ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(profile.mTipsSeen, 6);
+    EXPECT_EQ(profile.mQuoteCounters[3], quotes + 1);
+    mApp35.mProfile = nullptr;
+}
+
 TEST_F(EndLevelDialogTest, TheNewHighScoreTakesTheTypedName)
 {
     HighScoreMgr::ScoreList list(3);

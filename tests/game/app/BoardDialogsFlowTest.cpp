@@ -1,0 +1,425 @@
+#include "DefinitionFixture.h"
+#include "TwoStageData.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/HighScoreMgr.h"
+#include "game/app/PlayerInfo.h"
+#include "game/app/ProfileMgr.h"
+#include "game/app/StageMgr.h"
+#include "game/app/TrophyInfo.h"
+#include "game/app/TrophyMgr.h"
+#include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/InterfaceMgr.h"
+#include "game/fx/WidgetMover.h"
+#include "game/physics/Ball.h"
+#include "game/physics/LevelFile.h"
+#include "game/screens/BoardDialogFactory.h"
+#include "game/screens/EditDialog.h"
+#include "game/screens/EndLevelDialog.h"
+#include "game/screens/LevelFileDialog.h"
+#include "game/screens/ReplayDialog.h"
+#include "game/screens/ReplayFileDialog.h"
+#include "game/screens/ScreenFactory.h"
+#include "game/screens/SkinFixture.h"
+#include "game/screens/VexilButton.h"
+#include "widgets/DialogButton.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Lumo;
+
+namespace {
+
+// The game application with the real screens and Board dialogs, over two stages of five levels, in a
+// scratch data folder, with stand-in art of the real sizes; a Board's level is ended through its rules.
+class BoardDialogsFlowTest : public DefinitionTest::DefinitionFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DefinitionFolderTest::SetUp();
+        SetAppDataFolder(mFolder);
+        mApp = std::make_unique<VexilorbApp>();
+        mApp->mWidth = 800;
+        mApp->mHeight = 600;
+        mApp->mWidgetManager->Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
+        mApp->mStageMgr = std::make_unique<StageMgr>(&mHost, mApp->mTrophyMgr.get());
+        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
+        mApp->SetScreenFactory(std::make_unique<ScreenFactory>(mApp->GetScreenHost()));
+        mApp->mLoadingHandled = true;
+        mApp->mProfile = mApp->mProfileMgr->CreateProfile("Ada");
+        mApp->mHasFocus = true;
+    }
+    void TearDown() override
+    {
+        for (int id = 0; id < 50; ++id)
+            mApp->KillDialog(id);
+        mApp->KillScreens(false);
+        mApp->RemoveScreen(mApp->mBoard);
+        mApp->mBoard = nullptr;
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        // Dialogs that slid out delete themselves when their slide ends; the rest belong to someone else.
+        while (!mApp->mWidgetManager->mChildren.empty()) {
+            Widget* widget = mApp->mWidgetManager->mChildren.front();
+            mApp->mWidgetManager->RemoveWidget(widget);
+            if (auto* dialog = dynamic_cast<VexilDialog*>(widget); dialog && dialog->mClosing && dialog->mDeleteWhenGone)
+                delete dialog;
+        }
+        mApp.reset();
+        SetAppDataFolder("");
+    }
+
+    // A game of the mode on a new Board, standing in place, past its intro.
+    Board& StartBoard(int mode)
+    {
+        mApp->mGameMode = mode;
+        mApp->StartGame(false);
+        // The Board before goes, and the dialogs it kept with it.
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        Board& board = *mApp->mBoard;
+        board.mMode = mode;
+        board.FinishIntroCurves();
+        return board;
+    }
+    // Updates of the application's widgets (the Board and the dialogs over it) and of the screen slider.
+    void Run(int updates)
+    {
+        for (int i = 0; i < updates; ++i) {
+            ++mApp->mUpdateCount;
+            mApp->mWidgetManager->UpdateFrame();
+            mApp->mWidgetMover->Update();
+        }
+    }
+    // The rules end the level; the page comes once the level-over pause has run and the scores are shown.
+    EndLevelDialog* FinishLevel(Board& board)
+    {
+        board.Rules().LevelOver();
+        board.Hud().ShowScoresNow();
+        for (int i = 0; i < 200 && Page() == nullptr; ++i)
+            Run(1);
+        return Page();
+    }
+    template <typename T> T* Find()
+    {
+        for (Widget* widget : mApp->mWidgetManager->mChildren)
+            if (auto* found = dynamic_cast<T*>(widget))
+                return found;
+        return nullptr;
+    }
+    EndLevelDialog* Page() { return Find<EndLevelDialog>(); }
+    ReplayDialog* Controls() { return Find<ReplayDialog>(); }
+    void SettleSlides(VexilDialog* dialog)
+    {
+        for (int i = 0; i < 100 && dialog->IsAnimating(); ++i)
+            Run(1);
+    }
+    // A click on the Board's instant-replay button as the widget manager gives it (-1: the right button).
+    void ClickReplayButton(int clickCount)
+    {
+        const int x = Board::REPLAY_BUTTON_X + 5, y = Board::REPLAY_BUTTON_Y + 5;
+        mApp->mWidgetManager->MouseMove(x, y);
+        mApp->mWidgetManager->MouseDown(x, y, clickCount);
+        mApp->mWidgetManager->MouseUp(x, y, clickCount);
+    }
+    // A level over with its page up and the shots stored, the instant-replay button usable.
+    EndLevelDialog* FinishLevelWithShots(Board& board, int shots)
+    {
+        EndLevelDialog* page = FinishLevel(board);
+        if (page == nullptr)
+            return nullptr;
+        SettleSlides(page);
+        for (int i = 0; i < shots; ++i)
+            board.PushSnapshot();
+        Run(1);
+        return page;
+    }
+    static std::string Label(DialogButton* button) { return button && button->mVisible ? button->mLabel : "-"; }
+
+    LumoTest::SkinHandles mHandles;
+    DefinitionTest::FakeHost mHost;
+    std::unique_ptr<VexilorbApp> mApp;
+};
+
+TEST_F(BoardDialogsFlowTest, AFinishedLevelBringsItsPageDownOverTheField)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool duel;
+        int type;
+        const char* header;
+        const char* no;
+        const char* yes;
+        const char* extra;
+        int width;
+    } cases[] = {
+        {"quick play", 2, false, 1, "Level Complete!", "Replay Level", "Main Menu", "Play New Level", 440},
+        {"adventure", 1, false, 0, "Level Complete!", "Next Level", "-", "-", 440},
+        {"duel", 3, true, 1, "Results", "Replay Level", "Main Menu", "Play New Level", 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mApp->mStageIndex = 0;
+        mApp->mLevelIndex = 2;
+        Board& board = StartBoard(c.mode);
+        board.Rules().mTwoPlayers = c.duel;
+        board.Rules().mScore = {120000, 30000};
+        board.Rules().LevelOver();
+        EXPECT_EQ(Page(), nullptr) << "the page waits for the level-over pause";
+        EndLevelDialog* page = FinishLevel(board);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->mType, c.type);
+        EXPECT_EQ(board.EndLevelResult(), c.type);
+        EXPECT_EQ(page->mDialogHeader, c.header);
+        EXPECT_EQ(Label(page->mNoButton.get()), c.no);
+        EXPECT_EQ(Label(page->mYesButton.get()), c.yes);
+        EXPECT_EQ(page->mExtraRow ? page->mExtraButton->mLabel : std::string("-"), c.extra);
+        // Centred, at its preferred height, dropping in from above.
+        EXPECT_EQ(page->mWidth, c.width);
+        EXPECT_EQ(page->mX, (800 - c.width) / 2);
+        EXPECT_EQ(page->mHeight, page->GetPreferredHeight(c.width));
+        EXPECT_TRUE(page->IsAnimating());
+        const int target = page->mSlideTarget;
+        EXPECT_EQ(target, std::min(std::max((600 - page->mHeight) / 2, 55), 590 - page->mHeight));
+        EXPECT_LT(page->mY, target);
+        SettleSlides(page);
+        EXPECT_EQ(page->mY, target);
+        mApp->ShowMainMenu();
+        mApp->ProcessSafeDeleteList();
+        Run(30);
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        EXPECT_EQ(Page(), nullptr) << "the page goes with its board";
+    }
+}
+
+TEST_F(BoardDialogsFlowTest, ThePagesButtonsLeadOn)
+{
+    // Quick play: "Replay Level" starts the level again, the page sliding away.
+    Board& board = StartBoard(2);
+    EndLevelDialog* page = FinishLevel(board);
+    ASSERT_NE(page, nullptr);
+    SettleSlides(page);
+    const int started = board.mLevelsStarted;
+    page->ButtonReleased(Dialog::ID_NO);
+    EXPECT_EQ(board.mLevelsStarted, started + 1);
+    EXPECT_NE(board.Rules().mState, LogicMgr::STATE_LEVEL_OVER);
+    EXPECT_TRUE(page->mClosing) << "the page slides away over the new level";
+    page->ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(board.mLevelsStarted, started + 1) << "a second press does nothing";
+
+    // "Play New Level" goes to the level screen, "Main Menu" to the menu; the Board goes either way.
+    for (int id : {static_cast<int>(EndLevelDialog::EXTRA_ID), static_cast<int>(Dialog::ID_YES)}) {
+        SCOPED_TRACE(id);
+        page = FinishLevel(StartBoard(2));
+        ASSERT_NE(page, nullptr);
+        SettleSlides(page);
+        page->ButtonReleased(id);
+        EXPECT_TRUE(id == EndLevelDialog::EXTRA_ID ? mApp->mLevelScreen != nullptr : mApp->mMainMenu != nullptr);
+        EXPECT_EQ(mApp->mBoard, nullptr);
+    }
+
+    // A challenge level passed: its continue button plays the challenge's next level.
+    TrophyInfo challenge;
+    challenge.mId = 7;
+    challenge.mLevels = {"s0l0", "s0l1", "s0l2"};
+    challenge.mScoreReset = true;
+    mApp->mGameMode = 4;
+    Board& fourth = StartBoard(4);
+    fourth.mChallenge = &challenge;
+    fourth.mChallengeLevel = 0;
+    page = FinishLevel(fourth);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mType, EndLevelDialog::CHALLENGE_LEVEL_PASSED);
+    SettleSlides(page);
+    page->ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(fourth.mChallengeLevel, 1);
+    EXPECT_EQ(page->mManager, nullptr) << "the page leaves at once";
+    fourth.mChallenge = nullptr;
+}
+
+TEST_F(BoardDialogsFlowTest, TheInstantReplayButtonRaisesTheReplayColumnAndDoneTucksItAway)
+{
+    Board& board = StartBoard(2);
+    EndLevelDialog* page = FinishLevelWithShots(board, 1);
+    ASSERT_NE(page, nullptr);
+    ClickReplayButton(1);
+    ReplayDialog* controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(board.Rules().mReplaying);
+    EXPECT_FALSE(page->IsVisible()) << "the page stands aside while the shot is replayed";
+    EXPECT_FALSE(controls->mBrowsing);
+    EXPECT_FALSE(controls->mNextButton->mVisible);
+    EXPECT_TRUE(controls->mSaveButton->mVisible);
+    EXPECT_TRUE(controls->mDoneButton->mVisible);
+    // At the right edge with its bottom on the window's, rising from where only its top showed.
+    EXPECT_EQ(controls->mX, 726);
+    EXPECT_EQ(controls->mWidth, 72);
+    EXPECT_EQ(controls->mHeight, controls->GetPreferredHeight(72));
+    EXPECT_EQ(controls->mSlideTarget, 600 - controls->mHeight);
+    EXPECT_EQ(controls->mY, controls->TuckedY());
+    SettleSlides(controls);
+    EXPECT_EQ(controls->mY, 600 - controls->mHeight);
+
+    controls->ButtonReleased(ReplayDialog::DONE_ID);
+    EXPECT_FALSE(board.Rules().mReplaying);
+    EXPECT_TRUE(page->IsVisible()) << "the page is back";
+    for (int i = 0; i < 100 && Controls() != nullptr; ++i)
+        Run(1);
+    EXPECT_EQ(Controls(), nullptr) << "tucked away, the column leaves";
+    EXPECT_EQ(controls->mY, controls->TuckedY());
+
+    // The right button asks for the long column that steps through the shots.
+    board.PushSnapshot();
+    Run(1);
+    ClickReplayButton(-1);
+    controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->mBrowsing);
+    EXPECT_TRUE(controls->mNextButton->mVisible);
+    EXPECT_TRUE(controls->mPrevButton->mVisible);
+    EXPECT_EQ(controls->mShotIndex, 1);
+    EXPECT_EQ(controls->mHeight, controls->GetPreferredHeight(72));
+}
+
+TEST_F(BoardDialogsFlowTest, SaveOnTheReplayColumnWritesTheShotWatchedIntoTheReplayFolder)
+{
+    Board& board = StartBoard(2);
+    ASSERT_NE(FinishLevelWithShots(board, 1), nullptr);
+    ClickReplayButton(1);
+    ReplayDialog* controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    SettleSlides(controls);
+    controls->ButtonReleased(ReplayDialog::SAVE_ID);
+    auto* browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->mSaveMode);
+    EXPECT_EQ(browser->mDialogHeader, "Save Replay");
+    EXPECT_EQ(browser->GetNameText(), "Replay1");
+    EXPECT_TRUE(board.IsPaused()) << "the Board waits behind the browser";
+    EXPECT_EQ(browser->mSlideTarget, BoardDialogFactory::BROWSER_TOP) << "high over the shown Board";
+    EXPECT_GE(browser->mWidth, BoardDialogFactory::BROWSER_WIDTH);
+    SettleSlides(browser);
+
+    browser->ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+    EXPECT_FALSE(board.IsPaused());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(board.Services().ReadFile(mFolder + "userdata/replays/Replay1.rplx", bytes));
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes[0], 82) << "the version";
+    EXPECT_EQ(bytes[8] | bytes[9] << 8, 1) << "one shot";
+    EXPECT_TRUE(board.LoadReplayFile(mFolder + "userdata/replays/Replay1.rplx")) << "and it reads back";
+}
+
+TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
+{
+    Board& board = StartBoard(5);
+    board.StartLevel(false);
+    board.FinishIntroCurves();
+    ASSERT_TRUE(board.mReplayFileMode);
+    // A replay file opened through the browser plays its one shot to the level's end.
+    board.ShowReplayDialog();
+    ReplayDialog* controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->IsAnimating()) << "a replay file's column stands in place";
+    EXPECT_FALSE(controls->mSaveButton->mVisible) << "a file's own shot is not saved again";
+    board.Rules().LevelOver();
+    board.Hud().ShowScoresNow();
+    for (int i = 0; i < 300 && mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID) == nullptr; ++i)
+        Run(1);
+    auto* browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->mSaveMode);
+    EXPECT_EQ(browser->mDialogHeader, "Show Replay");
+    EXPECT_EQ(browser->mNoButton->mLabel, "Main Menu") << "over a replay on the shown Board";
+    EXPECT_TRUE(board.IsPaused());
+    EXPECT_EQ(Page(), nullptr) << "a replay has no page of its own";
+    SettleSlides(browser);
+
+    browser->ButtonReleased(Dialog::ID_NO);
+    EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+    EXPECT_NE(mApp->mMainMenu, nullptr);
+    EXPECT_EQ(mApp->mBoard, nullptr);
+}
+
+TEST_F(BoardDialogsFlowTest, QuickPlaysLevelBrowserPlaysTheNamedLevelOrCancelsToTheMenu)
+{
+    mApp->ShowMainMenu();
+    mApp->StartQuickPlayGame();
+    auto* browser = dynamic_cast<LevelFileDialog*>(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(mApp->mBoard, nullptr);
+    EXPECT_FALSE(mApp->mBoard->mVisible);
+    EXPECT_TRUE(mApp->mBoard->IsPaused());
+    EXPECT_EQ(browser->mDialogHeader, "Load Level");
+    SettleSlides(browser);
+    browser->ButtonReleased(Dialog::ID_NO);
+    EXPECT_EQ(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
+    EXPECT_EQ(mApp->mBoard, nullptr) << "back to the menu without the hidden Board";
+    EXPECT_NE(mApp->mMainMenu, nullptr);
+
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetPosition(300.0f, 300.0f);
+    peg->SetPeg(true);
+    const std::vector<uint8_t> level = LevelFile::Write({RefPtr<PhysObj>(peg.Get())});
+    Write("levelpacks/castle.dat", std::string(level.begin(), level.end()));
+    mApp->StartQuickPlayGame();
+    browser = dynamic_cast<LevelFileDialog*>(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    SettleSlides(browser);
+    browser->mNameEdit->SetText("castle");
+    browser->ButtonReleased(Dialog::ID_YES);
+    Board* board = mApp->mBoard;
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
+    EXPECT_TRUE(board->mVisible);
+    EXPECT_FALSE(board->IsPaused());
+    EXPECT_EQ(board->mLevelPath, mFolder + "levelpacks/castle.dat");
+    EXPECT_TRUE(board->mKeepLevelPath) << "later levels of the game play the same file";
+    EXPECT_FALSE(board->Objects().empty());
+}
+
+TEST_F(BoardDialogsFlowTest, ANewHighScoreTakesTheNameTypedForIt)
+{
+    Board& board = StartBoard(2);
+    board.mLevelPath = "levels/s0l0.dat";
+    board.Rules().mPlayerName[0] = "Ada";
+    board.Rules().mScore[0] = 2000000;
+    // The level's score target was reached: its banner waits for a click, and the click brings the page
+    // without waiting for the display's count-up.
+    board.Rules().LevelOver();
+    ASSERT_TRUE(board.Rules().mEndBannerShown);
+    Run(150);
+    EXPECT_EQ(Page(), nullptr);
+    mApp->mWidgetManager->MouseMove(400, 300);
+    Run(1);
+    mApp->mWidgetManager->MouseDown(400, 300, 1);
+    mApp->mWidgetManager->MouseUp(400, 300, 1);
+    Run(3);
+    EndLevelDialog* page = Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->mHighScores) << "quick play shows the level's top ten";
+    ASSERT_NE(page->mScoreList, nullptr);
+    board.OpenNameEntryDialog("Ada");
+    auto* entry = dynamic_cast<EditDialog*>(mApp->GetDialog(BoardDialogFactory::NAME_ENTRY_DIALOG_ID));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetText(), "Ada");
+    entry->SetText("Bea");
+    mApp->DialogButtonReleased(BoardDialogFactory::NAME_ENTRY_DIALOG_ID, Dialog::ID_YES);
+    EXPECT_EQ(mApp->GetDialog(BoardDialogFactory::NAME_ENTRY_DIALOG_ID), nullptr);
+    const auto named = std::count_if(page->mScoreList->begin(), page->mScoreList->end(),
+                                     [](const HighScoreEntry& e) { return e.mNew && e.mName == "Bea"; });
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(std::filesystem::exists(mFolder + "userdata/highscores.dat")) << "the lists are saved";
+}
+
+} // namespace

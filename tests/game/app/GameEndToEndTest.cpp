@@ -5,11 +5,14 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/screens/AdDialog.h"
+#include "game/screens/EndLevelDialog.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/OptionsDialog.h"
+#include "game/screens/ScreenFactory.h"
 #include "graphics/Image.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
+#include "widgets/WidgetManager.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -35,6 +38,9 @@ public:
         PROMOTION,
         DONE
     };
+
+    // The screens and the board's dialogs the shipped program installs.
+    WholeGame() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
 
     void UpdateFrames() override
     {
@@ -148,7 +154,24 @@ private:
         {
             mReport["result"] = std::to_string(board.EndLevelResult());
             mReport["won"] = rules.IsLevelWon() ? "1" : "0";
-            Enter(LEAVE);
+            // The end-of-level page, once it has come to rest: its first button plays the level again or
+            // moves on, whichever the result offers; the board's menu then leads out.
+            EndLevelDialog* page = FindEndLevelPage();
+            ++mEndUpdates;
+            if(page && !page->IsAnimating() && !mWidgetMover->IsMoving() && mEndUpdates > 400)
+            {
+                mReport["page"] = page->mDialogHeader;
+                if(page->mNoButton && page->mNoButton->mVisible)
+                {
+                    mReport["page button"] = page->mNoButton->mLabel;
+                    Click(page->mNoButton.get());
+                }
+                Enter(LEAVE);
+            }
+            else if(!page && mEndUpdates % 120 == 0)
+                ClickAt(400, 300); // past the banner at the level's end
+            if(!page && mEndUpdates > 2400)
+                Enter(LEAVE);
             return;
         }
         if(CloseNotices() || mWidgetMover->IsMoving() || board.IsPaused())
@@ -181,6 +204,14 @@ private:
         }
     }
 
+    EndLevelDialog* FindEndLevelPage()
+    {
+        for(Widget* widget : mWidgetManager->mChildren)
+            if(auto* page = dynamic_cast<EndLevelDialog*>(widget))
+                return page;
+        return nullptr;
+    }
+
     void Leave()
     {
         if(!mBoard)
@@ -207,6 +238,7 @@ private:
     int mPhaseUpdates = 0;
     int mStateUpdates = 0;
     int mLastState = -1;
+    int mEndUpdates = 0;
     int mShots = 0;
 };
 
@@ -238,4 +270,6 @@ TEST(GameEndToEndTest, AFirstSessionPlaysAnAdventureLevelToItsEndAndLeavesWithZe
     EXPECT_GE(std::stoi("0" + run["shots"]), 1);
     const int result = std::stoi(run["result"].empty() ? "-1" : run["result"]);
     EXPECT_TRUE(result >= 0 && result <= 6) << "the level ended with a result: " << result;
+    EXPECT_NE(run["page"], "") << "the end-of-level page showed its header";
+    EXPECT_NE(run["page button"], "") << "and offered a way on";
 }

@@ -61,6 +61,9 @@ public:
     void UpdateFrames() override;
     void Shutdown() override;
     void ButtonReleased(int id) override;
+    // Alt characters the shown Board takes; with the developer keys on, F9 opens its level editor.
+    bool IsSystemKeyHandled(int c) override;
+    bool DebugKeyDown(int key) override;
 
     // Screens: at most one of each kind, switched by sliding the shown ones out and the new one in.
     void StartWidgetTransition(int direction, Widget* widget);

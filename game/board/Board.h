@@ -140,6 +140,8 @@ public:
     void OpenNameEntryDialog(const std::string& name);
     void SetEndLevelPlayerName(const std::string& name);
     void CloseModalDialog();
+    // The lucky spin for the ball's prize at a green peg: the wheel comes up and the game waits for it.
+    void OpenSlotMachine(Ball* ball, PhysObj* peg);
     bool IsIntroRunning() const;
     void ShowStageBanner() { BuildLevelBanner(); }
     CurvedVal& IntroCurve(int index) { return mIntroCurves[static_cast<size_t>(index)]; }
@@ -221,6 +223,9 @@ public:
     void UpdateAimAreaHover();
 
     bool IsEditorShown() const { return mEditor->IsShown(); }
+    // The Alt characters the Board takes from the window system: 'e' always, 'z' and 'Z' while the
+    // editor is open (its Alt+E and Alt+Z).
+    bool KeyCharFilter(char c) const { return c == 'e' || (IsEditorShown() && (c == 'z' || c == 'Z')); }
     bool IsLevelAltered() const;
     // The debug manager shows the fever objects, so the bucket's bumpers stay off.
     bool DebugHoldsBumpers() const;

@@ -77,6 +77,9 @@ void Board::StartLevel(bool retry)
     else
         mEndLevelDialog->RemoveFromManager();
     ChooseLevelForMode();
+    // A level the game chose is not the editor's: its pegs get their roles again.
+    if (mMode != 0)
+        mEditorTestMode = false;
     mServices->StopMusic(0);
     if (!mLogicMgr->mReplaying)
         PlayNextLevelSong();
@@ -280,6 +283,9 @@ bool Board::LoadLevel(const std::string& requested)
     }
     if (IsEditorShown())
         mEditor->Autosave(false);
+    // A level file opened on its own is played as the game plays any level.
+    if (byDialog)
+        mEditorTestMode = false;
     mNonStandardBackdrop = true;
     Reset(false);
     mLevelPath.clear();

@@ -269,6 +269,9 @@ void Board::SyncState(DataSync& sync)
         mShakeTicks = 0;
         CollectEmitters();
         PrepareBackdrops();
+        // The zoom read back moves the replay column with it.
+        if (mReplayDialog->IsVisible())
+            PlaceReplayDialog();
         if (mLogicMgr->mState != LogicMgr::STATE_LEVEL_INTRO)
             FinishIntroCurves();
     }

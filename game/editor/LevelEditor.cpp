@@ -57,6 +57,21 @@ void InstallLevelEditorFactory()
     Board::SetEditorFactory(&MakeLevelEditor);
 }
 
+bool OpenLevelEditor(Board& board)
+{
+    auto* editor = dynamic_cast<LevelEditor*>(&board.Editor());
+    WidgetManager* manager = board.mManager;
+    if (editor == nullptr || manager == nullptr || editor->IsShown())
+        return false;
+    // The level view and the mouse agree only with the editor at the window's corner.
+    editor->Resize(0, 0, manager->mWidth, manager->mHeight);
+    editor->LoadPanelDefinitions();
+    manager->AddWidget(editor);
+    manager->SetFocus(editor);
+    editor->SetPanelCount(editor->mPanelCount);
+    return true;
+}
+
 LevelEditor::LevelEditor(Board& board) : mBoard(board)
 {
     mGridWidth = 5;

@@ -181,6 +181,9 @@ public:
     void CreatePanels();
     void DestroyPanels();
     void SetPanelCount(int n);
+    // Gives the panels the game's definitions once, when they have none yet; a broken file leaves them
+    // empty and says why on the debug output.
+    void LoadPanelDefinitions();
 
     Board& GetBoard() { return mBoard; }
     PhysObj* GetCurrentObj() const { return mCurrentObj.Get(); }
@@ -229,5 +232,10 @@ public:
 
 // Gives every Board made from now on its level editor.
 void InstallLevelEditorFactory();
+
+// The development entry point: shows the Board's editor over the whole window of the Board's widget
+// manager, with the focus and its property panels. False when the Board is not shown, has no level editor
+// or has it open already.
+bool OpenLevelEditor(Board& board);
 
 } // namespace Lumo

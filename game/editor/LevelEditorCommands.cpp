@@ -1,5 +1,6 @@
 // The level editor's commands on the selection and on the whole level.
 #include "game/editor/LevelEditor.h"
+#include "game/editor/LevelEditorFiles.h"
 
 #include <map>
 #include <set>
@@ -28,7 +29,7 @@ constexpr float kFieldMiddleY = 240.0f;
 
 bool Confirm(const std::string& text, const std::string& caption)
 {
-    return gLumoAppBase != nullptr && gLumoAppBase->MsgBox(text, caption, kYesNoCancelQuestion) == kAnswerYes;
+    return EditorMsgBox(text, caption, kYesNoCancelQuestion) == kAnswerYes;
 }
 
 // The selected objects in the Board's list order, held so that removing them from the Board cannot free

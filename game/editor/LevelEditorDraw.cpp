@@ -7,8 +7,10 @@
 #include "display/D3DInterface.h"
 #include "display/DDInterface.h"
 #include "foundation/Matrix3.h"
+#include "foundation/Transform2D.h"
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
+#include "game/board/CharacterMgr.h"
 #include "game/editor/LevelEditor.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/physics/CurvedVal.h"
@@ -154,6 +156,11 @@ void LevelEditor::Draw(Graphics* g)
     if (zoomed) {
         g->PushState();
         g->SetClipRect(-100000, -100000, 200000, 200000);
+        // The clip is in level units before the view scales them, and setting it keeps it inside the
+        // screen: a zoomed-out view would lose what lies past the window's size. The 3D display clips
+        // to its own surface, so there the clip can truly open.
+        if (g->mIs3D)
+            g->mClipRect = Rect(-100000, -100000, 200000, 200000);
         const float cx = static_cast<float>(mWidth) * 0.5f;
         const float cy = static_cast<float>(mHeight) * 0.5f;
         Matrix3 view;
@@ -182,6 +189,15 @@ void LevelEditor::Draw(Graphics* g)
         if (IMAGE_IP_SHOOTERBACK != nullptr) {
             const Rect cell = IMAGE_IP_SHOOTERBACK->GetCellRect(0);
             g->DrawImageCell(IMAGE_IP_SHOOTERBACK, 180 - cell.mWidth / 2, 15 - cell.mHeight / 2, 0);
+        }
+        // The launcher head as the heads-up display composed it; its first state is the resting one.
+        if (MemoryImage* head = mBoard.Characters().mLauncherImage.get()) {
+            Transform2D place;
+            place.Translate(0.0f, 68.0f);
+            place.RotateRad(0.0f);
+            place.Translate(180.0f, 0.0f);
+            const Rect rest(0, 0, head->GetWidth(), head->GetHeight() / 3);
+            g->DrawImageWithTransform(head, place, rest, 0.0f, 0.0f);
         }
     } else if (mDisplayMode >= 1 && mDisplayMode <= 3) {
         g->Translate(-Board::FIELD_X, -Board::FIELD_Y);

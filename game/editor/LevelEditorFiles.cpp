@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -92,6 +93,50 @@ bool IsPlainFile(const Platform::FindData& data)
     return (data.mAttributes & (Platform::FILE_ATTRIBUTE_DIRECTORY | Platform::FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+// The names of the plain files a pattern finds, passed through the input recorder: what the browsing
+// picks from them decides which level loads, so a playback takes the names the recorded run saw, whatever
+// the folder holds by then.
+std::vector<std::string> ListPlainFiles(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    const bool playing = gLumoAppBase != nullptr && gLumoAppBase->PlayingValues();
+    if (!playing) {
+        Platform::FileFind find;
+        Platform::FindData data;
+        for (bool more = find.First(pattern, data); more; more = find.Next(data))
+            if (IsPlainFile(data) && data.mName.size() <= UINT16_MAX)
+                names.push_back(data.mName);
+        find.Close();
+    }
+    if (gLumoAppBase == nullptr || (!playing && !gLumoAppBase->RecordingValues()))
+        return names;
+    Buffer record;
+    if (!playing) {
+        record.WriteLong(static_cast<uint32_t>(names.size()));
+        for (const std::string& name : names)
+            record.WriteString(name);
+    }
+    gLumoAppBase->DemoSyncBuffer(record);
+    if (!playing)
+        return names;
+    record.SeekFront();
+    const size_t total = record.GetDataLen();
+    auto left = [&] { return total - std::min(total, record.GetReadPos() / 8); };
+    if (left() < 4)
+        return names;
+    // Every count and length from the recording is held to the bytes that are really there.
+    const uint32_t count = record.ReadLong();
+    for (uint32_t i = 0; i < count && left() >= 2; ++i) {
+        const uint16_t length = record.ReadShort();
+        if (length > left())
+            break;
+        std::string name(length, '\0');
+        record.ReadBytes(name.data(), length);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 // The ring number of "autosave" + digits + ".dat" in any letter case; false for anything else.
 bool RingNumber(const std::string& name, int& number)
 {
@@ -118,27 +163,18 @@ bool RingNumber(const std::string& name, int& number)
 std::set<int> ListAutosaves()
 {
     std::set<int> numbers;
-    Platform::FileFind find;
-    Platform::FindData data;
-    for (bool more = find.First(std::string(kEditorFolder) + "/*" + kDatSuffix, data); more; more = find.Next(data)) {
+    for (const std::string& name : ListPlainFiles(std::string(kEditorFolder) + "/*" + kDatSuffix)) {
         int number = 0;
-        if (IsPlainFile(data) && RingNumber(data.mName, number))
+        if (RingNumber(name, number))
             numbers.insert(number);
     }
-    find.Close();
     return numbers;
 }
 
 // The level files of "levels" in case-blind name order, the same on every file system.
 std::vector<std::string> ListLevelFiles()
 {
-    std::vector<std::string> names;
-    Platform::FileFind find;
-    Platform::FindData data;
-    for (bool more = find.First("levels/*.dat", data); more; more = find.Next(data))
-        if (IsPlainFile(data))
-            names.push_back(data.mName);
-    find.Close();
+    std::vector<std::string> names = ListPlainFiles("levels/*.dat");
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return StringToLower(a) < StringToLower(b);
     });
@@ -175,6 +211,16 @@ std::vector<uint8_t> SettingsBytes(LevelEditor& editor)
 }
 
 } // namespace
+
+int EditorMsgBox(const std::string& text, const std::string& caption, uint32_t flags)
+{
+    if (gLumoAppBase == nullptr)
+        return 0;
+    // A playback shows nothing and takes the recorded answer.
+    int answer = gLumoAppBase->mPlaying ? 0 : gLumoAppBase->MsgBox(text, caption, flags);
+    gLumoAppBase->DemoSyncInt(answer);
+    return answer;
+}
 
 std::vector<uint8_t> EditedLevelBytes(const LevelEditor& editor)
 {
@@ -270,8 +316,7 @@ void LevelEditor::LoadAutosave(bool older)
 {
     const std::set<int> numbers = ListAutosaves();
     if (numbers.empty()) {
-        if (gLumoAppBase != nullptr)
-            gLumoAppBase->MsgBox("No autosave data available", "No autosaves", kMsgBoxOk);
+        EditorMsgBox("No autosave data available", "No autosaves", kMsgBoxOk);
         return;
     }
     int start = older ? kMaxRingNumber : -kMaxRingNumber;
@@ -281,9 +326,8 @@ void LevelEditor::LoadAutosave(bool older)
         scanned <= kMaxRingNumber) {
         start = scanned;
     } else if (!StartsWithNoCase(name, kAutosavePrefix)) {
-        if (gLumoAppBase == nullptr ||
-            gLumoAppBase->MsgBox("Would you like to inspect AutoSaves?", "Inspect AutoSaves?",
-                                 kMsgBoxYesNoCancelQuestion) != kAnswerYes)
+        if (EditorMsgBox("Would you like to inspect AutoSaves?", "Inspect AutoSaves?",
+                         kMsgBoxYesNoCancelQuestion) != kAnswerYes)
             return;
     }
     int pick = 0;
@@ -352,6 +396,8 @@ void LevelEditor::CloseForTestPlay()
             WriteEditorFile(kTestPlayLevel, bytes.GetDataPtr(), bytes.GetDataLen()))
             mBoard.mLevelPath = kTestPlayLevel;
     }
+    // The level plays with its pegs' roles as placed, also when the Board starts it again.
+    mBoard.mEditorTestMode = true;
     for (const RefPtr<Ball>& ball : mBoard.Balls())
         ball->mStuckSteps = 0;
     gGravity = mTestGravity;

@@ -6,8 +6,10 @@
 
 #include "app/LumoAppBase.h"
 #include "game/app/ResourceBindings.h"
+#include "game/editor/EditorDefinitions.h"
 #include "game/editor/EditorWidget.h"
 #include "game/screens/PopupListWidget.h"
+#include "platform/DebugOutput.h"
 #include "widgets/ListWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -46,6 +48,20 @@ void LevelEditor::DestroyPanels()
         delete panel;
         panel = nullptr;
     }
+}
+
+void LevelEditor::LoadPanelDefinitions()
+{
+    if (!mPanels[0]->mGroups.empty())
+        return;
+    EditorDefinitions definitions;
+    std::string error;
+    if (!ReadEditorDefinitions(EditorDefinitions::FILE_NAME, definitions, error)) {
+        Platform::DebugOutput("Level editor panels: " + error + "\n");
+        return;
+    }
+    for (EditorWidget* panel : mPanels)
+        panel->SetDefinitions(definitions.mGroups, definitions.mChoiceLists);
 }
 
 void LevelEditor::SetPanelCount(int n)

@@ -20,6 +20,8 @@ public:
 
     std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& board) override;
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& board) override;
+    // The lucky-spin wheel, whose stop and close act on the Board's rules.
+    std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& board) override;
     bool OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing) override;
     bool OpenLevelFileDialog(Board& board) override;
     void OpenNameEntryDialog(Board& board, const std::string& name) override;

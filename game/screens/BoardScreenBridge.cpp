@@ -3,11 +3,14 @@
 #include "foundation/DataWriter.h"
 #include "foundation/PathHelpers.h"
 #include "game/app/HighScoreMgr.h"
+#include "game/app/ReplayHandOff.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/ImageMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/physics/GameHost.h"
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ScreenHost.h"
 #include "widgets/WidgetManager.h"
@@ -184,7 +187,14 @@ void BoardScreenBridge::ClearLoadedFromOutside()
 
 bool BoardScreenBridge::LoadReplayFile(const std::string& path)
 {
-    return mBoard.LoadReplayFile(path);
+    // Replays in the folder are shared between players: the same checks as for one handed in from
+    // outside, and the level images of the game before are dropped.
+    std::vector<uint8_t> bytes;
+    if (!ReplayHandOff::ReadReplayFile(path, bytes))
+        return false;
+    if (ImageMgr* images = GetImageMgr())
+        images->Clear();
+    return mBoard.ReadReplayBuffer(bytes);
 }
 
 void BoardScreenBridge::StartLoadedReplay()

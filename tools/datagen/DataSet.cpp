@@ -10,6 +10,8 @@
 #include "platform/FileSystem.h"
 #include "tools/datagen/Canvas.h"
 #include "tools/datagen/Definitions.h"
+#include "tools/datagen/EditorPanels.h"
+#include "game/editor/EditorDefinitions.h"
 #include "tools/datagen/Levels.h"
 #include "tools/datagen/FontSheets.h"
 #include "tools/datagen/Music.h"
@@ -338,9 +340,17 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
             error = "cannot write " + path;
             return false;
         }
+    // The level editor's panels, in the folder where the editor also keeps its own files.
+    if (!Platform::CreateFolderPath(out + "/LevelEditor") ||
+        !WriteBytes(out + "/" + EditorDefinitions::FILE_NAME, ToBytes(BuildEditorPanels()))) {
+        error = "cannot write the editor's panels";
+        return false;
+    }
     std::string fault = CheckDefinitions(out);
     if (fault.empty())
         fault = CheckCharacters(out);
+    if (fault.empty())
+        fault = CheckEditorPanels(out);
     if (!fault.empty()) {
         error = fault;
         return false;

@@ -11,6 +11,7 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/fx/WidgetMover.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
@@ -21,6 +22,7 @@
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/ScreenFactory.h"
+#include "game/screens/SlotMachineDialog.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/VexilButton.h"
 #include "widgets/DialogButton.h"
@@ -269,6 +271,19 @@ TEST_F(BoardDialogsFlowTest, TheInstantReplayButtonRaisesTheReplayColumnAndDoneT
     SettleSlides(controls);
     EXPECT_EQ(controls->mY, 600 - controls->mHeight);
 
+    // The column's buttons follow the Board's pause; the right button held on the field runs four steps.
+    board.Pause(true);
+    EXPECT_FALSE(controls->mDoneButton->mMouseVisible);
+    board.Pause(false);
+    Run(1);
+    EXPECT_TRUE(controls->mDoneButton->mMouseVisible);
+    mApp->mWidgetManager->MouseMove(400, 300);
+    mApp->mWidgetManager->MouseDown(400, 300, -1);
+    const int steps = board.mStepCounter;
+    Run(1);
+    EXPECT_EQ(board.mStepCounter - steps, 4);
+    mApp->mWidgetManager->MouseUp(400, 300, -1);
+
     controls->ButtonReleased(ReplayDialog::DONE_ID);
     EXPECT_FALSE(board.Rules().mReplaying);
     EXPECT_TRUE(page->IsVisible()) << "the page is back";
@@ -320,12 +335,19 @@ TEST_F(BoardDialogsFlowTest, SaveOnTheReplayColumnWritesTheShotWatchedIntoTheRep
     EXPECT_TRUE(board.LoadReplayFile(mFolder + "userdata/replays/Replay1.rplx")) << "and it reads back";
 }
 
-TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
+TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowserWhichPlaysTheNextFile)
 {
     Board& board = StartBoard(5);
     board.StartLevel(false);
     board.FinishIntroCurves();
     ASSERT_TRUE(board.mReplayFileMode);
+    // Two shots saved before, and a file that is no replay.
+    board.PushSnapshot();
+    board.PushSnapshot();
+    const std::vector<uint8_t> two = board.WriteReplayBuffer();
+    Write("userdata/replays/Two.rplx", std::string(two.begin(), two.end()));
+    Write("userdata/replays/Bad.rplx", "no replay here, though long enough to be one");
+    board.ClearSnapshots(false);
     // A replay file opened through the browser plays its one shot to the level's end.
     board.ShowReplayDialog();
     ReplayDialog* controls = Controls();
@@ -345,10 +367,97 @@ TEST_F(BoardDialogsFlowTest, AReplayFilesLastShotEndsOnTheReplayBrowser)
     EXPECT_EQ(Page(), nullptr) << "a replay has no page of its own";
     SettleSlides(browser);
 
+    // A damaged file is refused with a message and the browser stays.
+    browser->mNameEdit->SetText("Bad");
+    browser->ButtonReleased(Dialog::ID_YES);
+    EXPECT_NE(browser->mManager, nullptr);
+    auto* message = dynamic_cast<VexilDialog*>(mApp->GetDialog(ReplayFileDialog::MESSAGE_ID));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mDialogHeader, "File Error");
+    browser->DialogButtonReleased(ReplayFileDialog::MESSAGE_ID, Dialog::ID_OK);
+
+    // A good one plays on the Board, stepping through its two shots from the first.
+    browser->mNameEdit->SetText("Two");
+    browser->ButtonReleased(Dialog::ID_YES);
+    EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+    EXPECT_FALSE(board.IsPaused());
+    EXPECT_EQ(board.SnapshotCount(), 2u);
+    EXPECT_TRUE(board.Rules().mReplaying);
+    EXPECT_TRUE(controls->mBrowsing);
+    EXPECT_EQ(controls->mShotIndex, 0);
+    EXPECT_NE(controls->mManager, nullptr);
+    EXPECT_EQ(mApp->mProfile->mLastReplayName, "Two");
+
+    // "Done" on a replay file's column goes back to the browser, whose "Main Menu" leaves.
+    SettleSlides(controls);
+    controls->ButtonReleased(ReplayDialog::DONE_ID);
+    browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->mSaveMode);
+    SettleSlides(browser);
     browser->ButtonReleased(Dialog::ID_NO);
     EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
     EXPECT_NE(mApp->mMainMenu, nullptr);
     EXPECT_EQ(mApp->mBoard, nullptr);
+}
+
+TEST_F(BoardDialogsFlowTest, TheMenusReplaysEntryBrowsesOverAHiddenBoardAndPlaysThePickedFile)
+{
+    Board& source = StartBoard(2);
+    source.PushSnapshot();
+    const std::vector<uint8_t> one = source.WriteReplayBuffer();
+    Write("userdata/replays/Best.rplx", std::string(one.begin(), one.end()));
+    mApp->mProfile->FlagHintShown(9);
+    for (bool play : {false, true}) {
+        SCOPED_TRACE(play ? "play" : "cancel");
+        mApp->ShowMainMenu();
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        mApp->StartReplayBrowsing();
+        auto* browser = dynamic_cast<ReplayFileDialog*>(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID));
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(mApp->mBoard, nullptr);
+        Board& board = *mApp->mBoard;
+        EXPECT_FALSE(board.mVisible);
+        EXPECT_EQ(browser->mNoButton->mLabel, "Cancel") << "over the menu, not over a replay";
+        SettleSlides(browser);
+        if (!play) {
+            browser->ButtonReleased(Dialog::ID_NO);
+            EXPECT_EQ(mApp->mBoard, nullptr) << "the hidden Board goes with the menu";
+            continue;
+        }
+        browser->mNameEdit->SetText("Best");
+        browser->ButtonReleased(Dialog::ID_YES);
+        EXPECT_EQ(mApp->GetDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID), nullptr);
+        EXPECT_TRUE(board.mVisible);
+        EXPECT_EQ(mApp->mMainMenu, nullptr);
+        EXPECT_TRUE(board.Rules().mReplaying);
+        ReplayDialog* controls = Controls();
+        ASSERT_NE(controls, nullptr);
+        EXPECT_FALSE(controls->mBrowsing) << "a single shot";
+        EXPECT_FALSE(controls->mSaveButton->mVisible) << "the player's own file is not saved again";
+    }
+}
+
+TEST_F(BoardDialogsFlowTest, AReplayHandedInFromOutsidePlaysWithTheColumnStandingAndSaveOffered)
+{
+    Board& board = StartBoard(2);
+    board.PushSnapshot();
+    board.PushSnapshot();
+    const std::vector<uint8_t> file = board.WriteReplayBuffer();
+    mApp->mReplayPath = Write("shared.rplx", std::string(file.begin(), file.end()));
+    mApp->ShowMainMenu();
+    mApp->ProcessSafeDeleteList();
+    mApp->PlayReplayFile(true);
+    ASSERT_NE(mApp->mBoard, nullptr);
+    EXPECT_TRUE(mApp->mBoard->mReplayFileMode);
+    ReplayDialog* controls = Controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->IsAnimating());
+    EXPECT_EQ(controls->mY, 600 - controls->mHeight);
+    EXPECT_TRUE(controls->mFromFile);
+    EXPECT_TRUE(controls->mBrowsing) << "two shots to step through";
+    EXPECT_TRUE(controls->mSaveButton->mVisible) << "a friend's replay may be kept";
 }
 
 TEST_F(BoardDialogsFlowTest, QuickPlaysLevelBrowserPlaysTheNamedLevelOrCancelsToTheMenu)
@@ -386,6 +495,15 @@ TEST_F(BoardDialogsFlowTest, QuickPlaysLevelBrowserPlaysTheNamedLevelOrCancelsTo
     EXPECT_EQ(board->mLevelPath, mFolder + "levelpacks/castle.dat");
     EXPECT_TRUE(board->mKeepLevelPath) << "later levels of the game play the same file";
     EXPECT_FALSE(board->Objects().empty());
+
+    // A Board that goes while its browser is up takes the browser with it.
+    mApp->ShowMainMenu();
+    mApp->StartQuickPlayGame();
+    ASSERT_NE(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
+    mApp->ShowMainMenu();
+    mApp->mWidgetMover->Clear();
+    mApp->ProcessSafeDeleteList();
+    EXPECT_EQ(mApp->GetDialog(LevelFileDialog::LEVEL_FILE_DIALOG_ID), nullptr);
 }
 
 TEST_F(BoardDialogsFlowTest, ANewHighScoreTakesTheNameTypedForIt)
@@ -420,6 +538,38 @@ TEST_F(BoardDialogsFlowTest, ANewHighScoreTakesTheNameTypedForIt)
                                      [](const HighScoreEntry& e) { return e.mNew && e.mName == "Bea"; });
     EXPECT_EQ(named, 1);
     EXPECT_TRUE(std::filesystem::exists(mFolder + "userdata/highscores.dat")) << "the lists are saved";
+}
+
+} // namespace
+
+namespace {
+
+// The lucky spin on the game's own Board: the real wheel comes up over the field, turns, stops on its
+// own, slides away and hands the prize to the rules for the ball it was for.
+TEST_F(BoardDialogsFlowTest, TheLuckySpinWheelComesUpStopsAndGivesItsPrize)
+{
+    Board& board = StartBoard(2);
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(300, 300);
+    board.AddPhysObj(ball.Get());
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetPeg(true);
+    peg->PlaceAt(320, 320);
+    board.Rules().mGreensHitThisShot = 1;
+    board.Rules().mPowerTimeA = -1;
+    board.OpenSlotMachine(ball.Get(), peg.Get());
+    auto* wheel = Find<SlotMachineDialog>();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->mX, 250);
+    EXPECT_EQ(wheel->mY, 150);
+    EXPECT_EQ(wheel->mWidth, 300);
+    EXPECT_GT(wheel->mSpeed, 0.0f);
+    for (int i = 0; i < 3000 && Find<SlotMachineDialog>() != nullptr; ++i)
+        Run(1);
+    EXPECT_EQ(Find<SlotMachineDialog>(), nullptr);
+    EXPECT_GE(board.Rules().mPowerTimeA, 0);
+    EXPECT_LE(board.Rules().mPowerTimeA, 2);
+    EXPECT_FALSE(board.Sounds().mMusicPaused);
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/WidgetMover.h"
+#include "widgets/KeyCodes.h"
+#include "platform/WindowMessages.h"
+#include "game/physics/Ball.h"
+#include "game/editor/LevelEditor.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/MainMenu.h"
@@ -741,3 +745,68 @@ TEST_F(VexilorbAppFlowTest, LeavingTheProgramPausesTheBoardAndComingBackResumesI
     EXPECT_EQ(mApp->mBoard->IsPaused(), pausedBefore);
     EXPECT_TRUE(screens.FilesMayHaveChanged());
 }
+
+// The developer's way into the level editor goes the way real keys go: the window's messages.
+TEST_F(VexilorbAppFlowTest, TheDeveloperKeyOpensTheLevelEditorOnTheBoardAndItsAltKeysReachIt)
+{
+    mApp->StartGame(false);
+    Board* board = mApp->mBoard;
+    ASSERT_NE(board, nullptr);
+    auto* editor = dynamic_cast<LevelEditor*>(&board->Editor());
+    ASSERT_NE(editor, nullptr);
+    auto send = [&](uint32_t message, int key) {
+        mApp->HandleWindowMessage(mApp->mMainWindow, message, static_cast<uintptr_t>(key), 1);
+        while (mApp->ProcessDeferredMessages()) {
+        }
+    };
+    auto press = [&](int key, bool alt) {
+        send(alt ? Platform::WM_SYSKEYDOWN : Platform::WM_KEYDOWN, key);
+        send(alt ? Platform::WM_SYSKEYUP : Platform::WM_KEYUP, key);
+    };
+    press(KEYCODE_F9, false);
+    EXPECT_FALSE(editor->IsShown()) << "only with the developer keys on";
+    send(Platform::WM_KEYDOWN, KEYCODE_CONTROL);
+    send(Platform::WM_SYSKEYDOWN, KEYCODE_MENU);
+    press('D', true);
+    send(Platform::WM_SYSKEYUP, KEYCODE_MENU);
+    send(Platform::WM_KEYUP, KEYCODE_CONTROL);
+    ASSERT_TRUE(mApp->mDebugKeys);
+    mApp->mRecording = true;
+    press(KEYCODE_F9, false);
+    EXPECT_FALSE(editor->IsShown()) << "not into a recording, which could not play it back";
+    mApp->mRecording = false;
+    press(KEYCODE_F9, false);
+    ASSERT_TRUE(editor->IsShown());
+    EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, editor);
+    EXPECT_EQ(editor->mWidth, 800);
+
+    // Alt+Right nudges the selection: the Alt keys reach the editor.
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetPosition(200, 200);
+    editor->AddToBoard(peg.Get());
+    editor->SelectObject(peg.Get(), true);
+    send(Platform::WM_SYSKEYDOWN, KEYCODE_MENU);
+    press(KEYCODE_RIGHT, true);
+    send(Platform::WM_SYSKEYUP, KEYCODE_MENU);
+    EXPECT_FLOAT_EQ(peg->GetX(), 201.0f);
+
+    // The system characters the game keeps from the window system's menu handling.
+    struct Case
+    {
+        char mChar;
+        bool mOpen, mClosed, mNoBoard;
+    } cases[] = {
+        {'e', true, true, false}, {'z', true, false, false}, {'Z', true, false, false},
+        {'E', false, false, false}, {'x', false, false, false}, {'r', true, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mApp->IsSystemKeyHandled(c.mChar), c.mOpen) << c.mChar;
+    editor->RemoveFromManager();
+    for (const Case& c : cases)
+        EXPECT_EQ(mApp->IsSystemKeyHandled(c.mChar), c.mClosed) << c.mChar;
+    mApp->mWidgetManager->RemoveWidget(board);
+    for (const Case& c : cases)
+        EXPECT_EQ(mApp->IsSystemKeyHandled(c.mChar), c.mNoBoard) << c.mChar;
+    mApp->mWidgetManager->AddWidget(board);
+}
+

@@ -50,7 +50,9 @@ struct FolderServices : Lumo::GameServices
         return true;
     }
     void SetWindowTitleSuffix(const std::string& suffix) override { mTitles.push_back(suffix); }
+    int GetGameMode() const override { return mGameMode; }
     std::vector<std::string> mTitles;
+    int mGameMode = 0;
 };
 
 // An application whose message boxes are answered from a queue (Yes when it is empty) and logged.

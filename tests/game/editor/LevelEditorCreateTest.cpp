@@ -14,6 +14,9 @@
 #include "game/physics/Line.h"
 #include "game/physics/Mover.h"
 #include "game/physics/Poly.h"
+#include "graphics/MemoryImage.h"
+#include "game/physics/GameHost.h"
+#include "game/fx/ImageMgr.h"
 
 using namespace Lumo;
 using LumoTest::EditorHarness;
@@ -390,6 +393,63 @@ TEST(LevelEditorCreateTest, AnImageThatWillNotLoadStillGivesABackgroundRectangle
     EXPECT_FLOAT_EQ(image->GetX(), 260.0f);
     h.Click(260, 190);
     EXPECT_EQ(e.mPlacing, 0);
+}
+
+// Images for image objects come from the game's image manager, here filled beforehand.
+struct PictureHost : GameHost
+{
+    ImageMgr* GetImageMgr() override { return &mImages; }
+    void Add(const std::string& name, int width, int height)
+    {
+        auto* image = new MemoryImage();
+        image->Allocate(width, height);
+        mImages.SetImage("images/levels/" + name, image);
+    }
+    ImageMgr mImages;
+};
+
+TEST(LevelEditorCreateTest, AnImageObjectTakesItsPicturesSizeAndLargePicturesFaceInward)
+{
+    struct Reset
+    {
+        ~Reset()
+        {
+            Platform::SetFileDialogProgram("");
+            SetGameHost(nullptr);
+        }
+    } reset;
+    PictureHost host;
+    host.Add("backdrop", 512, 512);
+    host.Add("tall", 300, 500);
+    host.Add("square", 400, 400);
+    SetGameHost(&host);
+    EditorHarness h;
+    struct Case
+    {
+        const char* mName;
+        float mWidth, mHeight;
+        int mNormalDir;
+    } cases[] = {
+        {"backdrop", 512, 512, -1},
+        {"tall", 300, 500, 1},
+        {"square", 400, 400, -1},
+    };
+    for (const Case& c : cases) {
+        Platform::SetFileDialogProgram(LumoTest::MakeFakeProgram(
+            std::string("image-") + c.mName, std::string("/art/images/levels/") + c.mName + ".png\n", 0));
+        h.MoveTo(100, 100);
+        h.Type('I');
+        Poly* image = dynamic_cast<Poly*>(h.Editor().GetCurrentObj());
+        ASSERT_NE(image, nullptr) << c.mName;
+        EXPECT_EQ(image->mImage, c.mName);
+        EXPECT_NE(image->mLoadedImage, nullptr);
+        EXPECT_FLOAT_EQ(image->mRight - image->mLeft, c.mWidth - 1) << c.mName;
+        EXPECT_FLOAT_EQ(image->mBottom - image->mTop, c.mHeight - 1) << c.mName;
+        EXPECT_EQ(image->mNormalDir, c.mNormalDir) << c.mName;
+        EXPECT_TRUE(image->mBackground);
+        h.Click(100, 100);
+    }
+    EXPECT_EQ(h.List().size(), 3u);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "EditorHarness.h"
+#include "game/board/CharacterMgr.h"
 #include "game/physics/Brick.h"
 #include "game/physics/Emitter.h"
 #include "game/physics/GameHost.h"
@@ -172,6 +176,35 @@ TEST(LevelEditorDrawTest, TheLauncherFrameTakesThePlaceOfTheFieldOutline)
     EXPECT_EQ(screen.At(100, 330), 0x00FFFFu);
     EXPECT_EQ(screen.At(341, 100), 0u);
     EXPECT_EQ(screen.At(649, 100), 0u);
+}
+
+TEST(LevelEditorDrawTest, TheLauncherFrameShowsTheComposedHeadInItsRestingState)
+{
+    EditorHarness h;
+    Screen screen(h);
+    h.Manager().KeyChar(4);
+    screen.Draw();
+    EXPECT_EQ(screen.At(180, 68), 0u) << "no head before the display composed one";
+
+    // The three states of the head, one colour each, as the display composes them.
+    std::vector<uint32_t> bits(82 * 192);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = i < 82 * 64 ? 0xFFFF0000u : (i < 82 * 128 ? 0xFF0000FFu : 0xFF00FF00u);
+    auto head = std::make_unique<MemoryImage>();
+    head->SetPixels(bits.data(), 82, 192, true);
+    h.GetBoard().Characters().mLauncherImage = std::move(head);
+    screen.Draw();
+    // The blit that places it filters, so the red comes a shade under full.
+    auto red = [&](int x, int y) { return screen.At(x, y) >= 0xF00000u && (screen.At(x, y) & 0xFFFF) == 0; };
+    EXPECT_TRUE(red(180, 68)) << std::hex << screen.At(180, 68) << ": the resting state centred on (180, 68)";
+    EXPECT_TRUE(red(142, 39));
+    EXPECT_TRUE(red(218, 97));
+    for (auto [x, y] : {std::pair{180, 101}, {180, 30}, {138, 68}})
+        EXPECT_EQ(screen.At(x, y), 0u) << x << "," << y << ": the firing states stay out";
+
+    h.Manager().KeyChar(4);
+    screen.Draw();
+    EXPECT_FALSE(red(180, 68)) << "only with the launcher frame";
 }
 
 TEST(LevelEditorDrawTest, AFixtureLevelDrawsToItsFrameHash)

@@ -9,6 +9,7 @@
 #include "game/physics/Gun.h"
 #include "platform/FileDialogProgram.h"
 #include "game/physics/Mover.h"
+#include "game/board/LogicMgr.h"
 
 using namespace Lumo;
 using namespace LumoTest;
@@ -332,6 +333,30 @@ TEST_F(FilesTest, AfterLoadingAnotherLevelATestPlayDoesNotCopyTheOldLevelsAutosa
     mEditor->CloseForTestPlay();
     EXPECT_EQ(mBoard->mLevelPath, "levels/other.dat");
     EXPECT_FALSE(Platform::FileExists("LevelEditor/editlevel.dat"));
+}
+
+TEST_F(FilesTest, ATestPlayKeepsThePegsAsPlacedUntilTheGameChoosesALevel)
+{
+    Manager().AddWidget(mBoard.get());
+    Manager().BringToFront(mEditor);
+    // A peg the game may give any role, placed as purple.
+    RefPtr<PhysObj> peg = AddPeg(100, 100, 3);
+    peg->GetPeg()->mVariable = true;
+    Manager().KeyChar(5);
+    ASSERT_EQ(mEditor->mManager, nullptr) << "Ctrl+E left for the test play";
+    EXPECT_TRUE(mBoard->mEditorTestMode);
+    mBoard->Rules().SetupLevel(true, true, false);
+    EXPECT_EQ(peg->GetPeg()->mType, 3) << "the level starts with the roles as placed";
+
+    mBoard->mEditorTestMode = false;
+    mBoard->Rules().SetupLevel(true, true, false);
+    EXPECT_NE(peg->GetPeg()->mType, 3) << "outside a test play the game hands out the roles";
+
+    mBoard->mEditorTestMode = true;
+    mServices.mGameMode = 2;
+    mBoard->StartLevel(false);
+    EXPECT_FALSE(mBoard->mEditorTestMode) << "a level of the game's choosing is played as the game plays it";
+    Manager().RemoveWidget(mBoard.get());
 }
 
 } // namespace

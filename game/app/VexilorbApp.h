@@ -3,6 +3,7 @@
 #include "game/app/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
+#include "game/app/SoundLoops.h"
 #include "game/board/GameStats.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
@@ -54,6 +55,8 @@ public:
     void ReadFromRegistry() override;
     void WriteToRegistry() override;
     void SetMusicVolume(double volume) override;
+    void AppGotFocus() override;
+    void AppLostFocus() override;
 
     void UpdateMaxProgress();
     void UpdateFrames() override;
@@ -304,6 +307,9 @@ private:
     bool Is3D() override { return Is3DAccelerated(); }
     bool HasInputFocus() override { return mHasFocus; }
     bool IsSliding() override;
+    int StartSoundLoop(int id) override { return mSoundLoops.Start(mSoundManager, id); }
+    void SetSoundLoopVolume(int loop, double volume) override { mSoundLoops.SetVolume(loop, volume); }
+    void StopSoundLoop(int loop) override { mSoundLoops.Stop(loop); }
 public:
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override { mGameMode = mode; }
@@ -325,6 +331,8 @@ private:
     TrophyInfo* GetCurrentChallenge() override;
     void SetCurrentChallengeId(int id) override { mChallengeId = id; }
     bool IsActive() override { return mHasFocus; }
+    bool FilesMayHaveChanged() override { return mFileListsStale; }
+    void ClearFilesChanged() override { mFileListsStale = false; }
     bool IsPlayingRecording() override { return mPlaying; }
     std::string GetDataFolder() override;
     void StopAllMusic() override;
@@ -341,6 +349,9 @@ private:
 
     std::unique_ptr<GameMusic> mMusic;
     MusicInterface mSilentMusic;
+    SoundLoops mSoundLoops;
+    // Another program may have added, renamed or removed replays and levels while we were away.
+    bool mFileListsStale = false;
     std::atomic<bool> mDerivedImagesReady{false};
 };
 

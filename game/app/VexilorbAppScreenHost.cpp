@@ -81,4 +81,13 @@ int VexilorbApp::GetDuelPoints(int player)
     return mDuel.points[static_cast<size_t>(PlayerIndex(player))];
 }
 
+// A board waits while the player is in another program; the file browsers look again on return.
+void VexilorbApp::AppGotFocus()
+{
+    mFileListsStale = true;
+    PauseBoard(false);
+}
+
+void VexilorbApp::AppLostFocus() { PauseBoard(true); }
+
 } // namespace Lumo

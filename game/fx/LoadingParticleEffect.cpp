@@ -1,6 +1,5 @@
 #include "game/fx/LoadingParticleEffect.h"
 #include "app/LumoAppBase.h"
-#include "foundation/Random.h"
 #include "game/app/ResourceBindings.h"
 #include "game/physics/CurvedVal.h"
 #include "game/physics/DrawRandom.h"
@@ -130,7 +129,7 @@ void LoadingParticleEffect::SpawnFlame()
         f.mColor0 = 0xDD5A0A;
         f.mAdditive = false;
     }
-    f.mCell = f.mFirstCell = NextRandom() % 3;
+    f.mCell = f.mFirstCell = DrawRandom() % 3;
     f.mAx = U() * 0.01f;
     if (f.mVx < 0.0f)
         f.mAx = -f.mAx;

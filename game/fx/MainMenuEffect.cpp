@@ -57,10 +57,10 @@ void MainMenuEffect::SetupEmitters()
 
 void MainMenuEffect::InitializePart(ParticleEmitter& emitter, Particle& particle)
 {
-    particle.mOrbitPhase = RandomFraction(false);
+    particle.mOrbitPhase = RandomFraction(true);
     if (&emitter == &mThird) {
-        particle.mLife = static_cast<int32_t>(RandomFraction(false) * 1000.0f + 1000.0f);
-        particle.mScaleX = particle.mScaleY = RandomFraction(false) * 0.8f + 0.7f;
+        particle.mLife = static_cast<int32_t>(RandomFraction(true) * 1000.0f + 1000.0f);
+        particle.mScaleX = particle.mScaleY = RandomFraction(true) * 0.8f + 0.7f;
     }
 }
 

@@ -85,7 +85,7 @@ bool Particle::Step()
             t.mStartX = mX;
             t.mStartY = mY;
             mAx = mAy = mVx = mVy = 0.0f;
-            mSpin = RandomFraction(false) * 0.2f - 0.1f;
+            mSpin = RandomFraction(true) * 0.2f - 0.1f;
         }
         // A flight that starts at or after the end of life arrives at once.
         int32_t span = mLife - t.mStartTick;
@@ -181,7 +181,7 @@ void ParticleEmitter::Update(bool spawn)
 {
     mAccumulator += mEmissionRate;
     if (mRateJitter != 0.0f)
-        mAccumulator += RandomFraction(false) * mRateJitter;
+        mAccumulator += RandomFraction(true) * mRateJitter;
     while (mAccumulator > static_cast<float>(mEmittedCount)) {
         if (spawn)
             SpawnParticle(true);
@@ -505,7 +505,7 @@ void ShapeParticleEmitter::SpawnAlongPath(bool radial, bool normal, float spacin
         return;
     float range = spacingMax - spacingMin;
     double start =
-        mTravelDistance + (spacingMax > 0.0f ? static_cast<double>(RandomFraction(false) * range) : 0.0);
+        mTravelDistance + (spacingMax > 0.0f ? static_cast<double>(RandomFraction(true) * range) : 0.0);
     float r = static_cast<float>(start);
     float runX = 0.0f, runY = 0.0f;
     double walked = 0.0;
@@ -562,7 +562,7 @@ void ShapeParticleEmitter::SpawnAlongPath(bool radial, bool normal, float spacin
         }
         q.mX += mX;
         q.mY += mY;
-        float s = spacingMax > 0.0f ? spacingMin + RandomFraction(false) * range : spacingMin;
+        float s = spacingMax > 0.0f ? spacingMin + RandomFraction(true) * range : spacingMin;
         if (walked + s >= mPathLength + start)
             return;
         walked += s;

@@ -79,7 +79,8 @@ uint32_t LerpColor(uint32_t a, uint32_t b, float t);
 float RandomFraction(bool useDrawRandom);
 
 // The particle system of the menus and full-screen screens: fractional emission from a template, curves,
-// fades, colour keys, an orbiting offset and echo copies.
+// fades, colour keys, an orbiting offset and echo copies. Screens animate while replays are recorded and
+// played, so every random draw here comes from the drawing-only source, never from NextRandom.
 class ParticleEmitter
 {
 public:

@@ -136,9 +136,37 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
 {
     ResourceManager& manager = *mApp.mResourceManager;
     ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
-    for (const char* group : {"Init", "LoadingThread", "Game", "Character"})
+    for (const char* group : {"Init", "LoadingThread", "Game", "Character", "Help", "Dialog", "MainMenu"})
         ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
     auto image = [&](const char* id) { return manager.GetImageThrow(id).GetImage(); };
+
+    // The help screen's OK is an image button, which draws nothing at rest: the screen shows its resting
+    // face at (741, 541), in the button's green, and the button itself has a hover and a pressed frame.
+    MemoryImage* ok = image("IMAGE_DLG_GREENOK");
+    EXPECT_EQ(ok->mNumCols, 1);
+    EXPECT_EQ(ok->mNumRows, 2);
+    const uint32_t face = image("IMAGE_HELP_SCREEN")->GetPixels()[size_t(541 + ok->mHeight / 4) * 800 + 741 + 10];
+    EXPECT_EQ(face >> 24, 0xFFu);
+    EXPECT_GT(int((face >> 8) & 0xFF), int((face >> 16) & 0xFF) + 20) << std::hex << face;
+    // So are the menu's four mode buttons: their faces rest in the room (drawn at (8, 5)), each in its
+    // button's colour, told apart from the room's violet by its strongest channels; and the buttons stand
+    // clear of the menu's right border.
+    const struct
+    {
+        const char* id;
+        int x, y;
+        bool (*looks)(int r, int g, int b);
+    } modes[] = {{"IMAGE_MM_ADVENTURE", 588, 27, [](int r, int, int b) { return r > b + 40; }},
+                 {"IMAGE_MM_SOLO", 577, 172, [](int r, int g, int b) { return b > r + 40 && g > r; }},
+                 {"IMAGE_MM_DUEL", 577, 314, [](int r, int g, int b) { return r > g + 40 && b > g + 40; }},
+                 {"IMAGE_MM_CHALLENGE", 588, 456, [](int r, int g, int b) { return g > r + 20 && g > b; }}};
+    MemoryImage* room = image("IMAGE_MM_BACKGROUND");
+    for (const auto& mode : modes) {
+        EXPECT_LE(mode.x + image(mode.id)->mWidth, 800 - image("IMAGE_MM_RIGHT")->mWidth) << mode.id;
+        const uint32_t rest = room->GetPixels()[size_t(mode.y - 5 + 32) * room->mWidth + (mode.x - 8 + 12)];
+        EXPECT_TRUE(mode.looks(int((rest >> 16) & 0xFF), int((rest >> 8) & 0xFF), int(rest & 0xFF)))
+            << mode.id << std::hex << " " << rest;
+    }
 
     // The screen frame closes around 800 x 600.
     EXPECT_EQ(image("IMAGE_SCREENFRAMELEFT")->mWidth + image("IMAGE_SCREENFRAMETOP")->mWidth +

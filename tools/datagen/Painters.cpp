@@ -80,6 +80,23 @@ void Frame(Cell& c)
     }
 }
 
+// A rounded button face in a gold rim; brightness k, shifted down by shift pixels.
+void ButtonFace(Canvas& cv, Box b, Rgba colour, const std::string& text, float k, float shift)
+{
+    b.y0 += shift;
+    b.y1 += shift;
+    float r = std::min(12.0f, b.H() / 2.5f);
+    DrawDropShadow(
+        cv, [=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); }, 1, 2, 3, 0.4f);
+    cv.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); },
+            [](float, float, float) { return GOLD; });
+    DrawGloss(cv, b.Inset(2), std::max(2.0f, r - 2), Scale(colour, k));
+    if (!text.empty()) {
+        int px = FitPixels(Face::Sans, text, int(b.W()) - 12, int(b.H() * 0.55f));
+        DrawLabel(cv, text, Face::Sans, px, b.Cx(), b.Cy(), White(), Rgba{1, 0.93f, 0.7f, 1}, 1.5f);
+    }
+}
+
 void Backdrop(Cell& c)
 {
     Box b = c.mBox;
@@ -132,6 +149,18 @@ void Backdrop(Cell& c)
         const float k = b.W() / 784.0f;
         CutRimmedWindow(cv, Box{b.x0 + 290 * k, b.y0 + b.H() * 217 / 590, b.x0 + 494 * k, b.y0 + b.H() * 371 / 590},
                         70 * k, 3.0f * k);
+        // The menu's four mode buttons draw only while hovered or pressed; their resting faces are part
+        // of the room, at the buttons' places less the room's own offset.
+        struct Rest
+        {
+            float x, y, w;
+            uint32_t colour;
+            const char* label;
+        };
+        for (const Rest& r : {Rest{580, 22, 160, 0xE07020, "Adventure"}, Rest{569, 167, 172, 0x3A70D0, "Quick Play"},
+                              Rest{569, 309, 172, 0xB040B0, "Duel"}, Rest{580, 451, 160, 0x30A050, "Challenge"}})
+            ButtonFace(cv, Box{b.x0 + r.x * k, b.y0 + r.y * k, b.x0 + (r.x + r.w) * k, b.y0 + (r.y + 64) * k}.Inset(3 * k),
+                       FromRgb(r.colour), r.label, 0.85f, 0);
     }
 }
 
@@ -184,21 +213,7 @@ void Button(Cell& c)
     // Frames stacked: idle, hover (brighter), pressed (darker, shifted down a pixel).
     int state = c.mIndex;
     float k = state == 1 ? 1.25f : (state == 2 ? 0.8f : 1.0f);
-    float shift = state == 2 ? 1.0f : 0.0f;
-    Box b = c.mBox.Inset(3);
-    b.y0 += shift;
-    b.y1 += shift;
-    float r = std::min(12.0f, b.H() / 2.5f);
-    DrawDropShadow(
-        c.mCanvas, [=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); }, 1, 2, 3,
-        0.4f);
-    c.mCanvas.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); },
-                   [](float, float, float) { return GOLD; });
-    DrawGloss(c.mCanvas, b.Inset(2), std::max(2.0f, r - 2), Scale(c.mColour, k));
-    if (!c.mText.empty()) {
-        int px = FitPixels(Face::Sans, c.mText, int(b.W()) - 12, int(b.H() * 0.55f));
-        DrawLabel(c.mCanvas, c.mText, Face::Sans, px, b.Cx(), b.Cy(), White(), Rgba{1, 0.93f, 0.7f, 1}, 1.5f);
-    }
+    ButtonFace(c.mCanvas, c.mBox.Inset(3), c.mColour, c.mText, k, state == 2 ? 1.0f : 0.0f);
 }
 
 void Check(Cell& c)
@@ -750,6 +765,8 @@ void Screen(Cell& c)
         }
     } else if (c.Is("help")) {
         windows.push_back(Box{30, 70, 770, 520});
+        // The OK button draws only while hovered or pressed; its resting face is part of the screen.
+        ButtonFace(cv, Box{741, 541, 797, 569}.Inset(3), FromRgb(0x30A050), "OK", 0.85f, 0);
     } else {
         windows.push_back(Box{40, 60, 760, 500});
     }

@@ -1,10 +1,12 @@
 #include "AppFlowFixture.h"
+#include "FakeSoundManager.h"
 #include "foundation/DataWriter.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameScreenFactory.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ProfileMgr.h"
+#include "game/app/ResourceBindings.h"
 #include "game/app/ReplayHandOff.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
@@ -645,6 +647,59 @@ TEST_F(VexilorbAppFlowTest, AHandedCommandLineOnlyEverPlaysAReplay)
 }
 
 } // namespace
+
+TEST_F(VexilorbAppFlowTest, TheEasterEggsGallopLoopsThroughTheSoundManagerUntilTheSceneComesBack)
+{
+    auto* sounds = new SoundTest::FakeSoundManager();
+    mApp->mSoundManager = sounds; // the base deletes it
+    const int savedGallop = SOUND_GALLOP;
+    SOUND_GALLOP = 21;
+    MakeProfile("Ada");
+    mApp->ShowMainMenu();
+    MainMenu* menu = mApp->mMainMenu;
+    ASSERT_NE(menu, nullptr);
+    menu->StartEasterEgg();
+    std::vector<SoundTest::FakeSoundInstance*> loop;
+    for (int tick = 0; tick <= 200; ++tick)
+        menu->Update();
+    for (SoundTest::FakeSoundInstance* gallop : sounds->Made(21))
+        if (gallop->mLooping)
+            loop.push_back(gallop);
+    ASSERT_EQ(loop.size(), 1u) << "one looping gallop from tick 190; the two before it play once";
+    EXPECT_EQ(sounds->Made(21).size(), 3u);
+    EXPECT_TRUE(loop[0]->mPlaying);
+    ASSERT_GE(loop[0]->mVolumes.size(), 10u) << "its volume is set every tick";
+    for (double volume : loop[0]->mVolumes)
+        EXPECT_TRUE(volume >= 0.0 && volume <= 1.0) << volume;
+
+    for (int tick = 0; tick < 400 && menu->mEasterEggTick >= 0; ++tick)
+        menu->Update();
+    EXPECT_EQ(menu->mEasterEggTick, -1);
+    EXPECT_TRUE(loop[0]->mReleased) << "the loop ends with the easter egg";
+    SOUND_GALLOP = savedGallop;
+}
+
+TEST_F(VexilorbAppFlowTest, LeavingTheProgramPausesTheBoardAndComingBackResumesItAndMarksTheFileListsStale)
+{
+    ScreenHost& screens = mApp->GetScreenHost();
+    EXPECT_FALSE(screens.FilesMayHaveChanged());
+    mApp->AppLostFocus();
+    mApp->AppGotFocus();
+    EXPECT_TRUE(screens.FilesMayHaveChanged()) << "without a board as well";
+    screens.ClearFilesChanged();
+    EXPECT_FALSE(screens.FilesMayHaveChanged());
+
+    MakeProfile("Ada");
+    mApp->mGameMode = 2;
+    mApp->StartGame(false);
+    ASSERT_NE(mApp->mBoard, nullptr);
+    const bool pausedBefore = mApp->mBoard->IsPaused();
+    mApp->AppLostFocus();
+    EXPECT_TRUE(mApp->mBoard->IsPaused());
+    mApp->AppGotFocus();
+    EXPECT_EQ(mApp->mBoard->IsPaused(), pausedBefore);
+    EXPECT_TRUE(screens.FilesMayHaveChanged());
+}
 
 // The developer's way into the level editor goes the way real keys go: the window's messages.
 TEST_F(VexilorbAppFlowTest, TheDeveloperKeyOpensTheLevelEditorOnTheBoardAndItsAltKeysReachIt)

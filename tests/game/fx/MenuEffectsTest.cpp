@@ -1,5 +1,4 @@
 #include "common/FakeSounds.h"
-#include "foundation/Random.h"
 #include "game/app/ResourceBindings.h"
 #include "game/fx/LoadingParticleEffect.h"
 #include "game/fx/MainMenuEffect.h"
@@ -68,7 +67,7 @@ struct FireSoundId
 
 TEST(MainMenuEffectTest, ParticlesStayWithinTheirOrbitAfterPrewarm)
 {
-    SeedRandom(5);
+    SeedDrawRandom(5);
     MainMenuEffect effect;
     // Prewarmed: the flames and clouds are already in their steady state, the third one is not.
     EXPECT_GE(effect.mFirst.mParticles.size(), 13u);

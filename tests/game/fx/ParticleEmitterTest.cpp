@@ -1,5 +1,4 @@
 #include "game/fx/ParticleEmitter.h"
-#include "foundation/Random.h"
 #include "game/physics/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -368,7 +367,7 @@ TEST(ShapeParticleEmitterTest, TravellingEmissionBurstsAndDegenerateSettings)
         EXPECT_TRUE(std::isfinite(p->mX));
 
     // A burst lays particles along the whole path, pushed along its normal.
-    SeedRandom(11);
+    SeedDrawRandom(11);
     ShapeParticleEmitter burst;
     burst.AddPoint(0, 0);
     burst.AddPoint(100, 0);

@@ -346,3 +346,31 @@ TEST_F(FileBrowserTest, TheClickThatFocusesTheNameFieldKeepsItsWholeTextSelected
 }
 
 } // namespace
+
+TEST_F(FileBrowserTest, BothBrowsersLookAgainOnlyOnceTheGameSaysFilesMayHaveChanged)
+{
+    Touch(Replays() + "Best.rplx");
+    Touch(mFolder + "levelpacks/Arena.dat");
+    ReplayFileDialog replays(mHost, mBoard, true, -1, false);
+    LevelFileDialog levels(mHost, mBoard);
+    // Written by another program while the game was in the background.
+    Touch(Replays() + "later.rplx");
+    Touch(mFolder + "levelpacks/Castle.dat");
+    replays.Update();
+    levels.Update();
+    EXPECT_EQ(Lines(*replays.mList), (std::vector<std::string>{"Best"}));
+    EXPECT_EQ(Lines(*levels.mList), (std::vector<std::string>{"Arena"}));
+
+    mHost.mFilesChanged = true;
+    replays.mNameEdit->SetText("later");
+    replays.Update();
+    EXPECT_FALSE(mHost.mFilesChanged) << "one look answers the flag";
+    EXPECT_EQ(Lines(*replays.mList), (std::vector<std::string>{"Best", "Later"}));
+    EXPECT_EQ(replays.mList->mSelectIdx, 1) << "the typed name finds its new line";
+    mHost.mFilesChanged = true;
+    levels.Update();
+    EXPECT_FALSE(mHost.mFilesChanged);
+    auto listed = Lines(*levels.mList);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Arena", "Castle"}));
+}

@@ -1,11 +1,14 @@
 #include "FakeLoungeHost.h"
 #include "game/app/ResourceBindings.h"
+#include "foundation/Random.h"
 #include "game/physics/DrawRandom.h"
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/MainMenu.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/HyperlinkWidget.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <gtest/gtest.h>
 
 using namespace Lumo;
@@ -289,4 +292,31 @@ TEST(LoungeEffectsTest, HintBubblesCarryTheirOwnContentAndHideDuringTheEasterEgg
     EXPECT_TRUE(hidden->mHidden);
     EXPECT_EQ(lounge.mUserLink->mX, -800);
     EXPECT_EQ(lounge.mUserLink->mY, -800);
+}
+
+// Replays and the rules rely on NextRandom's exact sequence, so however long the menu animates, with either
+// host and through the easter egg, it must not draw a single value from it.
+TEST(LoungeEffectsTest, TheMenuAnimatesWithoutDrawingFromTheRulesGenerator)
+{
+    for (int completions : {0, 1}) {
+        TambleLounge setup;
+        setup.profile->mAdventureCompletions = completions;
+        SeedRandom(1234);
+        const int32_t expected[3] = {NextRandom(), NextRandom(), NextRandom()};
+        SeedRandom(1234);
+        {
+            MainMenu menu(setup.host);
+            for (int tick = 0; tick < 400; ++tick) {
+                if (tick == 100)
+                    menu.StartEasterEgg();
+                menu.Update();
+            }
+            EXPECT_FALSE(menu.mMainMenuEffect.mThird.mParticles.empty() &&
+                         menu.mMainMenuEffect.mFirst.mParticles.empty())
+                << "the flame swirl ran";
+        }
+        const int32_t drawn[3] = {NextRandom(), NextRandom(), NextRandom()};
+        EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), std::begin(drawn)))
+            << "completed adventures " << completions;
+    }
 }

@@ -377,8 +377,8 @@ TEST_F(SkinTest, FactoriesGiveSizesFramesStylesAndSounds)
     EXPECT_EQ(image->GetRect(), Rect(0, 0, 100, 52));
     EXPECT_EQ(image->mNormalRect, Rect(0, 0, 1, 0));
     EXPECT_EQ(image->mDownRect, Rect(0, 52, 100, 52));
-    std::unique_ptr<VexilButton> same(CreateImageButton(3, &listener, IMAGE_DLG_GREENOK, true));
-    EXPECT_EQ(same->GetRect(), Rect(0, 0, 56, 56)) << "a one-cell image is the frame itself";
+    std::unique_ptr<VexilButton> same(CreateImageButton(3, &listener, IMAGE_DLG_RANDOM, true));
+    EXPECT_EQ(same->GetRect(), Rect(0, 0, 64, 64)) << "a one-cell image is the frame itself";
     EXPECT_EQ(same->mDownRect, same->mOverRect);
     EXPECT_TRUE(same->mPressedGlow);
     std::unique_ptr<VexilButton> wide(CreateImageButton(3, &listener, IMAGE_DLG_MASTERSTAGEPROGBAR, false));

@@ -1,0 +1,166 @@
+#pragma once
+// The game as it ships, played by a script that reads what is on screen, in a child process of its own so
+// that the exit code is the program's and every run starts from empty data and registry folders.
+#include "app/AppTestSupport.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/GameMain.h"
+#include "game/app/VexilorbApp.h"
+#include "game/fx/WidgetMover.h"
+#include "game/screens/LoadingScreen.h"
+#include "game/screens/MainMenu.h"
+#include "game/screens/VexilButton.h"
+#include "game/screens/VexilDialog.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "widgets/Widget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace GameRun {
+
+class ScriptedGame : public Lumo::VexilorbApp
+{
+public:
+    // A left click in the middle of the widget, with the pointer moved there first.
+    void Click(const Lumo::Widget* widget)
+    {
+        const Lumo::IntPoint at = const_cast<Lumo::Widget*>(widget)->GetAbsPos();
+        ClickAt(at.mX + widget->mWidth / 2, at.mY + widget->mHeight / 2);
+    }
+    void ClickAt(int x, int y)
+    {
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, x, y);
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT);
+        AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT);
+    }
+    // Typed text, then Enter.
+    void TypeLine(const char* text)
+    {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.windowID = mMainWindow;
+        std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", text);
+        SDL_PushEvent(&typed);
+        AppTest::PushKey(mMainWindow, true, SDLK_RETURN, 0);
+        AppTest::PushKey(mMainWindow, false, SDLK_RETURN, 0);
+    }
+
+    // The first run's road, a step per update: play now on the loading screen, the name into the
+    // certificate; true once the main menu has stood still for settleUpdates updates.
+    bool FirstRunToMainMenu(const char* name, int settleUpdates)
+    {
+        if(mLoadingScreen && mLoadingScreen->mPlayNowButton && mLoadingScreen->mPlayNowButton->mVisible &&
+           !mPlayPressed)
+        {
+            Click(mLoadingScreen->mPlayNowButton);
+            mPlayPressed = true;
+        }
+        auto* certificate = dynamic_cast<Lumo::VexilDialog*>(GetDialog(10));
+        if(certificate && !certificate->IsAnimating() && !mNameTyped)
+        {
+            TypeLine(name);
+            mNameTyped = true;
+        }
+        if(!mMainMenu || mLoadingScreen || certificate || mWidgetMover->IsMoving())
+        {
+            mMenuStill = 0;
+            return false;
+        }
+        return ++mMenuStill == settleUpdates;
+    }
+
+    // Called once the game has quit: what the run tells the test, as name and value.
+    virtual void FillReport() {}
+    std::map<std::string, std::string> mReport;
+
+private:
+    bool mPlayPressed = false;
+    bool mNameTyped = false;
+    int mMenuStill = 0;
+};
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::map<std::string, std::string> report;
+    std::string dataFolder; // the game's data folder, with its trailing separator
+    std::string folder;     // the run's own folder: data, registry files, report
+
+    std::string operator[](const std::string& name) const
+    {
+        auto it = report.find(name);
+        return it == report.end() ? std::string() : it->second;
+    }
+};
+
+// Runs the game that make() builds until it quits, on a test clock.
+inline RunResult RunInChild(const std::string& folder, const std::function<std::unique_ptr<ScriptedGame>()>& make)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/data");
+    const std::string reportPath = folder + "/report.txt";
+    const pid_t child = fork();
+    if(child == 0)
+    {
+        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
+        Platform::SetRegistryFile(Platform::HKEY_LOCAL_MACHINE, folder + "/machine.dat");
+        int code = 0;
+        {
+            Platform::TestClock clock(5000);
+            std::unique_ptr<ScriptedGame> game = make();
+            code = Lumo::RunGame(*game);
+            game->FillReport();
+            std::ofstream report(reportPath);
+            report << Lumo::GetAppDataFolder() << '\n';
+            for(const auto& [name, value] : game->mReport)
+                report << name << '=' << value << '\n';
+        }
+        std::exit(code);
+    }
+    RunResult result;
+    result.folder = folder;
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(reportPath);
+    std::getline(in, result.dataFolder);
+    for(std::string line; std::getline(in, line);)
+        if(const size_t eq = line.find('='); eq != std::string::npos)
+            result.report[line.substr(0, eq)] = line.substr(eq + 1);
+    return result;
+}
+
+// A value the run left in the game's registry key, read as text (strings) or as a number (dwords).
+inline std::string RegistryValue(const RunResult& run, const std::string& name)
+{
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, run.folder + "/user.dat");
+    uint32_t type = 0, size = 256;
+    char bytes[256] = {};
+    const bool found = Platform::RegReadValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", name,
+                                              &type, bytes, &size) == Platform::RegResult::Ok;
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
+    if(!found)
+        return {};
+    if(type == Platform::REG_DWORD && size == 4)
+    {
+        int32_t value = 0;
+        std::memcpy(&value, bytes, 4);
+        return std::to_string(value);
+    }
+    return std::string(bytes, strnlen(bytes, sizeof(bytes)));
+}
+
+inline bool HasDataSet() { return std::filesystem::exists(std::string(LUMO_TEST_BIN_DIR) + "/main.pak"); }
+
+} // namespace GameRun

@@ -1,14 +1,20 @@
 #include "game/screens/BoardDialogFactory.h"
 
 #include "app/LumoAppBase.h"
+#include "game/app/PlayerInfo.h"
 #include "game/board/Board.h"
+#include "game/board/GameServices.h"
+#include "game/screens/BoardDialogBridge.h"
 #include "game/screens/BoardScreenBridge.h"
+#include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/LevelFileDialog.h"
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/SkinFactories.h"
+#include "game/screens/StageDialog.h"
+#include "widgets/WidgetManager.h"
 
 namespace Lumo {
 
@@ -20,6 +26,45 @@ struct OwnedBridge
     OwnedBridge(Board& board, ScreenHost& app) : mBridge(board, app) {}
     BoardScreenBridge mBridge;
 };
+
+// The same for the dialogs that see the Board through its dialog host.
+struct OwnedDialogBridge
+{
+    explicit OwnedDialogBridge(Board& board) : mDialogBridge(board) {}
+    BoardDialogBridge mDialogBridge;
+};
+
+class BoardCharacterDialog : private OwnedDialogBridge, public CharacterDialog
+{
+public:
+    explicit BoardCharacterDialog(Board& board)
+        : OwnedDialogBridge(board), CharacterDialog(&mDialogBridge, board.Services().GetProfile())
+    {}
+};
+
+class BoardStageDialog : private OwnedDialogBridge, public StageDialog
+{
+public:
+    BoardStageDialog(Board& board, int stage, bool openCharacterDialogAfter)
+        : OwnedDialogBridge(board), StageDialog(&mDialogBridge, stage, openCharacterDialogAfter)
+    {}
+};
+
+// Centred across the window at its preferred height, dropped in from above when asked.
+void PlaceBoardDialog(VexilDialog* dialog, int top, bool slide)
+{
+    const int width = dialog->mWidth;
+    dialog->Resize((800 - width) / 2, top, width, dialog->GetPreferredHeight(width));
+    if (slide)
+        dialog->SlideIn(1);
+}
+
+// The dialog's host when it is a bridge to that Board.
+bool HostedBy(BoardDialogHost* host, const Board& board)
+{
+    auto* bridge = dynamic_cast<BoardDialogBridge*>(host);
+    return bridge != nullptr && &bridge->GetBoard() == &board;
+}
 
 class BoardReplayDialog : private OwnedBridge, public ReplayDialog
 {
@@ -70,6 +115,25 @@ std::unique_ptr<EndLevelDialogView> BoardDialogFactory::MakeEndLevelDialog(Board
     return std::make_unique<BoardEndLevelDialog>(board, mApp);
 }
 
+void BoardDialogFactory::OpenCharacterDialog(Board& board, bool twoPlayers, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    auto* dialog = new BoardCharacterDialog(board);
+    PlaceBoardDialog(dialog, twoPlayers ? CHARACTER_DUEL_TOP : CHARACTER_TOP, slide);
+    gLumoAppBase->AddDialog(CharacterDialog::CHARACTER_DIALOG_ID, dialog);
+}
+
+void BoardDialogFactory::OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    auto* dialog = new BoardStageDialog(board, dialogNumber, levelPack);
+    PlaceBoardDialog(dialog, STAGE_TOP, slide);
+    gLumoAppBase->AddDialog(StageDialog::STAGE_DIALOG_ID, dialog);
+    gLumoAppBase->mWidgetManager->SetFocus(dialog);
+}
+
 bool BoardDialogFactory::OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing)
 {
     if (gLumoAppBase == nullptr)
@@ -106,6 +170,21 @@ void BoardDialogFactory::ForgetBoard(Board& board)
         if (bridge != nullptr && &bridge->GetBoard() == &board)
             gLumoAppBase->KillDialog(id);
     }
+    // The character and stage dialogs call on the Board as they update, also while they slide away
+    // after their answer: each one over this Board loses it, and those still up go.
+    std::vector<Dialog*> up;
+    for (Widget* widget : gLumoAppBase->mWidgetManager->mChildren) {
+        if (auto* choice = dynamic_cast<CharacterDialog*>(widget); choice != nullptr && HostedBy(choice->mBoard, board)) {
+            choice->mBoard = nullptr;
+            up.push_back(choice);
+        } else if (auto* stage = dynamic_cast<StageDialog*>(widget); stage != nullptr && HostedBy(stage->mBoard, board)) {
+            stage->mBoard = nullptr;
+            up.push_back(stage);
+        }
+    }
+    for (Dialog* dialog : up)
+        if (gLumoAppBase->GetDialog(dialog->mId) == dialog)
+            gLumoAppBase->KillDialog(dialog->mId);
 }
 
 } // namespace Lumo

@@ -1,0 +1,123 @@
+#include "game/screens/BoardDialogBridge.h"
+
+#include "game/app/PlayerInfo.h"
+#include "game/board/Board.h"
+#include "game/board/CharacterMgr.h"
+#include "game/board/GameServices.h"
+#include "game/board/LogicMgr.h"
+#include "widgets/WidgetManager.h"
+
+namespace Lumo {
+
+Widget* BoardDialogBridge::GetBoardWidget()
+{
+    return &mBoard;
+}
+
+void BoardDialogBridge::FocusBoard()
+{
+    if (mBoard.mManager != nullptr)
+        mBoard.mManager->SetFocus(&mBoard);
+}
+
+int BoardDialogBridge::GetMode()
+{
+    return mBoard.mMode;
+}
+
+bool BoardDialogBridge::IsDuel()
+{
+    return mBoard.Rules().mTwoPlayers;
+}
+
+TrophyInfo* BoardDialogBridge::GetChallenge()
+{
+    return mBoard.mChallenge;
+}
+
+int BoardDialogBridge::GetLevelIndex()
+{
+    return mBoard.mChallengeLevel;
+}
+
+bool BoardDialogBridge::IsPreGameWaiting()
+{
+    return mBoard.Rules().mState == LogicMgr::STATE_INTRO_WAIT;
+}
+
+int BoardDialogBridge::GetDrawnCharacter(int player)
+{
+    return player == 0 || player == 1 ? mBoard.Rules().mCharacter[static_cast<size_t>(player)] : 0;
+}
+
+void BoardDialogBridge::SetupPlayers(bool drawRandom)
+{
+    mBoard.SetupPlayers(drawRandom);
+}
+
+void BoardDialogBridge::ClearDialogPause()
+{
+    mBoard.mDialogOpen = false;
+}
+
+void BoardDialogBridge::SetOverlayCountdown(int updates)
+{
+    mBoard.mStageDialogTicks = updates;
+}
+
+void BoardDialogBridge::OpenCharacterDialog(bool slideIn)
+{
+    mBoard.OpenCharacterDialog(slideIn);
+}
+
+std::string BoardDialogBridge::GetDuelName(int player)
+{
+    PlayerInfo* profile = mBoard.Services().GetProfile();
+    if (profile == nullptr || (player != 0 && player != 1))
+        return {};
+    return profile->mDuelNames[static_cast<size_t>(player)];
+}
+
+void BoardDialogBridge::SetDuelName(int player, const std::string& name)
+{
+    PlayerInfo* profile = mBoard.Services().GetProfile();
+    if (profile != nullptr && (player == 0 || player == 1))
+        profile->mDuelNames[static_cast<size_t>(player)] = name;
+}
+
+void BoardDialogBridge::SelectCharacter(int character)
+{
+    mBoard.Characters().SelectCharacter(character);
+}
+
+std::string BoardDialogBridge::GetCharacterName(int character)
+{
+    return mBoard.Characters().GetCharacterName(character);
+}
+
+std::string BoardDialogBridge::GetCharacterDescription(int character)
+{
+    return mBoard.Characters().GetCharacterDesc(character);
+}
+
+bool BoardDialogBridge::IsPaused()
+{
+    return mBoard.IsPaused();
+}
+
+void BoardDialogBridge::Unpause()
+{
+    mBoard.Pause(false);
+}
+
+void BoardDialogBridge::CloseModalDialog()
+{
+    mBoard.CloseModalDialog();
+}
+
+void BoardDialogBridge::ApplySlotPrize(int kind)
+{
+    mBoard.Rules().ApplySlotPrize(kind);
+}
+
+} // namespace Lumo

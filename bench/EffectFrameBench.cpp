@@ -12,6 +12,7 @@
 #include "game/physics/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "raster/SpanRows.h"
 #include "raster/TriRaster.h"
 
 #include "BenchApp.h"
@@ -98,6 +99,9 @@ void BM_EffectFrame(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const bool threeD = state.range(0) != 0;
+    // The rasterizer's plain spans beside its vector ones, for the gain in the same run.
+    const bool scalarSpans = state.range(1) != 0;
+    Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
     for (auto _ : state) {
         state.PauseTiming();
         scene.Fill();
@@ -109,8 +113,9 @@ void BM_EffectFrame(benchmark::State& state)
             scene.mgr.Draw(layer, g);
     }
     state.counters["effects"] = static_cast<double>(scene.mgr.Count());
-    state.SetLabel(threeD ? "3D through the rasterizer" : "2D");
+    state.SetLabel(!threeD ? "2D" : scalarSpans ? "3D, scalar spans" : "3D through the rasterizer");
+    Raster::SetSpanSimdLevel(Raster::BestSpanSimdLevel());
 }
-BENCHMARK(BM_EffectFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectFrame)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 } // namespace

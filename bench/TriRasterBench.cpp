@@ -1,5 +1,6 @@
 // Textured triangles through the span table beside SDL's software renderer (SDL_RenderGeometry on
 // an SDL_Surface), in pixels per second, for every destination format.
+#include "raster/SpanRows.h"
 #include "raster/TriRaster.h"
 
 #include <SDL.h>
@@ -93,9 +94,10 @@ int64_t CoveredPixels()
     return covered;
 }
 
-void Ours(benchmark::State& state, int format, Mode mode)
+void Ours(benchmark::State& state, int format, Mode mode, bool scalarSpans)
 {
     TriRaster::InitSpanTable();
+    Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
     const Format& f = FORMATS[format];
     std::vector<uint8_t> dest(DEST_SIZE * DEST_SIZE * f.mBytes, 0x40);
     const std::vector<uint32_t> texels = MakeTexels(HasAlpha(mode));
@@ -114,6 +116,7 @@ void Ours(benchmark::State& state, int format, Mode mode)
     }
     state.counters["pixels"] = benchmark::Counter(static_cast<double>(CoveredPixels()),
                                                   benchmark::Counter::kIsIterationInvariantRate);
+    Raster::SetSpanSimdLevel(Raster::BestSpanSimdLevel());
 }
 
 void Sdl(benchmark::State& state, int format, Mode mode)
@@ -161,7 +164,11 @@ int Register()
     for (int f = 0; f < 4; ++f) {
         for (int m = 0; m < 4; ++m) {
             const std::string suffix = std::string(FORMATS[f].mName) + "/" + MODE_NAMES[m];
-            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m));
+            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m), false);
+            // The plain spans, for the vector rows' gain where they exist (onto ARGB8888).
+            if (f == 0)
+                benchmark::RegisterBenchmark(("TriRasterScalar/" + suffix).c_str(), Ours, f, static_cast<Mode>(m),
+                                             true);
             benchmark::RegisterBenchmark(("SDL_RenderGeometry/" + suffix).c_str(), Sdl, f,
                                          static_cast<Mode>(m));
         }

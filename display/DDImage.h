@@ -114,6 +114,9 @@ private:
                             const Color& color, int mode, double angle, float centerX, float centerY);
     void BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                              const Color& color, int mode);
+    // The white straight blit of plain ARGB rows (pitch in pixels) whose top left lands at at's corner, at
+    // lies inside the image; false (nothing drawn) where the vector rows do not cover the surface.
+    bool BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at);
     // The pixel format code of the locked surface for the triangle rasterizer; 0 for a layout it lacks.
     int RasterFormatOfLock() const;
     template <class Draw> void DrawThroughRasterizer(Image* src, Draw&& draw);

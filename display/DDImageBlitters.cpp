@@ -217,10 +217,54 @@ void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitAre
         WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
 }
 
+// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
+// looked up into a buffer first.
+template <class P, class Row>
+void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
+{
+    constexpr int CHUNK = 256;
+    uint32_t looked[CHUNK];
+    for (int y = 0; y < area.mH; ++y) {
+        P* dest = view.Row<P>(area.mY + y) + area.mX;
+        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
+                   static_cast<size_t>(area.mSX);
+        if (!src.mIndices) {
+            row(dest, src.mNative + s, area.mW);
+            continue;
+        }
+        for (int x = 0; x < area.mW; x += CHUNK) {
+            int n = std::min(CHUNK, area.mW - x);
+            for (int i = 0; i < n; ++i)
+                looked[i] = src.At(s + static_cast<size_t>(x + i));
+            row(dest + x, looked, n);
+        }
+    }
+}
+
+// White straight blits into 565 and 555 through the vector rows; false where they do not apply. Kept out
+// of line so that the run loops it stands beside keep their inlining.
+template <class P>
+[[gnu::noinline]] bool VectorNormalRuns(const SurfaceView& view, const NativeSource& src,
+                                        const BlitArea& area)
+{
+    SurfaceLayout layout = SurfaceLayout::X888;
+    const BlitRows* rows = VectorRowsFor(view, layout);
+    if (!rows || layout == SurfaceLayout::X888)
+        return false;
+    // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
+    // their runs would copy them, and clear ones are left alone.
+    NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
+        rows->mSurfaceOver(dest, native, count, layout, true);
+    });
+    return true;
+}
+
 template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
+    if (rules.mWhite && !mirrored && VectorNormalRuns<P>(view, src, area))
+        return;
     if (rules.mWhite) {
         const uint32_t spread = rules.mSpreadMask;
         if (spread) {
@@ -259,11 +303,13 @@ void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea
 // give for them (entry i = min(i, channel maximum)).
 uint32_t AddSaturate888(uint32_t d, uint32_t n)
 {
-    uint32_t a = d & 0xFFFFFF, b = n & 0xFFFFFF;
-    uint32_t sum = a + b;
-    uint32_t carries = (sum ^ a ^ b) & 0x1010100;
-    sum -= carries;
-    return (sum | (carries >> 8) * 0xFF) & 0xFFFFFF;
+    // Red and blue, and green apart, so that no carry reaches the next channel: a carry taken back out of
+    // one sum would otherwise borrow from a channel that wrapped to 0.
+    uint32_t redBlue = (d & 0xFF00FF) + (n & 0xFF00FF);
+    uint32_t green = (d & 0xFF00) + (n & 0xFF00);
+    redBlue |= ((redBlue & 0x1000100) >> 8) * 0xFF;
+    green |= ((green & 0x10000) >> 8) * 0xFF;
+    return (redBlue & 0xFF00FF) | (green & 0xFF00);
 }
 
 template <uint32_t SpreadMask> uint32_t AddSaturateSpread(uint32_t d, uint32_t n)
@@ -293,6 +339,15 @@ template <class P>
 void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                   const PixelRules& rules)
 {
+    SurfaceLayout layout = SurfaceLayout::X888;
+    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
+    if (rows) {
+        // Black runs are the pixels the row leaves alone.
+        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
+            rows->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
+        });
+        return;
+    }
     if (rules.mWhite) {
         const uint32_t* m = view.mMask;
         if (view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&
@@ -455,6 +510,39 @@ void DDImage::BlitNormal(Image* srcImage, int x, int y, const Rect& srcRect, con
             DirectBlend<decltype(pixel)>(view, *src, area, gScreenRGBOrder, rules.mSpreadMask);
         });
     });
+}
+
+bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
+{
+    if (!ActiveBlitRows() || mVideoOnly || !mDDInterface || at.mX < 0 || at.mY < 0 ||
+        at.mX + at.mWidth > mWidth || at.mY + at.mHeight > mHeight)
+        return false;
+    bool drawn = false;
+    WithSurface(*this, [&](const SurfaceView& view) {
+        SurfaceLayout layout = SurfaceLayout::X888;
+        const BlitRows* rows = VectorRowsFor(view, layout);
+        const DDInterface& display = *mDDInterface;
+        // The native values come in the display's layout: the vector form needs it to be the surface's.
+        if (!rows || uint32_t(display.mRedMask) != view.mMask[0] ||
+            uint32_t(display.mGreenMask) != view.mMask[1] || uint32_t(display.mBlueMask) != view.mMask[2])
+            return;
+        // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
+        // and the copies of the straight blit give them.
+        constexpr int CHUNK = 256;
+        uint32_t native[CHUNK];
+        for (int y = 0; y < at.mHeight; ++y) {
+            const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            for (int x = 0; x < at.mWidth; x += CHUNK) {
+                int n = std::min(CHUNK, at.mWidth - x);
+                rows->mToNative(native, from + x, n, layout);
+                void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY + y) + at.mX + x)
+                                             : static_cast<void*>(view.Row<uint32_t>(at.mY + y) + at.mX + x);
+                rows->mSurfaceOver(to, native, n, layout, true);
+            }
+        }
+        drawn = true;
+    });
+    return drawn;
 }
 
 void DDImage::BlitFromSurface(DDImage* src, int x, int y, const Rect& srcRect)

@@ -276,6 +276,10 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
     part.MemoryImage::BlitStretched(src, Offset(destRect, clipped.mX, clipped.mY), bounds,
                                     Rect(0, 0, clipped.mWidth, clipped.mHeight), Color(255, 255, 255), 0,
                                     false);
+    // The white blit of the filtered pixels straight from them, without building the part's caches.
+    if (mode == 0 && color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255 &&
+        BlitPixelsOver(part.GetPixels(), clipped.mWidth, clipped))
+        return;
     Blit(&part, clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, mode);
 }
 

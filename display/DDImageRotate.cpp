@@ -113,8 +113,9 @@ struct RotateJob
     int32_t mDU = 0, mDV = 0;
 };
 
-// Walks the rows of the job and calls put(destination pixel, u, v) for every kept sample.
-template <class P, class Put> void WalkRows(const SurfaceView& view, const RotateJob& job, Put&& put)
+// Walks the rows of the job and calls span(first destination pixel, u, v, count) for each row's kept
+// samples.
+template <class P, class Span> void WalkSpans(const SurfaceView& view, const RotateJob& job, Span&& span)
 {
     for (int k = 0; k < job.mRows; ++k) {
         float fx = static_cast<float>(job.mX0) - job.mCX - job.mX;
@@ -136,12 +137,19 @@ template <class P, class Put> void WalkRows(const SurfaceView& view, const Rotat
             ++first;
         while (last >= first && !inside(last))
             --last;
-        P* out = view.Row<P>(job.mY0 + k) + job.mX0;
-        int32_t su = u + first * job.mDU;
-        int32_t sv = v + first * job.mDV;
-        for (int i = first; i <= last; ++i, su += job.mDU, sv += job.mDV)
-            put(out[i], su, sv);
+        if (first <= last)
+            span(view.Row<P>(job.mY0 + k) + job.mX0 + first, u + first * job.mDU, v + first * job.mDV,
+                 last - first + 1);
     }
+}
+
+// Calls put(destination pixel, u, v) for every kept sample.
+template <class P, class Put> void WalkRows(const SurfaceView& view, const RotateJob& job, Put&& put)
+{
+    WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+        for (int i = 0; i < count; ++i, su += job.mDU, sv += job.mDV)
+            put(out[i], su, sv);
+    });
 }
 
 template <class P>
@@ -159,6 +167,26 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         uint32_t k[3];
         for (int c = 0; c < 3; ++c)
             k[c] = (Channel(color, c) * a) / 255;
+        SurfaceLayout layout = SurfaceLayout::X888;
+        const BlitRows* rows = src.mPixels ? VectorRowsFor(view, layout) : nullptr;
+        // The vector row takes the channels' places from the layout: they must be the display's.
+        const int bits[3] = {layout == SurfaceLayout::X888 ? 8 : 5,
+                             layout == SurfaceLayout::X888   ? 8
+                             : layout == SurfaceLayout::R565 ? 6
+                                                             : 5,
+                             layout == SurfaceLayout::X888 ? 8 : 5};
+        for (int c = 0; rows && c < 3; ++c)
+            if (view.mBits[c] != bits[c] || (view.mMask[c] >> view.mShift[c]) != (1u << bits[c]) - 1)
+                rows = nullptr;
+        if (rows) {
+            WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+                rows->mSurfaceRotatedRow(out,
+                                         {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU,
+                                          job.mDV, count, k[0] << 16 | k[1] << 8 | k[2], true},
+                                         layout);
+            });
+            return;
+        }
         WalkRows<P>(view, job, [&](P& d, int32_t u, int32_t v) {
             Sample s = Filter<false>(src, u, v, a);
             uint32_t sc[3] = {((s.mSum[0] >> (32 - view.mBits[0])) * k[0]) >> 8,
@@ -181,6 +209,17 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
                         << view.mShift[c]) +
                        destTerm(dv, s.mInv, c);
             d = static_cast<P>(out);
+        });
+        return;
+    }
+    SurfaceLayout layout = SurfaceLayout::X888;
+    const BlitRows* rows = gScreenRGBOrder && src.mPixels ? VectorRowsFor(view, layout) : nullptr;
+    if (rows) {
+        WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+            rows->mSurfaceRotatedRow(
+                out,
+                {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV, count, 0, false},
+                layout);
         });
         return;
     }

@@ -1,6 +1,7 @@
 // Nearest-neighbour stretched blits into a DDImage's locked surface.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -39,16 +40,41 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
     const int32_t dv = static_cast<int32_t>(source.mHeight * 65536 / dest.mHeight);
     int32_t v = static_cast<int32_t>(source.mY * 65536);
     const int lastX = bounds.mX + bounds.mWidth - 1, lastY = bounds.mY + bounds.mHeight - 1;
+    // The source column of each destination column, left to right; the mapping is real-valued, so every
+    // sample is kept inside the source rectangle.
+    thread_local std::vector<int> columns;
+    columns.resize(static_cast<size_t>(dest.mWidth));
+    int32_t u = u0;
+    for (int i = 0; i < dest.mWidth; ++i, u += du)
+        columns[static_cast<size_t>(mirrored ? dest.mWidth - 1 - i : i)] =
+            std::clamp(u >> 16, bounds.mX, lastX);
+    SurfaceLayout layout = SurfaceLayout::X888;
+    const BlitRows* rows = white ? VectorRowsFor(view, layout) : nullptr;
+    constexpr int CHUNK = 256;
+    uint32_t gathered[CHUNK];
     for (int row = 0; row < dest.mHeight; ++row, v += dv) {
-        // The mapping is real-valued: keep every sample inside the source rectangle.
         int sy = std::clamp(v >> 16, bounds.mY, lastY);
-        P* out = view.Row<P>(dest.mY + row);
+        P* out = view.Row<P>(dest.mY + row) + dest.mX;
         size_t base = static_cast<size_t>(sy) * static_cast<size_t>(src.mWidth);
-        int32_t u = u0;
-        for (int i = 0; i < dest.mWidth; ++i, u += du) {
-            size_t at = base + static_cast<size_t>(std::clamp(u >> 16, bounds.mX, lastX));
-            uint32_t n = native[indices ? indices[at] : at];
-            P& d = out[mirrored ? dest.mX + dest.mWidth - 1 - i : dest.mX + i];
+        auto at = [&](int i) {
+            size_t from = base + static_cast<size_t>(columns[static_cast<size_t>(i)]);
+            return native[indices ? indices[from] : from];
+        };
+        if (rows) {
+            for (int x = 0; x < dest.mWidth; x += CHUNK) {
+                int n = std::min(CHUNK, dest.mWidth - x);
+                for (int i = 0; i < n; ++i)
+                    gathered[i] = at(x + i);
+                if (additive)
+                    rows->mSurfaceAdd(out + x, gathered, n, layout, 0xFFFFFFFF);
+                else
+                    rows->mSurfaceOver(out + x, gathered, n, layout, false);
+            }
+            continue;
+        }
+        for (int i = 0; i < dest.mWidth; ++i) {
+            uint32_t n = at(i);
+            P& d = out[i];
             uint32_t dv32 = d;
             if (additive) {
                 if (n != 0)

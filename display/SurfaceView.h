@@ -5,6 +5,7 @@
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
+#include "graphics/BlitRows.h"
 
 namespace Lumo {
 namespace SurfaceLoops {
@@ -102,6 +103,22 @@ inline uint32_t SpreadMaskOf(const SurfaceView& view)
 inline bool HasAddTables(const SurfaceView& view)
 {
     return view.mAdd[0] && view.mAdd[1] && view.mAdd[2];
+}
+
+// The vector rows and the layout they take the surface in, when this CPU has them and the surface's
+// channels sit in their usual places (where the add tables are min(i, channel maximum)).
+inline const BlitRows* VectorRowsFor(const SurfaceView& view, SurfaceLayout& layout)
+{
+    const uint32_t* m = view.mMask;
+    const bool wide = view.mDepth == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF;
+    layout = SurfaceLayout::X888;
+    if (view.mDepth == 16 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x1F)
+        layout = SurfaceLayout::R565;
+    else if (view.mDepth == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x1F)
+        layout = SurfaceLayout::X555;
+    else if (!wide)
+        return nullptr;
+    return ActiveBlitRows();
 }
 
 } // namespace SurfaceLoops

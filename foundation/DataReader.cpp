@@ -37,8 +37,8 @@ void DataReader::OpenMemory(const void* block, size_t size, bool owns)
 {
     Close();
     mBlock = static_cast<const uint8_t*>(block);
-    mCursor = mBlock;
-    mEnd = mBlock ? mBlock + size : nullptr;
+    mPos = 0;
+    mSize = mBlock ? size : 0;
     mOwns = owns;
 }
 
@@ -52,8 +52,8 @@ void DataReader::Close()
     if (mOwns)
         delete[] mBlock;
     mBlock = nullptr;
-    mCursor = nullptr;
-    mEnd = nullptr;
+    mPos = 0;
+    mSize = 0;
     mOwns = false;
     mBitByte = 0;
     mBitCounter = 0;
@@ -62,7 +62,7 @@ void DataReader::Close()
 uint64_t DataReader::RemainingBytes() const
 {
     if (mBlock)
-        return static_cast<uint64_t>(mEnd - mCursor);
+        return static_cast<uint64_t>(mSize - mPos);
     if (mFile)
         return mFileSize > mFileConsumed ? mFileSize - mFileConsumed : 0;
     return 0;
@@ -70,10 +70,10 @@ uint64_t DataReader::RemainingBytes() const
 
 const uint8_t* DataReader::SkipBytes(size_t n)
 {
-    if (!mBlock || n > static_cast<size_t>(mEnd - mCursor))
+    if (!mBlock || n > mSize - mPos)
         throw DataReaderException();
-    const uint8_t* start = mCursor;
-    mCursor += n;
+    const uint8_t* start = mBlock + mPos;
+    mPos += n;
     return start;
 }
 
@@ -82,11 +82,11 @@ void DataReader::ReadBytes(void* destination, size_t n)
     mBitCounter = 0;
     if (mBlock) {
         // Compared against what remains, so a huge n cannot wrap the count.
-        if (n > static_cast<size_t>(mEnd - mCursor))
+        if (n > mSize - mPos)
             throw DataReaderException();
         if (n > 0)
-            std::memcpy(destination, mCursor, n);
-        mCursor += n;
+            std::memcpy(destination, mBlock + mPos, n);
+        mPos += n;
     } else if (mFile) {
         if (std::fread(destination, 1, n, mFile) != n)
             throw DataReaderException();
@@ -123,7 +123,7 @@ bool DataReader::ReadBit()
     if (mBitCounter == 0)
         mBitByte = ReadByte(); // clears the counter, which is 0 already
     bool bit = (mBitByte >> mBitCounter) & 1;
-    mBitCounter = (mBitCounter + 1) % 8;
+    mBitCounter = (mBitCounter + 1) & 7;
     return bit;
 }
 

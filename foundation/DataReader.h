@@ -38,25 +38,27 @@ public:
     // every byte-level read does), or null where the ordinary read must run (and fail) instead.
     const uint8_t* TakeInline(size_t n)
     {
-        // Without a block the cursor and the end are both null, and so is what is returned.
-        if (n > static_cast<size_t>(mEnd - mCursor))
+        // Without a block the size is 0, and nothing is returned.
+        if (n > mSize - mPos)
             return nullptr;
-        const uint8_t* at = mCursor;
-        mCursor += n;
+        const uint8_t* at = mBlock + mPos;
+        mPos += n;
         mBitCounter = 0;
         return at;
     }
     // The same for one packed bool; false where the ordinary read must run.
     bool ReadBitInline(bool& bit)
     {
-        if (mBitCounter == 0) {
-            const uint8_t* at = TakeInline(1);
-            if (!at)
+        const size_t counter = mBitCounter;
+        uint32_t byte = mBitByte;
+        if (counter == 0) {
+            if (mPos == mSize)
                 return false;
-            mBitByte = *at;
+            byte = mBlock[mPos++];
+            mBitByte = byte;
         }
-        bit = (mBitByte >> mBitCounter) & 1;
-        mBitCounter = (mBitCounter + 1) % 8;
+        mBitCounter = (counter + 1) & 7;
+        bit = (byte & (1u << counter)) != 0;
         return true;
     }
     bool HasBytes(size_t n) const { return RemainingBytes() >= n; }
@@ -71,13 +73,17 @@ private:
     uint64_t mFileSize = 0;
     uint64_t mFileConsumed = 0;
 
+    // The memory block as a start and two counts: stores to a pointer may alias any other pointer (the
+    // sync's own reader among them), stores to a count only counts, so inline reads keep them in registers.
     const uint8_t* mBlock = nullptr; // start, freed when owned
-    const uint8_t* mCursor = nullptr;
-    const uint8_t* mEnd = nullptr;
+    size_t mPos = 0;
+    size_t mSize = 0;
     bool mOwns = false;
 
-    uint8_t mBitByte = 0;
-    int mBitCounter = 0;
+    // Wider than the byte and the count they hold, for the same reason: a byte may alias anything, an int
+    // the records' own ints.
+    uint32_t mBitByte = 0;
+    size_t mBitCounter = 0;
 };
 
 } // namespace Lumo

@@ -194,7 +194,7 @@ void DataSync::SyncString(std::string& text)
     if (mFastReader) {
         if (const uint8_t* p = mReader->TakeInline(2)) {
             uint16_t len = LoadLE<uint16_t>(p);
-            const uint8_t* bytes = len <= mReader->RemainingBytes() ? mReader->TakeInline(len) : nullptr;
+            const uint8_t* bytes = mReader->TakeInline(len);
             if (!bytes)
                 throw DataReaderException();
             text.assign(reinterpret_cast<const char*>(bytes), len);

@@ -69,11 +69,11 @@ public:
     {
         if (mFile || (mBitCounter == 0 && mCapacity == mLength))
             return false;
-        if (mBitCounter == 0)
+        const int counter = mBitCounter;
+        if (counter == 0)
             mData[mLength++] = 0;
-        if (b)
-            mData[mLength - 1] |= static_cast<uint8_t>(1u << mBitCounter);
-        mBitCounter = (mBitCounter + 1) % 8;
+        mData[mLength - 1] |= static_cast<uint8_t>(static_cast<unsigned>(b) << counter);
+        mBitCounter = (counter + 1) & 7;
         return true;
     }
 

@@ -51,7 +51,7 @@ struct FilteredRow
     uint32_t* mPixels;  // mWidth
     // The same taps, when every destination pixel takes at most two neighbouring columns:
     // its first column, and the two weights each four times (null otherwise).
-    const int* mPairSources;    // mWidth
+    const int* mPairSources;      // mWidth
     const uint16_t* mPairWeights; // mWidth x 8
 };
 
@@ -66,6 +66,14 @@ struct RotatedSpan
     int64_t mCount;
     uint32_t mTint;
     bool mTinted;
+};
+
+// The display surface layouts the vector rows know: channels in their usual places.
+enum class SurfaceLayout
+{
+    X888,
+    R565,
+    X555
 };
 
 struct BlitRows
@@ -85,6 +93,24 @@ struct BlitRows
     void (*mRotatedRow)(const RotatedSpan& row);
     // The same row added (saturating) onto dest; the tint scales the sums by its alpha and channels.
     void (*mRotatedAddRow)(const RotatedSpan& row);
+    // Surface rows over native source values (the surface's layout below, the source alpha in
+    // the top byte); dest is a row of 16- or 32-bit pixels as the layout has them.
+    // Each channel added with saturation; pixels whose value & skip is 0 are left alone, the
+    // others lose a 32-bit pixel's top byte.
+    void (*mSurfaceAdd)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, uint32_t skip);
+    // The premultiplied over-blend: each channel of dest times (256 - alpha) >> 8, plus the value
+    // (its top byte too on 32 bits); pixels of alpha 0 are left alone. With fiveBit, 565 and 555
+    // take the straight blit's form instead: all channels at once times (256 - alpha) >> 3, >> 5.
+    void (*mSurfaceOver)(void* dest, const uint32_t* src, int count, SurfaceLayout layout, bool fiveBit);
+    // ARGB pixels in the layout's native form (as ToNative gives them for a display of that layout).
+    void (*mToNative)(uint32_t* out, const uint32_t* argb, int count, SurfaceLayout layout);
+    // The untinted rotated row into a surface row of the layout at dest (the span's own
+    // destination and tint unused): the bilinear sums >> 8 plus each destination channel times
+    // the weight left (256 less the four weights) >> 8; 565 and 555 scale the destination in
+    // 5 bits, all channels at once. With the span's mTinted set the row adds instead: each
+    // channel's sum scaled by its factor in mTint (0x00RRGGBB) as the surface's add tables are
+    // indexed, capped at the channel's maximum.
+    void (*mSurfaceRotatedRow)(void* dest, const RotatedSpan& row, SurfaceLayout layout);
 };
 
 // The rows for the current level, or null at the scalar level.

@@ -120,7 +120,19 @@ template <typename O> struct BlitRowKernels
         if (O::AllSet(O::CmpEq32(a, O::Zero())))
             return;
         V d = O::Load(dp);
-        V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+        V destAlpha = O::Srl32(d, 24);
+        // Over opaque pixels the weight is the source alpha itself: no division.
+        if (O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)))) {
+            O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, a), O::Set32(0xFF000000)));
+            return;
+        }
+        // Over clear pixels it is whole wherever the source shows, and the alpha is the source's.
+        if (O::AllSet(O::CmpEq32(destAlpha, O::Zero()))) {
+            V w = O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255));
+            O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, w), a));
+            return;
+        }
+        V outA = OutAlphaLanes(destAlpha, a);
         O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
     }
 
@@ -211,9 +223,12 @@ template <typename O> struct BlitRowKernels
             if (O::AllSet(O::CmpEq32(a, O::Zero())))
                 return;
             V d = O::Load(dp);
-            V outA = OutAlphaLanes(O::Srl32(d, 24), a);
+            V destAlpha = O::Srl32(d, 24);
+            // Over opaque pixels the weight is the alpha itself: no division.
+            const bool opaque = O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)));
+            V outA = opaque ? O::Set32(255) : OutAlphaLanes(destAlpha, a);
             V wLo, wHi;
-            SpreadWeights(OverWeightLanes(a, outA), wLo, wHi);
+            SpreadWeights(opaque ? a : OverWeightLanes(a, outA), wLo, wHi);
             V rgb = O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), wLo), tintHalf(O::Hi8(d), O::Hi8(s), wHi));
             O::Store(dp, WithAlpha(rgb, outA));
         });
@@ -269,8 +284,8 @@ template <typename O> struct BlitRowKernels
     static void PairedPixels(const FilteredRow& f)
     {
         for (int j = 0; j < f.mWidth; ++j) {
-            __m128i c = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
+            __m128i c =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
             __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mPairWeights + size_t(j) * 8));
             __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
             __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
@@ -396,6 +411,8 @@ template <typename O> struct BlitRowKernels
         V dA = O::Srl32(d, 24);
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
+        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
+        const bool destOpaque = O::AllSet(O::CmpEq32(dA, O::Set32(255)));
         // a >= 251 writes the sums as they are, opaque.
         V opaque = O::CmpGt32(a, O::Set32(250));
         V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
@@ -412,7 +429,7 @@ template <typename O> struct BlitRowKernels
             V dc = O::And(O::Srl32(d, shift), byte);
             V num =
                 O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
-            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
+            V mixed = destOpaque ? O::Srl32(num, 8) : O::TruncF(O::DivF(O::ToF(num), divisor));
             V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
             c = O::Min32Byte(c);
             out = O::Or(out, O::Sll32(c, shift));
@@ -484,8 +501,273 @@ template <typename O> struct BlitRowKernels
             RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<false>);
     }
 
+    static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
+
+    // Surface rows: body(dest, src) over whole steps of STEP pixels, then over the tail in copies.
+    template <typename P, int STEP, typename Body>
+    static void SurfaceSteps(P* dest, const uint32_t* src, int count, Body body)
+    {
+        int j = 0;
+        for (; j + STEP <= count; j += STEP)
+            body(dest + j, src + j);
+        if (j < count) {
+            P d[STEP] = {};
+            uint32_t n[STEP] = {};
+            std::memcpy(d, dest + j, size_t(count - j) * sizeof(P));
+            std::memcpy(n, src + j, size_t(count - j) * sizeof(uint32_t));
+            body(d, n);
+            std::memcpy(dest + j, d, size_t(count - j) * sizeof(P));
+        }
+    }
+
+    // One 16-bit field of a 565 or 555 pixel moved to the top of its lane.
+    struct Field
+    {
+        int mShift;
+        int mTop;
+    };
+    static void FieldsOf(SurfaceLayout layout, Field f[3])
+    {
+        bool is565 = layout == SurfaceLayout::R565;
+        f[0] = {is565 ? 0 : 1, 0xF800};
+        f[1] = {is565 ? 5 : 6, is565 ? 0xFC00 : 0xF800};
+        f[2] = {11, 0xF800};
+    }
+
+    static void SurfaceAdd(void* dest, const uint32_t* src, int count, SurfaceLayout layout, uint32_t skip)
+    {
+        const V skipBits = O::Set32(skip);
+        if (layout == SurfaceLayout::X888) {
+            SurfaceSteps<uint32_t, N>(
+                static_cast<uint32_t*>(dest), src, count, [&](uint32_t* dp, const uint32_t* sp) {
+                    V n = O::Load(sp), d = O::Load(dp);
+                    V keep = O::CmpEq32(O::And(n, skipBits), O::Zero());
+                    V sum = O::And(O::AddSat8(d, O::And(n, O::Set32(0xFFFFFF))), O::Set32(0xFFFFFF));
+                    O::Store(dp, Select(keep, d, sum));
+                });
+            return;
+        }
+        Field f[3];
+        FieldsOf(layout, f);
+        SurfaceSteps<uint16_t, 2 * N>(static_cast<uint16_t*>(dest), src, count,
+                                      [&](uint16_t* dp, const uint32_t* sp) {
+                                          V n0 = O::Load(sp), n1 = O::Load(sp + N);
+                                          V keep = O::Narrow16(O::CmpEq32(O::And(n0, skipBits), O::Zero()),
+                                                               O::CmpEq32(O::And(n1, skipBits), O::Zero()));
+                                          V n = O::Narrow16(n0, n1), d = O::Load16(dp);
+                                          V out = O::Zero();
+                                          for (const Field& field : f) {
+                                              V top = O::Set16(field.mTop);
+                                              V sum = O::AddSat16(O::And(O::Sll16(d, field.mShift), top),
+                                                                  O::And(O::Sll16(n, field.mShift), top));
+                                              out = O::Or(out, O::Srl16(O::And(sum, top), field.mShift));
+                                          }
+                                          O::Store16(dp, Select(keep, d, out));
+                                      });
+    }
+
+    // The part of 565 or 555 pixels (in 32-bit lanes) that a weight of inv of 256 keeps, in 5 bits and
+    // all channels at once: ((inv >> 3) spread(d)) >> 5, in the spread form.
+    static V KeptFiveBit(V d, V inv, V mask)
+    {
+        V spread = O::And(O::Or(d, O::Sll32(d, 16)), mask);
+        return O::And(O::Srl32(O::Mul32(O::Srl32(inv, 3), spread), 5), mask);
+    }
+
+    // N native values, their alphas and which are clear; true when all are.
+    static bool AllClear(const uint32_t* sp, V& n, V& a, V& clear)
+    {
+        n = O::Load(sp);
+        a = O::Srl32(n, 24);
+        clear = O::CmpEq32(a, O::Zero());
+        return O::AllSet(clear);
+    }
+
+    // Fold(((256 - alpha) >> 3) spread(d) >> 5 & mask) plus the value, N pixels a step in 32-bit lanes.
+    static void SurfaceOverFiveBit(uint16_t* dest, const uint32_t* src, int count, SurfaceLayout layout)
+    {
+        const V mask = O::Set32(layout == SurfaceLayout::R565 ? 0x07E0F81F : 0x03E07C1F);
+        SurfaceSteps<uint16_t, N>(dest, src, count, [&](uint16_t* dp, const uint32_t* sp) {
+            V n, a, clear;
+            if (AllClear(sp, n, a, clear))
+                return;
+            V d = O::Load16Wide(dp);
+            V kept = KeptFiveBit(d, O::Sub32(O::Set32(256), a), mask);
+            V folded = O::And(O::Or(kept, O::Srl32(kept, 16)), O::Set32(0xFFFF));
+            O::Store16Narrow(dp, Select(clear, d, O::Add32(folded, O::And(n, O::Set32(0xFFFF)))));
+        });
+    }
+
+    static void SurfaceOver(void* dest, const uint32_t* src, int count, SurfaceLayout layout, bool fiveBit)
+    {
+        if (fiveBit && layout != SurfaceLayout::X888)
+            return SurfaceOverFiveBit(static_cast<uint16_t*>(dest), src, count, layout);
+        if (layout == SurfaceLayout::X888) {
+            SurfaceSteps<uint32_t, N>(static_cast<uint32_t*>(dest), src, count,
+                                      [&](uint32_t* dp, const uint32_t* sp) {
+                                          V n, a, clear;
+                                          if (AllClear(sp, n, a, clear))
+                                              return;
+                                          V d = O::Load(dp);
+                                          V invLo, invHi;
+                                          SpreadWeights(O::Sub32(O::Set32(256), a), invLo, invHi);
+                                          V kept = O::Pack16(O::Srl16(O::Mul16(O::Lo8(d), invLo), 8),
+                                                             O::Srl16(O::Mul16(O::Hi8(d), invHi), 8));
+                                          V out = O::Add32(O::And(kept, O::Set32(0xFFFFFF)), n);
+                                          O::Store(dp, Select(clear, d, out));
+                                      });
+            return;
+        }
+        const bool is565 = layout == SurfaceLayout::R565;
+        const int masks[3] = {is565 ? 0xF800 : 0x7C00, is565 ? 0x07E0 : 0x03E0, 0x001F};
+        SurfaceSteps<uint16_t, 2 * N>(
+            static_cast<uint16_t*>(dest), src, count, [&](uint16_t* dp, const uint32_t* sp) {
+                V n0 = O::Load(sp), n1 = O::Load(sp + N);
+                V a0 = O::Srl32(n0, 24), a1 = O::Srl32(n1, 24);
+                V clear = O::Narrow16(O::CmpEq32(a0, O::Zero()), O::CmpEq32(a1, O::Zero()));
+                if (O::AllSet(clear))
+                    return;
+                V inv = O::Narrow16(O::Sub32(O::Set32(256), a0), O::Sub32(O::Set32(256), a1));
+                V d = O::Load16(dp);
+                V out = O::Narrow16(n0, n1);
+                for (int m : masks) {
+                    // (x inv) >> 8 from the two halves of the product: it stays under x.
+                    V x = O::And(d, O::Set16(m));
+                    V part = O::Or(O::Sll16(O::MulHi16(x, inv), 8), O::Srl16(O::Mul16(x, inv), 8));
+                    out = O::Add16(out, O::And(part, O::Set16(m)));
+                }
+                O::Store16(dp, Select(clear, d, out));
+            });
+    }
+
+    // Each channel c becomes (c (alpha + 1)) >> 8, cut to the layout's bits in its place; alpha stays on top.
+    static void ToNativeRow(uint32_t* out, const uint32_t* argb, int count, SurfaceLayout layout)
+    {
+        SurfaceSteps<uint32_t, N>(out, argb, count, [&](uint32_t* dp, const uint32_t* sp) {
+            V p = O::Load(sp);
+            V a = O::Srl32(p, 24);
+            V lo, hi;
+            SpreadWeights(O::Add32(a, O::Set32(1)), lo, hi);
+            V pre = O::Pack16(O::Srl16(O::Mul16(O::Lo8(p), lo), 8), O::Srl16(O::Mul16(O::Hi8(p), hi), 8));
+            V rgb = O::And(pre, O::Set32(0xFFFFFF));
+            if (layout == SurfaceLayout::R565)
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 8), O::Set32(0xF800)),
+                                  O::And(O::Srl32(rgb, 5), O::Set32(0x07E0))),
+                            O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
+            else if (layout == SurfaceLayout::X555)
+                rgb = O::Or(O::Or(O::And(O::Srl32(rgb, 9), O::Set32(0x7C00)),
+                                  O::And(O::Srl32(rgb, 6), O::Set32(0x03E0))),
+                            O::And(O::Srl32(rgb, 3), O::Set32(0x1F)));
+            O::Store(dp, O::Or(rgb, O::Sll32(a, 24)));
+        });
+    }
+
+    template <SurfaceLayout LAYOUT>
+    static void SurfaceRotatedStep(const RotatedSpan& r, void* dest, int64_t& u, int64_t& v, int count)
+    {
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4];
+        RotatedSamples(r, u, v, count, texel, w);
+        V inv = O::Sub32(O::Set32(256), O::Add32(O::Add32(w[0], w[1]), O::Add32(w[2], w[3])));
+        V sum[3]; // red, green, blue
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            V total = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                total = O::Add32(total, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
+            sum[c] = O::Srl32(total, 8);
+        }
+        if constexpr (LAYOUT == SurfaceLayout::X888) {
+            uint32_t* dp = static_cast<uint32_t*>(dest);
+            V d = O::Load(dp), out = O::Zero();
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                V kept = O::Srl32(O::Mul16(O::And(O::Srl32(d, shift), byte), inv), 8);
+                out = O::Or(out, O::Sll32(O::And(O::Add32(sum[c], kept), byte), shift));
+            }
+            O::Store(dp, out);
+        } else {
+            constexpr bool IS565 = LAYOUT == SurfaceLayout::R565;
+            const V mask = O::Set32(IS565 ? 0x07E0F81F : 0x03E07C1F);
+            uint16_t* dp = static_cast<uint16_t*>(dest);
+            V d = O::Load16Wide(dp);
+            V kept = KeptFiveBit(d, inv, mask);
+            V p = O::Or(O::Or(O::Sll32(O::Srl32(sum[0], 3), IS565 ? 11 : 10),
+                              O::Sll32(O::Srl32(sum[1], IS565 ? 2 : 3), 21)),
+                        O::Srl32(sum[2], 3));
+            V x = O::Add32(kept, p);
+            O::Store16Narrow(dp, O::And(O::Or(x, O::Srl32(x, 16)), O::Set32(0xFFFF)));
+        }
+    }
+
+    // The additive form: each channel's bilinear sum, scaled by its factor and cut to the channel's bits as
+    // the add tables are indexed, added to the destination's channel and capped at the channel's maximum.
+    template <SurfaceLayout LAYOUT>
+    static void SurfaceRotatedAddStep(const RotatedSpan& r, void* dest, int64_t& u, int64_t& v, int count)
+    {
+        constexpr bool WIDE = LAYOUT == SurfaceLayout::X888, IS565 = LAYOUT == SurfaceLayout::R565;
+        constexpr int BITS[3] = {WIDE ? 8 : 5, WIDE ? 8 : IS565 ? 6 : 5, WIDE ? 8 : 5};
+        constexpr int SHIFTS[3] = {WIDE ? 16 : IS565 ? 11 : 10, WIDE ? 8 : 5, 0};
+        const V byte = O::Set32(0xFF);
+        V texel[4], w[4];
+        RotatedSamples(r, u, v, count, texel, w);
+        V total[3];
+        for (int c = 0; c < 3; ++c) {
+            total[c] = O::Zero();
+            for (int q = 0; q < 4; ++q)
+                total[c] = O::Add32(total[c], O::Mul16(O::And(O::Srl32(texel[q], 16 - 8 * c), byte), w[q]));
+        }
+        auto factor = [&](int c) { return O::Set32((r.mTint >> (16 - 8 * c)) & 0xFF); };
+        const V added[3] = {
+            O::Srl32(O::Mul32(O::Srl32(total[0], 16 - BITS[0]), factor(0)), 8),
+            O::Srl32(O::Mul32(O::Sll32(total[1], 8), factor(1)), 32 - BITS[1]),
+            O::Srl32(O::Mul32(total[2], factor(2)), 24 - BITS[2]),
+        };
+        V d = WIDE ? O::Load(static_cast<uint32_t*>(dest)) : O::Load16Wide(static_cast<uint16_t*>(dest));
+        V out = O::Zero();
+        for (int c = 0; c < 3; ++c) {
+            const V max = O::Set32((1u << BITS[c]) - 1);
+            V channel = O::Add32(added[c], O::And(O::Srl32(d, SHIFTS[c]), max));
+            out = O::Or(out, O::Sll32(O::MinLanes(channel, max), SHIFTS[c]));
+        }
+        if constexpr (WIDE)
+            O::Store(static_cast<uint32_t*>(dest), out);
+        else
+            O::Store16Narrow(static_cast<uint16_t*>(dest), out);
+    }
+
+    template <typename P, SurfaceLayout LAYOUT>
+    static void SurfaceRotatedRowAs(void* to, const RotatedSpan& r)
+    {
+        auto step = r.mTinted ? &SurfaceRotatedAddStep<LAYOUT> : &SurfaceRotatedStep<LAYOUT>;
+        int64_t u = r.mU, v = r.mV, n = 0;
+        P* dest = static_cast<P*>(to);
+        for (; n + N <= r.mCount; n += N)
+            step(r, dest + n, u, v, N);
+        if (n < r.mCount) {
+            P d[N] = {};
+            int left = int(r.mCount - n);
+            std::memcpy(d, dest + n, size_t(left) * sizeof(P));
+            step(r, d, u, v, left);
+            std::memcpy(dest + n, d, size_t(left) * sizeof(P));
+        }
+    }
+
+    static void SurfaceRotatedRow(void* dest, const RotatedSpan& r, SurfaceLayout layout)
+    {
+        switch (layout) {
+        case SurfaceLayout::X888:
+            return SurfaceRotatedRowAs<uint32_t, SurfaceLayout::X888>(dest, r);
+        case SurfaceLayout::R565:
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::R565>(dest, r);
+        case SurfaceLayout::X555:
+            return SurfaceRotatedRowAs<uint16_t, SurfaceLayout::X555>(dest, r);
+        }
+    }
+
     static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
-                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf};
+                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf,
+                                       &SurfaceAdd,   &SurfaceOver,   &ToNativeRow,  &SurfaceRotatedRow};
 };
 
 } // namespace

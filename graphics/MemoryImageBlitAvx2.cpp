@@ -42,8 +42,29 @@ struct Avx2Ops
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
+    static V MinLanes(V a, V b) { return _mm256_min_epi32(a, b); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }
+    static V Mul32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    // N 16-bit pixels in 32-bit lanes, and back.
+    static V Load16Wide(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void Store16Narrow(uint16_t* p, V v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(Narrow16(v, v)));
+    }
+    static V Load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store16(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // The low halves of two vectors of 32-bit lanes, in order (the pack works per 128-bit half).
+    static V Narrow16(V a, V b)
+    {
+        V packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                                      _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+        return _mm256_permute4x64_epi64(packed, 0xD8);
+    }
     static V AlphaToLanes(V v16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF); }
     // The unpacked halves hold pixels 0-1 and 4-5, and 2-3 and 6-7: back in order.
     static void StoreUnpacked(uint16_t* p, V lo, V hi)

@@ -40,14 +40,40 @@ struct Sse2Ops
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
-    // Lanes under 2^31 capped at 255.
-    static V Min32Byte(V a)
+    // Lanes under 2^31.
+    static V MinLanes(V a, V b)
     {
-        V over = _mm_cmpgt_epi32(a, _mm_set1_epi32(255));
-        return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(255)), _mm_andnot_si128(over, a));
+        V over = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(over, b), _mm_andnot_si128(over, a));
     }
+    // Lanes under 2^31 capped at 255.
+    static V Min32Byte(V a) { return MinLanes(a, _mm_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V AddSat16(V a, V b) { return _mm_adds_epu16(a, b); }
+    static V Mul32(V a, V b)
+    {
+        V even = _mm_mul_epu32(a, b);
+        V odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    // N 16-bit pixels in 32-bit lanes, and back.
+    static V Load16Wide(const uint16_t* p)
+    {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+    static void Store16Narrow(uint16_t* p, V v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow16(v, v));
+    }
+    static V Load16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // The low halves of two vectors of 32-bit lanes, in order.
+    static V Narrow16(V a, V b)
+    {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                               _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    }
     static V AlphaToLanes(V v16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF); }
     // Pixels 0-1 and 2-3 of the unpacked halves, back in order.
     static void StoreUnpacked(uint16_t* p, V lo, V hi)

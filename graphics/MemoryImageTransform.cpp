@@ -505,7 +505,8 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     const uint32_t* from = src->GetPixels();
     uint32_t* bits = GetPixels();
     double stepX = s.mWidth / d.mWidth, stepY = s.mHeight / d.mHeight;
-    std::vector<int> columns(size_t(d.mWidth));
+    thread_local std::vector<int> columns;
+    columns.resize(size_t(d.mWidth));
     double sx = s.mX;
     for (int j = 0; j < d.mWidth; ++j, sx += stepX)
         columns[size_t(j)] = int(std::clamp<int64_t>(ToFixed(sx), 0, src->mWidth - 1));

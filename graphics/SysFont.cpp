@@ -18,6 +18,47 @@ namespace {
 // The resolution of a window's device context; the font layer has no other.
 constexpr int SCREEN_DPI = 96;
 
+// A pixel of the string image from its rendering onto white (gp) and onto black (hp): coverage is what
+// separates the two, the colour is recovered from the one on black.
+uint32_t RecoverPixel(uint32_t gp, uint32_t hp)
+{
+    if (gp == hp)
+        return 0xFF000000u | gp;
+    if (gp == 0x00FFFFFF && (gp & hp) == 0)
+        return 0;
+    uint32_t out = 0;
+    int alpha = 255;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        int gc = static_cast<int>((gp >> shift) & 0xFF);
+        int hc = static_cast<int>((hp >> shift) & 0xFF);
+        int coverage = hc - gc + 255;
+        // Greyscale coverage never leaves a channel uncovered while the pixel changed; keep it black.
+        int value = coverage > 0 ? std::min(255, hc * 255 / coverage) : 0;
+        out |= static_cast<uint32_t>(value) << shift;
+        alpha = std::min(alpha, coverage);
+    }
+    return (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | out;
+}
+
+struct PlacedGlyph
+{
+    Platform::FontFace::GlyphCoverage mGlyph;
+    int mX; // the bitmap's corner in the string image
+    int mY;
+    int mPen;
+};
+
+// The glyph's coverage of an image pixel, 0 outside its bitmap.
+int CoverageAt(const PlacedGlyph& p, int px, int py)
+{
+    const int cx = px - p.mX;
+    const int cy = py - p.mY;
+    if (cx < 0 || cy < 0 || cx >= p.mGlyph.mWidth || cy >= p.mGlyph.mRows)
+        return 0;
+    return p.mGlyph.mCoverage[static_cast<size_t>(cy) * static_cast<size_t>(p.mGlyph.mWidth) +
+                              static_cast<size_t>(cx)];
+}
+
 } // namespace
 
 int SysFont::PointsToPixels(int pointSize, int dpi)
@@ -85,10 +126,16 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     if (w <= 0 || h <= 0)
         return;
 
+    uint32_t rgb = color.ToInt() & 0x00FFFFFF;
+    if (!DrawStringFromMasks(g, x, y, text, rgb, w, h))
+        DrawStringRendered(g, x, y, text, rgb, w, h);
+}
+
+void SysFont::DrawStringRendered(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h)
+{
     size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint32_t> onWhite(count, 0x00FFFFFF);
     std::vector<uint32_t> onBlack(count, 0x00000000);
-    uint32_t rgb = color.ToInt() & 0x00FFFFFF;
     for (std::vector<uint32_t>* bits : {&onWhite, &onBlack}) {
         if (mShadow) {
             mFace->DrawText(bits->data(), w, h, w, 1, 1, text, 0);
@@ -99,35 +146,110 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
         if (mSimulateBold)
             mFace->DrawText(bits->data(), w, h, w, 1, 0, text, rgb);
     }
-
-    // Coverage is what separates the two renderings; the colour is recovered from the one on black.
     std::vector<uint32_t> argb(count);
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t gp = onWhite[i];
-        uint32_t hp = onBlack[i];
-        if (gp == hp) {
-            argb[i] = 0xFF000000u | gp;
-        } else if (gp != 0x00FFFFFF || (gp & hp) != 0) {
-            uint32_t out = 0;
-            int alpha = 255;
-            for (int shift = 16; shift >= 0; shift -= 8) {
-                int gc = static_cast<int>((gp >> shift) & 0xFF);
-                int hc = static_cast<int>((hp >> shift) & 0xFF);
-                int coverage = hc - gc + 255;
-                // Greyscale coverage never leaves a channel uncovered while the pixel changed; keep it black.
-                int value = coverage > 0 ? std::min(255, hc * 255 / coverage) : 0;
-                out |= static_cast<uint32_t>(value) << shift;
-                alpha = std::min(alpha, coverage);
-            }
-            argb[i] = (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | out;
-        } else {
-            argb[i] = 0;
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        argb[i] = RecoverPixel(onWhite[i], onBlack[i]);
 
     MemoryImage image(mApp);
     image.SetPixels(argb.data(), w, h, true);
     g->DrawImage(&image, x, y - mAscent);
+}
+
+bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h)
+{
+    if (mShadow || mSimulateBold || mFace->GetRequest().mUnderline)
+        return false;
+    // Laid out as DrawText lays one line at (0, 0).
+    constexpr size_t kInline = 64;
+    PlacedGlyph inlineGlyphs[kInline];
+    std::vector<PlacedGlyph> heap;
+    PlacedGlyph* placed = inlineGlyphs;
+    if (text.size() > kInline) {
+        heap.resize(text.size());
+        placed = heap.data();
+    }
+    const int baseline = mFace->GetAscent();
+    int pen = 0;
+    size_t used = 0;
+    for (char c : text) {
+        Platform::FontFace::GlyphCoverage glyph = mFace->GetGlyphCoverage(static_cast<unsigned char>(c));
+        if (glyph.mAdvance < 0)
+            return false;
+        if (glyph.mCoverage)
+            placed[used++] = PlacedGlyph{glyph, pen + glyph.mLeft, baseline - glyph.mTop, pen};
+        pen += glyph.mAdvance;
+    }
+
+    if (!mCoverageValid || mCoverageRgb != rgb) {
+        mCoverageColors[0] = 0;
+        for (int coverage = 1; coverage < 256; ++coverage)
+            mCoverageColors[coverage] =
+                RecoverPixel(Platform::FontFace::BlendCoverage(0x00FFFFFF, rgb, coverage),
+                             Platform::FontFace::BlendCoverage(0, rgb, coverage));
+        mCoverageRgb = rgb;
+        mCoverageValid = true;
+    }
+
+    MemoryImage image(mApp);
+    image.Allocate(w, h);
+    uint32_t* bits = image.GetPixels();
+    int reach = 0; // the farthest a bitmap so far ends right of its pen
+    for (size_t i = 0; i < used; ++i) {
+        const PlacedGlyph& p = placed[i];
+        const int x0 = std::max(p.mX, 0);
+        const int x1 = std::min(p.mX + p.mGlyph.mWidth, w);
+        const int y0 = std::max(p.mY, 0);
+        const int y1 = std::min(p.mY + p.mGlyph.mRows, h);
+        for (int py = y0; py < y1; ++py) {
+            const uint8_t* src = p.mGlyph.mCoverage + static_cast<ptrdiff_t>(py - p.mY) * p.mGlyph.mWidth - p.mX;
+            uint32_t* dst = bits + static_cast<size_t>(py) * static_cast<size_t>(w);
+            for (int px = x0; px < x1; ++px) {
+                if (src[px] != 0)
+                    dst[px] = mCoverageColors[src[px]];
+            }
+        }
+        // A pixel an earlier glyph covers too is blended once per glyph in both renderings: it is
+        // made again from every glyph over it, in order. Pens only grow, so only glyphs whose pen lies
+        // within reach of this bitmap can share its pixels.
+        size_t first = i;
+        while (first > 0 && placed[first - 1].mPen + reach > p.mX)
+            --first;
+        for (size_t j = first; j < i; ++j) {
+            const PlacedGlyph& q = placed[j];
+            const int sx1 = std::min(x1, q.mX + q.mGlyph.mWidth);
+            const int sy1 = std::min(y1, q.mY + q.mGlyph.mRows);
+            for (int py = std::max(y0, q.mY); py < sy1; ++py) {
+                for (int px = std::max(x0, q.mX); px < sx1; ++px) {
+                    if (CoverageAt(p, px, py) == 0 || CoverageAt(q, px, py) == 0)
+                        continue;
+                    uint32_t onWhite = 0x00FFFFFF, onBlack = 0;
+                    for (size_t k = first; k <= i; ++k) {
+                        const int coverage = CoverageAt(placed[k], px, py);
+                        if (coverage != 0) {
+                            onWhite = Platform::FontFace::BlendCoverage(onWhite, rgb, coverage);
+                            onBlack = Platform::FontFace::BlendCoverage(onBlack, rgb, coverage);
+                        }
+                    }
+                    bits[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)] =
+                        RecoverPixel(onWhite, onBlack);
+                }
+            }
+        }
+        reach = std::max(reach, p.mGlyph.mLeft + p.mGlyph.mWidth);
+    }
+    // The flags a scan of the pixels finds, set here so the blit does not scan again.
+    bool clear = false, partial = false;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < count && !(clear && partial); ++i) {
+        const uint32_t alpha = bits[i] >> 24;
+        clear |= alpha == 0;
+        partial |= alpha != 0 && alpha != 255;
+    }
+    image.mHasTrans = clear;
+    image.mHasAlpha = partial;
+    image.mAlphaFlagsStale = false;
+    g->DrawImage(&image, x, y - mAscent);
+    return true;
 }
 
 } // namespace Lumo

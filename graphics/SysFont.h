@@ -1,6 +1,8 @@
 #pragma once
 #include "graphics/Font.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,14 @@ public:
     // Pixel height for a point size: points x dpi / 72, rounded as MulDiv rounds.
     static int PointsToPixels(int pointSize, int dpi);
 
+    // The memory path's reference: the string rendered onto white and onto black and the two compared,
+    // into a w x h image drawn with its cell's top-left corner at (x, y - ascent).
+    void DrawStringRendered(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h);
+
+    // The string image made from the face's cached coverage masks in one pass; false (nothing drawn) when
+    // glyphs share a pixel or the font adds copies, which only the two renderings give exactly.
+    bool DrawStringFromMasks(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h);
+
     LumoAppBase* mApp;
     std::unique_ptr<Platform::FontFace> mFace; // null when no face could be opened: measures 0, draws nothing
     bool mShadow = false;
@@ -44,6 +54,11 @@ private:
     bool DrawStringOnSurface(Graphics* g, int x, int y, const std::string& text, const Color& color,
                              const Rect& clip);
     void Create(const std::string& faceName, int pixelHeight, bool bold, bool italic, bool underline);
+
+    // The string image's pixel for each coverage in the colour last drawn.
+    std::array<uint32_t, 256> mCoverageColors{};
+    uint32_t mCoverageRgb = 0;
+    bool mCoverageValid = false;
 };
 
 } // namespace Lumo

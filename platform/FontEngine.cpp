@@ -334,23 +334,21 @@ int FontFace::MeasureText(std::string_view text)
     return widest;
 }
 
+FontFace::GlyphCoverage FontFace::GetGlyphCoverage(unsigned char c)
+{
+    const Impl::Glyph& glyph = mImpl->GetGlyph(c);
+    return GlyphCoverage{glyph.mAdvance, glyph.mLeft,  glyph.mTop,
+                         glyph.mWidth,   glyph.mRows, glyph.mCoverage.empty() ? nullptr : glyph.mCoverage.data()};
+}
+
 void FontFace::DrawText(uint32_t* pixels, int width, int height, int pitch, int x, int y,
                         std::string_view text, uint32_t rgb)
 {
-    const int colour[3] = {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                           static_cast<int>(rgb & 0xFF)};
     auto blend = [&](int px, int py, int coverage) {
         if (px < 0 || py < 0 || px >= width || py >= height || coverage <= 0)
             return;
         uint32_t& d = pixels[static_cast<ptrdiff_t>(py) * pitch + px];
-        uint32_t out = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-            int shift = 16 - 8 * ch;
-            int v = static_cast<int>((d >> shift) & 0xFF);
-            v += ((colour[ch] - v) * coverage + (colour[ch] >= v ? 127 : -127)) / 255;
-            out |= static_cast<uint32_t>(v) << shift;
-        }
-        d = out;
+        d = BlendCoverage(d, rgb, coverage);
     };
     const int baseline = y + mImpl->mAscent;
     int pen = x;

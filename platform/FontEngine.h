@@ -46,6 +46,32 @@ public:
     void DrawText(uint32_t* pixels, int width, int height, int pitch, int x, int y, std::string_view text,
                   uint32_t rgb);
 
+    // A character's cached coverage as DrawText lays it: the bitmap's corner relative to the pen on the
+    // baseline, rows of mWidth bytes. Valid until the face is destroyed.
+    struct GlyphCoverage
+    {
+        int mAdvance = 0;
+        int mLeft = 0;
+        int mTop = 0;
+        int mWidth = 0;
+        int mRows = 0;
+        const uint8_t* mCoverage = nullptr;
+    };
+    GlyphCoverage GetGlyphCoverage(unsigned char c);
+
+    // One pixel moved toward rgb by coverage (1..255), channel by channel, as DrawText moves it.
+    static uint32_t BlendCoverage(uint32_t pixel, uint32_t rgb, int coverage)
+    {
+        uint32_t out = 0;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const int c = static_cast<int>((rgb >> shift) & 0xFF);
+            int v = static_cast<int>((pixel >> shift) & 0xFF);
+            v += ((c - v) * coverage + (c >= v ? 127 : -127)) / 255;
+            out |= static_cast<uint32_t>(v) << shift;
+        }
+        return out;
+    }
+
 private:
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);

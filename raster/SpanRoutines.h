@@ -1,11 +1,14 @@
 #pragma once
 #include "raster/PixelStores.h"
+#include "raster/SpanRows.h"
 #include "raster/SpanTypes.h"
 #include "raster/TriRaster.h"
 #include "raster/TriangleWalk.h"
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <climits>
 
 // The span routines as templates over the feature bits and the destination store; the table
 // instantiates one routine per combination, so no feature is tested inside a pixel loop.
@@ -148,7 +151,9 @@ template <class Store, int Bits> struct TexturedKernel
         }
     }
 
-    void operator()(Pixel* p, const uint32_t* values) const
+    // The pixel's colour and what to do with it: skip, store opaque, or blend with the code as the alpha
+    // (the colour then premultiplied by it, below 240).
+    uint8_t Shade(const uint32_t* values, uint32_t& colour) const
     {
         uint32_t x;
         if constexpr (kSmooth)
@@ -158,16 +163,19 @@ template <class Store, int Bits> struct TexturedKernel
         const uint32_t alpha = x >> 24;
         if constexpr (kBlend) {
             if (alpha <= 8)
-                return;
+                return SPAN_CODE_SKIP;
         }
 
         if constexpr (!kVertex && !kTint) {
             if constexpr (!kBlend) {
-                Store::Opaque(p, x);
+                colour = x;
+                return SPAN_CODE_OPAQUE;
             } else if (alpha >= 240) {
-                Store::Opaque(p, x);
+                colour = x;
+                return SPAN_CODE_OPAQUE;
             } else {
-                Store::Blend(p, kSmooth ? x : ScaleChannels(x, alpha), alpha);
+                colour = kSmooth ? x : ScaleChannels(x, alpha);
+                return static_cast<uint8_t>(alpha);
             }
         } else {
             uint32_t ka, kr, kg, kb;
@@ -191,10 +199,66 @@ template <class Store, int Bits> struct TexturedKernel
             if constexpr (kSmooth)
                 m = Modulate(m, ka, ka, ka);
             const uint32_t sa = kBlend ? (ka * alpha) >> 8 : (ka * 255) >> 8;
-            if (sa >= 240)
-                Store::Opaque(p, m);
-            else
-                Store::Blend(p, kSmooth ? m : ScaleChannels(m, sa), sa);
+            if (sa >= 240) {
+                colour = m;
+                return SPAN_CODE_OPAQUE;
+            }
+            colour = kSmooth ? m : ScaleChannels(m, sa);
+            return static_cast<uint8_t>(sa);
+        }
+    }
+
+    void operator()(Pixel* p, const uint32_t* values) const
+    {
+        uint32_t colour = 0;
+        const uint8_t code = Shade(values, colour);
+        if (code == SPAN_CODE_OPAQUE)
+            Store::Opaque(p, colour);
+        else if (code != SPAN_CODE_SKIP)
+            Store::Blend(p, colour, code);
+    }
+
+    // A whole span onto ARGB8888, whose blend divides: shaded in runs, each stored by the vector rows.
+    template <size_t N>
+    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values, const std::array<uint32_t, N>& step) const
+        requires(std::is_same_v<Store, StoreArgb8888>)
+    {
+        const SpanRows& rows = ActiveSpanRows();
+        if constexpr (!kVertex) {
+            constexpr int kRow = (kBlend ? SPAN_ROW_BLEND : 0) | (kTint ? SPAN_ROW_TINT : 0);
+            const auto row = kSmooth ? rows.mBilinearArgb8888[kRow] : rows.mNearestArgb8888[kRow];
+            auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
+            if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && count <= INT32_MAX &&
+                channel(mColor.mAlpha) && channel(mColor.mRed) && channel(mColor.mGreen) &&
+                channel(mColor.mBlue)) {
+                const TexturedRun span{mTexture.mPixels,
+                                       static_cast<uint32_t>(mTexture.mWidth),
+                                       static_cast<uint32_t>(mTexture.mCount),
+                                       values[0],
+                                       values[1],
+                                       step[0],
+                                       step[1],
+                                       static_cast<uint32_t>(mColor.mAlpha),
+                                       static_cast<uint32_t>(mColor.mRed),
+                                       static_cast<uint32_t>(mColor.mGreen),
+                                       static_cast<uint32_t>(mColor.mBlue)};
+                row(p, static_cast<int>(count), span);
+                return;
+            }
+        }
+        constexpr int64_t kRun = 64;
+        uint32_t colours[kRun];
+        uint8_t codes[kRun];
+        while (count > 0) {
+            const int64_t n = count < kRun ? count : kRun;
+            for (int64_t i = 0; i < n; ++i) {
+                codes[i] = Shade(values.data(), colours[i]);
+                for (size_t k = 0; k < N; ++k)
+                    values[k] += step[k];
+            }
+            rows.mStoreArgb8888(p, colours, codes, static_cast<int>(n));
+            p += n;
+            count -= n;
         }
     }
 };

@@ -134,10 +134,14 @@ void WalkTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const Spa
         Pixel* p =
             reinterpret_cast<Pixel*>(base + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(rowBytes)) +
             first;
-        for (int64_t c = 0; c < count; ++c) {
-            kernel(p + c, values.data());
-            for (size_t i = 0; i < N; ++i)
-                values[i] += stepPx[i];
+        if constexpr (requires { kernel.Row(p, count, values, stepPx); }) {
+            kernel.Row(p, count, values, stepPx);
+        } else {
+            for (int64_t c = 0; c < count; ++c) {
+                kernel(p + c, values.data());
+                for (size_t i = 0; i < N; ++i)
+                    values[i] += stepPx[i];
+            }
         }
     };
 

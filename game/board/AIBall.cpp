@@ -1,7 +1,12 @@
 #include "game/board/AIBall.h"
+#include "foundation/DataReaderException.h"
+#include "foundation/DataSync.h"
 #include "game/board/Powers.h"
+#include "game/physics/BroadPhase.h"
 #include "game/physics/Hole.h"
+#include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
+#include "game/physics/PhysObjFactory.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -79,6 +84,50 @@ AIBall::~AIBall()
         mPartner->mPartner = nullptr;
 }
 
+void AIBall::LoadOwnObjects(const std::vector<uint8_t>& buffer, const std::vector<Mover*>& chain, int moverLead)
+{
+    mOwnObjects.clear();
+    try {
+        DataSync in;
+        in.SetVersion(82);
+        in.ReadFromMemory(buffer.data(), buffer.size(), false);
+        for (Mover* mover : chain)
+            in.GetIdForPointer(mover);
+        in.SyncRefPtrList<PhysObjMaker>(mOwnObjects);
+    } catch (const DataReaderException&) {
+        mOwnObjects.clear();
+    }
+    for (RefPtr<PhysObj>& object : mOwnObjects)
+        if (object->mMoving && moverLead > 0)
+            object->SetMoverStep(object->mMoverStep + moverLead);
+    mOwnOverlap.assign(mOwnObjects.size(), false);
+}
+
+void AIBall::UpdateOwnObjects()
+{
+    if (!mIsSplitBall)
+        for (RefPtr<PhysObj>& object : mOwnObjects)
+            object->Update();
+    BroadPhase* broad = Search().GetBroadPhase();
+    if (broad == nullptr)
+        return;
+    const std::vector<uint32_t>& seqs = Search().GetOwnObjectSeqs();
+    mOwnOverlap.resize(mOwnObjects.size(), false);
+    size_t i = 0;
+    for (RefPtr<PhysObj>& object : mOwnObjects) {
+        const bool now = PhysObj::BoundsOverlap(*this, *object) && CanCollideWith(object.Get());
+        if (now != mOwnOverlap[i]) {
+            const uint32_t seq = i < seqs.size() ? seqs[i] : 0;
+            if (now)
+                broad->InsertOutsidePair(this, object.Get(), seq);
+            else
+                broad->EraseOutsidePair(this, object.Get(), seq);
+            mOwnOverlap[i] = now;
+        }
+        ++i;
+    }
+}
+
 void AIBall::Update()
 {
     if (mState != FLYING)
@@ -86,6 +135,8 @@ void AIBall::Update()
     if (mStepsAlive < mLaunchDelay) {
         mCollidable = false;
         ++mStepsAlive;
+        // The level goes on moving while the ball waits, so its own copies keep pace with the shared ones.
+        UpdateOwnObjects();
         return;
     }
     if (mStepsAlive == mLaunchDelay && mLaunchDelay != 0) {
@@ -101,6 +152,7 @@ void AIBall::Update()
     Ball::Update();
     if (step > mLaunchDelay + 500 && mSampleTick < 0)
         mState = FINISHED;
+    UpdateOwnObjects();
 }
 
 bool AIBall::CanCollideWith(PhysObj* object)
@@ -364,31 +416,8 @@ void AIBall::SimulateLightning(PhysObj* peg)
     float tx, ty;
     if (!Search().GetBoltTarget(tx, ty))
         return;
-    std::vector<BoltCandidate> candidates;
-    for (const BoltCandidate& c : FindBoltCandidates(peg->GetCenter(), {tx, ty}, Search().GetAllPegs()))
-        if (std::fabs(c.mDistance1) <= c.mReach + 60 || std::fabs(c.mDistance2) <= c.mReach + 60)
-            candidates.push_back(c);
-    int hits = 0;
-    for (float t = 0; t <= 60;) {
-        const int limit = t > 0 ? static_cast<int>(std::ceil(15 * std::pow(1 - t / 60, 2.5) + 2)) : INT_MAX;
-        if (hits >= limit)
-            break;
-        for (auto it = candidates.begin(); it != candidates.end() && hits <= limit;) {
-            const float d1 = it->mDistance1, d2 = it->mDistance2;
-            bool between = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
-            if (between || std::min(std::fabs(d1), std::fabs(d2)) <= t + it->mReach) {
-                PhysObj* target = it->mPeg;
-                it = candidates.erase(it);
-                ++hits;
-                OnBallHit(target);
-            } else {
-                ++it;
-            }
-        }
-        if (hits > limit)
-            break;
-        t += t / 60 < 0.25f ? 0.25f : t / 60 < 0.5f ? 0.5f : 1.0f;
-    }
+    for (PhysObj* struck : BoltStrikePegs(peg->GetCenter(), {tx, ty}, Search().GetAllPegs()))
+        OnBallHit(struck);
 }
 
 void AIBall::SampleBombScore()

@@ -9,6 +9,8 @@
 namespace Lumo {
 
 class AIBall;
+class BroadPhase;
+class Mover;
 class PegInfo;
 
 // What the simulated balls read of the running search: its step, the shooter, the rules' pegs and
@@ -33,6 +35,14 @@ public:
     virtual void AddSplitBall(AIBall* ball) = 0;
     // The electric bolt's target, the lightning rod's aim point; false without a free-ball bucket.
     virtual bool GetBoltTarget(float& x, float& y) const = 0;
+    // Where the balls' own copies of the logic objects meet them: the search's broad phase, and the place
+    // in its add order of each logic object, in the order of a ball's own copies.
+    virtual BroadPhase* GetBroadPhase() const { return nullptr; }
+    virtual const std::vector<uint32_t>& GetOwnObjectSeqs() const
+    {
+        static const std::vector<uint32_t> none;
+        return none;
+    }
 };
 
 // The search in progress; null outside one. The game runs one search at a time.
@@ -61,6 +71,10 @@ public:
     // The scoring of one contact with an object of the private level.
     void OnBallHit(PhysObj* object);
 
+    // Reads this ball's own copies of the objects with a logic text; the chain movers are registered with
+    // the reader in the order the writer registered them, so the copies follow the shared leaders.
+    // Moving copies are set forward by the mover lead. A bad buffer leaves the ball without copies.
+    void LoadOwnObjects(const std::vector<uint8_t>& buffer, const std::vector<Mover*>& chain, int moverLead);
     void SpawnSplitBall(PhysObj* peg);
     void SimulateSpaceBlast(PhysObj* peg);
     void SimulateFlowerPower(PhysObj* peg);
@@ -102,6 +116,7 @@ public:
     bool mIsSplitBall = false;
 
 private:
+    void UpdateOwnObjects();
     // Credits the value v of a scoring peg; n is the number of pegs hit.
     void Credit(int v, int n);
 };

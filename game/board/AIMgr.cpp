@@ -83,6 +83,9 @@ void AIMgr::Reset()
     mSimOrangeLeft.clear();
     mSimOthersLeft.clear();
     mSimBucket = nullptr;
+    mLogicBuffer.clear();
+    mLogicChain.clear();
+    mLogicSeqs.clear();
 }
 
 int AIMgr::GetMultiplier(int orangeLeft) const
@@ -120,17 +123,18 @@ void AIMgr::StartShotSearch(float centreAngle, int mode, int moverSteps)
     mGazeY = 400;
     mGazeDirection = mGazeX < 325 ? 1 : -1;
     mMode = mode;
+    // The copies skip their images and know they are a search's.
+    SyncPurposeScope purpose(3);
+    SkipImagesScope images;
     BeginSearch(centreAngle, moverSteps);
 }
 
 void AIMgr::CopyLevel(int moverLead)
 {
-    // The private copy is read through the same records as a saved game, with images skipped.
+    // The private copy is read through the same records as a saved game.
     Board::ObjectList source(mBoard.Objects().begin(), mBoard.Objects().end());
     Board::ObjectList copy;
     {
-        SyncPurposeScope purpose(3);
-        SkipImagesScope images;
         DataSync out;
         out.SetVersion(Board::STATE_VERSION);
         DataWriter* writer = out.WriteToMemory(32);
@@ -164,9 +168,27 @@ void AIMgr::CopyLevel(int moverLead)
         mSimBucket = found != copyOf.end() ? found->second : nullptr;
     }
 
+    // Objects with a logic text change when a ball hits them, so every ball gets copies of its own. The
+    // leaders their movers follow stay shared: they are registered first, and the copies refer to them.
+    std::list<RefPtr<PhysObj>> logicObjects;
+    std::vector<Mover*> chain;
     for (RefPtr<PhysObj>& object : copy) {
         if (object->GetShapeKind() == SHAPE_BALL)
             continue; // balls in flight and their companions stay out of the search
+        // Marked before the logic objects are written, so the balls' own copies carry the mark too: the
+        // reactions that sound or show on the live board skip them.
+        object->mSimulationCopy = true;
+        if (!object->mLogic.empty()) {
+            logicObjects.push_back(object);
+            // Its place in the add order, so its pairs sort as on the live board.
+            mLogicSeqs.push_back(mBroadPhase.ReserveSeq());
+            int links = 0;
+            for (Mover* m = object->GetMover() ? object->GetMover()->GetLink() : nullptr;
+                 m != nullptr && links < Mover::MAX_LINK_CHAIN; m = m->GetLink(), ++links)
+                if (std::find(chain.begin(), chain.end(), m) == chain.end())
+                    chain.push_back(m);
+            continue;
+        }
         if (object->GetMover() != nullptr) {
             mSimObjects.push_back(object);
             if (IsBucketId(object->mId))
@@ -178,6 +200,17 @@ void AIMgr::CopyLevel(int moverLead)
         }
         mBroadPhase.Add(object.Get());
     }
+    if (logicObjects.empty())
+        return;
+    DataSync out;
+    out.SetVersion(Board::STATE_VERSION);
+    DataWriter* writer = out.WriteToMemory(32);
+    for (Mover* m : chain)
+        out.GetIdForPointer(m);
+    out.SyncRefPtrList<PhysObjMaker>(logicObjects);
+    const uint8_t* data = static_cast<const uint8_t*>(writer->GetDataPtr());
+    mLogicBuffer.assign(data, data + writer->GetDataLen());
+    mLogicChain = chain;
 }
 
 void AIMgr::AddBall(float angle, int delay, bool bombActive)
@@ -207,6 +240,8 @@ void AIMgr::AddBall(float angle, int delay, bool bombActive)
     mBalls.push_back(ball);
     mSimObjects.push_back(RefPtr<PhysObj>(ball.Get()));
     mBroadPhase.Add(ball.Get());
+    if (!mLogicBuffer.empty())
+        ball->LoadOwnObjects(mLogicBuffer, mLogicChain, mMoverLead);
 }
 
 std::vector<float> AIMgr::TurnCandidates(const std::vector<PhysObj*>& orangeLeft,
@@ -286,6 +321,7 @@ void AIMgr::BeginSearch(float centreAngle, int moverSteps)
     if (mWaitSteps > 0)
         ++lead;
     lead = std::max(0, lead);
+    mMoverLead = lead;
     CopyLevel(lead);
     mOrangeLeftCount = static_cast<int>(mSimOrangeLeft.size());
     if (mBucketSwingTarget != 0)

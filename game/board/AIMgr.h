@@ -11,6 +11,7 @@
 namespace Lumo {
 
 class Board;
+class Mover;
 class PhysObj;
 
 // What the computer opponent reads of the rules and hands back to them. The rules give the real view;
@@ -92,6 +93,8 @@ public:
     int GetShotRandomA() const override { return mShotRandomA; }
     void AddSplitBall(AIBall* ball) override;
     bool GetBoltTarget(float& x, float& y) const override;
+    BroadPhase* GetBroadPhase() const override { return const_cast<BroadPhase*>(&mBroadPhase); }
+    const std::vector<uint32_t>& GetOwnObjectSeqs() const override { return mLogicSeqs; }
 
     BroadPhase mBroadPhase;
     std::list<RefPtr<PhysObj>> mSimObjects;
@@ -134,6 +137,12 @@ public:
     bool mDuel = false;
     int mOrangeLeftCount = 0;
     int mShotRandomA = 0;
+    // The objects with a logic text, written once for every ball to read its own copies from; the movers
+    // their mover chains lead to, which the copies share; and their places in the broad phase's add order.
+    std::vector<uint8_t> mLogicBuffer;
+    std::vector<Mover*> mLogicChain;
+    std::vector<uint32_t> mLogicSeqs;
+    int mMoverLead = 0;
 
 private:
     void BeginSearch(float centreAngle, int moverSteps);

@@ -140,6 +140,8 @@ public:
     void OpenNameEntryDialog(const std::string& name);
     void SetEndLevelPlayerName(const std::string& name);
     void CloseModalDialog();
+    // The lucky spin for the ball's prize at a green peg: the wheel comes up and the game waits for it.
+    void OpenSlotMachine(Ball* ball, PhysObj* peg);
     bool IsIntroRunning() const;
     void ShowStageBanner() { BuildLevelBanner(); }
     CurvedVal& IntroCurve(int index) { return mIntroCurves[static_cast<size_t>(index)]; }

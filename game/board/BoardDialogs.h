@@ -4,8 +4,10 @@
 
 namespace Lumo {
 
+class Ball;
 class Board;
 class DataSync;
+class PhysObj;
 
 // The three dialogs the Board keeps and reuses, as far as the Board and the rules see them. The stand-in
 // keeps only whether it is in the widget manager and shown.
@@ -67,6 +69,14 @@ class SlotMachineDialogView : public BoardDialog
 public:
     // Its record inside the game state.
     virtual void SyncState(DataSync& /*sync*/) {}
+    // Sets the wheel turning from an angle for the ball's prize at the peg; false when there is no wheel
+    // to turn (the stand-in), and the Board then settles the prize without one.
+    virtual bool OpenSpin(Ball* /*ball*/, PhysObj* /*peg*/, float /*angle*/, float /*speed*/, int /*brakeHold*/,
+                          int /*warmUp*/)
+    {
+        return false;
+    }
+    virtual void Place(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
 };
 
 // Makes the dialogs that the Board owns and those it opens before a level. The screens' subsystem gives

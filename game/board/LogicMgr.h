@@ -172,6 +172,8 @@ public:
     void DetonateBomb();
     // The electric bolt's preview from an object towards the lightning rod; nothing without a bucket.
     void FindBoltPegs(PhysObj* from, std::vector<PhysObj*>& pegs, std::vector<float>& strengths);
+    // The electric ball's bolt from the peg it hit to the lightning rod: it lights the pegs it crosses.
+    void StrikeBolt(Ball* ball, PhysObj* from);
     // The slot machine's prize as its reels stop, and its activation when the dialog closes.
     void ApplySlotPrize(int kind);
     void ActivatePowerup(PhysObj* peg, Ball* ball);

@@ -11,6 +11,7 @@
 #include "game/physics/Ball.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
+#include <cmath>
 
 namespace Lumo {
 
@@ -77,6 +78,7 @@ void LogicMgr::TriggerPower(Ball* ball, PhysObj* peg, int power, bool show)
         sound = SOUND_POWERUP;
         mShotExtenderPending = true;
         break;
+    case 13: mBoard.OpenSlotMachine(ball, peg); break;
     default: break;
     }
     if (mGreensHitThisShot == 2 && !show && ball != nullptr) {
@@ -171,6 +173,43 @@ void LogicMgr::FindBoltPegs(PhysObj* from, std::vector<PhysObj*>& pegs, std::vec
     for (const BoltPeg& hit : Lumo::FindBoltPegs(from->GetCenter(), target, all)) {
         pegs.push_back(hit.mPeg);
         strengths.push_back(hit.mStrength);
+    }
+}
+
+void LogicMgr::StrikeBolt(Ball* ball, PhysObj* from)
+{
+    if (ball == nullptr || from == nullptr || FindFreeBallBucket(mBoard) == nullptr)
+        return;
+    std::vector<PhysObj*> all;
+    for (const RefPtr<PhysObj>& peg : mAllPegs)
+        all.push_back(peg.Get());
+    const Vector2 start = from->GetCenter();
+    const Vector2 rod{GetBucketAimX(mBoard), GetBucketAimY(mBoard)};
+    // Held: a hit may take a peg off the board.
+    std::vector<RefPtr<PhysObj>> struck;
+    for (PhysObj* peg : BoltStrikePegs(start, rod, all))
+        struck.emplace_back(peg);
+    // The bolt shows as a line of sparks from the peg to the rod, without drawing on the shared generator.
+    EffectMgr& effects = mBoard.Effects();
+    const float dx = rod.x - start.x, dy = rod.y - start.y;
+    const int sparks = std::clamp(static_cast<int>(std::sqrt(dx * dx + dy * dy) / 24.0f), 1, 40);
+    for (int i = 0; i <= sparks; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(sparks);
+        Effect& spark = effects.AddEffect(EFFECT_TRAIL_STAR, start.x + dx * f, start.y + dy * f, 2, false);
+        spark.mVx = (i % 2 == 0 ? 0.4f : -0.4f);
+        spark.mVy = -0.3f;
+        spark.mIParam2 = 0x80C0FF;
+        spark.mEndTick = 25 + i;
+    }
+    mBoard.Sounds().PlaySound(SOUND_POWERUP, 1);
+    int delay = 2;
+    for (const RefPtr<PhysObj>& peg : struck) {
+        // A peg the ball's own hit lit meanwhile (a green peg's power) is passed over.
+        if (!Standing(*peg))
+            continue;
+        mBoard.Sounds().AddSound(delay, 1, SOUND_PEGHIT, static_cast<float>(mShotPegHits - 12), -1.0f);
+        PegHit(ball, peg.Get(), true);
+        delay += 2;
     }
 }
 

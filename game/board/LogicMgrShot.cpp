@@ -269,6 +269,12 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
         for (auto& other : mBoard.Objects())
             if (other->GetType() == 8 && other->mId == "fever")
                 static_cast<Hole*>(other.Get())->mScore = 100000;
+    // The electric ball's first peg sends its bolt to the rod before a green peg's power acts, the order
+    // in which the computer foresees it.
+    if (ball->mSparkState && !secondary) {
+        ball->SetSparkState(false);
+        StrikeBolt(ball, object);
+    }
     if (type == 4) {
         ++mGreensHitThisShot;
         mGreenEverHit = mGreenHitFlag = true;

@@ -3,6 +3,7 @@
 #include "game/physics/Brick.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Lumo {
@@ -157,6 +158,36 @@ std::vector<BoltPeg> FindBoltPegs(const Vector2& from, const Vector2& target,
             out.push_back({c.mPeg, 1 - nearest / (c.mReach + 15)});
     }
     return out;
+}
+
+std::vector<PhysObj*> BoltStrikePegs(const Vector2& from, const Vector2& target, const std::vector<PhysObj*>& pegs)
+{
+    std::vector<BoltCandidate> candidates;
+    for (const BoltCandidate& c : FindBoltCandidates(from, target, pegs))
+        if (std::fabs(c.mDistance1) <= c.mReach + 60 || std::fabs(c.mDistance2) <= c.mReach + 60)
+            candidates.push_back(c);
+    std::vector<PhysObj*> struck;
+    int hits = 0;
+    for (float t = 0; t <= 60;) {
+        const int limit = t > 0 ? static_cast<int>(std::ceil(15 * std::pow(1 - t / 60, 2.5) + 2)) : INT_MAX;
+        if (hits >= limit)
+            break;
+        for (auto it = candidates.begin(); it != candidates.end() && hits <= limit;) {
+            const float d1 = it->mDistance1, d2 = it->mDistance2;
+            bool between = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
+            if (between || std::min(std::fabs(d1), std::fabs(d2)) <= t + it->mReach) {
+                struck.push_back(it->mPeg);
+                it = candidates.erase(it);
+                ++hits;
+            } else {
+                ++it;
+            }
+        }
+        if (hits > limit)
+            break;
+        t += t / 60 < 0.25f ? 0.25f : t / 60 < 0.5f ? 0.5f : 1.0f;
+    }
+    return struck;
 }
 
 } // namespace Lumo

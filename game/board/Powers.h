@@ -91,4 +91,9 @@ struct BoltPeg
 std::vector<BoltPeg> FindBoltPegs(const Vector2& from, const Vector2& target,
                                   const std::vector<PhysObj*>& pegs);
 
+// The pegs the bolt strikes, in the order it reaches them: the corridor widens from the edges outwards,
+// and the farther out it has got the fewer pegs it still takes. The preview's pegs lie nearest, so they
+// are struck first.
+std::vector<PhysObj*> BoltStrikePegs(const Vector2& from, const Vector2& target, const std::vector<PhysObj*>& pegs);
+
 } // namespace Lumo

@@ -136,6 +136,22 @@ void BroadPhase::Remove(PhysObj* object)
     mQueryLeft = mQueryTop = 0.0f;
 }
 
+void BroadPhase::InsertOutsidePair(PhysObj* ball, PhysObj* object, uint32_t objectSeq)
+{
+    if (Contains(ball))
+        mPairs.insert({SeqOf(ball), object->GetShapeKind(), objectSeq, ball, object});
+}
+
+void BroadPhase::EraseOutsidePair(PhysObj* ball, PhysObj* object, uint32_t objectSeq)
+{
+    auto it = mPairs.find({SeqOf(ball), object->GetShapeKind(), objectSeq, ball, object});
+    if (it == mPairs.end() || it->second != object)
+        return;
+    if (it == mCursor)
+        ++mCursor;
+    mPairs.erase(it);
+}
+
 void BroadPhase::SortAxis(std::vector<Edge>& edges)
 {
     for (Edge& edge : edges)

@@ -69,6 +69,12 @@ public:
     static void OnContact(Ball* ball, PhysObj* object);
     void Query(Ball* ball);
     bool QueryBall(Ball* ball, Vector2* out);
+    // A place in the add order for an object kept outside the edge lists (a search ball's own copy of a
+    // level object), so that pairs with it sort where they would had it been added here.
+    uint32_t ReserveSeq() { return mNextSeq++; }
+    // Pairs kept by hand between a member ball and such an outside object of a reserved place.
+    void InsertOutsidePair(PhysObj* ball, PhysObj* object, uint32_t objectSeq);
+    void EraseOutsidePair(PhysObj* ball, PhysObj* object, uint32_t objectSeq);
 
     const std::set<Pair>& GetPairs() const { return mPairs; }
     const std::vector<Contact>& GetContacts() const { return mContacts; }

@@ -5,7 +5,7 @@ namespace Lumo {
 
 class Board;
 
-// The running Board as the character and stage dialogs see it: each answer comes from the Board, its
+// The running Board as the character and stage dialogs and the lucky-spin wheel see it: each answer comes from the Board, its
 // rules, its character manager and the current profile, and each request goes to them.
 class BoardDialogBridge : public BoardDialogHost
 {
@@ -36,11 +36,20 @@ public:
     void Unpause() override;
     void CloseModalDialog() override;
     void ApplySlotPrize(int kind) override;
+    void ActivatePowerup(EditValObj* prize, Ball* ball) override;
+    void PlayDing() override;
 
     Board& GetBoard() { return mBoard; }
 
 private:
     Board& mBoard;
+};
+
+// Comes first among a dialog's bases, so the bridge exists before the dialog that keeps its address.
+struct OwnedDialogBridge
+{
+    explicit OwnedDialogBridge(Board& board) : mDialogBridge(board) {}
+    BoardDialogBridge mDialogBridge;
 };
 
 } // namespace Lumo

@@ -27,13 +27,6 @@ struct OwnedBridge
     BoardScreenBridge mBridge;
 };
 
-// The same for the dialogs that see the Board through its dialog host.
-struct OwnedDialogBridge
-{
-    explicit OwnedDialogBridge(Board& board) : mDialogBridge(board) {}
-    BoardDialogBridge mDialogBridge;
-};
-
 class BoardCharacterDialog : private OwnedDialogBridge, public CharacterDialog
 {
 public:

@@ -5,9 +5,10 @@ namespace Lumo {
 
 class ScreenHost;
 
-// The game's dialogs for every Board: the end-of-level page and the replay controls it keeps, and the
-// character and stage dialogs, the replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
-// through a bridge of its own, so it needs nothing of the Board beyond its life.
+// The game's dialogs for every Board: the end-of-level page, the replay controls and the lucky-spin wheel
+// it keeps, and the character and stage dialogs, the replay and level file browsers and the high-score
+// name entry it opens. Each dialog reaches its Board through a bridge of its own, so it needs nothing of
+// the Board beyond its life.
 class BoardDialogFactory : public DialogFactory
 {
 public:
@@ -23,6 +24,8 @@ public:
 
     std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& board) override;
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& board) override;
+    // The lucky-spin wheel, whose stop and close act on the Board's rules.
+    std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& board) override;
     void OpenCharacterDialog(Board& board, bool twoPlayers, bool slide) override;
     void OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide) override;
     bool OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing) override;

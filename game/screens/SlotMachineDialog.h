@@ -45,6 +45,13 @@ public:
 
     // Sets a spin going for the ball's prize; the board places the dialog and adds it to the manager.
     void StartSpin(Ball* ball, PhysObj* prize, float speed, int brakeHold, int warmUp);
+    bool OpenSpin(Ball* ball, PhysObj* peg, float angle, float speed, int brakeHold, int warmUp) override
+    {
+        mAngle = angle;
+        StartSpin(ball, peg, speed, brakeHold, warmUp);
+        return true;
+    }
+    void Place(int x, int y, int width, int height) override { Resize(x, y, width, height); }
     void StepWheel();
     void UpdateLights();
     // The quarter (0 to 3) and the segment (0 to 39) of an angle.

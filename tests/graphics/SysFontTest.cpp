@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -220,4 +221,70 @@ TEST_F(SysFontTest, SimulatedBoldAndUnderlineWidenTheInk)
     EXPECT_GT(lineBox.mBottom, 20);
     EXPECT_EQ(lineBox.mLeft, 10);
     EXPECT_EQ(lineBox.mRight, 10 + underlined.MeasureString("l") - 1);
+}
+
+// The one-pass image from the cached masks must be the reference rendering pixel for pixel, whatever the
+// colour, the destination's alpha, the clip, the tint and the draw mode; where glyphs share a pixel the
+// pixels are made again from every glyph over them.
+TEST_F(SysFontTest, CachedMasksDrawTheReferencePixels)
+{
+    struct Style
+    {
+        const char* name;
+        bool italic;
+    };
+    // Underscores, "ts" and slanted letters share pixels between neighbouring glyphs.
+    const char* const texts[] = {"Score: 1,234,567 pts", "Hello", "\xE9l\xE8ve", "", "a___b fly", "ts"};
+    const uint32_t colours[] = {0xFFFFFF, 0x000000, 0x80FF10, 0x0000FF};
+    const uint32_t grounds[] = {0x00000000, 0xFF203040, 0x80A0B0C0};
+    for (Style style : {Style{"upright", false}, Style{"slanted", true}}) {
+        SysFont font(PINNED, 12, false, style.italic);
+        ASSERT_NE(font.mFace, nullptr);
+        for (const char* text : texts) {
+            for (uint32_t rgb : colours) {
+                for (uint32_t ground : grounds) {
+                    for (int variant = 0; variant < 3; ++variant) {
+                        SCOPED_TRACE(testing::Message() << style.name << " '" << text << "' " << std::hex << rgb
+                                                        << " on " << ground << " variant " << variant);
+                        MemoryImage expected, actual;
+                        for (MemoryImage* image : {&expected, &actual}) {
+                            image->Allocate(64, 24);
+                            std::fill(image->GetPixels(), image->GetPixels() + 64 * 24, ground);
+                            image->OnPixelsChanged();
+                        }
+                        auto setUp = [&](Graphics& g) {
+                            // A clip cutting the text, a tint, the additive mode.
+                            if (variant == 1)
+                                g.SetClipRect(Rect(7, 3, 40, 12));
+                            if (variant == 2) {
+                                g.SetTintImages(true);
+                                g.SetColor(Color(200, 100, 50, 160));
+                                g.SetDrawMode(DRAWMODE_ADDITIVE);
+                            }
+                        };
+                        const int w = font.MeasureString(text), h = font.GetHeight();
+                        Graphics ge(&expected), ga(&actual);
+                        setUp(ge);
+                        setUp(ga);
+                        if (w > 0) {
+                            font.DrawStringRendered(&ge, -3, 16, text, rgb, w, h);
+                            EXPECT_TRUE(font.DrawStringFromMasks(&ga, -3, 16, text, rgb, w, h));
+                        }
+                        ASSERT_EQ(0, std::memcmp(expected.GetPixels(), actual.GetPixels(), 64 * 24 * 4));
+                    }
+                }
+            }
+        }
+    }
+
+    // Copies of the text (shadow, simulated bold) are left to the reference.
+    MemoryImage image;
+    image.Allocate(64, 24);
+    Graphics g(&image);
+    SysFont shadowed(PINNED, 12);
+    shadowed.mShadow = true;
+    EXPECT_FALSE(shadowed.DrawStringFromMasks(&g, 0, 16, "Hi", 0xFFFFFF, 20, 19));
+    SysFont bold(PINNED, 12);
+    bold.mSimulateBold = true;
+    EXPECT_FALSE(bold.DrawStringFromMasks(&g, 0, 16, "Hi", 0xFFFFFF, 20, 19));
 }

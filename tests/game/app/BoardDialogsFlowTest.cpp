@@ -14,6 +14,7 @@
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/fx/WidgetMover.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
@@ -26,6 +27,7 @@
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/ScreenFactory.h"
+#include "game/screens/SlotMachineDialog.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/StageDialog.h"
 #include "game/screens/VexilButton.h"
@@ -790,6 +792,38 @@ TEST_F(BoardDialogsFlowTest, ABoardThatGoesTakesItsCharacterAndStageDialogsWithI
     LeaveBoard();
     EXPECT_EQ(mApp->GetDialog(StageDialog::STAGE_DIALOG_ID), nullptr);
     EXPECT_EQ(Find<StageDialog>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The lucky spin on the game's own Board: the real wheel comes up over the field, turns, stops on its
+// own, slides away and hands the prize to the rules for the ball it was for.
+TEST_F(BoardDialogsFlowTest, TheLuckySpinWheelComesUpStopsAndGivesItsPrize)
+{
+    Board& board = StartBoard(2);
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(300, 300);
+    board.AddPhysObj(ball.Get());
+    RefPtr<Ball> peg(new Ball(true));
+    peg->SetPeg(true);
+    peg->PlaceAt(320, 320);
+    board.Rules().mGreensHitThisShot = 1;
+    board.Rules().mPowerTimeA = -1;
+    board.OpenSlotMachine(ball.Get(), peg.Get());
+    auto* wheel = Find<SlotMachineDialog>();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->mX, 250);
+    EXPECT_EQ(wheel->mY, 150);
+    EXPECT_EQ(wheel->mWidth, 300);
+    EXPECT_GT(wheel->mSpeed, 0.0f);
+    for (int i = 0; i < 3000 && Find<SlotMachineDialog>() != nullptr; ++i)
+        Run(1);
+    EXPECT_EQ(Find<SlotMachineDialog>(), nullptr);
+    EXPECT_GE(board.Rules().mPowerTimeA, 0);
+    EXPECT_LE(board.Rules().mPowerTimeA, 2);
+    EXPECT_FALSE(board.Sounds().mMusicPaused);
 }
 
 } // namespace

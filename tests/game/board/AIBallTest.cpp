@@ -1,6 +1,11 @@
 #include "game/board/AIBall.h"
 
+#include "foundation/DataSync.h"
+#include "foundation/DataWriter.h"
+#include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
+#include "game/physics/PhysObjFactory.h"
+#include "game/physics/Poly.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +283,31 @@ TEST_F(AIBallTest, LaunchDelayHoldsTheBallBack)
     mSearch.step = 504;
     mBall->Update();
     EXPECT_EQ(mBall->mState, AIBall::FINISHED);
+}
+
+TEST_F(AIBallTest, OwnObjectsFromABadBufferLeaveNone)
+{
+    // A whole buffer of one logic object: a poly with a mover, read back in full, then cut short.
+    RefPtr<Poly> bar(new Poly());
+    bar->MakeRectangle(100.0f, 100.0f, 51.0f, 21.0f);
+    bar->mLogic = "movetoggle";
+    bar->SetMover(new Mover());
+    std::list<RefPtr<PhysObj>> objects{RefPtr<PhysObj>(bar.Get())};
+    DataSync out;
+    out.SetVersion(82);
+    DataWriter* writer = out.WriteToMemory(32);
+    out.SyncRefPtrList<PhysObjMaker>(objects);
+    std::vector<uint8_t> bytes(writer->GetDataPtr(), writer->GetDataPtr() + writer->GetDataLen());
+    mBall->LoadOwnObjects(bytes, {}, 0);
+    ASSERT_EQ(mBall->mOwnObjects.size(), 1u);
+    EXPECT_NE(mBall->mOwnObjects.front().Get(), bar.Get());
+    EXPECT_EQ(mBall->mOwnOverlap.size(), 1u);
+    for (size_t cut : {size_t{0}, size_t{3}, bytes.size() / 2, bytes.size() - 1}) {
+        std::vector<uint8_t> shortened(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        mBall->LoadOwnObjects(shortened, {}, 0);
+        EXPECT_TRUE(mBall->mOwnObjects.empty()) << cut;
+        EXPECT_TRUE(mBall->mOwnOverlap.empty()) << cut;
+    }
 }
 
 } // namespace

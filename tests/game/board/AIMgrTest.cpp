@@ -4,6 +4,8 @@
 #include "foundation/Random.h"
 #include "game/board/Board.h"
 #include "game/physics/Line.h"
+#include "game/physics/Mover.h"
+#include "game/physics/Poly.h"
 #include "game/physics/PegInfo.h"
 
 #include <gtest/gtest.h>
@@ -185,44 +187,86 @@ TEST_F(AIMgrTest, ZenSearchCompletesInOneCallWithoutFiring)
     EXPECT_FLOAT_EQ(mRules.aim, mAI.mChosenAngle);
 }
 
-TEST_F(AIMgrTest, PrivateCopyMovesExactlyAsTheLiveObjects)
+// The search's copy against the live board, step by step: a real ball on the Board, stepped by the
+// Board's own physics step, and the search's centre ball. The level has a moving peg that leads a
+// movetoggle bar (a logic object, so every simulated ball has its own copy, following the shared leader),
+// and the search starts 8 steps before the shot, as the aim assist does.
+TEST_F(AIMgrTest, PrivateCopyMovesExactlyAsTheLiveBoard)
 {
     AddPeg(1, 330, 200);
     AddPeg(2, 300, 260);
-    AddPeg(1, 350, 320);
+    PhysObj* leader = AddPeg(1, 350, 320);
+    leader->mId = "leader";
+    RefPtr<Mover> lead(new Mover());
+    lead->mType = 2;
+    lead->mRadius = 50;
+    lead->mOrigin = lead->mCurrent = {350.0f, 320.0f};
+    leader->SetMover(lead.Get());
+    RefPtr<Poly> bar(new Poly());
+    bar->MakeRectangle(150.0f, 440.0f, 351.0f, 21.0f);
+    bar->mId = "bar";
+    bar->mLogic = "movetoggle";
+    RefPtr<Mover> barPath(new Mover());
+    barPath->mType = 2;
+    barPath->mRadius = 30;
+    barPath->mOrigin = barPath->mCurrent = {bar->GetX(), bar->GetY()};
+    bar->SetMover(barPath.Get());
+    ASSERT_TRUE(barPath->SetLink(lead.Get()));
+    bar->mMoving = false;
+    mBoard.AddPhysObj(bar.Get());
+
+    const int fireDelay = 8;
     mAI.mWaitSteps = 0;
-    mAI.StartShotSearch(4.8f, AIMgr::MODE_ASSIST, -1);
+    mAI.StartShotSearch(4.8f, AIMgr::MODE_ASSIST, fireDelay);
     ASSERT_NE(mAI.mCentreBall.Get(), nullptr);
     AIBall& simulated = *mAI.mCentreBall;
+    ASSERT_EQ(simulated.mOwnObjects.size(), 1u);
+    PhysObj& ownBar = *simulated.mOwnObjects.front();
+    PhysObj* sharedLeader = nullptr;
+    for (RefPtr<PhysObj>& object : mAI.mSimObjects)
+        if (object->mId == "leader")
+            sharedLeader = object.Get();
+    ASSERT_NE(sharedLeader, nullptr);
+    EXPECT_EQ(ownBar.GetMover()->GetLink(), sharedLeader->GetMover());
+    // The copies make no sound or bubble on the live board.
+    EXPECT_TRUE(ownBar.mSimulationCopy);
+    EXPECT_TRUE(sharedLeader->mSimulationCopy);
+    EXPECT_FALSE(bar->mSimulationCopy);
+    for (const RefPtr<AIBall>& other : mAI.mBalls) {
+        ASSERT_EQ(other->mOwnObjects.size(), 1u);
+        if (other.Get() != &simulated) {
+            EXPECT_NE(other->mOwnObjects.front().Get(), &ownBar);
+        }
+    }
 
-    // The same ball among the live objects, stepped the way the search steps its own.
-    RefPtr<AIBall> live(new AIBall());
+    // The level moves on while the launcher waits for the fire delay; then the ball leaves.
+    for (int i = 0; i < fireDelay; ++i)
+        mBoard.StepPhysics(false);
+    RefPtr<Ball> live(new Ball(false));
     live->SetRadius(simulated.mRadius);
     live->PlaceAt(simulated.mPos.x, simulated.mPos.y);
     live->SetVelocity(simulated.mVel.x, simulated.mVel.y);
-    live->mOrangeLeft = simulated.mOrangeLeft;
-    BroadPhase& broad = mBoard.Broad();
-    broad.Add(live.Get());
-    int contacts = 0;
-    for (int step = 0; step < 400; ++step) {
+    mBoard.AddPhysObj(live.Get());
+    int barContacts = 0;
+    bool barMoved = false;
+    for (int step = 0; step < 400 && !mBoard.Balls().empty(); ++step) {
         mAI.StepBalls();
-        SetAISearch(&mAI);
-        live->Update();
-        broad.Update();
-        if (!live->mMovedThisStep)
-            live->MoveByVelocity();
-        for (const BroadPhase::Contact& c : broad.GetContacts())
-            if (c.first.Get() == live.Get()) {
-                live->OnBallHit(c.second.Get());
-                ++contacts;
-            }
-        SetAISearch(nullptr);
+        for (const BroadPhase::Contact& c : mAI.mBroadPhase.GetContacts())
+            barContacts += c.second.Get() == &ownBar;
+        mBoard.StepPhysics(false);
+        barMoved = barMoved || bar->mMoving;
         ASSERT_EQ(live->mPos.x, simulated.mPos.x) << "step " << step;
         ASSERT_EQ(live->mPos.y, simulated.mPos.y) << "step " << step;
+        ASSERT_EQ(live->mVel.x, simulated.mVel.x) << "step " << step;
+        ASSERT_EQ(live->mVel.y, simulated.mVel.y) << "step " << step;
+        ASSERT_EQ(leader->GetX(), sharedLeader->GetX()) << "step " << step;
+        ASSERT_EQ(bar->GetX(), ownBar.GetX()) << "step " << step;
+        ASSERT_EQ(bar->mMoving, ownBar.mMoving) << "step " << step;
+        ASSERT_EQ(bar->mMoverStep, ownBar.mMoverStep) << "step " << step;
     }
-    EXPECT_GT(contacts, 0);
-    EXPECT_EQ(live->mScore, simulated.mScore);
-    broad.Remove(live.Get());
+    EXPECT_GT(barContacts, 0);
+    EXPECT_TRUE(barMoved);
+    EXPECT_GT(simulated.mPegHitCount, 0);
 }
 
 TEST_F(AIMgrTest, AssistKeepsOnlyBallsThatAgreeWithTheGuide)

@@ -4,6 +4,7 @@
 #include "game/board/LightningRod.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/FloatingTextMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/physics/Gun.h"
 #include "game/physics/PegInfo.h"
 #include <algorithm>
@@ -63,15 +64,26 @@ struct DuelRun
     std::set<std::pair<float, float>> foreseen, lit;
     uint64_t trace = 0;
     std::string failure;
+    bool electricSearch = false;
 };
 
-// A duel at the highest skill: the human (when first) misses, then the computer searches and shoots.
-DuelRun RunDuel(int seed)
+// A duel at the highest skill: the human (when first) misses, then the computer searches and shoots. An
+// electric computer shoots over the free-ball bucket, whose rod its bolt strikes.
+DuelRun RunDuel(int seed, bool electric = false)
 {
     DuelRun run;
     PlayHarness h;
-    h.WriteBase(WALLS);
-    h.WriteLevel("d1", {FixedPeg(330, 200, 2), FixedPeg(150, 330, 2), FixedPeg(500, 420, 1)});
+    if (electric)
+        h.WriteBase({Wall(0), Wall(640), StaticHole(325, 530, "freeball")});
+    else
+        h.WriteBase(WALLS);
+    std::vector<FixtureObject> pegs{FixedPeg(330, 200, 2), FixedPeg(150, 330, 2), FixedPeg(500, 420, 1)};
+    if (electric) {
+        // Blue pegs along the bolts from the orange ones to the rod at (325, 486).
+        for (FixtureObject peg : {FixedPeg(328, 340, 1), FixedPeg(237, 408, 1), FixedPeg(415, 450, 1)})
+            pegs.push_back(peg);
+    }
+    h.WriteLevel("d1", pegs);
     PlayerInfo profile;
     profile.mName = "Pinzo";
     SeedRandom(seed);
@@ -84,12 +96,18 @@ DuelRun RunDuel(int seed)
         h.RunUntil(InFlight, 100);
         h.RunUntil([](Board& b) { return PlayHarness::AimingReady(b) && b.Rules().IsComputerTurn(); }, 5000);
     }
+    if (electric) {
+        h.Rules().mPowerTurns[static_cast<size_t>(h.Rules().mCurrentPlayer)][14] = 2;
+        if (h.GetBoard().GetGun().mLoadedBall)
+            h.GetBoard().GetGun().mLoadedBall->SetSparkState(true);
+    }
     AIMgr& ai = h.GetBoard().Opponent();
     if (!h.RunUntil([&ai](Board&) { return ai.mSearching; }, 400))
         return run;
+    run.electricSearch = ai.mLightningActive;
     run.searchTick = h.Rules().mStateTicks;
     const int start = h.Updates();
-    if (!h.RunUntil(InFlight, 400))
+    if (!h.RunUntil(InFlight, electric ? 3000 : 400))
         return run;
     run.launchGap = h.Updates() - start;
     if (ai.mChosenBall) {
@@ -124,6 +142,17 @@ TEST(PlayDuel, ComputerSearchesAtItsTurnLaunchesAfterTheSearchAndLightsWhatItFor
     const DuelRun again = RunDuel(7);
     EXPECT_EQ(again.trace, run.trace);
     EXPECT_EQ(again.lit, run.lit);
+}
+
+// The bolt the computer foresaw is the bolt the game strikes: the electric shot lights what it foresaw.
+TEST(PlayDuel, ElectricComputerShotLightsWhatItsSearchForesaw)
+{
+    const DuelRun run = RunDuel(7, true);
+    EXPECT_TRUE(run.electricSearch);
+    EXPECT_GT(run.chosenScore, 0);
+    EXPECT_FALSE(run.foreseen.empty());
+    EXPECT_EQ(run.lit, run.foreseen);
+    EXPECT_EQ(run.failure, "");
 }
 
 TEST(PlayDuel, GameSavedDuringTheComputersSearchResumesAndTheComputerShoots)
@@ -386,5 +415,131 @@ TEST(PlayPowers, ZenShotFiresTheDivinedAngleAndSaysHowMuchBetterItIs)
         EXPECT_EQ(std::count_if(said.begin(), said.end(), verdict), 1);
     else
         EXPECT_EQ(std::count(said.begin(), said.end(), "No Improvement!"), 1);
+    EXPECT_EQ(h.Failure(), "");
+}
+
+namespace {
+
+struct SpinRun
+{
+    float angle = -1, speed = -1;
+    int opened = 0;
+};
+
+// A lucky-spin shooter's ball falls onto a green peg; the wheel the Board opens, and the ball it waits for.
+SpinRun SpinAtTheGreenPeg(PlayHarness& h, bool wheel)
+{
+    SpinRun run;
+    FakeSlotMachine& slot = *h.Dialogs().slotMachine;
+    slot.hasWheel = wheel;
+    Start(h, WALLS, {FixedPeg(330, 200, 4), FixedPeg(100, 450, 2)}, 8);
+    h.Rules().mPower = {13, 13};
+    if (!h.RunUntil(PlayHarness::AimingReady, 3000))
+        return run;
+    // Away from the adventure's frontier the level's own green pegs start blue.
+    PegAt(h.Rules(), 330, 200)->SetPegType(4);
+    h.Aim(STRAIGHT_DOWN);
+    h.Click();
+    h.RunUntil([&](Board& b) { return b.Rules().mGreensHitThisShot > 0; }, 1000);
+    run.angle = slot.angle;
+    run.speed = slot.speed;
+    run.opened = slot.opened;
+    return run;
+}
+
+} // namespace
+
+TEST(PlayPowers, LuckySpinOpensTheWheelAtTheGreenPegAndTheGameWaitsForIt)
+{
+    PlayHarness h;
+    SpinRun run = SpinAtTheGreenPeg(h, true);
+    ASSERT_EQ(run.opened, 1);
+    Board& board = h.GetBoard();
+    FakeSlotMachine& slot = *h.Dialogs().slotMachine;
+    ASSERT_EQ(board.Balls().size(), 1u);
+    EXPECT_EQ(slot.ball.Get(), board.Balls().front().Get());
+    EXPECT_EQ(slot.peg.Get(), PegAt(h.Rules(), 330, 200));
+    EXPECT_TRUE(slot.IsInManager());
+    EXPECT_TRUE(board.Sounds().mMusicPaused);
+    EXPECT_EQ(std::vector<int>({slot.x, slot.y, slot.width, slot.height}), std::vector<int>({250, 150, 300, 300}));
+    // A spin that turns a few times round and stops by itself.
+    EXPECT_GE(run.angle, 0.0f);
+    EXPECT_LT(run.angle, 6.2831855f);
+    EXPECT_GE(run.speed, 0.18f);
+    EXPECT_LE(run.speed, 0.241f);
+
+    // While the wheel turns the ball and the rules stand still.
+    const Vector2 at = board.Balls().front()->mPos;
+    const int ticks = h.Rules().mStateTicks;
+    h.RunUntil([](Board&) { return false; }, 60);
+    EXPECT_EQ(board.Balls().front()->mPos.x, at.x);
+    EXPECT_EQ(board.Balls().front()->mPos.y, at.y);
+    EXPECT_EQ(h.Rules().mStateTicks, ticks);
+
+    // The wheel stops on the Score Tripler and goes away: the prize is the shot's, and play goes on.
+    slot.Stop(board, 2);
+    EXPECT_FALSE(slot.IsInManager());
+    EXPECT_FALSE(board.Sounds().mMusicPaused);
+    EXPECT_TRUE(h.Rules().mTripleScoreTurn);
+    EXPECT_EQ(h.Rules().mPowerTimeA, 2);
+    EXPECT_EQ(h.Rules().mStatusLabel, "Triple Score");
+    ASSERT_TRUE(h.RunUntil(ShotOver, 3000));
+    EXPECT_EQ(slot.opened, 1);
+    EXPECT_EQ(h.Failure(), "");
+
+    // The instant replay, under another seed, spins the wheel as the shot did, and so to the same prize.
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    SeedRandom(77);
+    board.StartInstantReplay(-1);
+    ASSERT_TRUE(h.Rules().mReplaying);
+    ASSERT_TRUE(h.RunUntil([&](Board&) { return slot.opened == 2; }, 3000));
+    EXPECT_EQ(slot.angle, run.angle);
+    EXPECT_EQ(slot.speed, run.speed);
+    slot.Stop(board, 2);
+    board.StopReplay();
+    EXPECT_EQ(h.Failure(), "");
+}
+
+TEST(PlayPowers, LuckySpinWithoutAWheelGivesTheRandomPowerAtOnce)
+{
+    PlayHarness h;
+    SpinRun run = SpinAtTheGreenPeg(h, false);
+    EXPECT_EQ(run.opened, 0);
+    EXPECT_FALSE(h.Dialogs().slotMachine->IsInManager());
+    EXPECT_EQ(h.Rules().mPowerTimeA, 0);
+    // Without a cast the random power is the guide: four turns, none having been left.
+    EXPECT_EQ(h.Rules().PowerTurns(1), 4);
+    EXPECT_TRUE(h.RunUntil(ShotOver, 3000));
+    EXPECT_EQ(h.Failure(), "");
+}
+
+TEST(RulesPowers, ElectricBoltLightsThePreviewedPegsOnItsWayToTheRod)
+{
+    PlayHarness h;
+    // The rod stands over the bucket at (325, 486); one peg lies halfway along the bolt, one far off it.
+    Start(h, {Wall(0), Wall(640), StaticHole(325, 530, "freeball")},
+          {FixedPeg(200, 200, 1), FixedPeg(262, 343, 1), FixedPeg(560, 150, 1), FixedPeg(100, 450, 2)}, 4);
+    ASSERT_TRUE(h.RunUntil(PlayHarness::AimingReady, 3000));
+    LogicMgr& r = h.Rules();
+    PhysObj* first = PegAt(r, 200, 200);
+    PhysObj* onTheWay = PegAt(r, 262, 343);
+    PhysObj* aside = PegAt(r, 560, 150);
+    ASSERT_TRUE(first && onTheWay && aside);
+    std::vector<PhysObj*> previewed;
+    std::vector<float> strengths;
+    r.FindBoltPegs(first, previewed, strengths);
+    EXPECT_NE(std::find(previewed.begin(), previewed.end(), onTheWay), previewed.end());
+
+    RefPtr<Ball> ball(new Ball(false));
+    ball->PlaceAt(190, 190);
+    ball->SetSparkState(true);
+    h.GetBoard().AddPhysObj(ball.Get());
+    r.PegHit(ball.Get(), first, false);
+    EXPECT_FALSE(ball->mSparkState);
+    EXPECT_TRUE(first->GetPeg()->mHit);
+    EXPECT_TRUE(onTheWay->GetPeg()->mHit);
+    EXPECT_FALSE(aside->GetPeg()->mHit);
+    EXPECT_FALSE(PegAt(r, 100, 450)->GetPeg()->mHit);
+
     EXPECT_EQ(h.Failure(), "");
 }

@@ -1,6 +1,5 @@
 // A board frame with the heads-up display in the data set's own art, shown through a real X server and
 // saved as a PNG beside the test programs. Skipped when Xvfb is not installed.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "game/physics/PhysObj.h"
@@ -12,45 +11,20 @@
 #include <iostream>
 #include <memory>
 
-#include "app/LumoAppBase.h"
-#include "app/ResourceManager.h"
-#include "common/FakeSounds.h"
 #include "common/XvfbShot.h"
-#include "display/DDImage.h"
-#include "display/DDInterface.h"
 #include "foundation/PakFixture.h"
-#include "foundation/PakWriter.h"
-#include "game/app/ResourceBindings.h"
+#include "game/GameShotWindow.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/HudFixture.h"
-#include "game/fx/HudServices.h"
 #include "game/fx/InterfaceMgr.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
-#include "platform/DirectDraw.h"
-#include "raster/TriRaster.h"
-#include "tools/datagen/DataSet.h"
 
 using namespace Lumo;
+using namespace LumoTest;
 
 namespace {
-
-enum ShotFailure
-{
-    SHOT_OK = 0,
-    SHOT_NO_WINDOW,
-    SHOT_INIT,
-    SHOT_RESOURCES,
-    SHOT_PRESENT,
-    SHOT_SAVE,
-};
-
-class QuickPlayServices : public HudServices
-{
-public:
-    int GetAceScore() override { return 60000; }
-};
 
 std::string ScreenshotPath()
 {
@@ -60,33 +34,11 @@ std::string ScreenshotPath()
 // Runs in the child on the X server, reporting by its exit code.
 int ShootUnderX()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return SHOT_NO_WINDOW;
-    TriRaster::InitSpanTable();
-    LumoAppBase app;
-    app.mWidth = 800;
-    app.mHeight = 600;
-    // The application owns its sound manager; this one loads nothing.
-    auto* sounds = new LumoTest::FakeSounds;
-    sounds->mLimit = 100000;
-    app.mSoundManager = sounds;
-    Platform::GetDirectDrawFaults().mCapturePresented = true;
-    DDInterface display(&app);
-    SDL_Window* window = SDL_CreateWindow("heads-up display", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
-    if (!window) {
-        std::cerr << SDL_GetError() << "\n";
-        return SHOT_NO_WINDOW;
-    }
-    if (display.Init(SDL_GetWindowID(window), true) != RESULT_OK)
-        return SHOT_INIT;
-    ResourceManager& manager = *app.mResourceManager;
-    if (!manager.ParseResourcesFile("properties\\resources.xml"))
-        return SHOT_RESOURCES;
-    for (const char* group : {"LoadingThread", "Interface", "IP"})
-        if (!manager.LoadGroup(group) || !ExtractResourcesByName(&manager, group))
-            return SHOT_RESOURCES;
+    LumoTest::GameShotWindow window;
+    if (ShotFailure failed = window.Open("heads-up display", {"LoadingThread", "Interface", "IP"}))
+        return failed;
 
-    QuickPlayServices services;
+    LumoTest::QuickPlayHudServices services;
     Board board(nullptr, nullptr);
     InterfaceMgr& hud = board.Hud();
     LogicMgr& rules = board.Rules();
@@ -104,7 +56,7 @@ int ShootUnderX()
         hud.Update();
     hud.mMeterShown = hud.mMeterTarget = 60000;
 
-    Graphics g(display.GetScreenImage());
+    Graphics g(window.Screen());
     g.SetColor(Color(0x101830, 255));
     g.FillRect(0, 0, 800, 600);
     // A plain field with a few pegs, so the frame has something to surround.
@@ -116,7 +68,7 @@ int ShootUnderX()
     }
     hud.Draw(g);
     hud.DrawOverlay(g);
-    if (!display.Present())
+    if (!window.Display().Present())
         return SHOT_PRESENT;
     return LumoTest::SavePresentedFrame(ScreenshotPath(), 800, 600) ? SHOT_OK : SHOT_SAVE;
 }
@@ -129,11 +81,7 @@ TEST_F(HudScreenshotTest, BoardFrameWithTheDisplayUnderXvfb)
     LumoTest::XvfbServer server("800x600x24");
     if (!server.Start())
         GTEST_SKIP() << "Xvfb is not available";
-    PakWriter pak;
-    for (const auto& [name, bytes] : DataGen::BuildPakFiles(DataGen::Profile::Mini))
-        ASSERT_TRUE(pak.AddEntry(name, bytes, 0)) << pak.GetLastError();
-    ASSERT_TRUE(pak.WriteFile("main.pak")) << pak.GetLastError();
-    ASSERT_TRUE(mPak.AddPakFile("main.pak")) << mPak.GetLastError();
+    ASSERT_EQ(LumoTest::MountMiniDataSet(mPak), "");
     std::filesystem::remove(ScreenshotPath());
 
     ASSERT_EQ(LumoTest::RunUnderXvfb(server, ShootUnderX), SHOT_OK) << "the failure's number in ShotFailure";

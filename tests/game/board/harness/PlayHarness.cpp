@@ -18,6 +18,14 @@ using namespace Lumo;
 
 namespace LumoTest {
 
+void FakeSlotMachine::Stop(Lumo::Board& board, int prize)
+{
+    board.Rules().ApplySlotPrize(prize);
+    board.CloseModalDialog();
+    if (ball && peg)
+        board.Rules().ActivatePowerup(peg.Get(), ball.Get());
+}
+
 namespace {
 
 RefPtr<PhysObj> Make(const FixtureObject& f)

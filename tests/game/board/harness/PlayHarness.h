@@ -62,6 +62,41 @@ struct FakeGameServices : Lumo::GameServices
     int GetMouseY() const override { return mouseY; }
 };
 
+// The lucky-spin wheel as a test turns it: it records how the Board opened it and stands still until the
+// test stops it. Without hasWheel it is the stand-in that shows no wheel.
+struct FakeSlotMachine : Lumo::SlotMachineDialogView
+{
+    bool hasWheel = false;
+    int opened = 0;
+    Lumo::RefPtr<Lumo::Ball> ball;
+    Lumo::RefPtr<Lumo::PhysObj> peg;
+    float angle = 0, speed = 0;
+    int brakeHold = 0, warmUp = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool OpenSpin(Lumo::Ball* b, Lumo::PhysObj* p, float a, float s, int hold, int warm) override
+    {
+        if (!hasWheel)
+            return false;
+        ++opened;
+        ball = b;
+        peg = p;
+        angle = a;
+        speed = s;
+        brakeHold = hold;
+        warmUp = warm;
+        return true;
+    }
+    void Place(int px, int py, int w, int h) override
+    {
+        x = px;
+        y = py;
+        width = w;
+        height = h;
+    }
+    // What the wheel does when it stops on a prize and, later, goes away.
+    void Stop(Lumo::Board& board, int prize);
+};
+
 // Records which dialogs the Board opened before a level; the player closes them at once unless told not to.
 struct FakeDialogFactory : Lumo::DialogFactory
 {
@@ -79,6 +114,13 @@ struct FakeDialogFactory : Lumo::DialogFactory
         ++stageDialogs;
         if (closeAtOnce)
             board.mDialogOpen = false;
+    }
+    FakeSlotMachine* slotMachine = nullptr;
+    std::unique_ptr<Lumo::SlotMachineDialogView> MakeSlotMachineDialog(Lumo::Board&) override
+    {
+        auto wheel = std::make_unique<FakeSlotMachine>();
+        slotMachine = wheel.get();
+        return wheel;
     }
     int replayFileDialogs = 0;
     bool OpenReplayFileDialog(Lumo::Board&, bool, int, bool) override

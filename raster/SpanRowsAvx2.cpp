@@ -1,0 +1,86 @@
+// The span stores in 256-bit vectors: eight pixels a step, built for AVX2 alone and run only after the
+// CPU check.
+#include "raster/SpanRows.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include "raster/SpanRowsSimd.h"
+
+namespace Lumo::Raster {
+namespace {
+
+struct Avx2SpanOps
+{
+    using V = __m256i;
+    static constexpr int N = 8;
+    static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V LoadBytes(const uint8_t* p)
+    {
+        int64_t eight;
+        std::memcpy(&eight, p, 8);
+        return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+    }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V AndNot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
+    static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+    static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+    static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V MulLo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
+    // The full product of two values below 65536.
+    static V Mul16To32(V a, V b)
+    {
+        return _mm256_add_epi32(_mm256_mullo_epi16(a, b), _mm256_slli_epi32(_mm256_mulhi_epu16(a, b), 16));
+    }
+    static V LessUnsigned(V a, V b)
+    {
+        const V sign = _mm256_set1_epi32(int(0x80000000u));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
+    }
+    // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
+    // slower than eight of them on CPUs with the gather-sampling mitigation.
+    static V Gather(const uint32_t* texels, V index, V mask)
+    {
+        alignas(32) uint32_t at[N], use[N], out[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
+        for (int i = 0; i < N; ++i)
+            out[i] = use[i] ? texels[at[i]] : 0u;
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+    }
+    static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
+    static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
+    static V DivF(V a, V b)
+    {
+        return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+    }
+};
+
+} // namespace
+
+const SpanRows* SpanRowsAvx2()
+{
+    return &SpanRowKernels<Avx2SpanOps>::TABLE;
+}
+
+} // namespace Lumo::Raster
+
+#else
+
+const Lumo::Raster::SpanRows* Lumo::Raster::SpanRowsAvx2()
+{
+    return nullptr;
+}
+
+#endif

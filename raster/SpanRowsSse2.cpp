@@ -1,0 +1,88 @@
+// The span stores in 128-bit vectors: four pixels a step, the baseline every x86-64 runs.
+#include "raster/SpanRows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "raster/SpanRowsSimd.h"
+
+namespace Lumo::Raster {
+namespace {
+
+struct Sse2SpanOps
+{
+    using V = __m128i;
+    static constexpr int N = 4;
+    static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V LoadBytes(const uint8_t* p)
+    {
+        int32_t four;
+        std::memcpy(&four, p, 4);
+        const V zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V Mul(V a, V b) { return _mm_madd_epi16(a, b); }
+    static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
+    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    // The low 32 bits of each lane's product.
+    static V MulLo32(V a, V b)
+    {
+        const V even = _mm_mul_epu32(a, b);
+        const V odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    static V Sra32(V a, int n) { return _mm_srai_epi32(a, n); }
+    // The full product of two values below 65536.
+    static V Mul16To32(V a, V b)
+    {
+        return _mm_add_epi32(_mm_mullo_epi16(a, b), _mm_slli_epi32(_mm_mulhi_epu16(a, b), 16));
+    }
+    static V LessUnsigned(V a, V b)
+    {
+        const V sign = _mm_set1_epi32(int(0x80000000u));
+        return _mm_cmpgt_epi32(_mm_xor_si128(b, sign), _mm_xor_si128(a, sign));
+    }
+    // Texels at the lanes' indices where the mask is set, else 0.
+    static V Gather(const uint32_t* texels, V index, V mask)
+    {
+        alignas(16) uint32_t at[N], use[N], out[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        _mm_store_si128(reinterpret_cast<__m128i*>(use), mask);
+        for (int i = 0; i < N; ++i)
+            out[i] = use[i] ? texels[at[i]] : 0u;
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+    static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
+    static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
+    static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+};
+
+} // namespace
+
+const SpanRows* SpanRowsSse2()
+{
+    return &SpanRowKernels<Sse2SpanOps>::TABLE;
+}
+
+} // namespace Lumo::Raster
+
+#else
+
+const Lumo::Raster::SpanRows* Lumo::Raster::SpanRowsSse2()
+{
+    return nullptr;
+}
+
+#endif

@@ -1,0 +1,127 @@
+#include "raster/SpanRows.h"
+#include "RasterTestUtil.h"
+#include "raster/PixelStores.h"
+#include "raster/TriRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace Lumo;
+using namespace Lumo::Raster;
+using namespace RasterTest;
+
+namespace {
+
+// Every level the machine runs, the scalar reference first.
+std::vector<SimdLevel> Levels()
+{
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2})
+        if (int(level) <= int(BestSpanSimdLevel()))
+            levels.push_back(level);
+    return levels;
+}
+
+const char* Name(SimdLevel level)
+{
+    return level == SimdLevel::AVX2 ? "AVX2" : level == SimdLevel::SSE2 ? "SSE2" : "scalar";
+}
+
+// The level the CPU picked is back in use after each test.
+class SpanRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TriRaster::InitSpanTable(); }
+    void TearDown() override { SetSpanSimdLevel(BestSpanSimdLevel()); }
+};
+
+uint32_t RandomPixel(std::mt19937& rng)
+{
+    // The alphas where the kernels and stores change branch, as often as all the others.
+    static const uint32_t ALPHAS[] = {0, 1, 8, 9, 239, 240, 254, 255};
+    const uint32_t rgb = rng() & 0xFFFFFF;
+    const uint32_t a = rng() % 2 ? ALPHAS[rng() % 8] : rng() & 0xFF;
+    return a << 24 | rgb;
+}
+
+} // namespace
+
+// The vector stores against the scalar store pixel by pixel: every code (blend alphas, opaque, skip)
+// over random destinations, at every width up to a few vectors and past the last whole one.
+TEST_F(SpanRowsTest, EveryVariantStoresTheScalarPixels)
+{
+    std::mt19937 rng(21);
+    for (SimdLevel level : Levels()) {
+        SCOPED_TRACE(Name(level));
+        SetSpanSimdLevel(level);
+        const SpanRows& rows = ActiveSpanRows();
+        for (int round = 0; round < 400; ++round) {
+            const int count = round % 41;
+            std::vector<uint32_t> dest(count + 2), colours(count + 1);
+            std::vector<uint8_t> codes(count + 1);
+            for (int i = 0; i < count + 2; ++i)
+                dest[i] = RandomPixel(rng);
+            for (int i = 0; i < count; ++i) {
+                const uint32_t pick = rng() % 8;
+                codes[i] = pick == 0 ? SPAN_CODE_SKIP : pick == 1 ? SPAN_CODE_OPAQUE : uint8_t(rng() % 240);
+                // A blend's colour is premultiplied by its alpha, so no channel is above it; the top byte
+                // is left as texels leave it.
+                const uint32_t c = RandomPixel(rng);
+                colours[i] = codes[i] < 240 ? (c & 0xFF000000u) | ScaleChannels(c, codes[i] + 1u) : c;
+            }
+            std::vector<uint32_t> expected = dest;
+            ScalarSpanRows().mStoreArgb8888(expected.data(), colours.data(), codes.data(), count);
+            rows.mStoreArgb8888(dest.data(), colours.data(), codes.data(), count);
+            ASSERT_EQ(dest, expected) << "width " << count;
+        }
+    }
+}
+
+// Whole triangles through every textured ARGB8888 entry at each level: random textures with every alpha,
+// vertex colours, tints, clips cutting the spans at odd columns, and a pitch wider than the rows.
+TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
+{
+    std::mt19937 rng(29);
+    std::vector<uint32_t> texels(13 * 11);
+    for (uint32_t& t : texels)
+        t = RandomPixel(rng);
+    const SpanTexture texture{texels.data(), 13, static_cast<int32_t>(texels.size())};
+    for (int bits = SPAN_TEXTURED; bits < 2 * SPAN_TEXTURED; ++bits) {
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(testing::Message() << "entry " << bits << " round " << round);
+            auto coord = [&](int range) { return double(rng() % (range * 8)) / 8.0 - 3.0; };
+            const SpanVertex tri[3] = {Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
+                                       Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
+                                       Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14))};
+            const SpanColor tint{int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256),
+                                 int32_t(rng() % 256)};
+            const SpanClip clip{int32_t(rng() % 7), int32_t(rng() % 5), 41 - int32_t(rng() % 9), 35};
+            Surface ground(TRI_FORMAT_ARGB8888, 43, 37, 0, 12);
+            for (int y = 0; y < 37; ++y)
+                for (int x = 0; x < 43; ++x)
+                    ground.Set(x, y, RandomPixel(rng));
+            std::vector<uint8_t> reference;
+            for (SimdLevel level : Levels()) {
+                SCOPED_TRACE(Name(level));
+                SetSpanSimdLevel(level);
+                Surface s = ground;
+                TriRaster::DrawTriangle(tri, s.Data(), s.mPitch, texture, tint, s.mFormat, 1,
+                                        (bits & SPAN_BLEND) != 0, (bits & SPAN_VERTEX_COLORS) != 0,
+                                        (bits & SPAN_TINT) != 0, (bits & SPAN_SMOOTH) != 0, clip);
+                if (level == SimdLevel::SCALAR)
+                    reference = s.mBytes;
+                else
+                    ASSERT_EQ(s.mBytes, reference);
+            }
+        }
+    }
+}
+
+TEST_F(SpanRowsTest, LevelsAreCappedAtWhatTheCpuRuns)
+{
+    EXPECT_EQ(SetSpanSimdLevel(SimdLevel::AVX2), BestSpanSimdLevel());
+    EXPECT_EQ(SetSpanSimdLevel(SimdLevel::SCALAR), SimdLevel::SCALAR);
+    EXPECT_EQ(&ActiveSpanRows(), &ScalarSpanRows());
+}

@@ -1,6 +1,6 @@
 // One whole Board update (the managers in their order, the level objects, the broad phase, the contacts
 // handed to the rules) with 5 balls bouncing on a 100-peg level, beside the Board's physics step alone.
-// The update should stay under 0.1 ms on one core.
+// The update should stay under 0.1 ms on one core; the fever-trail variant shows what the trails add.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -11,6 +11,7 @@
 #include "foundation/Random.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/Line.h"
@@ -84,6 +85,34 @@ void BM_BoardUpdate(benchmark::State& state)
     state.counters["balls"] = static_cast<double>(game.board->Balls().size());
 }
 BENCHMARK(BM_BoardUpdate);
+
+// The same update with every ball leaving a fever trail (marks, sparkles and smoke), the heaviest effect
+// load of play; the effects reach their steady population before the timing starts.
+void BM_BoardUpdateWithFeverTrails(benchmark::State& state)
+{
+    Game game;
+    LogicMgr& rules = game.board->Rules();
+    rules.mFever = true;
+    int kicks = 0;
+    auto update = [&] {
+        game.board->Update();
+        // Balls that come to rest leave no trail: kick them up again, so the load stays that of play.
+        for (auto& ball : game.board->Balls())
+            if (ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y < 4.0f)
+                ball->SetVelocity(++kicks % 2 == 0 ? 2.5f : -2.5f, 2.0f);
+        rules.AddFlightEffects();
+    };
+    for (int i = 0; i < 300; ++i)
+        update();
+    for (auto _ : state)
+        update();
+    size_t effects = 0;
+    for (int layer = -1; layer <= 3; ++layer)
+        effects += game.board->Effects().Layer(layer).size();
+    state.counters["effects"] = static_cast<double>(effects);
+    state.counters["balls"] = static_cast<double>(game.board->Balls().size());
+}
+BENCHMARK(BM_BoardUpdateWithFeverTrails);
 
 void BM_BoardPhysicsStep(benchmark::State& state)
 {

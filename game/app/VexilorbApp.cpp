@@ -12,6 +12,7 @@
 #include "game/app/TrophyMgr.h"
 #include "game/app/GameScreenFactory.h"
 #include "game/app/VexilorbBoardServices.h"
+#include "game/app/VexilorbGameHost.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/editor/LevelEditor.h"
@@ -25,6 +26,7 @@
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
+#include "raster/TriRaster.h"
 #include <filesystem>
 #include <system_error>
 
@@ -46,6 +48,8 @@ constexpr StartSong START_SONGS[] = {{"music\\odetojoy.ogg", 0}, {"music\\openin
 
 VexilorbApp::VexilorbApp()
 {
+    // Matrix and triangle blits on memory images draw nothing until the span table is filled.
+    TriRaster::InitSpanTable();
     mWidth = 800;
     mHeight = 600;
     mColorDepth = 32;
@@ -72,6 +76,9 @@ VexilorbApp::VexilorbApp()
     mImageMgr = std::make_unique<ImageMgr>();
     mWidgetMover = std::make_unique<WidgetMover>();
     mBoardServices = std::make_unique<VexilorbBoardServices>(*this);
+    // Before any Board: each Board's host passes the application's questions on to the host it finds.
+    mGameHost = std::make_unique<VexilorbGameHost>(*this);
+    SetGameHost(mGameHost.get());
     mScreenFactory = std::make_unique<GameScreenFactory>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
@@ -100,6 +107,8 @@ VexilorbApp::~VexilorbApp()
     }
     delete gPegShadow;
     gPegShadow = nullptr;
+    if(&GetGameHost() == mGameHost.get())
+        SetGameHost(nullptr);
 }
 
 bool VexilorbApp::LoadStartGroup(const char* group)

@@ -20,6 +20,7 @@ class ButtonWidget;
 class GameScreenFactory;
 class IntroScreen;
 class VexilorbBoardServices;
+class VexilorbGameHost;
 class CharacterMgr;
 class ImageMgr;
 class LoadingScreen;
@@ -245,6 +246,7 @@ public:
     Widget* mStoryScreen = nullptr;
     Widget* mAdventureScreen = nullptr;
     std::unique_ptr<VexilorbBoardServices> mBoardServices;
+    std::unique_ptr<VexilorbGameHost> mGameHost;
     std::unique_ptr<GameScreenFactory> mScreenFactory;
     int mSlideDirection = 0;
     int mLoadingScreenPops = 0;

@@ -139,8 +139,9 @@ Board::~Board()
     for (auto& object : mObjects)
         mBroadPhase->Remove(object.Get());
     mObjects.clear();
+    // The application's host answers again, for the next Board to find.
     if (&GetGameHost() == mHost.get())
-        SetGameHost(nullptr);
+        SetGameHost(mHost->Outer());
 }
 
 void Board::Reset(bool full)

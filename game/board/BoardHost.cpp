@@ -1,6 +1,8 @@
 #include "game/board/BoardHost.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
+#include "game/fx/SoundMgr.h"
 
 namespace Lumo {
 
@@ -50,6 +52,17 @@ void BoardHost::AddPhysObj(PhysObj* object)
 BroadPhase* BoardHost::GetBroadPhase()
 {
     return &mBoard.Broad();
+}
+
+void BoardHost::PlayBoardSound(int soundId, int minGapSteps)
+{
+    if (soundId >= 0)
+        mBoard.Sounds().PlaySound(soundId, minGapSteps);
+}
+
+void BoardHost::AddBubble(float x, float y, int age)
+{
+    mBoard.Effects().AddBubble(x, y).mAge = age;
 }
 
 int BoardHost::GetRulesState() const

@@ -30,13 +30,13 @@ public:
     void ReleaseSound(SoundInstance* sound) override { mOuter->ReleaseSound(sound); }
     ImageMgr* GetImageMgr() override { return mOuter->GetImageMgr(); }
     void SetWindowCaption(const std::string& caption) override { mOuter->SetWindowCaption(caption); }
-    void PlayBoardSound(const std::string& soundId, int minGapSteps) override
-    {
-        mOuter->PlayBoardSound(soundId, minGapSteps);
-    }
-    void AddBubble(float x, float y, int age) override { mOuter->AddBubble(x, y, age); }
+    void PlayBoardSound(int soundId, int minGapSteps) override;
+    void AddBubble(float x, float y, int age) override;
     bool Is3DAccelerated() const override { return mOuter->Is3DAccelerated(); }
     bool IsColorBlind() const override { return mOuter->IsColorBlind(); }
+
+    // The host this one passes the application's questions to, and which takes over when the Board goes.
+    GameHost* Outer() const { return mOuter; }
 
     // Set around the objects' updates of a slow-motion physics step.
     bool mSlowMotionStep = false;

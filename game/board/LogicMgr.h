@@ -153,8 +153,12 @@ public:
     void ProcessContacts();
     void PegHit(Ball* ball, PhysObj* peg, bool secondary);
     void OnBallInHole(Hole* hole, Ball* ball);
-    // The fire and embers that follow fireballs; the lowest point after a bucket-rim touch.
+    // The fire and embers that follow fireballs, the trails and bounce streaks of other balls; the lowest
+    // point after a bucket-rim touch.
     void AddFlightEffects();
+    // Marks every 4 units of the ball's path, with sparkles of the trail's kind (0 fever, 1 zen shot, 2 and 3
+    // the bounce modes) and, in the fever, smoke puffs.
+    void AddTrail(Ball& ball, int kind);
     // The burst, fanfare and homing sparkles of the level's last required peg.
     void AddLastPegCelebration(float x, float y);
     void AddScore(int points);
@@ -394,6 +398,8 @@ private:
     void RemoveMessageTexts();
     void FeedClicks();
     void TrackBalls();
+    // The trails and bounce streaks that follow a ball that is not a fireball.
+    void AddBallTrails(Ball& ball);
     void ComputerFlippers();
     void SyncPowers(DataSync& sync, size_t player);
     void SyncPegReferences(DataSync& sync);

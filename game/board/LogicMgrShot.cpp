@@ -458,8 +458,10 @@ void LogicMgr::AddFlightEffects()
             continue;
         if (ball->mRuleInt1 > 0)
             ball->mRuleInt5 = std::min(ball->mRuleInt5, static_cast<int32_t>(ball->mPos.y));
-        if (!ball->mPassThrough)
+        if (!ball->mPassThrough) {
+            AddBallTrails(*ball);
             continue;
+        }
         EffectMgr& effects = mBoard.Effects();
         if (accelerated) {
             Effect& flame = effects.AddEffect(EFFECT_FIREBALL_FLAME, ball->mPos.x, ball->mPos.y, 0, false);

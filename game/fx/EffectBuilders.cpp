@@ -5,6 +5,7 @@
 #include "game/fx/EffectMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
+#include "game/physics/DrawRandom.h"
 #include "graphics/Image.h"
 #include <cmath>
 
@@ -74,11 +75,13 @@ Effect& EffectMgr::AddBubble(float x, float y)
 {
     static constexpr float SPEEDS[6] = {0.67f, 0.83f, 1.0f, 1.07f, 0.76f, 0.93f};
     Effect& e = AddEffect(EFFECT_BUBBLE, x, y, 0, false);
-    e.mVy = -SPEEDS[NextRandom() % 6];
-    e.mIParam1 = NextRandom() % 4;
+    // Bubbles are only seen, and the computer's copy of the level makes none: their draws come from the
+    // drawing-only source, so the game's sequence stays the same with or without them.
+    e.mVy = -SPEEDS[DrawRandom() % 6];
+    e.mIParam1 = DrawRandom() % 4;
     // The largest bubble needs two draws in a row, so it stays rare.
     if (e.mIParam1 == 3)
-        e.mIParam1 = NextRandom() % 4;
+        e.mIParam1 = DrawRandom() % 4;
     e.mEndTick = 0;
     return e;
 }

@@ -54,6 +54,17 @@ enum EffectTypeId : int32_t
     EFFECT_SMOKE_PUFF = 52,
 };
 
+// The layer of a spark dropped at height y: above the heads-up display near the top of the field.
+inline int SparkLayer(float y)
+{
+    return y < 150.0f ? 2 : 0;
+}
+
+// A curve trail with this bit in iParam4 is decoration only (the sparkles of a ball's trail): its step
+// picks the ball it curls round from the drawing-only generator, so however many of them a trail leaves,
+// the game's own sequence does not move.
+constexpr int32_t CURVE_TRAIL_DECOR = 16;
+
 // What a type's drawing and step see of the game around them.
 struct EffectContext
 {

@@ -28,12 +28,6 @@ double Spread200()
     return 1.0 - (NextRandom() % 200) / 100.0;
 }
 
-// The layer of a spark dropped at height y: above the heads-up display near the top of the field.
-int SparkLayer(float y)
-{
-    return y < 150.0f ? 2 : 0;
-}
-
 EffectMgr* Spawner(const EffectContext& c)
 {
     if (c.mgr != nullptr)
@@ -263,7 +257,8 @@ void StepCurveTrail(Effect& e, const EffectContext& c)
     const auto& balls = c.board->Balls();
     if (!balls.empty()) {
         auto it = balls.begin();
-        std::advance(it, NextRandom() % static_cast<int>(balls.size()));
+        const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
+        std::advance(it, pick % static_cast<int>(balls.size()));
         float dx = e.mX - (*it)->GetX(), dy = e.mY - (*it)->GetY();
         if (dx == 0.0f && dy == 0.0f)
             return;

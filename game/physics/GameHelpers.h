@@ -47,8 +47,8 @@ float PAcos(float x);
 
 bool IsFiniteFloat(float v);
 
-// Fills the software rasterizer's span table on first use: the matrix and triangle blits on memory images
-// draw nothing without it, and nothing at start-up fills it yet.
+// Fills the software rasterizer's span table on first use, for looks built without the application (which
+// fills it when it is made): the matrix and triangle blits on memory images draw nothing without it.
 void EnsureSoftwareSpans();
 
 // Counters read from files may hold any value: these never overflow. Up stops at the largest value;

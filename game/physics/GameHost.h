@@ -33,7 +33,7 @@ public:
 
     // Board presentation that polygons ask for: a sound played at most once per gap of steps, and a
     // bubble effect starting at an age (negative ages appear later).
-    virtual void PlayBoardSound(const std::string& /*soundId*/, int /*minGapSteps*/) {}
+    virtual void PlayBoardSound(int /*soundId*/, int /*minGapSteps*/) {}
     virtual void AddBubble(float /*x*/, float /*y*/, int /*age*/) {}
     // The application draws through the 3D renderer (richer particle counts).
     virtual bool Is3DAccelerated() const { return false; }

@@ -5,6 +5,7 @@
 
 #include "foundation/DataSync.h"
 #include "foundation/Geometry.h"
+#include "game/app/ResourceBindings.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Mover.h"
@@ -367,7 +368,7 @@ void Poly::Update()
     if (mLogic == "movetoggle" && mMoverRun == 40) {
         mImageMirror = !mImageMirror;
         mImageDx = -mImageDx;
-        BubbleBurst("SOUND_FLIP");
+        BubbleBurst(SOUND_FLIP);
     }
     if (mFadeSteps > 0) {
         mFadeSteps--;
@@ -422,7 +423,7 @@ void Poly::OnBallHit(Ball*)
         phase = 0.5f;
     }
     AdvanceMover(phase, false);
-    BubbleBurst("SOUND_BUBBLES");
+    BubbleBurst(SOUND_BUBBLES);
 }
 
 void Poly::SetActive(bool on)
@@ -440,7 +441,7 @@ void Poly::SetActive(bool on)
     }
 }
 
-void Poly::BubbleBurst(const char* sound)
+void Poly::BubbleBurst(int sound)
 {
     GameHost& host = GetGameHost();
     if (mSimulationCopy || !host.HasBoard())

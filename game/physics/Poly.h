@@ -38,7 +38,7 @@ public:
     bool GetRectBoundsF(double& x, double& y, double& w, double& h);
     bool GetRectBounds(int& x, int& y, int& w, int& h);
     bool IsPointInside(float x, float y);
-    void BubbleBurst(const char* sound);
+    void BubbleBurst(int sound);
     // Fill and outline in packed 0xRRGGBB colours; 0 leaves that part out.
     void DrawPlain(Graphics& g, uint32_t fillColor, uint32_t outlineColor);
     // Outline tools of the editor.

@@ -1,6 +1,14 @@
 #include "common/TestEnv.h"
 #include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
+#include "game/board/GameServices.h"
+#include "game/fx/ImageMgr.h"
+#include "game/physics/GameHost.h"
+#include "foundation/Transform2D.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Registry.h"
+#include "raster/TriRaster.h"
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -57,6 +65,29 @@ TEST_F(VexilorbAppTest, FirstRunTakesTheDefaults)
     EXPECT_EQ(app.mProfile, nullptr);
 }
 
+// Turned and scaled draws go through the software rasterizer, which draws nothing until its table is filled:
+// making the application fills it, before anything draws.
+TEST_F(VexilorbAppTest, MakingTheAppReadiesTransformedDraws)
+{
+    TriRaster::ClearSpanTable();
+    VexilorbApp app;
+    MemoryImage art;
+    art.Allocate(4, 4);
+    for (int i = 0; i < 16; i++)
+        art.GetPixels()[i] = 0xFFFFFFFFu;
+    art.OnPixelsChanged();
+    MemoryImage canvas;
+    canvas.Allocate(20, 20);
+    {
+        Graphics g(&canvas);
+        Transform2D t;
+        t.Scale(2.0f, 2.0f);
+        t.RotateRad(0.3f);
+        g.DrawImageWithTransform(&art, t, 10.0f, 10.0f);
+    }
+    EXPECT_EQ(canvas.GetPixels()[10 * 20 + 10] & 0xFFFFFFu, 0xFFFFFFu);
+}
+
 TEST_F(VexilorbAppTest, StoredValuesMergeAndComeBackUnchanged)
 {
     StoreInt("FeverVolume", 55);
@@ -89,4 +120,31 @@ TEST_F(VexilorbAppTest, ScreenSaverWritesNothing)
     int32_t value = 0;
     EXPECT_FALSE(ReadInt("FeverVolume", value));
     EXPECT_FALSE(ReadInt("MaxStage", value));
+}
+
+// The level objects ask the application for images, the 3D renderer and the colour-blind sheets through
+// whichever Board is shown; once a Board goes, the application answers them directly again.
+TEST_F(VexilorbAppTest, LevelObjectsReachTheApplicationThroughEveryBoard)
+{
+    {
+        VexilorbApp app;
+        app.mColorblindImages = true;
+        auto answersForTheApp = [&] {
+            return GetGameHost().GetImageMgr() == app.mImageMgr.get() && GetGameHost().IsColorBlind();
+        };
+        EXPECT_TRUE(answersForTheApp());
+        struct : GameServices
+        {
+        } services;
+        for (int round = 0; round < 2; ++round) {
+            {
+                Board board(&services, nullptr);
+                EXPECT_TRUE(GetGameHost().HasBoard());
+                EXPECT_TRUE(answersForTheApp()) << round;
+            }
+            EXPECT_FALSE(GetGameHost().HasBoard());
+            EXPECT_TRUE(answersForTheApp()) << round;
+        }
+    }
+    EXPECT_EQ(GetGameHost().GetImageMgr(), nullptr);
 }

@@ -7,10 +7,13 @@
 #include "game/fx/EffectTypes.h"
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/fx/SoundMgr.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Hole.h"
+#include "game/physics/Poly.h"
 #include "graphics/MemoryImage.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <map>
 
 using namespace Lumo;
@@ -244,4 +247,29 @@ TEST(RulesEffectsTest, ShotsSprayDebrisAndFireballsShedEmbers)
     }
     EXPECT_EQ(CountByType(effects)[EFFECT_EMBER], 2);
     EXPECT_EQ(CountByType(effects)[EFFECT_FIREBALL_FLAME], 0);
+}
+
+// A polygon's bubbles rise from the Board's own effects, one after another, with the Board's bubble sound,
+// and leave the game's random sequence where it was (the computer's copy of the level makes none).
+TEST(RulesEffectsTest, PolygonBubblesRiseOnTheBoardWithoutGameDraws)
+{
+    PlayHarness h;
+    Aiming(h, {FixedPeg(330, 200, 2)});
+    EffectMgr& effects = h.GetBoard().Effects();
+    effects.Clear();
+    RefPtr<Poly> poly(new Poly());
+    poly->mPos = {200.0f, 300.0f};
+    const int bubbleSound = 77;
+    EXPECT_EQ(CountDraws([&] { poly->BubbleBurst(bubbleSound); }), 0);
+    EXPECT_EQ(h.GetBoard().Sounds().mLastPlayed.count({bubbleSound, 0.0f, 0}), 1u);
+    const std::map<int, int> counts = CountByType(effects);
+    ASSERT_EQ(counts.size(), 1u);
+    const int bubbles = counts.at(EFFECT_BUBBLE);
+    EXPECT_GE(bubbles, 2);
+    EXPECT_LE(bubbles, 4);
+    for (const Effect& e : effects.Layer(0)) {
+        EXPECT_LE(e.mAge, 0);
+        EXPECT_GT(e.mAge, -20);
+        EXPECT_LE(std::fabs(e.mY - 300.0f), 10.0f);
+    }
 }

@@ -3,6 +3,7 @@
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/physics/Ball.h"
+#include "game/physics/Hole.h"
 #include "game/physics/PegInfo.h"
 #include <gtest/gtest.h>
 
@@ -316,4 +317,43 @@ TEST(RulesTest, ClicksInFlightAreRecordedAtTheirTicksAndTheReplayPartChecksItsCo
     std::vector<uint8_t> clicks = part;
     clicks[3] = 0x7F;
     EXPECT_THROW(readPart(clicks), DataReaderException);
+}
+
+// A hole takes a ball in the middle of the step's contacts: that ball's later contacts are passed over (it
+// is off the board, though still held by the list), and the other balls' contacts still count.
+TEST(RulesTest, ContactsGoOnPastABallAHoleTook)
+{
+    PlayHarness h;
+    Aiming(h, {FixedPeg(200, 300, 1), FixedPeg(400, 300, 1), StaticHole(300, 450, "plain")});
+    Board& board = h.GetBoard();
+    LogicMgr& rules = h.Rules();
+    rules.SetState(LogicMgr::STATE_BALL_IN_PLAY);
+    PhysObj* hole = nullptr;
+    for (auto& object : board.Objects())
+        if (object->GetShapeKind() == SHAPE_HOLE)
+            hole = object.Get();
+    ASSERT_NE(hole, nullptr);
+    static_cast<Hole*>(hole)->mScore = 250;
+    std::vector<RefPtr<Ball>> balls;
+    for (float x : {290.0f, 310.0f}) {
+        balls.emplace_back(new Ball(false));
+        balls.back()->PlaceAt(x, 440.0f);
+        board.AddPhysObj(balls.back().Get());
+    }
+    PhysObj* first = PegAt(rules, 0);
+    PhysObj* second = PegAt(rules, 1);
+    board.Broad().Update();
+    board.Broad().ClearContacts();
+    BroadPhase::OnContact(balls[0].Get(), hole);
+    BroadPhase::OnContact(balls[0].Get(), first);
+    BroadPhase::OnContact(balls[1].Get(), second);
+    Ball* taken = balls[0].Get();
+    balls[0].Release(); // the contact list holds the last reference now
+    rules.ProcessContacts();
+    EXPECT_TRUE(board.Broad().GetContacts().empty());
+    EXPECT_EQ(board.FindPhysObj(taken, false), board.Objects().end());
+    EXPECT_FALSE(first->GetPeg()->mHit) << "the taken ball's later contact is passed over";
+    EXPECT_TRUE(second->GetPeg()->mHit);
+    EXPECT_EQ(rules.mShotPegHits, 1);
+    EXPECT_EQ(rules.mShotScore, 250 + rules.mPegPointSum); // the hole's value and the one peg
 }

@@ -320,12 +320,15 @@ TEST_F(EffectBuildersTest, EndFeverEffectsGivesTheFinaleItsEndTicks)
     EXPECT_EQ(other.mEndTick, 100);
 }
 
+// Bubbles draw only from the drawing-only source: the game's sequence never moves for them.
 TEST_F(EffectBuildersTest, BubbleVariantThreeNeedsTwoDrawsInARow)
 {
     int three = 0, drawsOfThree = 0;
     for (uint32_t seed = 1; seed < 400; ++seed) {
         Mgr().Clear();
-        int draws = CountDraws([&] { Mgr().AddBubble(10, 10); }, seed);
+        EXPECT_EQ(CountDraws([&] { Mgr().AddBubble(10, 10); }, seed), 0);
+        Mgr().Clear();
+        int draws = LumoTest::CountDrawRandom([&] { Mgr().AddBubble(10, 10); }, seed);
         const Effect& b = Mgr().Layer(0).front();
         EXPECT_EQ(b.mEndTick, 0);
         EXPECT_LT(b.mVy, 0.0f);

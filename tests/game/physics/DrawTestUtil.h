@@ -5,6 +5,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "raster/TriRaster.h"
 
 namespace PhysTest {
 
@@ -26,11 +27,13 @@ inline std::unique_ptr<Lumo::MemoryImage> SolidSheet(int cellW, int cellH, int r
     return image;
 }
 
-// A black canvas to draw on.
+// A black canvas to draw on. The span table is filled as the application does at start-up, so that
+// matrix and triangle blits reach the canvas.
 struct Canvas
 {
     Canvas(int w, int h)
     {
+        Lumo::TriRaster::InitSpanTable();
         mImage.Allocate(w, h);
         uint32_t* px = mImage.GetPixels();
         for (int i = 0; i < w * h; i++)

@@ -162,6 +162,15 @@ TEST(EmitterTest, RecordsOfBothVersionsWithAndWithoutGroups)
     EXPECT_FALSE(o->mSleeping);
     EXPECT_EQ(o->mPosX, 300.0f);
 
+    // On a path: read back where the path has it now, as holes and polygons are.
+    RefPtr<Emitter> moving(new Emitter());
+    const Lumo::Vector2 now = PhysTest::OffCentreOnPath(moving.Get());
+    ASSERT_FALSE(now == moving->GetMover()->mOrigin);
+    RefPtr<Lumo::PhysObj> movedBack = PhysTest::ReadObject(PhysTest::WriteObject(moving.Get()));
+    auto* m = static_cast<Emitter*>(movedBack.Get());
+    EXPECT_EQ(m->mPosX, now.x);
+    EXPECT_EQ(m->mPosY, now.y);
+
     // Hostile sizes, pool and fast-forward are clamped.
     PhysTest::Bytes hostile = bytes;
     for (int i = 45; i < 53; i++)

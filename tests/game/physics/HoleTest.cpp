@@ -113,19 +113,13 @@ TEST(HoleTest, RecordsSizesAndTheMoverPoint)
 
     // On a path: read back where the path has it now, not at the path's centre.
     RefPtr<Hole> moving(new Hole());
-    Lumo::EditVal v(2);
-    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_type", v, true);
-    v.SetNumber(80);
-    Lumo::EditValObj::SetEditVal(moving.Get(), "mover_radius", v, true);
-    moving->SetMoverStep(50);
-    moving->UpdateFromMover();
-    const Vector2 now = moving->GetMover()->mCurrent;
+    const Vector2 now = PhysTest::OffCentreOnPath(moving.Get());
     ASSERT_FALSE(now == moving->GetMover()->mOrigin);
     RefPtr<Lumo::PhysObj> movedBack = PhysTest::ReadObject(PhysTest::WriteObject(moving.Get()));
     EXPECT_EQ(movedBack->GetX(), now.x);
     EXPECT_EQ(movedBack->GetY(), now.y);
 
-    v.SetNumber(0);
+    Lumo::EditVal v(0);
     Lumo::EditValObj::SetEditVal(hole.Get(), "poly_width", v, true);
     EXPECT_EQ(hole->mWidth, 1);
 }

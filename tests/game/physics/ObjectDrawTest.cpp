@@ -516,8 +516,7 @@ TEST(ObjectDrawTest, MovingBallDrawsWhereItIsShown)
 
 // Sparks draw over the peg at its centre and over the ball one unit down and right; the ball's overlay then
 // takes the scale of its kind for the next frame.
-// Off until the spark cell reaches the canvas: the overlay is drawn but leaves no pixel (open fault).
-TEST(ObjectDrawTest, DISABLED_SparkOverlaysDrawOverPegsAndBalls)
+TEST(ObjectDrawTest, SparkOverlaysDrawOverPegsAndBalls)
 {
     auto sparkArt = SolidSheet(8, 8, 1, 2, {0xFFFFFF});
     auto pegArt = SolidSheet(20, 20, 1, 8, {0x000040});

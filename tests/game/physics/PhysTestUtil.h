@@ -7,6 +7,8 @@
 #include "foundation/DataSync.h"
 #include "foundation/RefPtr.h"
 #include "game/physics/Ball.h"
+#include "game/physics/EditValObj.h"
+#include "game/physics/Mover.h"
 #include "game/physics/Line.h"
 #include "game/physics/PhysObj.h"
 #include "game/physics/PhysObjFactory.h"
@@ -64,6 +66,18 @@ template <class F> void ReadWith(const Bytes& bytes, int version, F&& body)
 }
 
 // A level-object reference as a level file holds it: 01000000, the type id, the record.
+// Puts the object on a sideways path of radius 80 and moves it off the path's centre; returns where the
+// path has it now.
+inline Lumo::Vector2 OffCentreOnPath(Lumo::PhysObj* object)
+{
+    Lumo::EditVal v(2);
+    Lumo::EditValObj::SetEditVal(object, "mover_type", v, true);
+    v.SetNumber(80);
+    Lumo::EditValObj::SetEditVal(object, "mover_radius", v, true);
+    object->SetMoverStep(30);
+    return object->GetMover()->mCurrent;
+}
+
 inline Bytes WriteObject(Lumo::PhysObj* object, int version = 82)
 {
     return WriteWith(version, [&](Lumo::DataSync& sync) { sync.SyncPointer<Lumo::PhysObjMaker>(object); });

@@ -1,0 +1,30 @@
+#include "game/app/VexilorbGameHost.h"
+#include "game/app/ResourceBindings.h"
+#include "game/app/VexilorbApp.h"
+#include "sound/SoundManager.h"
+
+namespace Lumo {
+
+SoundInstance* VexilorbGameHost::CreateFireballLoop()
+{
+    if (mApp.mSoundManager == nullptr || SOUND_FIREBALLLOOP < 0)
+        return nullptr;
+    return mApp.mSoundManager->GetSoundInstance(static_cast<unsigned>(SOUND_FIREBALLLOOP));
+}
+
+ImageMgr* VexilorbGameHost::GetImageMgr()
+{
+    return mApp.mImageMgr.get();
+}
+
+bool VexilorbGameHost::Is3DAccelerated() const
+{
+    return mApp.Is3DAccelerated();
+}
+
+bool VexilorbGameHost::IsColorBlind() const
+{
+    return mApp.mColorblindImages;
+}
+
+} // namespace Lumo

@@ -1,4 +1,5 @@
 #include "game/app/VexilorbApp.h"
+#include "game/physics/GameHost.h"
 #include "app/ResourceManager.h"
 #include "foundation/PakInterface.h"
 #include "foundation/SystemHelpers.h"
@@ -92,6 +93,8 @@ VexilorbApp::~VexilorbApp()
     mBoard = nullptr;
     mWidgetMover->Clear();
     ProcessSafeDeleteList();
+    if(&GetGameHost() == &mBoardServices->ObjectHost())
+        SetGameHost(nullptr);
     // The effects must not draw the fever star copies that go with this application.
     for(int i = 0; i < FEVER_STAR_COPIES; ++i)
         SetFeverStarCopy(i, nullptr);

@@ -11,6 +11,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/WidgetMover.h"
+#include "game/physics/GameHost.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
@@ -29,6 +30,7 @@ void VexilorbApp::SetScreenFactory(std::unique_ptr<GameScreenFactory> factory)
 Board* VexilorbApp::MakeBoard(bool hidden)
 {
     // The board keeps its own place in the window: its input and the launcher are in field coordinates.
+    SetGameHost(&mBoardServices->ObjectHost());
     auto* board = new Board(mBoardServices.get(), mScreenFactory->GetBoardDialogs());
     board->Hud().SetHudServices(mBoardServices.get());
     if(hidden)
@@ -54,6 +56,8 @@ void VexilorbApp::StartGame(bool startLevel)
     SetColorblindMode(mProfile && mProfile->mColorblind);
     mBoard = MakeBoard(false);
     ContinueWidgetTransition(mBoard);
+    // The level loads below; the slides wait for the board's first update instead of jumping over it.
+    mWidgetMover->SetReady(mBoard, false);
     mWidgetManager->SetFocus(mBoard);
     if(startLevel)
         mBoard->StartLevel(false);
@@ -166,6 +170,9 @@ void VexilorbApp::AdvanceAdventureLevel()
     const StageInfo* stage = mStageMgr->GetStage(mStageIndex);
     if(!stage || mStageIndex < 0 || mStageIndex >= stages)
         return;
+    // The next level counts as the first since the game started, so its stage dialog is shown.
+    if(mBoard)
+        mBoard->mLevelsSinceResume = 0;
     ++mLevelIndex;
     if(mProfile)
         mProfile->mStoryPending = false;

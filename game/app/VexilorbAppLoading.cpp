@@ -4,6 +4,7 @@
 #include "game/app/LoadingProcedure.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
 #include "game/fx/BlendedImage.h"
 #include "game/fx/EffectTypes.h"
 #include "graphics/MemoryImage.h"
@@ -104,6 +105,8 @@ bool VexilorbApp::SetColorblindMode(bool on)
     mColorblindImages = on;
     PrepareBrickImages();
     PrepareBallPegImages();
+    if(mBoard)
+        mBoard->RebuildBrickImages();
     return true;
 }
 

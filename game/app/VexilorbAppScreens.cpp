@@ -96,6 +96,8 @@ void VexilorbApp::StartWidgetTransition(int direction, Widget* widget)
     if(!widget)
         return;
     mWidgetMover->SlideOut(widget, direction);
+    // A board sent away before its first update would hold every slide for good.
+    mWidgetMover->SetReady(widget, true);
     if(direction != 0)
         mSlideDirection = direction;
 }
@@ -136,6 +138,7 @@ void VexilorbApp::KillScreens(bool save)
     {
         if(mBoard->IsGameInProgress())
             mBoard->SaveGame();
+        mBoard->RemoveChildWidgets();
         RemoveScreen(mBoard);
         mBoard = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "game/app/TrophyInfo.h"
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
+#include "game/fx/WidgetMover.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
@@ -16,6 +17,8 @@
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
+
+bool VexilorbObjectHost::IsColorBlind() const { return mApp.mColorblindImages; }
 
 int VexilorbBoardServices::GetGameMode() const { return mApp.mGameMode; }
 
@@ -132,6 +135,12 @@ LevelInfo* VexilorbBoardServices::PickRandomLevelInfo(bool rand2)
 void VexilorbBoardServices::ResetLevelOrder() { mApp.mStageMgr->ResetLevelOrder(); }
 
 void VexilorbBoardServices::AdvanceAdventureLevel() { mApp.AdvanceAdventureLevel(); }
+
+bool VexilorbBoardServices::ReleaseSlide(Widget* board)
+{
+    mApp.mWidgetMover->SetReady(board, true);
+    return mApp.mWidgetMover->HasWidget(board);
+}
 
 void VexilorbBoardServices::ClearUpdateBacklog() { mApp.ClearUpdateBacklog(); }
 

@@ -1,10 +1,22 @@
 #pragma once
 #include "game/board/GameServices.h"
 #include "game/fx/HudServices.h"
+#include "game/physics/GameHost.h"
 
 namespace Lumo {
 
 class VexilorbApp;
+
+// What the level objects ask of the application itself; a Board answers the rest while it runs.
+class VexilorbObjectHost : public GameHost
+{
+public:
+    explicit VexilorbObjectHost(VexilorbApp& app) : mApp(app) {}
+    bool IsColorBlind() const override;
+
+private:
+    VexilorbApp& mApp;
+};
 
 // What a Board and its heads-up display ask of the game application, answered by the application and
 // its managers. The application owns one and hands it to every Board it makes.
@@ -48,6 +60,7 @@ public:
     bool IsDialogShown() const override;
     int GetKeptValue(const std::string& name) const override;
     void SetMusicLevel(int level) override;
+    bool ReleaseSlide(Widget* board) override;
     bool ChooseLevelFile(std::string& path) override;
     void OpenOptionsDialog() override;
     void ContinueAfterLevel() override;
@@ -64,8 +77,12 @@ public:
     void GetCurrentStageLevel(int& stage, int& level) override;
     int GetAceScore() override;
 
+    // Put in place before each Board is made, so that the Board's objects reach the application.
+    VexilorbObjectHost& ObjectHost() { return mObjectHost; }
+
 private:
     VexilorbApp& mApp;
+    VexilorbObjectHost mObjectHost{mApp};
 };
 
 } // namespace Lumo

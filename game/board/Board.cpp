@@ -4,6 +4,7 @@
 #include "game/board/CharacterMgr.h"
 #include "game/board/DebugMgr.h"
 #include "game/board/RulesViews.h"
+#include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
 #include "game/board/TypedWord.h"
@@ -100,8 +101,39 @@ void Board::MakeButtons()
 void Board::RemovedFromManager(WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
+    RemoveChildWidgets(false);
+}
+
+void Board::RemoveChildWidgets()
+{
+    RemoveChildWidgets(mManager != nullptr);
+}
+
+void Board::RemoveChildWidgets(bool staying)
+{
+    mSoundMgr->SetMusicPaused(false);
     if (mEditor->IsShown())
         mEditor->RemoveFromManager();
+    for (BoardDialog* dialog : {static_cast<BoardDialog*>(mReplayDialog.get()), static_cast<BoardDialog*>(mSlotMachineDialog.get())})
+        if (dialog->IsInManager())
+            dialog->RemoveFromManager();
+    if (mEndLevelDialog->IsInManager()) {
+        if (staying && mEndLevelDialog->IsVisible())
+            mEndLevelDialog->SlideOut();
+        else
+            mEndLevelDialog->RemoveFromManager();
+    }
+    mServices->KillDialog(1);
+    mServices->KillDialog(39);
+}
+
+void Board::RebuildBrickImages()
+{
+    for (auto& object : mObjects)
+        if (auto* brick = dynamic_cast<Brick*>(object.Get()); brick != nullptr && brick->GetPeg() != nullptr) {
+            brick->FreeGeneratedImage();
+            brick->UpdateImage();
+        }
 }
 
 void Board::ActivateHost()

@@ -169,6 +169,10 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void RemovedFromManager(WidgetManager* manager) override;
+    // Takes the Board's dialogs and overlays off the widget manager, before the Board goes itself.
+    void RemoveChildWidgets();
+    // The looks of the bricks that carry pegs, made again after the peg pictures changed.
+    void RebuildBrickImages();
     void DrawAll(ModalFlags* ctx, Graphics* g) override;
     // The menu button (0) and the instant-replay button (1).
     void ButtonReleased(int id) override;
@@ -337,6 +341,8 @@ private:
     int NextFreeBallNumber() const;
     void MakeTypedWords();
     void MakeButtons();
+    // The end-of-level dialog slides away only while the Board stays in the widget manager.
+    void RemoveChildWidgets(bool staying);
     // The level objects ask the Board that runs: the one being updated, fed input or loaded.
     void ActivateHost();
     bool RecordsProgress() const;

@@ -38,18 +38,22 @@ void Board::Update()
 {
     ActivateHost();
     ++mUpdateCounter;
+    const bool sliding = mServices->ReleaseSlide(this);
     Widget::Update();
     if (IsEditorShown())
         return;
-    const int n = mRightButtonDown ? 8 : 1;
-    for (int i = 0; i < 5; ++i) {
-        CurvedVal& curve = mIntroCurves[static_cast<size_t>(i)];
-        curve.mCurTime += n * curve.mIncrement;
+    // The level's introduction starts once the Board stands in place.
+    if (!sliding) {
+        const int n = mRightButtonDown ? 8 : 1;
+        for (int i = 0; i < 5; ++i) {
+            CurvedVal& curve = mIntroCurves[static_cast<size_t>(i)];
+            curve.mCurTime += n * curve.mIncrement;
+        }
+        if (mDuelIntro && !mServices->IsDialogShown() && mLogicMgr->mIntroCountdown == 0)
+            for (int i = 5; i < INTRO_CURVES; ++i)
+                for (int k = 0; k < n; ++k)
+                    mIntroCurves[static_cast<size_t>(i)].Step();
     }
-    if (mDuelIntro && !mServices->IsDialogShown() && mLogicMgr->mIntroCountdown == 0)
-        for (int i = 5; i < INTRO_CURVES; ++i)
-            for (int k = 0; k < n; ++k)
-                mIntroCurves[static_cast<size_t>(i)].Step();
     if (mIntroCurves[0].GetProgress() < 0.2) {
         MarkDirty();
         return;

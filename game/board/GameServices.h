@@ -11,6 +11,7 @@ class LevelInfo;
 class PlayerInfo;
 class SoundInstance;
 class TrophyInfo;
+class Widget;
 
 // What the Board and the rules need of the game application and its managers. The game application
 // implements it; tests give a fake. Every answer defaults to "no game application".
@@ -49,6 +50,9 @@ public:
     // The current song's volume as a factor of its normal volume.
     virtual void SetSongVolume(double /*factor*/) {}
     virtual void SetArrowCursor() {}
+    // A new Board's slide-in waits for the Board's first update, so that the time its level took to load
+    // is not skipped over. Lets the slide go and answers whether the Board is still sliding.
+    virtual bool ReleaseSlide(Widget* /*board*/) { return false; }
 
     // Level choice and progress (the game application's stage and trophy managers).
     virtual int GetCurrentChallengeId() const { return 0; }

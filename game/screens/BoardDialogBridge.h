@@ -5,8 +5,8 @@ namespace Lumo {
 
 class Board;
 
-// The running Board as the character and stage dialogs and the lucky-spin wheel see it: each answer comes from the Board, its
-// rules, its character manager and the current profile, and each request goes to them.
+// The running Board as the dialogs before a level (the stage dialog and the character choice) see it:
+// answers from the Board, its rules and its cast, requests to them.
 class BoardDialogBridge : public BoardDialogHost
 {
 public:
@@ -24,32 +24,15 @@ public:
     void ClearDialogPause() override;
     void SetOverlayCountdown(int updates) override;
     void OpenCharacterDialog(bool slideIn) override;
-
     std::string GetDuelName(int player) override;
-    void SetDuelName(int player, const std::string& name) override;
-
     void SelectCharacter(int character) override;
     std::string GetCharacterName(int character) override;
     std::string GetCharacterDescription(int character) override;
-
-    bool IsPaused() override;
-    void Unpause() override;
-    void CloseModalDialog() override;
-    void ApplySlotPrize(int kind) override;
-    void ActivatePowerup(EditValObj* prize, Ball* ball) override;
-    void PlayDing() override;
 
     Board& GetBoard() { return mBoard; }
 
 private:
     Board& mBoard;
-};
-
-// Comes first among a dialog's bases, so the bridge exists before the dialog that keeps its address.
-struct OwnedDialogBridge
-{
-    explicit OwnedDialogBridge(Board& board) : mDialogBridge(board) {}
-    BoardDialogBridge mDialogBridge;
 };
 
 } // namespace Lumo

@@ -1,9 +1,7 @@
 #include "game/screens/BoardDialogFactory.h"
 
 #include "app/LumoAppBase.h"
-#include "game/app/PlayerInfo.h"
 #include "game/board/Board.h"
-#include "game/board/GameServices.h"
 #include "game/screens/BoardDialogBridge.h"
 #include "game/screens/BoardScreenBridge.h"
 #include "game/screens/CharacterDialog.h"
@@ -12,8 +10,9 @@
 #include "game/screens/LevelFileDialog.h"
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ReplayFileDialog.h"
-#include "game/screens/SkinFactories.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/StageDialog.h"
+#include "game/screens/SkinFactories.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
@@ -26,38 +25,6 @@ struct OwnedBridge
     OwnedBridge(Board& board, ScreenHost& app) : mBridge(board, app) {}
     BoardScreenBridge mBridge;
 };
-
-class BoardCharacterDialog : private OwnedDialogBridge, public CharacterDialog
-{
-public:
-    explicit BoardCharacterDialog(Board& board)
-        : OwnedDialogBridge(board), CharacterDialog(&mDialogBridge, board.Services().GetProfile())
-    {}
-};
-
-class BoardStageDialog : private OwnedDialogBridge, public StageDialog
-{
-public:
-    BoardStageDialog(Board& board, int stage, bool openCharacterDialogAfter)
-        : OwnedDialogBridge(board), StageDialog(&mDialogBridge, stage, openCharacterDialogAfter)
-    {}
-};
-
-// Centred across the window at its preferred height, dropped in from above when asked.
-void PlaceBoardDialog(VexilDialog* dialog, int top, bool slide)
-{
-    const int width = dialog->mWidth;
-    dialog->Resize((800 - width) / 2, top, width, dialog->GetPreferredHeight(width));
-    if (slide)
-        dialog->SlideIn(1);
-}
-
-// The dialog's host when it is a bridge to that Board.
-bool HostedBy(BoardDialogHost* host, const Board& board)
-{
-    auto* bridge = dynamic_cast<BoardDialogBridge*>(host);
-    return bridge != nullptr && &bridge->GetBoard() == &board;
-}
 
 class BoardReplayDialog : private OwnedBridge, public ReplayDialog
 {
@@ -85,6 +52,34 @@ public:
     BoardLevelFileDialog(Board& board, ScreenHost& app) : OwnedBridge(board, app), LevelFileDialog(app, mBridge) {}
 };
 
+class BoardCharacterDialog : private BoardDialogBridge, public CharacterDialog
+{
+public:
+    BoardCharacterDialog(Board& board, PlayerInfo* profile)
+        : BoardDialogBridge(board), CharacterDialog(static_cast<BoardDialogBridge*>(this), profile)
+    {}
+    using BoardDialogBridge::GetBoard;
+};
+
+class BoardStageDialog : private BoardDialogBridge, public StageDialog
+{
+public:
+    BoardStageDialog(Board& board, int stage, bool openCharacterDialogAfter)
+        : BoardDialogBridge(board), StageDialog(static_cast<BoardDialogBridge*>(this), stage, openCharacterDialogAfter)
+    {}
+    using BoardDialogBridge::GetBoard;
+};
+
+// Centred across the window at a height, dropped in from above when asked and registered under its id.
+void ShowBeforeLevel(VexilDialog* dialog, int y, bool slide)
+{
+    const int width = dialog->mWidth;
+    dialog->Resize((800 - width) / 2, y, width, dialog->GetPreferredHeight(width));
+    if (slide)
+        dialog->SlideIn(1);
+    gLumoAppBase->AddDialog(dialog);
+}
+
 // Laid out over the Board (high while it shows, at the usual height over a hidden one), dropped in from
 // above and registered under its id, which also makes it modal over everything else.
 bool ShowBrowser(Board& board, FileBrowserDialog* browser)
@@ -106,25 +101,6 @@ std::unique_ptr<ReplayDialogView> BoardDialogFactory::MakeReplayDialog(Board& bo
 std::unique_ptr<EndLevelDialogView> BoardDialogFactory::MakeEndLevelDialog(Board& board)
 {
     return std::make_unique<BoardEndLevelDialog>(board, mApp);
-}
-
-void BoardDialogFactory::OpenCharacterDialog(Board& board, bool twoPlayers, bool slide)
-{
-    if (gLumoAppBase == nullptr)
-        return;
-    auto* dialog = new BoardCharacterDialog(board);
-    PlaceBoardDialog(dialog, twoPlayers ? CHARACTER_DUEL_TOP : CHARACTER_TOP, slide);
-    gLumoAppBase->AddDialog(CharacterDialog::CHARACTER_DIALOG_ID, dialog);
-}
-
-void BoardDialogFactory::OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide)
-{
-    if (gLumoAppBase == nullptr)
-        return;
-    auto* dialog = new BoardStageDialog(board, dialogNumber, levelPack);
-    PlaceBoardDialog(dialog, STAGE_TOP, slide);
-    gLumoAppBase->AddDialog(StageDialog::STAGE_DIALOG_ID, dialog);
-    gLumoAppBase->mWidgetManager->SetFocus(dialog);
 }
 
 bool BoardDialogFactory::OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing)
@@ -153,31 +129,39 @@ void BoardDialogFactory::OpenNameEntryDialog(Board&, const std::string& name)
     gLumoAppBase->AddDialog(entry);
 }
 
+void BoardDialogFactory::OpenCharacterDialog(Board& board, bool twoPlayers, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    ShowBeforeLevel(new BoardCharacterDialog(board, mApp.GetProfile()), twoPlayers ? 40 : 60, slide);
+}
+
+void BoardDialogFactory::OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide)
+{
+    if (gLumoAppBase == nullptr)
+        return;
+    auto* dialog = new BoardStageDialog(board, dialogNumber, levelPack);
+    ShowBeforeLevel(dialog, 100, slide);
+    if (gLumoAppBase->mWidgetManager != nullptr)
+        gLumoAppBase->mWidgetManager->SetFocus(dialog);
+}
+
 void BoardDialogFactory::ForgetBoard(Board& board)
 {
     if (gLumoAppBase == nullptr)
         return;
+    if (auto* choice = dynamic_cast<BoardCharacterDialog*>(gLumoAppBase->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
+        choice != nullptr && &choice->GetBoard() == &board)
+        gLumoAppBase->KillDialog(CharacterDialog::CHARACTER_DIALOG_ID);
+    if (auto* stage = dynamic_cast<BoardStageDialog*>(gLumoAppBase->GetDialog(StageDialog::STAGE_DIALOG_ID));
+        stage != nullptr && &stage->GetBoard() == &board)
+        gLumoAppBase->KillDialog(StageDialog::STAGE_DIALOG_ID);
     for (int id : {ReplayFileDialog::REPLAY_FILE_DIALOG_ID, LevelFileDialog::LEVEL_FILE_DIALOG_ID}) {
         auto* browser = dynamic_cast<FileBrowserDialog*>(gLumoAppBase->GetDialog(id));
         auto* bridge = browser != nullptr ? dynamic_cast<BoardScreenBridge*>(&browser->mBoard) : nullptr;
         if (bridge != nullptr && &bridge->GetBoard() == &board)
             gLumoAppBase->KillDialog(id);
     }
-    // The character and stage dialogs call on the Board as they update, also while they slide away
-    // after their answer: each one over this Board loses it, and those still up go.
-    std::vector<Dialog*> up;
-    for (Widget* widget : gLumoAppBase->mWidgetManager->mChildren) {
-        if (auto* choice = dynamic_cast<CharacterDialog*>(widget); choice != nullptr && HostedBy(choice->mBoard, board)) {
-            choice->mBoard = nullptr;
-            up.push_back(choice);
-        } else if (auto* stage = dynamic_cast<StageDialog*>(widget); stage != nullptr && HostedBy(stage->mBoard, board)) {
-            stage->mBoard = nullptr;
-            up.push_back(stage);
-        }
-    }
-    for (Dialog* dialog : up)
-        if (gLumoAppBase->GetDialog(dialog->mId) == dialog)
-            gLumoAppBase->KillDialog(dialog->mId);
 }
 
 } // namespace Lumo

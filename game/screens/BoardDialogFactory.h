@@ -5,10 +5,9 @@ namespace Lumo {
 
 class ScreenHost;
 
-// The game's dialogs for every Board: the end-of-level page, the replay controls and the lucky-spin wheel
-// it keeps, and the character and stage dialogs, the replay and level file browsers and the high-score
-// name entry it opens. Each dialog reaches its Board through a bridge of its own, so it needs nothing of
-// the Board beyond its life.
+// The game's dialogs for every Board: the end-of-level page and the replay controls it keeps, and the
+// stage dialog and the character choice, the replay and level file browsers and the high-score name entry it opens. Each dialog reaches its Board
+// through a bridge of its own, so it needs nothing of the Board beyond its life.
 class BoardDialogFactory : public DialogFactory
 {
 public:
@@ -16,9 +15,6 @@ public:
     static constexpr int BROWSER_WIDTH = 400;
     static constexpr int BROWSER_TOP = 60;
     static constexpr int NAME_ENTRY_WIDTH = 300;
-    static constexpr int CHARACTER_TOP = 60;
-    static constexpr int CHARACTER_DUEL_TOP = 40;
-    static constexpr int STAGE_TOP = 100;
 
     explicit BoardDialogFactory(ScreenHost& app) : mApp(app) {}
 
@@ -26,11 +22,11 @@ public:
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& board) override;
     // The lucky-spin wheel, whose stop and close act on the Board's rules.
     std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& board) override;
-    void OpenCharacterDialog(Board& board, bool twoPlayers, bool slide) override;
-    void OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide) override;
     bool OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing) override;
     bool OpenLevelFileDialog(Board& board) override;
     void OpenNameEntryDialog(Board& board, const std::string& name) override;
+    void OpenCharacterDialog(Board& board, bool twoPlayers, bool slide) override;
+    void OpenStageDialog(Board& board, int dialogNumber, bool levelPack, bool slide) override;
     void ForgetBoard(Board& board) override;
 
 private:

@@ -1,5 +1,4 @@
-#include "DefinitionFixture.h"
-#include "TwoStageData.h"
+#include "AppFlowFixture.h"
 #include "foundation/DataWriter.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
@@ -56,59 +55,17 @@ struct FakeScreens : GameScreenFactory
     std::vector<std::string> mMade;
 };
 
-// The game application without its window and data set: two stages of five levels, profiles in a
-// scratch data folder, and the stand-in screens.
-class VexilorbAppFlowTest : public DefinitionTest::DefinitionFolderTest
+class VexilorbAppFlowTest : public AppFlowTest::AppFlowFixture
 {
 protected:
     void SetUp() override
     {
-        DefinitionFolderTest::SetUp();
-        SetAppDataFolder(mFolder);
-        mApp = std::make_unique<VexilorbApp>();
-        mApp->mWidgetManager->Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
-        mApp->mStageMgr = std::make_unique<StageMgr>(&mHost, mApp->mTrophyMgr.get());
-        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
+        MakeApp();
         auto screens = std::make_unique<FakeScreens>();
         mScreens = screens.get();
         mApp->SetScreenFactory(std::move(screens));
-        mApp->mLoadingHandled = true;
-    }
-    void TearDown() override
-    {
-        for (int id = 0; id < 50; ++id)
-            mApp->KillDialog(id);
-        // Dialogs that slid out delete themselves when the slide ends; no update runs here.
-        std::vector<Widget*> closing;
-        for (Widget* widget : mApp->mWidgetManager->mChildren)
-            if (auto* dialog = dynamic_cast<VexilDialog*>(widget); dialog && dialog->mClosing)
-                closing.push_back(widget);
-        for (Widget* widget : closing) {
-            mApp->mWidgetManager->RemoveWidget(widget);
-            delete widget;
-        }
-        mApp->KillScreens(false);
-        mApp->RemoveScreen(mApp->mBoard);
-        mApp->mBoard = nullptr;
-        mApp->mWidgetMover->Clear();
-        mApp->ProcessSafeDeleteList();
-        mApp.reset();
-        SetAppDataFolder("");
     }
 
-    PlayerInfo* MakeProfile(const std::string& name)
-    {
-        PlayerInfo* profile = mApp->mProfileMgr->CreateProfile(name);
-        mApp->mProfile = profile;
-        return profile;
-    }
-    // The slide the mover runs for a widget: its direction, 0 when none.
-    int Slide(Widget* widget)
-    {
-        WidgetMove* move = widget ? mApp->mWidgetMover->FindMove(widget, false) : nullptr;
-        return move ? move->mType : 0;
-    }
-    bool SlidesOut(Widget* widget) { return mApp->mWidgetMover->IsSlidingOut(widget); }
     std::string Header(int id)
     {
         auto* dialog = dynamic_cast<VexilDialog*>(mApp->GetDialog(id));
@@ -120,8 +77,6 @@ protected:
         return dialog && dialog->mYesButton ? dialog->mYesButton->mLabel : std::string();
     }
 
-    DefinitionTest::FakeHost mHost;
-    std::unique_ptr<VexilorbApp> mApp;
     FakeScreens* mScreens = nullptr;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+#include "DefinitionFixture.h"
+#include "TwoStageData.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/GameScreenFactory.h"
+#include "game/app/ProfileMgr.h"
+#include "game/app/StageMgr.h"
+#include "game/app/VexilorbApp.h"
+#include "game/board/Board.h"
+#include "game/fx/WidgetMover.h"
+#include "game/screens/VexilDialog.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AppFlowTest {
+
+// The game application without its window and data set: two stages of five levels ("s<stage>l<level>"),
+// profiles in a scratch data folder, and the screens of the factory the test installs.
+class AppFlowFixture : public DefinitionTest::DefinitionFolderTest
+{
+protected:
+    // The screens are installed by the test (VexilorbApp::SetScreenFactory); until then there are none.
+    void MakeApp()
+    {
+        DefinitionFolderTest::SetUp();
+        Lumo::SetAppDataFolder(mFolder);
+        mApp = std::make_unique<Lumo::VexilorbApp>();
+        mApp->mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
+        mApp->mStageMgr = std::make_unique<Lumo::StageMgr>(&mHost, mApp->mTrophyMgr.get());
+        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
+        mApp->mLoadingHandled = true;
+    }
+    void TearDown() override
+    {
+        for (int id = 0; id < 50; ++id)
+            mApp->KillDialog(id);
+        // Dialogs that slid out delete themselves when the slide ends; no update runs here.
+        std::vector<Lumo::Widget*> closing;
+        for (Lumo::Widget* widget : mApp->mWidgetManager->mChildren)
+            if (auto* dialog = dynamic_cast<Lumo::VexilDialog*>(widget); dialog && dialog->mClosing)
+                closing.push_back(widget);
+        for (Lumo::Widget* widget : closing) {
+            mApp->mWidgetManager->RemoveWidget(widget);
+            delete widget;
+        }
+        mApp->KillScreens(false);
+        mApp->RemoveScreen(mApp->mBoard);
+        mApp->mBoard = nullptr;
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        mApp.reset();
+        Lumo::SetAppDataFolder("");
+    }
+
+    Lumo::PlayerInfo* MakeProfile(const std::string& name)
+    {
+        Lumo::PlayerInfo* profile = mApp->mProfileMgr->CreateProfile(name);
+        mApp->mProfile = profile;
+        return profile;
+    }
+    // The slide the mover runs for a widget: its direction, 0 when none.
+    int Slide(Lumo::Widget* widget)
+    {
+        Lumo::WidgetMove* move = widget ? mApp->mWidgetMover->FindMove(widget, false) : nullptr;
+        return move ? move->mType : 0;
+    }
+    bool SlidesOut(Lumo::Widget* widget) { return mApp->mWidgetMover->IsSlidingOut(widget); }
+
+    DefinitionTest::FakeHost mHost;
+    std::unique_ptr<Lumo::VexilorbApp> mApp;
+};
+
+} // namespace AppFlowTest

@@ -93,8 +93,6 @@ VexilorbApp::~VexilorbApp()
     mBoard = nullptr;
     mWidgetMover->Clear();
     ProcessSafeDeleteList();
-    if(&GetGameHost() == &mBoardServices->ObjectHost())
-        SetGameHost(nullptr);
     // The effects must not draw the fever star copies that go with this application.
     for(int i = 0; i < FEVER_STAR_COPIES; ++i)
         SetFeverStarCopy(i, nullptr);

@@ -11,6 +11,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/WidgetMover.h"
+#include "game/app/VexilorbGameHost.h"
 #include "game/physics/GameHost.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/LoadingScreen.h"
@@ -30,7 +31,8 @@ void VexilorbApp::SetScreenFactory(std::unique_ptr<GameScreenFactory> factory)
 Board* VexilorbApp::MakeBoard(bool hidden)
 {
     // The board keeps its own place in the window: its input and the launcher are in field coordinates.
-    SetGameHost(&mBoardServices->ObjectHost());
+    // A Board that went before may have left its own host in place.
+    SetGameHost(mGameHost.get());
     auto* board = new Board(mBoardServices.get(), mScreenFactory->GetBoardDialogs());
     board->Hud().SetHudServices(mBoardServices.get());
     if(hidden)

@@ -18,8 +18,6 @@
 
 namespace Lumo {
 
-bool VexilorbObjectHost::IsColorBlind() const { return mApp.mColorblindImages; }
-
 int VexilorbBoardServices::GetGameMode() const { return mApp.mGameMode; }
 
 void VexilorbBoardServices::SetGameMode(int mode) { mApp.mGameMode = mode; }

@@ -1,22 +1,10 @@
 #pragma once
 #include "game/board/GameServices.h"
 #include "game/fx/HudServices.h"
-#include "game/physics/GameHost.h"
 
 namespace Lumo {
 
 class VexilorbApp;
-
-// What the level objects ask of the application itself; a Board answers the rest while it runs.
-class VexilorbObjectHost : public GameHost
-{
-public:
-    explicit VexilorbObjectHost(VexilorbApp& app) : mApp(app) {}
-    bool IsColorBlind() const override;
-
-private:
-    VexilorbApp& mApp;
-};
 
 // What a Board and its heads-up display ask of the game application, answered by the application and
 // its managers. The application owns one and hands it to every Board it makes.
@@ -77,12 +65,8 @@ public:
     void GetCurrentStageLevel(int& stage, int& level) override;
     int GetAceScore() override;
 
-    // Put in place before each Board is made, so that the Board's objects reach the application.
-    VexilorbObjectHost& ObjectHost() { return mObjectHost; }
-
 private:
     VexilorbApp& mApp;
-    VexilorbObjectHost mObjectHost{mApp};
 };
 
 } // namespace Lumo

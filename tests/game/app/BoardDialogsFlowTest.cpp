@@ -620,7 +620,7 @@ TEST_F(BoardDialogsFlowTest, AnAdventureLevelWithATextOpensTheStageDialogWhoseOk
         EXPECT_EQ(stage->mStage, pack ? 1 : 0);
         EXPECT_EQ(stage->mOpenCharacterDialogAfter, pack);
         EXPECT_EQ(stage->mX, (800 - stage->mWidth) / 2);
-        EXPECT_EQ(stage->mSlideTarget, BoardDialogFactory::STAGE_TOP);
+        EXPECT_EQ(stage->mSlideTarget, 100);
         EXPECT_EQ(stage->mHeight, stage->GetPreferredHeight(stage->mWidth));
         EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, stage);
         EXPECT_TRUE(board.mDialogOpen);
@@ -665,8 +665,8 @@ TEST_F(BoardDialogsFlowTest, QuickPlayAndDuelStartOnTheChoiceOfCharacter)
         int top;
         const char* header;
     } cases[] = {
-        {"quick play", 2, false, 400, BoardDialogFactory::CHARACTER_TOP, "Choose Character"},
-        {"duel", 3, true, 520, BoardDialogFactory::CHARACTER_DUEL_TOP, "Two Player Selection"},
+        {"quick play", 2, false, 400, 60, "Choose Character"},
+        {"duel", 3, true, 520, 40, "Two Player Selection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,6 +156,7 @@ void PlayerInfo::Reset()
     mAdventureRetries = 0;
     mReservedText.clear();
     mLastReplayName.clear();
+    mDuelNames = {};
     mLoungeFinds.clear();
     mTopScores.clear();
     mPassedChallenges.clear();

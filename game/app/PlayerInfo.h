@@ -2,6 +2,7 @@
 #include "game/app/NoCaseLess.h"
 #include "game/board/GameStats.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -114,6 +115,9 @@ public:
     bool mReservedFlag;
     std::string mReservedText;
     bool mDuelRulesPending;
+    // The names the duel players gave themselves last, first and second; an empty first means the
+    // profile's own. Kept for the session only: the profile file has no place for them.
+    std::array<std::string, 2> mDuelNames;
     bool mReplaysByDate;
     bool mReplaysByScore;
     std::set<int> mTopScores;

@@ -29,6 +29,16 @@ std::string VexilorbBoardServices::GetProfileName() const
     return mApp.mProfile != nullptr ? mApp.mProfile->mName : std::string();
 }
 
+std::string VexilorbBoardServices::GetSecondPlayerName() const
+{
+    return mApp.mProfile != nullptr ? mApp.mProfile->mDuelNames[1] : std::string();
+}
+
+std::string VexilorbBoardServices::GetFirstDuelPlayerName() const
+{
+    return mApp.mProfile != nullptr ? mApp.mProfile->mDuelNames[0] : std::string();
+}
+
 TrophyInfo* VexilorbBoardServices::GetChallenge() { return mApp.mTrophyMgr->GetTrophy(mApp.mChallengeId); }
 
 TrophyInfo* VexilorbBoardServices::GetTrophy(int id) { return mApp.mTrophyMgr->GetTrophy(id); }

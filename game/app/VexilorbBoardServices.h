@@ -56,6 +56,8 @@ public:
                          int target) override;
     int GetMouseX() const override;
     int GetMouseY() const override;
+    std::string GetSecondPlayerName() const override;
+    std::string GetFirstDuelPlayerName() const override;
 
     // HudServices.
     bool GetTopScore(const std::string& levelName, int& score, std::string& name) override;

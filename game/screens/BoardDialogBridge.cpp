@@ -1,6 +1,8 @@
 #include "game/screens/BoardDialogBridge.h"
 
+#include "game/app/PlayerInfo.h"
 #include "game/board/Board.h"
+#include "game/board/GameServices.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "widgets/WidgetManager.h"
@@ -41,6 +43,13 @@ void BoardDialogBridge::OpenCharacterDialog(bool slideIn) { mBoard.OpenCharacter
 std::string BoardDialogBridge::GetDuelName(int player)
 {
     return player == 1 ? mBoard.Services().GetSecondPlayerName() : mBoard.Services().GetFirstDuelPlayerName();
+}
+
+void BoardDialogBridge::SetDuelName(int player, const std::string& name)
+{
+    // Kept on the profile for the session; the Board's services read them back for the next duel.
+    if (PlayerInfo* profile = mBoard.Services().GetProfile(); profile != nullptr && (player == 0 || player == 1))
+        profile->mDuelNames[static_cast<size_t>(player)] = name;
 }
 
 void BoardDialogBridge::SelectCharacter(int character) { mBoard.Characters().SelectCharacter(character); }

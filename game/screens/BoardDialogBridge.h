@@ -25,6 +25,7 @@ public:
     void SetOverlayCountdown(int updates) override;
     void OpenCharacterDialog(bool slideIn) override;
     std::string GetDuelName(int player) override;
+    void SetDuelName(int player, const std::string& name) override;
     void SelectCharacter(int character) override;
     std::string GetCharacterName(int character) override;
     std::string GetCharacterDescription(int character) override;

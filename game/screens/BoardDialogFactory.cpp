@@ -150,6 +150,13 @@ void BoardDialogFactory::ForgetBoard(Board& board)
 {
     if (gLumoAppBase == nullptr)
         return;
+    // Those sliding away after their answer still update: they lose the Board.
+    for (Widget* widget : gLumoAppBase->mWidgetManager->mChildren) {
+        if (auto* choice = dynamic_cast<BoardCharacterDialog*>(widget); choice != nullptr && &choice->GetBoard() == &board)
+            choice->CharacterDialog::mBoard = nullptr;
+        else if (auto* stage = dynamic_cast<BoardStageDialog*>(widget); stage != nullptr && &stage->GetBoard() == &board)
+            stage->StageDialog::mBoard = nullptr;
+    }
     if (auto* choice = dynamic_cast<BoardCharacterDialog*>(gLumoAppBase->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
         choice != nullptr && &choice->GetBoard() == &board)
         gLumoAppBase->KillDialog(CharacterDialog::CHARACTER_DIALOG_ID);

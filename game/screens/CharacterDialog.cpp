@@ -194,10 +194,12 @@ CharacterDialog::~CharacterDialog()
 {
     if (mCharacterSound != nullptr)
         mCharacterSound->Release();
-    // The name dialog reports to this one: it must not outlive it holding a dangling listener.
+    // The name dialog reports to this one: it goes with it rather than stay up answering nobody.
     if (Dialog* names = gLumoAppBase != nullptr ? gLumoAppBase->GetDialog(NAME_DIALOG_ID) : nullptr;
-        names != nullptr && names->mDialogListener == this)
+        names != nullptr && names->mDialogListener == this) {
         names->mDialogListener = nullptr;
+        gLumoAppBase->KillDialog(NAME_DIALOG_ID);
+    }
     RemoveAllWidgets(false, false);
 }
 

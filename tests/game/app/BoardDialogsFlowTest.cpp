@@ -2,6 +2,7 @@
 #include "TwoStageData.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/HighScoreMgr.h"
+#include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ProfileMgr.h"
 #include "game/app/StageMgr.h"
@@ -9,6 +10,8 @@
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/board/Board.h"
+#include "game/board/Character.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -16,6 +19,8 @@
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
 #include "game/screens/BoardDialogFactory.h"
+#include "game/screens/BoardDialogHost.h"
+#include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/LevelFileDialog.h"
@@ -24,6 +29,7 @@
 #include "game/screens/ScreenFactory.h"
 #include "game/screens/SlotMachineDialog.h"
 #include "game/screens/SkinFixture.h"
+#include "game/screens/StageDialog.h"
 #include "game/screens/VexilButton.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -75,6 +81,8 @@ protected:
         }
         mApp.reset();
         SetAppDataFolder("");
+        if (!mOldDir.empty())
+            std::filesystem::current_path(mOldDir);
     }
 
     // A game of the mode on a new Board, standing in place, past its intro.
@@ -142,8 +150,59 @@ protected:
         Run(1);
         return page;
     }
+    // Level files with a peg for the first stage, so their intro runs to the first turn. The Board reads
+    // them from the working folder.
+    void WriteLevels()
+    {
+        mOldDir = std::filesystem::current_path();
+        std::filesystem::current_path(mFolder);
+        RefPtr<Ball> peg(new Ball(true));
+        peg->SetPosition(300.0f, 300.0f);
+        peg->SetPeg(true);
+        const std::vector<uint8_t> level = LevelFile::Write({RefPtr<PhysObj>(peg.Get())});
+        const std::vector<uint8_t> base = LevelFile::Write({});
+        Write("levels/_base.dat", std::string(base.begin(), base.end()));
+        for (int l = 0; l < 5; ++l)
+            Write("levels/s0l" + std::to_string(l) + ".dat", std::string(level.begin(), level.end()));
+    }
+    // A game of the mode on a new Board with the application's current level loaded and its intro begun.
+    Board& StartLevel(int mode)
+    {
+        Board& board = StartBoard(mode);
+        board.StartLevel(false);
+        return board;
+    }
+    // The Board's intro runs until the level's dialog opens (or the first turn begins without one).
+    template <typename T> T* RunToDialog(Board& board, int id)
+    {
+        for (int i = 0; i < 400 && mApp->GetDialog(id) == nullptr && board.Rules().mState != LogicMgr::STATE_AIMING; ++i)
+            Run(1);
+        return dynamic_cast<T*>(mApp->GetDialog(id));
+    }
+    CharacterDialog* RunToCharacterDialog(Board& board)
+    {
+        return RunToDialog<CharacterDialog>(board, CharacterDialog::CHARACTER_DIALOG_ID);
+    }
+    // Whether the first turn begins once the balls have filled the tube.
+    bool RunToFirstTurn(Board& board)
+    {
+        for (int i = 0; i < 600 && board.Rules().mState == LogicMgr::STATE_INTRO_WAIT; ++i)
+            Run(1);
+        return board.Rules().mState == LogicMgr::STATE_AIMING;
+    }
+    // The Board goes as it does when the player leaves for the menu.
+    void LeaveBoard()
+    {
+        mApp->ShowMainMenu();
+        mApp->ProcessSafeDeleteList();
+        Run(30);
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+        ASSERT_EQ(mApp->mBoard, nullptr);
+    }
     static std::string Label(DialogButton* button) { return button && button->mVisible ? button->mLabel : "-"; }
 
+    std::filesystem::path mOldDir;
     LumoTest::SkinHandles mHandles;
     DefinitionTest::FakeHost mHost;
     std::unique_ptr<VexilorbApp> mApp;
@@ -538,6 +597,201 @@ TEST_F(BoardDialogsFlowTest, ANewHighScoreTakesTheNameTypedForIt)
                                      [](const HighScoreEntry& e) { return e.mNew && e.mName == "Bea"; });
     EXPECT_EQ(named, 1);
     EXPECT_TRUE(std::filesystem::exists(mFolder + "userdata/highscores.dat")) << "the lists are saved";
+}
+
+TEST_F(BoardDialogsFlowTest, AnAdventureLevelWithATextOpensTheStageDialogWhoseOkStartsPlay)
+{
+    WriteLevels();
+    mApp->mProfile->mDuelRulesPending = false;
+    // A level of the adventure's own stages, then one of a level pack in quick play, which leads on to the
+    // choice of character.
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "level pack" : "adventure");
+        mApp->mStageIndex = 0;
+        mApp->mLevelIndex = 3;
+        Board& board = StartLevel(pack ? 2 : 1);
+        LevelInfo* level = mApp->GetCurrentLevelInfo();
+        ASSERT_NE(level, nullptr);
+        level->mDialogText = "Pegs glow before they go.";
+        level->mFromLevelPack = pack;
+        level->mSpeakerStage = pack ? 1 : -1;
+        auto* stage = RunToDialog<StageDialog>(board, StageDialog::STAGE_DIALOG_ID);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->mStage, pack ? 1 : 0);
+        EXPECT_EQ(stage->mOpenCharacterDialogAfter, pack);
+        EXPECT_EQ(stage->mX, (800 - stage->mWidth) / 2);
+        EXPECT_EQ(stage->mSlideTarget, 100);
+        EXPECT_EQ(stage->mHeight, stage->GetPreferredHeight(stage->mWidth));
+        EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, stage);
+        EXPECT_TRUE(board.mDialogOpen);
+        Run(30);
+        EXPECT_EQ(board.Rules().mState, LogicMgr::STATE_INTRO_WAIT) << "play waits for the dialog";
+
+        SettleSlides(stage);
+        stage->ButtonReleased(Dialog::ID_FOOTER);
+        EXPECT_EQ(mApp->GetDialog(StageDialog::STAGE_DIALOG_ID), nullptr);
+        EXPECT_TRUE(stage->mClosing);
+        EXPECT_EQ(board.mStageDialogTicks, 20);
+        auto* choice = dynamic_cast<CharacterDialog*>(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID));
+        if (!pack) {
+            EXPECT_EQ(choice, nullptr);
+            EXPECT_FALSE(board.mDialogOpen);
+            EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, &board);
+            EXPECT_TRUE(RunToFirstTurn(board)) << "the first turn begins";
+        } else {
+            ASSERT_NE(choice, nullptr);
+            EXPECT_TRUE(choice->IsAnimating()) << "the choice drops in after the text";
+            EXPECT_TRUE(board.mDialogOpen);
+            Run(10);
+            EXPECT_EQ(board.Rules().mState, LogicMgr::STATE_INTRO_WAIT);
+        }
+        level->mDialogText.clear();
+        LeaveBoard();
+        EXPECT_EQ(Find<StageDialog>(), nullptr);
+        EXPECT_EQ(Find<CharacterDialog>(), nullptr);
+    }
+}
+
+TEST_F(BoardDialogsFlowTest, QuickPlayAndDuelStartOnTheChoiceOfCharacter)
+{
+    WriteLevels();
+    mApp->mProfile->mDuelRulesPending = false;
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool duel;
+        int width;
+        int top;
+        const char* header;
+    } cases[] = {
+        {"quick play", 2, false, 400, 60, "Choose Character"},
+        {"duel", 3, true, 520, 40, "Two Player Selection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mApp->mStageIndex = 0;
+        mApp->mLevelIndex = 1;
+        Board& board = StartLevel(c.mode);
+        CharacterDialog* choice = RunToCharacterDialog(board);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->mDuel, c.duel);
+        EXPECT_EQ(choice->mDialogHeader, c.header);
+        EXPECT_EQ(choice->mWidth, c.width);
+        EXPECT_EQ(choice->mX, (800 - c.width) / 2);
+        EXPECT_EQ(choice->mHeight, choice->GetPreferredHeight(c.width));
+        EXPECT_EQ(choice->IsAnimating() ? choice->mSlideTarget : choice->mY, c.top);
+        EXPECT_TRUE(board.mDialogOpen);
+        SettleSlides(choice);
+        EXPECT_EQ(choice->mY, c.top);
+        Run(30);
+        EXPECT_EQ(board.Rules().mState, LogicMgr::STATE_INTRO_WAIT) << "no turn while the choice is up";
+        choice->ButtonReleased(Dialog::ID_FOOTER);
+        EXPECT_EQ(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID), nullptr);
+        EXPECT_FALSE(board.mDialogOpen);
+        EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, &board);
+        EXPECT_TRUE(RunToFirstTurn(board)) << "the game starts";
+        LeaveBoard();
+    }
+
+    // An adventure below its third stage plays the stage's own character: no choice.
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 3;
+    Board& adventure = StartLevel(1);
+    EXPECT_EQ(RunToCharacterDialog(adventure), nullptr);
+    EXPECT_TRUE(RunToFirstTurn(adventure));
+}
+
+TEST_F(BoardDialogsFlowTest, TheChosenCharacterTakesTheBoardAndTheDuelNamesAreKept)
+{
+    WriteLevels();
+    PlayerInfo& profile = *mApp->mProfile;
+    profile.mDuelRulesPending = false;
+    profile.mHighestStage = 1;
+    mApp->mLevelIndex = 1;
+    Board& board = StartLevel(2);
+    // A cast of twelve, each named by its number.
+    board.Characters().ResetToDefault();
+    std::vector<Character>& cast = board.Characters().mCharacters;
+    cast.resize(12, cast.front());
+    for (size_t i = 0; i < cast.size(); ++i)
+        cast[i].mName = "C" + std::to_string(i);
+    CharacterDialog* choice = RunToCharacterDialog(board);
+    ASSERT_NE(choice, nullptr);
+    SettleSlides(choice);
+    // The board shows the character picked at once, before Play.
+    const int second = CharacterByUnlockOrder(1);
+    choice->ButtonPressed(1, 1);
+    EXPECT_EQ(board.Characters().GetCurrentIndex(), second);
+    EXPECT_EQ(choice->mBoard->GetCharacterName(second), "C3");
+    choice->ButtonReleased(Dialog::ID_FOOTER);
+    EXPECT_EQ(profile.mCharacter, second);
+    EXPECT_EQ(board.Rules().mCharacter[0], second);
+    EXPECT_TRUE(RunToFirstTurn(board));
+    LeaveBoard();
+
+    // A duel: the names typed are the players' names, and the next duel's dialog offers them again.
+    const std::array<std::string, 2> typed[] = {{"Ada", "Bob"}, {"Cy", ""}};
+    const std::array<std::string, 2> stored[] = {{"", "Bob"}, {"Cy", "Player2"}};
+    const std::array<std::string, 2> players[] = {{"Ada", "Bob"}, {"Cy", "Player2"}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Board& duel = StartLevel(3);
+        choice = RunToCharacterDialog(duel);
+        ASSERT_NE(choice, nullptr);
+        if (i == 1) {
+            EXPECT_EQ(choice->mNames[1], "Bob") << "the name given last time";
+        }
+        SettleSlides(choice);
+        choice->mNames = typed[i];
+        choice->ButtonReleased(Dialog::ID_FOOTER);
+        EXPECT_EQ(profile.mDuelNames, stored[i]);
+        EXPECT_EQ(duel.Rules().mPlayerName, players[i]);
+        EXPECT_FALSE(duel.mDialogOpen);
+        LeaveBoard();
+    }
+}
+
+TEST_F(BoardDialogsFlowTest, ABoardThatGoesTakesItsCharacterAndStageDialogsWithIt)
+{
+    WriteLevels();
+    mApp->mProfile->mDuelRulesPending = false;
+    // Up, with the duel's name entry open over it.
+    Board& duel = StartLevel(3);
+    CharacterDialog* choice = RunToCharacterDialog(duel);
+    ASSERT_NE(choice, nullptr);
+    SettleSlides(choice);
+    choice->ButtonReleased(CharacterDialog::EDIT_NAME2_ID);
+    ASSERT_NE(mApp->GetDialog(CharacterDialog::NAME_DIALOG_ID), nullptr);
+    LeaveBoard();
+    EXPECT_EQ(mApp->GetDialog(CharacterDialog::CHARACTER_DIALOG_ID), nullptr);
+    EXPECT_EQ(mApp->GetDialog(CharacterDialog::NAME_DIALOG_ID), nullptr);
+    EXPECT_EQ(Find<CharacterDialog>(), nullptr);
+
+    // Still sliding away after its answer when the Board goes: its updates must not reach the Board.
+    Board& quick = StartLevel(2);
+    choice = RunToCharacterDialog(quick);
+    ASSERT_NE(choice, nullptr);
+    SettleSlides(choice);
+    choice->ButtonReleased(Dialog::ID_FOOTER);
+    ASSERT_TRUE(choice->mClosing);
+    mApp->RemoveScreen(mApp->mBoard);
+    mApp->mBoard = nullptr;
+    mApp->ProcessSafeDeleteList();
+    ASSERT_EQ(Find<CharacterDialog>(), choice);
+    EXPECT_EQ(choice->mBoard, nullptr);
+    Run(100);
+    EXPECT_EQ(Find<CharacterDialog>(), nullptr) << "gone at the end of its slide";
+
+    // The stage dialog, the same.
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 3;
+    Board& adventure = StartLevel(1);
+    mApp->GetCurrentLevelInfo()->mDialogText = "A text.";
+    ASSERT_NE(RunToDialog<StageDialog>(adventure, StageDialog::STAGE_DIALOG_ID), nullptr);
+    LeaveBoard();
+    EXPECT_EQ(mApp->GetDialog(StageDialog::STAGE_DIALOG_ID), nullptr);
+    EXPECT_EQ(Find<StageDialog>(), nullptr);
 }
 
 } // namespace

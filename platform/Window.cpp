@@ -621,6 +621,18 @@ WindowRect GetClientRect(WindowId window)
     return {0, 0, width, height};
 }
 
+void SetWindowText(WindowId window, const std::string& text)
+{
+    if (WindowRecord* record = Find(window))
+        SDL_SetWindowTitle(record->mSdl, Cp1252ToUtf8(text).c_str());
+}
+
+std::string GetWindowText(WindowId window)
+{
+    WindowRecord* record = Find(window);
+    return record != nullptr ? Utf8ToCp1252(SDL_GetWindowTitle(record->mSdl)) : std::string();
+}
+
 void MoveWindow(WindowId window, int x, int y)
 {
     WindowRecord* record = Find(window);

@@ -83,6 +83,9 @@ WindowRect GetFrameInsets(WindowId window);
 // Client size at (0, 0).
 WindowRect GetClientRect(WindowId window);
 // Moves the window so that its outer rectangle starts at (x, y).
+// The caption, in Windows-1252 like the creation title; GetWindowText gives it back the same way.
+void SetWindowText(WindowId window, const std::string& text);
+std::string GetWindowText(WindowId window);
 void MoveWindow(WindowId window, int x, int y);
 void SetClientSize(WindowId window, int width, int height);
 

@@ -12,11 +12,17 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
+#include "game/physics/GameHost.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
+
+void VexilorbBoardServices::SetWindowTitleSuffix(const std::string& suffix)
+{
+    Lumo::SetWindowTitleSuffix(suffix);
+}
 
 int VexilorbBoardServices::GetGameMode() const { return mApp.mGameMode; }
 

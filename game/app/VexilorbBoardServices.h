@@ -59,6 +59,8 @@ public:
     std::string GetSecondPlayerName() const override;
     std::string GetFirstDuelPlayerName() const override;
 
+    void SetWindowTitleSuffix(const std::string& suffix) override;
+
     // HudServices.
     bool GetTopScore(const std::string& levelName, int& score, std::string& name) override;
     int GetAdventureTotal() override;

@@ -1,6 +1,7 @@
 #include "game/app/VexilorbGameHost.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
+#include "platform/Window.h"
 #include "sound/SoundManager.h"
 
 namespace Lumo {
@@ -25,6 +26,13 @@ bool VexilorbGameHost::Is3DAccelerated() const
 bool VexilorbGameHost::IsColorBlind() const
 {
     return mApp.mColorblindImages;
+}
+
+void VexilorbGameHost::SetWindowCaption(const std::string& caption)
+{
+    // Kept in the title too, so a window made again (a switch to full screen) shows the same caption.
+    mApp.mWindowTitle = caption;
+    Platform::SetWindowText(mApp.mMainWindow, caption);
 }
 
 } // namespace Lumo

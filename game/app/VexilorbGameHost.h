@@ -6,7 +6,7 @@ namespace Lumo {
 class VexilorbApp;
 
 // What the level objects ask of the application, above any Board: images by path, the 3D renderer, the
-// colour-blind sheets and the fireball's crackle. The application installs it when it is made, so every
+// colour-blind sheets, the fireball's crackle and the window's caption. The application installs it when it is made, so every
 // Board's host finds it.
 class VexilorbGameHost : public GameHost
 {
@@ -17,6 +17,7 @@ public:
     ImageMgr* GetImageMgr() override;
     bool Is3DAccelerated() const override;
     bool IsColorBlind() const override;
+    void SetWindowCaption(const std::string& caption) override;
 
 private:
     VexilorbApp& mApp;

@@ -447,3 +447,13 @@ TEST_F(WindowTest, DroppedFilesArriveAsOneMessageWithTheirNamesInOrder)
     push(SDL_DROPCOMPLETE, nullptr);
     ExpectMessages(Drain(), {}, "a drop of no file");
 }
+
+TEST_F(WindowTest, CaptionChangesKeepTheirWindows1252Text)
+{
+    EXPECT_EQ(GetWindowText(mWindow), "Test");
+    SetWindowText(mWindow, "Pinzo - caf\xE9");
+    EXPECT_EQ(GetWindowText(mWindow), "Pinzo - caf\xE9");
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(static_cast<uint32_t>(mWindow))), "Pinzo - caf\xC3\xA9");
+    SetWindowText(kNoWindow, "nothing");
+    EXPECT_EQ(GetWindowText(kNoWindow), "");
+}

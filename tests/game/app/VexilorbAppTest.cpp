@@ -1,5 +1,6 @@
 #include "common/TestEnv.h"
 #include "game/app/VexilorbApp.h"
+#include "game/app/VexilorbBoardServices.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
 #include "game/fx/ImageMgr.h"
@@ -147,4 +148,21 @@ TEST_F(VexilorbAppTest, LevelObjectsReachTheApplicationThroughEveryBoard)
         }
     }
     EXPECT_EQ(GetGameHost().GetImageMgr(), nullptr);
+}
+
+// A loaded level's name goes into the caption, through a Board's host as well as the application's own.
+TEST_F(VexilorbAppTest, TheLevelNameGoesIntoTheWindowCaption)
+{
+    VexilorbApp app;
+    GameServices& services = *app.mBoardServices;
+    services.SetWindowTitleSuffix("level07");
+    EXPECT_EQ(app.mWindowTitle, "Pinzo Skarnholt Edition - level07");
+    {
+        struct : GameServices
+        {
+        } other;
+        Board board(&other, nullptr);
+        services.SetWindowTitleSuffix("");
+        EXPECT_EQ(app.mWindowTitle, "Pinzo Skarnholt Edition");
+    }
 }

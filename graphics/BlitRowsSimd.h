@@ -202,16 +202,28 @@ template <typename O> struct BlitRowKernels
 
     static void Tint(const BlitRect& r, uint32_t tint, bool grey)
     {
+        grey ? TintAs<true>(r, tint) : TintAs<false>(r, tint);
+    }
+
+    // The two tints apart: a coloured one computes no lanes of the grey one's form.
+    template <bool GREY> static void TintAs(const BlitRect& r, uint32_t tint)
+    {
         const V k = ChannelLanes(tint);
         const V tintAlpha = O::Set32(tint >> 24);
         // Which lanes take w((k s) >> 8) rather than (w s k) >> 8: red and blue of the grey tint.
-        const V firstForm = grey ? O::Set64Lanes(0x0000FFFF0000FFFFull) : O::Zero();
+        const V firstForm = O::Set64Lanes(0x0000FFFF0000FFFFull);
         auto tintHalf = [&](V d16, V s16, V w16) {
             V p = O::Mul16(w16, s16);
+            V destPart = O::Mul16(O::Sub16(O::Set16(256), w16), d16);
+            if constexpr (!GREY) {
+                // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8),
+                // whose sum stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
+                V low = O::AndNot(O::BlueLanes(), O::Srl16(O::Mul16(p, k), 8));
+                return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
+            }
             V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
             V scaled = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
             V srcPart = O::Or(O::And(firstForm, scaled), O::AndNot(firstForm, product));
-            V destPart = O::Mul16(O::Sub16(O::Set16(256), w16), d16);
             V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
             V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
             V blue = O::BlueLanes();

@@ -9,6 +9,7 @@ namespace Lumo {
 
 class ImageAnimation;
 class Matrix3;
+class MemoryImage;
 struct TriVertex;
 
 // One horizontal run of pixels to fill: row y, from column x, width pixels.
@@ -73,6 +74,10 @@ public:
 
     static void CopyGridAndAnimation(const Image* from, Image* to);
 
+    // The picture as a memory image, or null: known from construction, so that each blit
+    // need not ask the type system.
+    MemoryImage* AsMemoryImage() const { return mAsMemoryImage; }
+
     bool mDrawn;
     std::string mFilePath;
     int mWidth;
@@ -80,6 +85,9 @@ public:
     int mNumRows;
     int mNumCols;
     std::unique_ptr<ImageAnimation> mAnimation;
+
+protected:
+    MemoryImage* mAsMemoryImage = nullptr; // set by MemoryImage; never copied
 };
 
 } // namespace Lumo

@@ -103,6 +103,17 @@ ActiveFontLayer::~ActiveFontLayer()
         delete mScaledImage;
 }
 
+const ActiveFontLayer::Glyph& ActiveFontLayer::GlyphFor(char c)
+{
+    Glyph& glyph = mGlyphs[static_cast<unsigned char>(c)];
+    if (!glyph.mData) {
+        glyph.mData = mBaseFontLayer->GetCharData(c);
+        auto found = mScaledCharImageRects.find(c);
+        glyph.mSrcRect = found != mScaledCharImageRects.end() ? found->second : Rect();
+    }
+    return glyph;
+}
+
 ImageFont::ImageFont(LumoAppBase* app, const std::string& descPath) : mFontData(new FontData)
 {
     mFontData->Retain();
@@ -376,7 +387,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
                 break;
             }
             FontLayer* layer = active->mBaseFontLayer;
-            CharData* glyph = layer->GetCharData(c);
+            const ActiveFontLayer::Glyph& cached = active->GlyphFor(c);
+            const CharData* glyph = cached.mData;
             double k = mScale;
             if (layer->mPointSize != 0)
                 k *= static_cast<double>(mPointSize) / layer->mPointSize;
@@ -408,8 +420,7 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
                             std::min(255, color.mAlpha * mult.mAlpha / 255 + add.mAlpha));
             int bucket = std::clamp(layer->mBaseOrder + glyph->mOrder + 128, 0, 255);
 
-            auto found = active->mScaledCharImageRects.find(c);
-            Rect src = found != active->mScaledCharImageRects.end() ? found->second : Rect();
+            const Rect& src = cached.mSrcRect;
             GlyphRecord& record = scratch.mRecords[used++];
             const int glyphX = Saturate(gx);
             const int glyphY = Saturate(gy);

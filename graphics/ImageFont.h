@@ -1,6 +1,7 @@
 #pragma once
 #include "graphics/Font.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@ namespace Lumo {
 
 class FontData;
 class FontLayer;
+struct CharData;
 class LumoAppBase;
 class MemoryImage;
 
@@ -27,6 +29,19 @@ public:
     MemoryImage* mScaledImage = nullptr;
     bool mOwnsImage = false;
     std::map<char, Rect> mScaledCharImageRects;
+
+    // A character's record in the base layer and its glyph rectangle, looked up on its first draw
+    // and kept, so that drawing text searches no map. Records are never removed from a layer, and
+    // the rectangles change only when the layers are prepared again, which makes new layers.
+    struct Glyph
+    {
+        CharData* mData = nullptr;
+        Rect mSrcRect;
+    };
+    const Glyph& GlyphFor(char c);
+
+private:
+    std::array<Glyph, 256> mGlyphs{};
 };
 
 // The bitmap font most text is drawn with: a shared description used at a point size, a scale and a set

@@ -128,6 +128,7 @@ MemoryImage::MemoryImage(LumoAppBase* app)
       mHasAlpha(false), mIsVolatile(false), mDropBits(false), mWantPalette(false), mAlphaFlagsStale(false),
       mApp(app)
 {
+    mAsMemoryImage = this;
     Register();
 }
 
@@ -139,6 +140,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
       mHasAlpha(other.mHasAlpha), mIsVolatile(other.mIsVolatile), mDropBits(other.mDropBits),
       mWantPalette(other.mWantPalette), mAlphaFlagsStale(other.mAlphaFlagsStale), mApp(other.mApp)
 {
+    mAsMemoryImage = this;
     // Rebuilding the source's pixels for the copy is not a change of the source.
     MemoryImage& source = const_cast<MemoryImage&>(other);
     bool rebuilt = false;

@@ -266,6 +266,22 @@ void CopyRows(const BlitRect& r)
         std::memcpy(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, rowBytes);
 }
 
+bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
+{
+    return s.mWidth > 0 && s.mHeight > 0 && s.mX >= 0 && s.mY >= 0 && x >= 0 && y >= 0 &&
+           int64_t{s.mX} + s.mWidth <= src.mWidth && int64_t{s.mY} + s.mHeight <= src.mHeight &&
+           int64_t{x} + s.mWidth <= dest.mWidth && int64_t{y} + s.mHeight <= dest.mHeight;
+}
+
+// What the full path would copy outright; the copy is the same at every vector level. An image
+// drawn onto itself stays with the full path, whose copies run in order.
+bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src, const Color& color)
+{
+    return &dest != &src && !dest.mHasTrans && !dest.mHasAlpha && dest.mBits && src.mBits && !src.mForcedMode &&
+           !src.mAlphaFlagsStale && !src.mHasTrans && !src.mHasAlpha && !(src.mColorTable && src.mColorIndices) &&
+           color.IsWhite();
+}
+
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
 template <typename Source, typename Addend>
 void BlitAdd(const BlitArea& area, const Source& src, const uint8_t* sat, Addend addend)
@@ -580,10 +596,28 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     if (!srcImage)
         return;
     srcImage->mDrawn = true;
-    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage->AsMemoryImage();
+    // Most draws lie inside both images already and skip the clipping; an untinted opaque
+    // picture onto an opaque image, told from flags already known, is then a copy of rows.
+    if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
+        if (CopiesOpaque(*this, *src, color))
+            CopyRows(BlitRect{mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                              src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                              size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight});
+        else
+            NormalBlit(src, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect, color);
+        OnPixelsChanged();
+        return;
+    }
+    BlitClipped(src, x, y, srcRect, color, mode);
+}
+
+// Kept out of line, so that the common draws above stay short.
+[[gnu::noinline]] void MemoryImage::BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect,
+                                                const Color& color, int mode)
+{
     if (!src || (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE))
         return;
-
     // Only what exists in both images is drawn.
     Rect s = ClipToBounds(srcRect, src->mWidth, src->mHeight);
     int64_t destX = int64_t(x) + (int64_t(s.mX) - srcRect.mX);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "ImageFixture.h"
+#include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -350,6 +352,94 @@ TEST_F(DrawTest, BlitClipsToBothImages)
     Fill(dest, 2, 2, std::vector<uint32_t>(4, 0xFF000000));
     dest.Blit(&src, -1, -1, Rect(0, 0, 2, 2), WHITE, 0);
     EXPECT_EQ(Pixels(dest)[0], 0xFF000004u);
+}
+
+// A draw that lies inside both images takes a shorter road than one clipped to the same pixels; both
+// give the same pixels, whatever the source's flags say and at every vector level.
+TEST_F(DrawTest, UnclippedDrawsMatchTheSameDrawClippedToThem)
+{
+    enum Kind
+    {
+        OPAQUE,
+        OPAQUE_THEN_CHANGED, // flags left stale by a change of pixels
+        FORCED_OPAQUE,       // flagged opaque, with clear and partial pixels
+        PALETTE,
+        MIXED
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        Color color;
+        bool destAlpha;
+    } cases[] = {
+        {"opaque copy", OPAQUE, WHITE, false},
+        {"opaque onto alpha", OPAQUE, WHITE, true},
+        {"opaque tinted", OPAQUE, Color(255, 128, 0, 200), false},
+        {"stale flags", OPAQUE_THEN_CHANGED, WHITE, false},
+        {"forced flags", FORCED_OPAQUE, WHITE, false},
+        {"opaque palette", PALETTE, WHITE, false},
+        {"mixed", MIXED, WHITE, false},
+    };
+    const int w = 13, h = 5;
+    std::vector<uint32_t> opaque, mixed, destPixels;
+    for (int i = 0; i < w * h; ++i) {
+        uint32_t rgb = uint32_t(i * 0x10305) & 0xFFFFFF;
+        opaque.push_back(0xFF000000 | rgb);
+        mixed.push_back(uint32_t((i * 37) % 3 == 0 ? 0 : (i * 53) & 0xFF) << 24 | rgb);
+    }
+    for (int i = 0; i < (w + 4) * (h + 4); ++i)
+        destPixels.push_back(uint32_t(i) * 0x01020304u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](int x, int y, const Rect& srcRect) {
+            MemoryImage src(&mApp), dest(&mApp);
+            Fill(src, w, h, c.kind == MIXED || c.kind == FORCED_OPAQUE ? mixed : opaque);
+            if (c.kind == OPAQUE_THEN_CHANGED) {
+                uint32_t* bits = src.GetPixels();
+                bits[3] = 0x40FFFFFF;
+                bits[20] = 0;
+                src.OnPixelsChanged();
+            } else if (c.kind == FORCED_OPAQUE) {
+                src.ForceAlphaFlags(false, false);
+            } else if (c.kind == PALETTE) {
+                std::vector<uint32_t> few(size_t(w * h));
+                for (size_t i = 0; i < few.size(); ++i)
+                    few[i] = 0xFF000000 | uint32_t(i % 7) * 0x252525;
+                Fill(src, w, h, few);
+                EXPECT_TRUE(src.ConvertToPalette());
+            }
+            std::vector<uint32_t> d = destPixels;
+            if (!c.destAlpha)
+                for (uint32_t& p : d)
+                    p |= 0xFF000000;
+            Fill(dest, w + 4, h + 4, d);
+            dest.Blit(&src, x, y, srcRect, c.color, 0);
+            return Pixels(dest);
+        };
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (SetSimdLevel(level) != level)
+                continue;
+            // The second draw asks for a source rectangle one pixel larger all round, which clipping
+            // cuts back to the first one's.
+            EXPECT_EQ(draw(2, 2, Rect(0, 0, w, h)), draw(1, 1, Rect(-1, -1, w + 2, h + 2))) << int(level);
+        }
+        SetSimdLevel(BestSimdLevel());
+    }
+}
+
+// A copy of a picture draws as itself, not through the picture it was copied from.
+TEST_F(DrawTest, ACopiedImageDrawsItsOwnPixels)
+{
+    auto original = std::make_unique<MemoryImage>(&mApp);
+    Fill(*original, 2, 1, {0xFF112233, 0xFF445566});
+    MemoryImage copy(*original);
+    original.reset();
+    MemoryImage dest(&mApp);
+    Fill(dest, 2, 1, {0xFF000000, 0xFF000000});
+    dest.Blit(&copy, 0, 0, Rect(0, 0, 2, 1), WHITE, 0);
+    EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF112233, 0xFF445566}));
+    EXPECT_TRUE(copy.mDrawn);
 }
 
 TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)

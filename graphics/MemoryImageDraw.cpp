@@ -266,11 +266,14 @@ void CopyRows(const BlitRect& r)
         std::memcpy(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, rowBytes);
 }
 
+// Negative places read as unsigned lie past any image, so that each side is one test.
 bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
 {
-    return s.mWidth > 0 && s.mHeight > 0 && s.mX >= 0 && s.mY >= 0 && x >= 0 && y >= 0 &&
-           int64_t{s.mX} + s.mWidth <= src.mWidth && int64_t{s.mY} + s.mHeight <= src.mHeight &&
-           int64_t{x} + s.mWidth <= dest.mWidth && int64_t{y} + s.mHeight <= dest.mHeight;
+    auto fits = [](int at, int size, int limit) {
+        return uint64_t{uint32_t(at)} + uint32_t(size) <= uint64_t{uint32_t(limit)};
+    };
+    return s.mWidth > 0 && s.mHeight > 0 && fits(s.mX, s.mWidth, src.mWidth) &&
+           fits(s.mY, s.mHeight, src.mHeight) && fits(x, s.mWidth, dest.mWidth) && fits(y, s.mHeight, dest.mHeight);
 }
 
 // What the full path would copy outright; the copy is the same at every vector level. An image

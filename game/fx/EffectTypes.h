@@ -93,8 +93,14 @@ public:
     static constexpr int MAX_TYPE = 52;
 
     void Set(int32_t type, EffectDrawFn draw, EffectStepFn step);
-    // An empty behaviour for a number without one (reserved types and anything outside 1..52).
-    const EffectBehaviour& Get(int32_t type) const;
+    // An empty behaviour for a number without one (reserved types and anything outside 1..52). Inline,
+    // since the effect walk looks up every effect's type.
+    const EffectBehaviour& Get(int32_t type) const
+    {
+        // Entry 0 is never set and stands for every number without a behaviour.
+        const auto index = static_cast<uint32_t>(type);
+        return mTypes[index <= static_cast<uint32_t>(MAX_TYPE) ? index : 0u];
+    }
 
 private:
     std::array<EffectBehaviour, MAX_TYPE + 1> mTypes{};

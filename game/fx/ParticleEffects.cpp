@@ -257,8 +257,9 @@ void StepCurveTrail(Effect& e, const EffectContext& c)
     const auto& balls = c.board->Balls();
     if (!balls.empty()) {
         auto it = balls.begin();
+        // Both generators give values of 0 or more.
         const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
-        std::advance(it, pick % static_cast<int>(balls.size()));
+        std::advance(it, RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(balls.size())));
         float dx = e.mX - (*it)->GetX(), dy = e.mY - (*it)->GetY();
         if (dx == 0.0f && dy == 0.0f)
             return;

@@ -50,7 +50,7 @@ TEST_F(ParticleEffectsTest, SparkleDotsJoinTheWalkOnlyInLaterLayers)
         mgr.Clear();
         mgr.AddEffect(EFFECT_PEG_SPARKLE, 50, c.y, c.layer, false);
         mgr.Update(false);
-        std::list<Effect>& dots = mgr.Layer(c.dotLayer);
+        EffectList& dots = mgr.Layer(c.dotLayer);
         ASSERT_FALSE(dots.empty()) << c.layer << " " << c.y;
         const Effect& dot = dots.back();
         EXPECT_EQ(dot.mType, EFFECT_FEVER_TRAIL);

@@ -2,11 +2,14 @@
 // marks, sparkles and smoke, about 3.7k live effects. The manager's own update is timed alone (the balls
 // move and lay their trails outside the timing), beside the same population walked as a plain linked
 // list of effects, the manager's former storage, with each effect stepped through its public update.
+// Last, one 2D draw of that population into a field-sized memory image.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <list>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "foundation/Random.h"
 #include "game/board/Board.h"
@@ -16,6 +19,11 @@
 #include "game/physics/DrawRandom.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
+#include "game/app/ResourceBindings.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+#include "BenchApp.h"
 
 namespace {
 
@@ -76,6 +84,7 @@ struct FeverGame
     }
 };
 
+// A fixed number of updates, so that every run meets the same population.
 void BM_FeverTrailUpdate(benchmark::State& state)
 {
     FeverGame game;
@@ -88,7 +97,7 @@ void BM_FeverTrailUpdate(benchmark::State& state)
     }
     state.counters["effects"] = static_cast<double>(effects.Count());
 }
-BENCHMARK(BM_FeverTrailUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeverTrailUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The same population as a linked list of effects, each stepped through its public update: the walk of a
 // list node by node with the type looked up per effect.
@@ -116,7 +125,7 @@ void BM_FeverTrailUpdateAsLinkedList(benchmark::State& state)
     }
     state.counters["effects"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_FeverTrailUpdateAsLinkedList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeverTrailUpdateAsLinkedList)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // Slow motion at a quarter of the speed: a whole step (ages and per-type steps, no motion) every fourth
 // update, the fractional step (motion, the sparkles' step) on every update. The balls fly and lay their
@@ -137,6 +146,48 @@ void BM_FeverTrailSlowMotionUpdate(benchmark::State& state)
     }
     state.counters["effects"] = static_cast<double>(effects.Count());
 }
-BENCHMARK(BM_FeverTrailSlowMotionUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeverTrailSlowMotionUpdate)->Unit(benchmark::kMicrosecond)->Iterations(8000);
+
+// A square of w x h cells, each a white disc fading to its rim.
+std::unique_ptr<MemoryImage> Discs(int cells, int side)
+{
+    auto image = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
+    const int w = cells * side;
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * static_cast<size_t>(side), 0);
+    const int r = side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x % side - r, dy = y - r, d = dx * dx + dy * dy;
+            if (d < r * r)
+                argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(255 - 255 * d / (r * r)) << 24 | 0xFFFFFFu;
+        }
+    image->SetPixels(argb.data(), w, side, true);
+    image->mNumCols = cells;
+    image->mNumRows = 1;
+    return image;
+}
+
+void BM_FeverTrailDraw2D(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<MemoryImage>> images;
+    for (auto [handle, cells, side] : {std::tuple{&IMAGE_FEVERTRAIL, 1, 32}, std::tuple{&IMAGE_SPACESTAR, 1, 16},
+                                       std::tuple{&IMAGE_SMOKE, 20, 32}}) {
+        images.push_back(Discs(cells, side));
+        *handle = images.back().get();
+    }
+    FeverGame game;
+    EffectMgr& effects = game.board->Effects();
+    MemoryImage canvas(&LumoBench::App().mApp);
+    canvas.Allocate(650, 560);
+    for (auto _ : state) {
+        Graphics g(&canvas);
+        for (int layer = -1; layer <= 3; ++layer)
+            effects.Draw(layer, g);
+    }
+    state.counters["effects"] = static_cast<double>(effects.Count());
+    IMAGE_FEVERTRAIL = IMAGE_SPACESTAR = IMAGE_SMOKE = nullptr;
+}
+BENCHMARK(BM_FeverTrailDraw2D)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "game/fx/EffectMgr.h"
 #include "foundation/DataSync.h"
+#include "game/board/Board.h"
+#include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
@@ -55,7 +57,7 @@ void Effect::Reset()
     mCache.reset();
 }
 
-void Effect::Move(float fraction)
+inline void Effect::Move(float fraction)
 {
     mX += mVx * fraction;
     mY += mVy * fraction;
@@ -447,16 +449,28 @@ template <class StepFn> void EffectMgr::Walk(StepFn step)
     }
 }
 
+EffectContext EffectMgr::WalkContext()
+{
+    EffectContext context = Context();
+    mBallView.clear();
+    if (mBoard != nullptr)
+        for (const RefPtr<Ball>& ball : mBoard->Balls())
+            mBallView.push_back(ball.Get());
+    context.balls = mBallView.data();
+    context.ballCount = mBallView.size();
+    return context;
+}
+
 void EffectMgr::Update(bool slowMotionStep)
 {
-    const EffectContext context = Context();
+    const EffectContext context = WalkContext();
     const EffectTypeTable& types = GetEffectTypes();
     Walk([&](Effect& e) { return e.Tick(slowMotionStep, context, types); });
 }
 
 void EffectMgr::UpdateScaled(float fraction)
 {
-    const EffectContext context = Context();
+    const EffectContext context = WalkContext();
     const EffectTypeTable& types = GetEffectTypes();
     Walk([&](Effect& e) { return e.TickScaled(fraction, context, types); });
 }

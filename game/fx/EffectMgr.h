@@ -241,6 +241,8 @@ private:
     template <class Pred> int RemoveIf(EffectList& list, Pred pred);
     void Release(std::vector<Effect*>& effects);
     template <class StepFn> void Walk(StepFn step);
+    // The context of a walk, with its view of the Board's balls.
+    EffectContext WalkContext();
     void SyncLayer(DataSync& sync, std::vector<Effect*>& effects);
     void AddBurst(float x, float y, int streaks, int stars, double streakSpeed, double streakBase,
                   double starSpeed);
@@ -251,6 +253,7 @@ private:
     std::array<EffectList, LAYER_COUNT> mLayers;
     // The layer being walked and the effect whose step is running.
     EffectList* mWalkList = nullptr;
+    std::vector<Ball*> mBallView;
     Effect* mStepping = nullptr;
     bool mSteppingRemoved = false;
 };

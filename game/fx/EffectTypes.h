@@ -5,6 +5,7 @@
 
 namespace Lumo {
 
+class Ball;
 class Board;
 class Effect;
 class EffectMgr;
@@ -74,7 +75,16 @@ struct EffectContext
     EffectMgr* mgr = nullptr;
     // The application draws through its 3D renderer: the richer particle counts and the 3D-only steps.
     bool accelerated = false;
+    // During the manager's walk: the Board's balls in their list's order, so that the steps that pick one
+    // by number need not step along the list. No effect step adds or removes a ball; a count that no
+    // longer matches the list sends the steps back to the list.
+    Ball* const* balls = nullptr;
+    size_t ballCount = 0;
 };
+
+// The ball number `index` of the Board's list (index below the list's size), from the walk's view when it
+// still matches the list.
+Ball* BallAt(const EffectContext& context, size_t index);
 
 using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
 using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 
@@ -96,6 +97,20 @@ void BM_Memcpy(benchmark::State& state)
 void BM_OpaqueFastCopy(benchmark::State& s)
 {
     RunBlit(s, OPAQUE, false, WHITE, 0);
+}
+// The same copy asked of a drawing context, as the game asks it: translation, clip and all.
+void BM_OpaqueDrawImage(benchmark::State& state)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, OPAQUE);
+    Setup(dest, w, h, OPAQUE);
+    Graphics g(&dest);
+    for (auto _ : state) {
+        g.DrawImage(&src, 0, 0);
+        benchmark::DoNotOptimize(dest.mBits.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
 void BM_KeyedFastCopy(benchmark::State& s)
 {
@@ -235,6 +250,7 @@ BENCHMARK(BM_Memcpy)->Apply(Sizes);
 BENCHMARK(BM_Pixman_Src)->Apply(Sizes);
 BENCHMARK(BM_SDL_Copy)->Apply(Sizes);
 BENCHMARK(BM_OpaqueFastCopy)->Apply(Sizes);
+BENCHMARK(BM_OpaqueDrawImage)->Apply(Sizes);
 BENCHMARK(BM_KeyedFastCopy)->Apply(Sizes);
 BENCHMARK(BM_SDL_Blend)->Apply(Sizes);
 BENCHMARK(BM_Pixman_OverOpaque)->Apply(Sizes);

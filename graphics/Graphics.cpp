@@ -11,12 +11,6 @@ namespace Lumo {
 
 namespace {
 
-// Integer coordinate plus a float translation, in double, truncated toward zero.
-int Translated(int v, float trans)
-{
-    return static_cast<int>(static_cast<double>(v) + static_cast<double>(trans));
-}
-
 // Each thread fills polygons into its own span buffer, made once on first use.
 SpanRecord* PolygonSpanBuffer()
 {
@@ -74,16 +68,6 @@ void Graphics::SetScale(float sx, float sy, float ox, float oy)
     mScaleY = sy;
     mScaleOrigX = mTransX + ox;
     mScaleOrigY = mTransY + oy;
-}
-
-int Graphics::TransX(int x) const
-{
-    return Translated(x, mTransX);
-}
-
-int Graphics::TransY(int y) const
-{
-    return Translated(y, mTransY);
 }
 
 void Graphics::ClearClipRect()

@@ -122,9 +122,11 @@ public:
     int MeasureWrappedText(const std::string& text, int width, int lineSpacing = -1);
 
 private:
-    int TransX(int x) const;
-    int TransY(int y) const;
-    Color TintColor() const;
+    // Integer coordinate plus the float translation, in double, truncated toward zero; inline, as
+    // every positioned draw takes them.
+    int TransX(int x) const { return static_cast<int>(static_cast<double>(x) + static_cast<double>(mTransX)); }
+    int TransY(int y) const { return static_cast<int>(static_cast<double>(y) + static_cast<double>(mTransY)); }
+    const Color& TintColor() const { return mTintImages ? mColor : Color::White; }
     bool ClipLine(double& x1, double& y1, double& x2, double& y2) const;
     void InsertEdge(int index, int y, const IntPoint* points, int count);
     void RemoveEdge(int index);

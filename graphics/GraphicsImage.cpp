@@ -25,11 +25,6 @@ bool FitsRightAndBottom(const Image* image, const Rect& src)
 
 } // namespace
 
-Color Graphics::TintColor() const
-{
-    return mTintImages ? mColor : Color::White;
-}
-
 void Graphics::DrawImage(Image* image, int x, int y)
 {
     if (!image)
@@ -50,6 +45,14 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect)
         int sy = static_cast<int>(std::floor(static_cast<float>((dy - mScaleOrigY) * mScaleY)) + mScaleOrigY);
         mDestImage->BlitStretched(image, Rect(sx, sy, w, h), srcRect, mClipRect, TintColor(), mDrawMode,
                                   mQuickStretch);
+        return;
+    }
+    // Most draws lie inside the clip and go to the image as they are.
+    const Rect& clip = mClipRect;
+    if (srcRect.mWidth > 0 && srcRect.mHeight > 0 && dx >= clip.mX && dy >= clip.mY &&
+        int64_t{dx} + srcRect.mWidth <= int64_t{clip.mX} + clip.mWidth &&
+        int64_t{dy} + srcRect.mHeight <= int64_t{clip.mY} + clip.mHeight) {
+        mDestImage->Blit(image, dx, dy, srcRect, TintColor(), mDrawMode);
         return;
     }
     Rect r = Rect(dx, dy, srcRect.mWidth, srcRect.mHeight).Intersection(mClipRect);

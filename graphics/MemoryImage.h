@@ -103,6 +103,7 @@ private:
     void Register();
     void AllocateBits();
     NativeDisplay* AppDisplay() const;
+    void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
     void AdditiveBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);

@@ -255,7 +255,7 @@ uint32_t AddFactors(const Color& color)
                      Div255(ca * (uint32_t(color.GetBlue()) & 0xFF)));
 }
 
-void CopyRows(const BlitRect& r)
+[[gnu::noinline]] void CopyRows(const BlitRect& r)
 {
     size_t rowBytes = size_t(r.mWidth) * sizeof(uint32_t);
     if (r.mDestPitch == size_t(r.mWidth) && r.mSrcPitch == size_t(r.mWidth)) {
@@ -603,16 +603,25 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     // Most draws lie inside both images already and skip the clipping; an untinted opaque
     // picture onto an opaque image, told from flags already known, is then a copy of rows.
     if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
-        if (CopiesOpaque(*this, *src, color))
+        if (CopiesOpaque(*this, *src, color)) {
             CopyRows(BlitRect{mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
                               src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
                               size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight});
-        else
-            NormalBlit(src, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect, color);
-        OnPixelsChanged();
+            OnPixelsChanged();
+            return;
+        }
+        BlitInside(src, x, y, srcRect, color);
         return;
     }
     BlitClipped(src, x, y, srcRect, color, mode);
+}
+
+// Out of line, like the clipped draws, so that the copy above keeps little across its calls.
+[[gnu::noinline]] void MemoryImage::BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect,
+                                               const Color& color)
+{
+    NormalBlit(src, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect, color);
+    OnPixelsChanged();
 }
 
 // Kept out of line, so that the common draws above stay short.

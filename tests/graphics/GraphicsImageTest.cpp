@@ -29,8 +29,12 @@ TEST_F(ImageDraw, PositionedDrawsAreClippedIntoTheSource)
     g.DrawImage(&src, -3, 0);
     g.SetClipRect(0, 0, 100, 5);
     g.DrawImage(&src, 95, 2, Rect(0, 0, 10, 10));
-    g.DrawImage(&src, 300, 0); // wholly outside
-    EXPECT_EQ(dest.mCalls, (Calls{"Blit 0,0 (3,0,7,10) ffffffff m0", "Blit 95,2 (0,0,5,3) ffffffff m0"}));
+    g.DrawImage(&src, 300, 0);                     // wholly outside
+    g.DrawImage(&src, 90, 0, Rect(0, 0, 10, 5));   // flush with the clip's right and bottom
+    g.DrawImage(&src, 91, 0, Rect(0, 0, 10, 5));   // one column past them
+    g.DrawImage(&src, 50, 0, Rect(0, 0, 10, 0));   // empty
+    EXPECT_EQ(dest.mCalls, (Calls{"Blit 0,0 (3,0,7,10) ffffffff m0", "Blit 95,2 (0,0,5,3) ffffffff m0",
+                                  "Blit 90,0 (0,0,10,5) ffffffff m0", "Blit 91,0 (0,0,9,5) ffffffff m0"}));
 }
 
 TEST_F(ImageDraw, SourceRectangleIsCheckedOnlyAtTheRightAndBottom)

@@ -364,8 +364,11 @@ template <typename O> struct BlitRowKernels
 
     // The texels of count (at most N) rotated samples and their bilinear weights times
     // each texel's alpha; the lanes past count repeat the first sample and are not kept.
-    static void RotatedSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count, V texel[4], V w[4])
+    [[gnu::always_inline]] static void RotatedSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count,
+                                                      V texel[4], V w[4])
     {
+        if (LaneSamples(r, u, v, count, texel, w))
+            return;
         alignas(32) uint32_t t[4][N], fx[N], fy[N];
         auto fetch = [&](int k) {
             const uint32_t* p = r.mBase + size_t(v >> 16) * r.mPitch + size_t(u >> 16);
@@ -380,14 +383,76 @@ template <typename O> struct BlitRowKernels
             fetch(k);
         for (int k = 0; k < count; ++k, u += r.mDU, v += r.mDV)
             fetch(k);
+        for (int k = 0; k < 4; ++k)
+            texel[k] = O::Load(t[k]);
+        BilinearWeights(O::Load(fx), O::Load(fy), texel, w);
+    }
+
+    // The bilinear weights of fractions x1 and y1 (1..65535) times each texel's alpha.
+    static void BilinearWeights(V x1, V y1, const V texel[4], V w[4])
+    {
         const V unit = O::Set32(65536);
-        V x1 = O::Load(fx), y1 = O::Load(fy);
         V x0 = O::Sub32(unit, x1), y0 = O::Sub32(unit, y1);
         V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
-        for (int k = 0; k < 4; ++k) {
-            texel[k] = O::Load(t[k]);
+        for (int k = 0; k < 4; ++k)
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
+    }
+
+    // RotatedSamples with the positions stepped in 32-bit lanes and the texels fetched by lane
+    // index; false (nothing done) where a position or an index of the step would not fit a lane.
+    [[gnu::always_inline]] static bool LaneSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count, V texel[4], V w[4])
+    {
+        constexpr int64_t LANE = int64_t(1) << 31;
+        const int64_t uEnd = u + int64_t(count - 1) * r.mDU, vEnd = v + int64_t(count - 1) * r.mDV;
+        const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
+        if ((u | uEnd | v | vEnd) < 0 || uMax >= LANE || vMax >= LANE || r.mPitch >= size_t(LANE) ||
+            ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 >= LANE)
+            return false;
+        // Lanes from count on take the first sample again.
+        const V lane = O::LaneIndex();
+        const V live = O::CmpGt32(O::Set32(uint32_t(count)), lane);
+        V us = O::Add32(O::Set32(uint32_t(u)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDU)))));
+        V vs = O::Add32(O::Set32(uint32_t(v)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDV)))));
+        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
+        O::FetchQuads(r.mBase, r.mPitch, index, texel);
+        const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
+        BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel, w);
+        u += int64_t(count) * r.mDU;
+        v += int64_t(count) * r.mDV;
+        return true;
+    }
+
+    // The rotated blend over opaque pixels, red with blue and green with alpha in the 16-bit halves of each
+    // pixel's lane: there the divisor is 256, so each channel is the sum's share plus
+    // (d 255 >> 8) (256 - a) >> 8, or the share alone where a >= 251. The weights total at most 255, so
+    // every sum of a channel's products stays under 65536.
+    template <bool TINTED> static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
+    {
+        const V low = O::Set32(0x00FF00FF);
+        V rb = O::Zero(), ga = O::Zero();
+        for (int q = 0; q < 4; ++q) {
+            V both = O::Or(w[q], O::Sll32(w[q], 16));
+            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), both));
+            ga = O::Add16(ga, O::Mul16(O::And(O::Srl32(texel[q], 8), low), both));
         }
+        if constexpr (TINTED) {
+            const uint32_t t = r.mTint;
+            rb = O::MulHi16(rb, O::Set32(((((t >> 16) & 0xFF) + 1) << 16) | ((t & 0xFF) + 1)));
+            ga = O::MulHi16(ga, O::Set32(((t >> 8) & 0xFF) + 1));
+        } else {
+            rb = O::Srl16(rb, 8);
+            ga = O::Srl16(ga, 8);
+        }
+        V inv = O::AndNot(O::CmpGt32(a, O::Set32(250)), O::Sub32(O::Set32(256), a));
+        inv = O::Or(inv, O::Sll32(inv, 16));
+        const V full = O::Set16(255);
+        auto blend = [&](V share, V d16) {
+            V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
+            return O::MinSigned16(O::Add16(share, kept), full);
+        };
+        rb = blend(rb, O::And(d, low));
+        ga = blend(ga, O::And(O::Srl32(d, 8), low));
+        return O::Or(O::Or(rb, O::Sll32(ga, 8)), O::Set32(0xFF000000));
     }
 
     // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
@@ -409,6 +474,10 @@ template <typename O> struct BlitRowKernels
             return;
         V d = O::Load(dp);
         V dA = O::Srl32(d, 24);
+        if (O::AllSet(O::CmpEq32(dA, O::Set32(255)))) {
+            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
+            return;
+        }
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
         // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.

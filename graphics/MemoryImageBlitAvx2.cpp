@@ -78,6 +78,29 @@ struct Avx2Ops
         return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
     }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
+
+    static V MinSigned16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
+    // pair of neighbours read as one 64-bit word (faster here than the gather instructions).
+    [[gnu::always_inline]] static void FetchQuads(const uint32_t* base, size_t pitch, V index, V t[4])
+    {
+        alignas(32) uint32_t at[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        // Pixels k and k + 1 of one row's pairs in a 128-bit half.
+        auto pairs = [&](size_t offset, int k) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset + at[k])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset + at[k + 1])));
+        };
+        auto split = [&](size_t offset, V& left, V& right) {
+            __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pairs(offset, 4), pairs(offset, 0)));
+            __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pairs(offset, 6), pairs(offset, 2)));
+            left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        split(0, t[0], t[1]);
+        split(pitch, t[2], t[3]);
+    }
 };
 
 } // namespace

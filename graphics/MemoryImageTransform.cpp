@@ -87,6 +87,16 @@ template <typename Draw> void WithTexels(MemoryImage* src, const Rect& rect, Dra
         draw(DirectTexels{src->GetPixels() + origin, pitch});
 }
 
+// a / b, truncated as the integer division does, for a step b of at most 2^17: below 2^52 the double
+// quotient cannot cross an integer, and it costs a fraction of a 64-bit division.
+int64_t Quotient(int64_t a, int64_t b)
+{
+    constexpr int64_t EXACT = int64_t(1) << 52;
+    if (a > -EXACT && a < EXACT)
+        return int64_t(double(a) / double(b));
+    return a / b;
+}
+
 // Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
 // source of size pixels; false when no pixel of the row can be drawn.
 bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64_t& k1)
@@ -96,14 +106,14 @@ bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64
     if (d > 0) {
         if ((p0 >> 16) >= size - 1)
             return false;
-        k0 = std::max(k0, (65536 - p0) / d);
-        k1 = std::min(k1, (size * 65536 - p0 - 0x17FFF) / d);
+        k0 = std::max(k0, Quotient(65536 - p0, d));
+        k1 = std::min(k1, Quotient(size * 65536 - p0 - 0x17FFF, d));
         return true;
     }
     if (p0 < 0)
         return false;
-    k0 = std::max(k0, (size * 65536 - p0 - 0x27FFF) / d);
-    k1 = std::min(k1, isV ? -(p0 / d) : (0x7FFF - p0) / d);
+    k0 = std::max(k0, Quotient(size * 65536 - p0 - 0x27FFF, d));
+    k1 = std::min(k1, isV ? -Quotient(p0, d) : Quotient(0x7FFF - p0, d));
     return true;
 }
 

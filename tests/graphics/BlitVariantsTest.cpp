@@ -270,19 +270,43 @@ TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
     std::mt19937 rng(9);
     for (const Turn& t : TURNS) {
         std::vector<uint32_t> src = Random(rng, size_t(t.mSrcW) * size_t(t.mSrcH), SRC_MIXED);
-        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        std::vector<uint32_t> mixed = Random(rng, 64 * 64, SRC_MIXED), opaque = mixed;
+        for (uint32_t& p : opaque)
+            p |= 0xFF000000;
         for (const Color& c : TINTS)
             for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
-                ExpectSameAtEveryLevel(
-                    [&] {
-                        return Drawn(t.mSrcW, t.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
-                            d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode, t.mAngle,
-                                          float(t.mSrcRect.mWidth) / 2, float(t.mSrcRect.mHeight) / 3);
-                        });
-                    },
-                    "rotated by " + std::to_string(t.mAngle) + " " +
-                        Describe(c, mode, DEST_ALPHA, SRC_MIXED));
+                for (DestKind kind : {DEST_ALPHA, DEST_OPAQUE})
+                    ExpectSameAtEveryLevel(
+                        [&] {
+                            return Drawn(t.mSrcW, t.mSrcH, src, kind == DEST_OPAQUE ? opaque : mixed,
+                                         [&](MemoryImage& s, MemoryImage& d) {
+                                             d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode,
+                                                           t.mAngle, float(t.mSrcRect.mWidth) / 2,
+                                                           float(t.mSrcRect.mHeight) / 3);
+                                         });
+                        },
+                        "rotated by " + std::to_string(t.mAngle) + " " + Describe(c, mode, kind, SRC_MIXED));
     }
+}
+
+// Past 32768 source columns a position no longer fits a 32-bit lane: the rows there still match.
+TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
+{
+    const int w = 33000, h = 3;
+    std::mt19937 rng(13);
+    std::vector<uint32_t> src = Random(rng, size_t(w) * h, SRC_MIXED);
+    std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
+    for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
+        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+            ExpectSameAtEveryLevel(
+                [&] {
+                    return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                        // Source columns 32740 to 32800 land on the destination.
+                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode, 0.0001,
+                                      32770.0f, 1.5f);
+                    });
+                },
+                "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
 }
 
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)

@@ -278,19 +278,47 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
-    // Each pixel's two column products (a column's four channels in the low half, its right
-    // neighbour's in the high half) added in 32 bits, then min(sum >> 16, 255) as the taps
-    // one by one would give it.
-    static void PairedPixels(const FilteredRow& f)
+    // Each pixel's run of column products, a pair of columns a step (a column's four channels in
+    // the low half, its right neighbour's in the high half), added in 32 bits; min(sum >> 16, 255)
+    // as the taps one by one would give it, over-blended onto dest N pixels at a time.
+    // PAIRS fixes the run's length for the compiler, 0 leaves it to the row.
+    template <int PAIRS> static void RunPixelsOf(const FilteredRow& f)
     {
-        for (int j = 0; j < f.mWidth; ++j) {
-            __m128i c =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
-            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mPairWeights + size_t(j) * 8));
-            __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
-            __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
-            __m128i a = _mm_srli_epi32(sum, 16);
-            f.mPixels[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+        constexpr int GROUP = N / 4; // pixels in each group's vector
+        const int pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
+        alignas(32) uint32_t pixels[N];
+        for (int j = 0; j < f.mWidth; j += N) {
+            V part[4];
+            for (int g = 0; g < 4; ++g) {
+                const int first = j + g * GROUP;
+                V sum = O::Zero();
+                for (int m = 0; m < pairs; ++m) {
+                    V c = O::LoadColumnPairs(f.mColumns, f.mRunSources + first, 2 * m);
+                    V w = O::Load16(f.mRunWeights + (size_t(m) * size_t(f.mRunStride) + size_t(first)) * 8);
+                    V low = O::Mul16(c, w), high = O::MulHi16(c, w);
+                    sum = O::Add32(sum, O::Add32(O::UnpackLo16(low, high), O::UnpackHi16(low, high)));
+                }
+                part[g] = O::Srl32(sum, 16);
+            }
+            O::Store(pixels, O::PackPixels(part));
+            if (f.mWidth - j >= N)
+                OverStep<SPLIT_ALL>(f.mDest + j, pixels);
+            else
+                Tail(f.mDest + j, pixels, f.mWidth - j, &BlitRowKernels::template OverStep<SPLIT_ALL>);
+        }
+    }
+
+    static void RunPixels(const FilteredRow& f)
+    {
+        switch (f.mRunPairs) {
+        case 1:
+            return RunPixelsOf<1>(f);
+        case 2:
+            return RunPixelsOf<2>(f);
+        case 3:
+            return RunPixelsOf<3>(f);
+        default:
+            return RunPixelsOf<0>(f);
         }
     }
 
@@ -316,12 +344,8 @@ template <typename O> struct BlitRowKernels
             }
             O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
         }
-        if (f.mPairSources) {
-            PairedPixels(f);
-            Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1},
-                 &BlitRowKernels::template OverStep<SPLIT_ALL>);
-            return;
-        }
+        if (f.mRunSources)
+            return RunPixels(f);
         uint32_t* sums = f.mSums;
         std::memset(sums, 0, size_t(f.mWidth + 4) * 4 * sizeof(uint32_t));
         // Taps come mostly in slot order: a slot's sum is kept in a register until the slot changes.
@@ -400,25 +424,68 @@ template <typename O> struct BlitRowKernels
 
     // RotatedSamples with the positions stepped in 32-bit lanes and the texels fetched by lane
     // index; false (nothing done) where a position or an index of the step would not fit a lane.
-    [[gnu::always_inline]] static bool LaneSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count, V texel[4], V w[4])
+    // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
+    static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
         constexpr int64_t LANE = int64_t(1) << 31;
-        const int64_t uEnd = u + int64_t(count - 1) * r.mDU, vEnd = v + int64_t(count - 1) * r.mDV;
+        const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
         const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
-        if ((u | uEnd | v | vEnd) < 0 || uMax >= LANE || vMax >= LANE || r.mPitch >= size_t(LANE) ||
-            ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 >= LANE)
+        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(LANE) &&
+               ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
+    }
+
+    // The texels and weights of the positions in lanes us and vs (16.16, inside the source).
+    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
+    {
+        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
+        O::FetchQuads(r.mBase, r.mPitch, index, texel);
+        const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
+        BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel, w);
+    }
+
+    // RotatedSamples with the positions stepped in 32-bit lanes; false (nothing done) where they do not fit.
+    [[gnu::always_inline]] static bool LaneSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count,
+                                                   V texel[4], V w[4])
+    {
+        if (!FitsLanes(r, u, v, count))
             return false;
         // Lanes from count on take the first sample again.
         const V lane = O::LaneIndex();
         const V live = O::CmpGt32(O::Set32(uint32_t(count)), lane);
         V us = O::Add32(O::Set32(uint32_t(u)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDU)))));
         V vs = O::Add32(O::Set32(uint32_t(v)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDV)))));
-        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
-        O::FetchQuads(r.mBase, r.mPitch, index, texel);
-        const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
-        BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel, w);
+        LaneTexels(r, us, vs, texel, w);
         u += int64_t(count) * r.mDU;
         v += int64_t(count) * r.mDV;
+        return true;
+    }
+
+    // A whole row whose positions fit lanes, stepped in them from one vector to the next; the last
+    // pixels short of a vector go through RotatedStep. False (nothing drawn) where they do not fit.
+    template <bool TINTED> static bool RotatedLaneRow(const RotatedSpan& r)
+    {
+        if (!FitsLanes(r, r.mU, r.mV, r.mCount))
+            return false;
+        const V lane = O::LaneIndex();
+        V us = O::Add32(O::Set32(uint32_t(r.mU)), O::Mul32(lane, O::Set32(uint32_t(r.mDU))));
+        V vs = O::Add32(O::Set32(uint32_t(r.mV)), O::Mul32(lane, O::Set32(uint32_t(r.mDV))));
+        const V stepU = O::Set32(uint32_t(r.mDU * N)), stepV = O::Set32(uint32_t(r.mDV * N));
+        int64_t n = 0;
+        for (; n + N <= r.mCount; n += N) {
+            V texel[4], w[4];
+            LaneTexels(r, us, vs, texel, w);
+            RotatedBlend<TINTED>(r, r.mDest + n, texel, w);
+            us = O::Add32(us, stepU);
+            vs = O::Add32(vs, stepV);
+        }
+        if (n < r.mCount) {
+            RotatedSpan rest = r;
+            rest.mDest += n;
+            rest.mU += n * r.mDU;
+            rest.mV += n * r.mDV;
+            rest.mCount -= n;
+            RotatedRowWith(rest, &BlitRowKernels::template RotatedStep<TINTED>);
+        }
         return true;
     }
 
@@ -461,9 +528,16 @@ template <typename O> struct BlitRowKernels
     template <bool TINTED>
     static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
     {
-        const V byte = O::Set32(0xFF);
-        V texel[4], w[4], a = O::Zero();
+        V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
+        RotatedBlend<TINTED>(r, dp, texel, w);
+    }
+
+    template <bool TINTED>
+    [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4], V w[4])
+    {
+        const V byte = O::Set32(0xFF);
+        V a = O::Zero();
         for (int k = 0; k < 4; ++k) {
             if constexpr (TINTED)
                 w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
@@ -556,10 +630,12 @@ template <typename O> struct BlitRowKernels
 
     static void RotatedRowOf(const RotatedSpan& r)
     {
-        if (r.mTinted)
-            RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
-        else
+        if (r.mTinted) {
+            if (!RotatedLaneRow<true>(r))
+                RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
+        } else if (!RotatedLaneRow<false>(r)) {
             RotatedRowWith(r, &BlitRowKernels::template RotatedStep<false>);
+        }
     }
 
     static void RotatedAddRowOf(const RotatedSpan& r)

@@ -86,6 +86,18 @@ struct Sse2Ops
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
 
     static V MinSigned16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    // The four channels of column sources[0] + offset and of the one after it.
+    static V LoadColumnPairs(const uint16_t* columns, const int* sources, int offset)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + offset) * 4));
+    }
+    // Four pixels' channels in 32-bit lanes as four pixels.
+    static V PackPixels(const V part[4])
+    {
+        return _mm_packus_epi16(_mm_packs_epi32(part[0], part[1]), _mm_packs_epi32(part[2], part[3]));
+    }
     static V LaneIndex() { return _mm_setr_epi32(0, 1, 2, 3); }
     // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
     // pair of neighbours read as one 64-bit word.

@@ -275,46 +275,53 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
                      mix(PixelBlue(d), PixelBlue(s), bw.mWeight));
 }
 
-// The taps across as one pair of neighbouring columns a destination pixel (slot j + 1), when
-// they come so: at most two taps a slot, the second from the first's right neighbour. A lone tap
-// is paired with a neighbour of weight 0. False when the taps take another form.
-bool PairTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
-              std::vector<uint16_t>& weights)
+// Runs of neighbouring columns the vector rows take whole; longer ones go tap by tap.
+constexpr int MAX_RUN_PAIRS = 8;
+
+// The taps across as one run of neighbouring columns a destination pixel (slot j + 1), in the form
+// FilteredRow's runs take, when they come so: a slot's taps next to each other, each from the column
+// after the one before. A run is started early enough to stay inside the area. False when the taps
+// take another form; pairs is then left alone.
+bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
+             std::vector<uint16_t>& weights, int& pairs, int& stride)
 {
-    if (areaW < 2)
+    int longest = 1;
+    for (size_t t = 0; t < taps.size();) {
+        size_t end = t + 1;
+        for (; end < taps.size() && taps[end].mSlot == taps[t].mSlot; ++end)
+            if (taps[end].mSource != taps[end - 1].mSource + 1)
+                return false;
+        longest = std::max(longest, int(end - t));
+        t = end;
+    }
+    const int runPairs = (longest + 1) / 2, run = runPairs * 2;
+    if (runPairs > MAX_RUN_PAIRS || areaW < run)
         return false;
-    sources.assign(size_t(width), 0);
-    weights.assign(size_t(width) * 8, 0);
+    stride = (width + 7) / 8 * 8;
+    sources.assign(size_t(stride), 0);
+    weights.assign(size_t(runPairs) * size_t(stride) * 8, 0);
     thread_local std::vector<uint8_t> seen;
     seen.assign(size_t(width), 0);
-    auto setWeight = [&](int j, int half, uint32_t w) {
-        for (int k = 0; k < 4; ++k)
-            weights[size_t(j) * 8 + size_t(half * 4 + k)] = uint16_t(w);
-    };
-    for (size_t t = 0; t < taps.size(); ++t) {
-        const StretchTap& tap = taps[t];
-        const int j = tap.mSlot - 1;
-        if (j < 0 || j >= width)
-            continue;
-        if (seen[size_t(j)] != 0)
-            return false;
-        seen[size_t(j)] = 1;
-        if (t + 1 < taps.size() && taps[t + 1].mSlot == tap.mSlot) {
-            if (taps[t + 1].mSource != tap.mSource + 1 ||
-                (t + 2 < taps.size() && taps[t + 2].mSlot == tap.mSlot))
+    for (size_t t = 0; t < taps.size();) {
+        const int slot = taps[t].mSlot, j = slot - 1;
+        size_t end = t + 1;
+        while (end < taps.size() && taps[end].mSlot == slot)
+            ++end;
+        if (j >= 0 && j < width) {
+            if (seen[size_t(j)] != 0)
                 return false;
-            sources[size_t(j)] = tap.mSource;
-            setWeight(j, 0, tap.mWeight);
-            setWeight(j, 1, taps[t + 1].mWeight);
-            ++t;
-        } else if (tap.mSource + 1 < areaW) {
-            sources[size_t(j)] = tap.mSource;
-            setWeight(j, 0, tap.mWeight);
-        } else {
-            sources[size_t(j)] = tap.mSource - 1;
-            setWeight(j, 1, tap.mWeight);
+            seen[size_t(j)] = 1;
+            const int start = std::min(taps[t].mSource, areaW - run);
+            sources[size_t(j)] = start;
+            for (size_t k = t; k < end; ++k) {
+                const int at = taps[k].mSource - start;
+                uint16_t* w = &weights[(size_t(at / 2) * size_t(stride) + size_t(j)) * 8 + size_t(at % 2) * 4];
+                std::fill(w, w + 4, uint16_t(taps[k].mWeight));
+            }
         }
+        t = end;
     }
+    pairs = runPairs;
     return true;
 }
 
@@ -350,9 +357,10 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
     columns.resize((size_t(areaW) + 8) * 4);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
-    thread_local std::vector<int> pairSources;
-    thread_local std::vector<uint16_t> pairWeights;
-    const bool paired = PairTaps(taps, d.mWidth, areaW, pairSources, pairWeights);
+    thread_local std::vector<int> runSources;
+    thread_local std::vector<uint16_t> runWeights;
+    int runPairs = 0, runStride = 0;
+    const bool runs = RunTaps(taps, d.mWidth, areaW, runSources, runWeights, runPairs, runStride);
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
@@ -368,7 +376,8 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
                               taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data(),
-                              paired ? pairSources.data() : nullptr, paired ? pairWeights.data() : nullptr});
+                              runs ? runSources.data() : nullptr, runs ? runWeights.data() : nullptr, runPairs,
+                              runStride});
     }
     return true;
 }

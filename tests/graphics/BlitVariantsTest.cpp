@@ -232,6 +232,9 @@ TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
         {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)},    // halved, a cell of a strip
         {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},         // two columns, much wider
         {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},      // a little under half
+        // Runs of up to six and of up to ten columns a pixel.
+        {50, 20, Rect(3, 1, 11, 9), Rect(0, 0, 50, 20), Rect(0, 0, 64, 64)},
+        {61, 10, Rect(2, 2, 7, 5), Rect(0, 0, 61, 10), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(5);
     for (const Stretch& st : STRETCHES) {

@@ -138,16 +138,20 @@ template <typename O> struct BlitRowKernels
 
     static void Over(const BlitRect& r) { Rows(r, &BlitRowKernels::template OverStep<SPLIT_BLUE>); }
 
-    // The over-blend of line[columns[j]] onto dest[j], through a copy on the stack.
+    // The over-blend of line[columns[j]] onto dest[j], a vector of texels at a time; a vector stored
+    // whole is read back whole without waiting on the store.
     static void OverGathered(uint32_t* dest, const uint32_t* line, const int* columns, int count)
     {
-        constexpr int CHUNK = 256;
-        uint32_t texels[CHUNK];
-        for (int j = 0; j < count; j += CHUNK) {
-            int n = count - j < CHUNK ? count - j : CHUNK;
-            for (int k = 0; k < n; ++k)
+        alignas(32) uint32_t texels[N];
+        int j = 0;
+        for (; j + N <= count; j += N) {
+            O::Store(texels, O::LoadIndexed(line, columns + j));
+            OverStep<SPLIT_BLUE>(dest + j, texels);
+        }
+        if (j < count) {
+            for (int k = 0; k < count - j; ++k)
                 texels[k] = line[columns[j + k]];
-            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
+            Tail(dest + j, texels, count - j, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
         }
     }
 
@@ -325,24 +329,57 @@ template <typename O> struct BlitRowKernels
     // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
     // weights down total at most 256; a column times a weight across (at most 257) is
     // rebuilt in 32 bits from its low and high halves.
-    static void FilteredRowOf(const FilteredRow& f)
+    // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the
+    // number of rows for the compiler (at most 4), 0 leaves it to the row.
+    template <int ROWS> static void ColumnSums(const FilteredRow& f)
     {
+        constexpr int KEPT = ROWS > 0 ? ROWS : 1;
+        const int rowCount = ROWS > 0 ? ROWS : f.mRowCount;
+        const uint32_t* rows[KEPT];
+        V weights[KEPT];
+        for (int r = 0; r < KEPT && ROWS > 0; ++r) {
+            rows[r] = f.mRows[r];
+            weights[r] = O::Set16(int(f.mWeights[r]));
+        }
         const int areaW = f.mAreaWidth;
-        for (int x = 0; x < areaW; x += N) {
+        auto column = [&](int x, auto load) {
             V lo = O::Zero(), hi = O::Zero();
-            for (int r = 0; r < f.mRowCount; ++r) {
-                uint32_t tail[N] = {};
-                const uint32_t* from = f.mRows[r] + x;
-                if (x + N > areaW) {
-                    std::memcpy(tail, from, size_t(areaW - x) * sizeof(uint32_t));
-                    from = tail;
-                }
-                V p = O::Load(from);
-                V w = O::Set16(int(f.mWeights[r]));
+            for (int r = 0; r < rowCount; ++r) {
+                V p = load((ROWS > 0 ? rows[r] : f.mRows[r]) + x);
+                V w = ROWS > 0 ? weights[r] : O::Set16(int(f.mWeights[r]));
                 lo = O::Add16(lo, O::Mul16(O::Lo8(p), w));
                 hi = O::Add16(hi, O::Mul16(O::Hi8(p), w));
             }
             O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        };
+        int x = 0;
+        for (; x + N <= areaW; x += N)
+            column(x, [](const uint32_t* p) { return O::Load(p); });
+        if (x < areaW)
+            column(x, [&](const uint32_t* p) {
+                uint32_t tail[N] = {};
+                std::memcpy(tail, p, size_t(areaW - x) * sizeof(uint32_t));
+                return O::Load(tail);
+            });
+    }
+
+    static void FilteredRowOf(const FilteredRow& f)
+    {
+        switch (f.mRowCount) {
+        case 1:
+            ColumnSums<1>(f);
+            break;
+        case 2:
+            ColumnSums<2>(f);
+            break;
+        case 3:
+            ColumnSums<3>(f);
+            break;
+        case 4:
+            ColumnSums<4>(f);
+            break;
+        default:
+            ColumnSums<0>(f);
         }
         if (f.mRunSources)
             return RunPixels(f);
@@ -493,7 +530,8 @@ template <typename O> struct BlitRowKernels
     // pixel's lane: there the divisor is 256, so each channel is the sum's share plus
     // (d 255 >> 8) (256 - a) >> 8, or the share alone where a >= 251. The weights total at most 255, so
     // every sum of a channel's products stays under 65536.
-    template <bool TINTED> static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
+    template <bool TINTED>
+    static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
     {
         const V low = O::Set32(0x00FF00FF);
         V rb = O::Zero(), ga = O::Zero();
@@ -534,7 +572,8 @@ template <typename O> struct BlitRowKernels
     }
 
     template <bool TINTED>
-    [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4], V w[4])
+    [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
+                                                    V w[4])
     {
         const V byte = O::Set32(0xFF);
         V a = O::Zero();

@@ -86,14 +86,23 @@ struct Avx2Ops
     // sources[1] + offset and the one after it in the high half.
     static V LoadColumnPairs(const uint16_t* columns, const int* sources, int offset)
     {
-        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(columns + size_t(sources[1] + offset) * 4),
-                                   reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + offset) * 4));
+        return _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(columns + size_t(sources[1] + offset) * 4),
+            reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + offset) * 4));
     }
     // Four vectors of two pixels' channels in 32-bit lanes (one pixel a half) as eight pixels, in order.
     static V PackPixels(const V part[4])
     {
-        V bytes = _mm256_packus_epi16(_mm256_packs_epi32(part[0], part[1]), _mm256_packs_epi32(part[2], part[3]));
+        V bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(part[0], part[1]), _mm256_packs_epi32(part[2], part[3]));
         return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+    // line[at[0]] to line[at[7]].
+    static V LoadIndexed(const uint32_t* line, const int* at)
+    {
+        __m128i lo = _mm_setr_epi32(int(line[at[0]]), int(line[at[1]]), int(line[at[2]]), int(line[at[3]]));
+        __m128i hi = _mm_setr_epi32(int(line[at[4]]), int(line[at[5]]), int(line[at[6]]), int(line[at[7]]));
+        return _mm256_set_m128i(hi, lo);
     }
     static V LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     // The texel at each lane's index into base and its right, lower and lower-right neighbours, each

@@ -98,6 +98,11 @@ struct Sse2Ops
     {
         return _mm_packus_epi16(_mm_packs_epi32(part[0], part[1]), _mm_packs_epi32(part[2], part[3]));
     }
+    // line[at[0]] to line[at[3]].
+    static V LoadIndexed(const uint32_t* line, const int* at)
+    {
+        return _mm_setr_epi32(int(line[at[0]]), int(line[at[1]]), int(line[at[2]]), int(line[at[3]]));
+    }
     static V LaneIndex() { return _mm_setr_epi32(0, 1, 2, 3); }
     // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
     // pair of neighbours read as one 64-bit word.

@@ -315,7 +315,8 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
             sources[size_t(j)] = start;
             for (size_t k = t; k < end; ++k) {
                 const int at = taps[k].mSource - start;
-                uint16_t* w = &weights[(size_t(at / 2) * size_t(stride) + size_t(j)) * 8 + size_t(at % 2) * 4];
+                uint16_t* w =
+                    &weights[(size_t(at / 2) * size_t(stride) + size_t(j)) * 8 + size_t(at % 2) * 4];
                 std::fill(w, w + 4, uint16_t(taps[k].mWeight));
             }
         }
@@ -325,42 +326,78 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
     return true;
 }
 
+// The taps of one filtered stretch in both forms, kept for the next call: a picture stretched the same way
+// again (the usual case, frame after frame) reuses them.
+struct StretchPlan
+{
+    double mX = 0, mY = 0, mWidth = -1, mHeight = -1;
+    int mX0 = 0, mY0 = 0, mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    std::vector<Tap> mAcross, mDown; // down in slot order
+    // Whether the vector rows give the same sums: weights down total at most 256 a slot (a sample
+    // before the area's first texel weighs past the unit, which 16-bit lanes do not hold), and no
+    // weight across passes 257.
+    bool mVectorFits = false;
+    std::vector<StretchTap> mTaps;
+    bool mRuns = false;
+    std::vector<int> mRunSources;
+    std::vector<uint16_t> mRunWeights;
+    int mRunPairs = 0, mRunStride = 0;
+
+    bool Same(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d) const
+    {
+        return s.mX == mX && s.mY == mY && s.mWidth == mWidth && s.mHeight == mHeight && x0 == mX0 &&
+               y0 == mY0 && areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
+    }
+
+    void Make(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+    {
+        mX = s.mX, mY = s.mY, mWidth = s.mWidth, mHeight = s.mHeight;
+        mX0 = x0, mY0 = y0, mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
+        ResampleAxis(mAcross, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
+        ResampleAxis(mDown, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+        SortBySlot(mDown);
+        mVectorFits = true;
+        for (size_t t = 0; t < mDown.size() && mVectorFits;) {
+            uint32_t total = 0;
+            for (int slot = mDown[t].mSlot; t < mDown.size() && mDown[t].mSlot == slot; ++t)
+                total += mDown[t].mWeight;
+            mVectorFits = total <= 256;
+        }
+        mTaps.clear();
+        for (const Tap& t : mAcross) {
+            mVectorFits = mVectorFits && t.mWeight <= 257;
+            mTaps.push_back({t.mSource, t.mSlot, t.mWeight});
+        }
+        mRuns =
+            mVectorFits && RunTaps(mTaps, d.mWidth, areaW, mRunSources, mRunWeights, mRunPairs, mRunStride);
+    }
+};
+
+StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+{
+    thread_local StretchPlan plan;
+    if (!plan.Same(s, x0, y0, areaW, areaH, d))
+        plan.Make(s, x0, y0, areaW, areaH, d);
+    return plan;
+}
+
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
 bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
-                           int areaW, const std::vector<Tap>& across, std::vector<Tap>& down)
+                           const StretchPlan& plan)
 {
     const BlitRows* vector = ActiveBlitRows();
-    if (!vector || (src->mColorTable && src->mColorIndices))
+    if (!vector || (src->mColorTable && src->mColorIndices) || !plan.mVectorFits)
         return false;
-    SortBySlot(down);
-    for (size_t t = 0; t < down.size();) {
-        uint32_t total = 0;
-        for (int slot = down[t].mSlot; t < down.size() && down[t].mSlot == slot; ++t)
-            total += down[t].mWeight;
-        if (total > 256)
-            return false;
-    }
-    // A sample before the area's first texel has a weight past the unit, which the
-    // 16-bit lanes do not hold.
     // Scratch kept between calls: the row routine writes every part of it that it reads.
-    thread_local std::vector<StretchTap> taps;
     thread_local std::vector<uint16_t> columns;
     thread_local std::vector<uint32_t> sums, pixels, weights;
     thread_local std::vector<const uint32_t*> rows;
-    taps.clear();
-    for (const Tap& t : across) {
-        if (t.mWeight > 257)
-            return false;
-        taps.push_back({t.mSource, t.mSlot, t.mWeight});
-    }
+    const int areaW = plan.mAreaW;
     columns.resize((size_t(areaW) + 8) * 4);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
-    thread_local std::vector<int> runSources;
-    thread_local std::vector<uint16_t> runWeights;
-    int runPairs = 0, runStride = 0;
-    const bool runs = RunTaps(taps, d.mWidth, areaW, runSources, runWeights, runPairs, runStride);
+    const std::vector<Tap>& down = plan.mDown;
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
@@ -375,9 +412,10 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
             continue;
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
-                              taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data(),
-                              runs ? runSources.data() : nullptr, runs ? runWeights.data() : nullptr, runPairs,
-                              runStride});
+                              plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
+                              pixels.data(), plan.mRuns ? plan.mRunSources.data() : nullptr,
+                              plan.mRuns ? plan.mRunWeights.data() : nullptr, plan.mRunPairs,
+                              plan.mRunStride});
     }
     return true;
 }
@@ -560,12 +598,11 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
     if (areaW <= 0 || areaH <= 0)
         return;
     size_t pitch = size_t(d.mWidth) + 4;
-    // Kept between calls; filled anew each time.
-    thread_local std::vector<Tap> across, down;
-    ResampleAxis(across, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
-    ResampleAxis(down, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
-    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, areaW, across, down))
+    const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
+    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, plan))
         return;
+    const std::vector<Tap>& across = plan.mAcross;
+    const std::vector<Tap>& down = plan.mDown;
     std::vector<Accum> rows(size_t(areaH) * pitch);
     WithTexels(src, Rect(x0, y0, areaW, areaH), [&](const auto& tex) {
         for (int row = 0; row < areaH; ++row) {
@@ -575,7 +612,6 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
         }
     });
     // Each destination row is summed from its source rows and written out at once.
-    SortBySlot(down);
     std::vector<Accum> line(pitch);
     uint32_t* bits = GetPixels();
     for (size_t t = 0; t < down.size();) {

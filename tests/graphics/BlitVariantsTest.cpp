@@ -228,10 +228,10 @@ TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
         {300, 5, Rect(0, 0, 1, 63), Rect(0, 0, 300, 5), Rect(0, 0, 64, 64)},    // one column
         {20, 20, Rect(10, 10, 45, 45), Rect(-3, -2, 26, 26), Rect(0, 0, 64, 64)}, // beyond the source
         // Each pixel from two neighbouring columns (the paired rows), a lone column next to the edge.
-        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 32, 32), Rect(0, 0, 64, 64)},     // a little larger
-        {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)},    // halved, a cell of a strip
-        {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},         // two columns, much wider
-        {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},      // a little under half
+        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 32, 32), Rect(0, 0, 64, 64)},  // a little larger
+        {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)}, // halved, a cell of a strip
+        {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},      // two columns, much wider
+        {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},   // a little under half
         // Runs of up to six and of up to ten columns a pixel.
         {50, 20, Rect(3, 1, 11, 9), Rect(0, 0, 50, 20), Rect(0, 0, 64, 64)},
         {61, 10, Rect(2, 2, 7, 5), Rect(0, 0, 61, 10), Rect(0, 0, 64, 64)},
@@ -305,8 +305,8 @@ TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
                 [&] {
                     return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
                         // Source columns 32740 to 32800 land on the destination.
-                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode, 0.0001,
-                                      32770.0f, 1.5f);
+                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode,
+                                      0.0001, 32770.0f, 1.5f);
                     });
                 },
                 "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));

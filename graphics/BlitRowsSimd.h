@@ -326,9 +326,6 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
-    // weights down total at most 256; a column times a weight across (at most 257) is
-    // rebuilt in 32 bits from its low and high halves.
     // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the
     // number of rows for the compiler (at most 4), 0 leaves it to the row.
     template <int ROWS> static void ColumnSums(const FilteredRow& f)
@@ -363,6 +360,9 @@ template <typename O> struct BlitRowKernels
             });
     }
 
+    // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
+    // weights down total at most 256; a column times a weight across (at most 257) is
+    // rebuilt in 32 bits from its low and high halves.
     static void FilteredRowOf(const FilteredRow& f)
     {
         switch (f.mRowCount) {
@@ -459,8 +459,6 @@ template <typename O> struct BlitRowKernels
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
     }
 
-    // RotatedSamples with the positions stepped in 32-bit lanes and the texels fetched by lane
-    // index; false (nothing done) where a position or an index of the step would not fit a lane.
     // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
     static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
@@ -587,14 +585,13 @@ template <typename O> struct BlitRowKernels
             return;
         V d = O::Load(dp);
         V dA = O::Srl32(d, 24);
+        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
         if (O::AllSet(O::CmpEq32(dA, O::Set32(255)))) {
             O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
             return;
         }
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
-        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
-        const bool destOpaque = O::AllSet(O::CmpEq32(dA, O::Set32(255)));
         // a >= 251 writes the sums as they are, opaque.
         V opaque = O::CmpGt32(a, O::Set32(250));
         V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
@@ -611,7 +608,7 @@ template <typename O> struct BlitRowKernels
             V dc = O::And(O::Srl32(d, shift), byte);
             V num =
                 O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
-            V mixed = destOpaque ? O::Srl32(num, 8) : O::TruncF(O::DivF(O::ToF(num), divisor));
+            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
             V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
             c = O::Min32Byte(c);
             out = O::Or(out, O::Sll32(c, shift));

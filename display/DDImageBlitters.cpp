@@ -217,44 +217,70 @@ void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitAre
         WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
 }
 
-// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
-// looked up into a buffer first.
-template <class P, class Row>
-void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
+// Hands the area to draw(rect) as surface rectangles of native values, mirrored or not: all of it at once,
+// or for palette sources row by row through a buffer of looked-up values, already in the destination's
+// order. The rows leave the pixels alone that the runs would skip, so runs need not be walked.
+template <class P, class Draw>
+void NativeRects(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                 Draw draw)
 {
+    const ptrdiff_t destPitch = view.mPitch / static_cast<int>(sizeof(P));
+    auto sourceAt = [&](int y) {
+        return static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
+               static_cast<size_t>(area.mSX);
+    };
+    if (!src.mIndices) {
+        const uint32_t* first = src.mNative + sourceAt(0) + (mirrored ? area.mW - 1 : 0);
+        draw(SurfaceRect{view.Row<P>(area.mY) + area.mX, destPitch, first, static_cast<ptrdiff_t>(src.mWidth),
+                         area.mW, area.mH, mirrored});
+        return;
+    }
     constexpr int CHUNK = 256;
     uint32_t looked[CHUNK];
     for (int y = 0; y < area.mH; ++y) {
+        size_t s = sourceAt(y);
         P* dest = view.Row<P>(area.mY + y) + area.mX;
-        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
-                   static_cast<size_t>(area.mSX);
-        if (!src.mIndices) {
-            row(dest, src.mNative + s, area.mW);
-            continue;
-        }
         for (int x = 0; x < area.mW; x += CHUNK) {
             int n = std::min(CHUNK, area.mW - x);
             for (int i = 0; i < n; ++i)
-                looked[i] = src.At(s + static_cast<size_t>(x + i));
-            row(dest + x, looked, n);
+                looked[i] = src.At(s + static_cast<size_t>(mirrored ? area.mW - 1 - x - i : x + i));
+            draw(SurfaceRect{dest + x, destPitch, looked, 0, n, 1, false});
         }
     }
 }
 
-// White straight blits into 565 and 555 through the vector rows; false where they do not apply. Kept out
-// of line so that the run loops it stands beside keep their inlining.
+// row(destination row, source row, count) for each row of a rectangle read forwards.
+template <class P, class Row> void ForEachRow(const SurfaceRect& rect, Row row)
+{
+    for (int y = 0; y < rect.mHeight; ++y)
+        row(static_cast<P*>(rect.mDest) + y * rect.mDestPitch, rect.mSrc + y * rect.mSrcPitch, rect.mWidth);
+}
+
+// The vector rows of a straight or mirrored blit; false where they do not apply. Kept out of line so that
+// the run loops they stand beside keep their inlining. White rectangles read forwards take the shared rows,
+// which work in narrower lanes.
 template <class P>
 [[gnu::noinline]] bool VectorNormalRuns(const SurfaceView& view, const NativeSource& src,
-                                        const BlitArea& area)
+                                        const BlitArea& area, bool mirrored, const PixelRules& rules)
 {
     SurfaceLayout layout = SurfaceLayout::X888;
-    const BlitRows* rows = VectorRowsFor(view, layout);
-    if (!rows || layout == SurfaceLayout::X888)
+    const SurfaceRows* rows = SurfaceRowsFor(view, layout);
+    if (!rows)
         return false;
-    // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
-    // their runs would copy them, and clear ones are left alone.
-    NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
-        rows->mSurfaceOver(dest, native, count, layout, true);
+    // Under opaque pixels the white blends keep nothing of the destination (the 32-bit one keeps its
+    // channels times 1 / 256): they come out copied, as their runs would copy them, and clear ones are
+    // left alone. The tinted ones take the tint where the runs would.
+    const TintRule rule{{rules.mK[0], rules.mK[1], rules.mK[2]}, rules.mA, rules.mGrey, true, false, 0};
+    const BlitRows* shared = ActiveBlitRows();
+    NativeRects<P>(view, src, area, mirrored, [&](const SurfaceRect& rect) {
+        if (rules.mWhite && !rect.mMirrored)
+            ForEachRow<P>(rect, [&](P* dest, const uint32_t* native, int count) {
+                shared->mSurfaceOver(dest, native, count, layout, true);
+            });
+        else if (rules.mWhite)
+            rows->mOver(rect, layout);
+        else
+            rows->mTint(rect, layout, rule);
     });
     return true;
 }
@@ -263,7 +289,7 @@ template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
-    if (rules.mWhite && !mirrored && VectorNormalRuns<P>(view, src, area))
+    if (VectorNormalRuns<P>(view, src, area, mirrored, rules))
         return;
     if (rules.mWhite) {
         const uint32_t spread = rules.mSpreadMask;
@@ -340,11 +366,23 @@ void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitAr
                   const PixelRules& rules)
 {
     SurfaceLayout layout = SurfaceLayout::X888;
-    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
-    if (rows) {
-        // Black runs are the pixels the row leaves alone.
-        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
-            rows->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
+    if (const SurfaceRows* rows = SurfaceRowsFor(view, layout)) {
+        // Black runs are the pixels the rows leave alone; white adds the value itself.
+        const uint32_t k = rules.mWhite ? 256 : 0;
+        const TintRule rule{{k ? k : rules.mK[0], k ? k : rules.mK[1], k ? k : rules.mK[2]},
+                            rules.mA,
+                            false,
+                            false,
+                            false,
+                            0xFFFFFF};
+        const BlitRows* shared = ActiveBlitRows();
+        NativeRects<P>(view, src, area, mirrored, [&](const SurfaceRect& rect) {
+            if (rules.mWhite && !rect.mMirrored)
+                ForEachRow<P>(rect, [&](P* dest, const uint32_t* native, int count) {
+                    shared->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
+                });
+            else
+                rows->mAdd(rect, layout, rule);
         });
         return;
     }

@@ -375,15 +375,8 @@ void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitAr
                             false,
                             false,
                             0xFFFFFF};
-        const BlitRows* shared = ActiveBlitRows();
-        NativeRects<P>(view, src, area, mirrored, [&](const SurfaceRect& rect) {
-            if (rules.mWhite && !rect.mMirrored)
-                ForEachRow<P>(rect, [&](P* dest, const uint32_t* native, int count) {
-                    shared->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
-                });
-            else
-                rows->mAdd(rect, layout, rule);
-        });
+        NativeRects<P>(view, src, area, mirrored,
+                       [&](const SurfaceRect& rect) { rows->mAdd(rect, layout, rule); });
         return;
     }
     if (rules.mWhite) {

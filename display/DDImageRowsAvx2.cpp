@@ -9,12 +9,13 @@ namespace {
 typedef uint32_t U __attribute__((vector_size(32)));
 typedef int32_t I __attribute__((vector_size(32)));
 typedef uint16_t H __attribute__((vector_size(16)));
+typedef uint16_t H2 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(32)));
 } // namespace
 
 const Lumo::SurfaceRows* Lumo::SurfaceRowsAvx2()
 {
-    return &SurfaceRowKernels<U, I, H, B8>::TABLE;
+    return &SurfaceRowKernels<U, I, H, H2, B8>::TABLE;
 }
 
 #else

@@ -1,9 +1,10 @@
 #pragma once
 // The surface rows written once over the compiler's vector types (16 bytes for SSE2, 32 for AVX2): U and I
-// of 32-bit lanes, H of as many 16-bit ones, B8 of bytes. Every pixel is worked on in a 32-bit lane with the
-// plain loops' own 32-bit arithmetic, wrap-around included, so that each lane gives the plain loops' value.
-// Included only by the per-instruction-set files, each of which builds it for its own target inside its own
-// unnamed namespace; it uses nothing from other headers that the linker could merge with a plain build.
+// of 32-bit lanes, H of as many 16-bit ones, H2 of twice as many, B8 of bytes. Every pixel is worked on in a
+// 32-bit lane with the plain loops' own 32-bit arithmetic, wrap-around included, so that each lane gives the
+// plain loops' value. Included only by the per-instruction-set files, each of which builds it for its own
+// target inside its own unnamed namespace; it uses nothing from other headers that the linker could merge
+// with a plain build.
 #include <type_traits>
 
 #include "display/DDImageRows.h"
@@ -11,7 +12,7 @@
 namespace Lumo {
 namespace {
 
-template <class U, class I, class H, class B8> struct SurfaceRowKernels
+template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernels
 {
     static constexpr int N = sizeof(U) / 4;
 
@@ -82,8 +83,20 @@ template <class U, class I, class H, class B8> struct SurfaceRowKernels
     }
     static U Fold(U v) { return (v | v >> 16) & 0xFFFF; }
 
-    // body(d, n) over every pixel of the rectangle, N at a time, the last few of a row through copies.
-    template <class P, bool MIRRORED, class Body> static void Rect(const SurfaceRect& r, Body body)
+    static bool AllSet(I mask)
+    {
+        uint64_t words[sizeof(I) / 8];
+        __builtin_memcpy(words, &mask, sizeof mask);
+        uint64_t all = ~0ull;
+        for (uint64_t w : words)
+            all &= w;
+        return all == ~0ull;
+    }
+
+    // body(d, n) over every pixel of the rectangle, N at a time, the last few of a row through copies;
+    // the lanes that skips(n) marks keep d, and steps it marks whole are not touched.
+    template <class P, bool MIRRORED, class Skips, class Body>
+    static void Rect(const SurfaceRect& r, Skips skips, Body body)
     {
         const int w = r.mWidth;
         for (int y = 0; y < r.mHeight; ++y) {
@@ -92,7 +105,11 @@ template <class U, class I, class H, class B8> struct SurfaceRowKernels
             int j = 0;
             for (; j + N <= w; j += N) {
                 U n = MIRRORED ? Reverse(Load(s - j - (N - 1))) : Load(s + j);
-                Store(d + j, body(Load(d + j), n));
+                I skipped = skips(n);
+                if (AllSet(skipped))
+                    continue;
+                U dv = Load(d + j);
+                Store(d + j, skipped ? dv : body(dv, n));
             }
             if (j == w)
                 continue;
@@ -102,34 +119,37 @@ template <class U, class I, class H, class B8> struct SurfaceRowKernels
                     n[k] = MIRRORED ? s[-(j + k)] : s[j + k];
                     dv[k] = d[j + k];
                 }
-            U out = body(dv, n);
+            U out = skips(n) ? dv : body(dv, n);
             for (int k = 0; k < N; ++k)
                 if (j + k < w)
                     d[j + k] = static_cast<P>(out[k]);
         }
     }
 
-    template <SurfaceLayout L, class Body> static void RectAs(const SurfaceRect& r, Body body)
+    template <SurfaceLayout L, class Skips, class Body>
+    static void RectAs(const SurfaceRect& r, Skips skips, Body body)
     {
         using P = typename Channels<L>::Pixel;
         if (r.mMirrored)
-            Rect<P, true>(r, body);
+            Rect<P, true>(r, skips, body);
         else
-            Rect<P, false>(r, body);
+            Rect<P, false>(r, skips, body);
     }
+
+    static I Clear(U n) { return (n >> 24) == 0; }
 
     template <SurfaceLayout L> static void OverAs(const SurfaceRect& r)
     {
-        RectAs<L>(r, [](U d, U n) {
+        RectAs<L>(r, Clear, [](U d, U n) {
             U a = n >> 24, inv = 256 - a;
             U out;
             if constexpr (L == SurfaceLayout::X888) {
-                out = (((d & 0xFF00FF) * inv) >> 8 & 0xFF00FF) + n + (((d & 0xFF00) * inv) >> 8 & 0xFF00);
+                out = Scale16(d & 0xFF00FF, inv | inv << 16) + n + (Scale16(d >> 8 & 0xFF, inv) << 8);
             } else {
                 constexpr uint32_t M = Channels<L>::SPREAD;
                 out = Fold(((inv >> 3) * Spread(d, M)) >> 5 & M) + (n & 0xFFFF);
             }
-            return a == 0 ? d : out;
+            return out;
         });
     }
 
@@ -156,21 +176,30 @@ template <class U, class I, class H, class B8> struct SurfaceRowKernels
                    (((d & C::MASK[1]) * w + (n & C::MASK[1]) * k1) >> 8 & C::MASK[1]) +
                    (((d & C::MASK[2]) * w + (n & C::MASK[2]) * k2) >> 8 & C::MASK[2]);
         };
-        RectAs<L>(r, [&](U d, U n) {
+        // (a x colour alpha) / 255, exact below 65536.
+        auto weightOf = [colourA](U n) { return ((n >> 24) * colourA * 0x8081) >> 23; };
+        auto skips = [&](U n) { return byWeight ? weightOf(n) == 0 : Clear(n); };
+        RectAs<L>(r, skips, [&](U d, U n) {
             U a = n >> 24;
-            // (a x colour alpha) / 255, exact below 65536.
-            U weight = (a * colourA * 0x8081) >> 23;
+            U weight = weightOf(n);
             U w = 256 - weight;
             if (opaqueTint)
                 w = a == 255 ? U{} : w;
             U out = blend(d, n, w);
-            return (byWeight ? weight == 0 : a == 0) ? d : out;
+            return out;
         });
     }
 
     static void Tint(const SurfaceRect& r, SurfaceLayout layout, const TintRule& rule)
     {
         ByLayout(layout, [&](auto l) { TintAs<decltype(l)::value>(r, rule); });
+    }
+
+    // (a x b) >> 8 in each 16-bit half of the lanes, for products under 65536: the channels of a 32-bit
+    // pixel's two bytes kept apart come out as their 32-bit products' bytes would.
+    static U Scale16(U a, U b)
+    {
+        return reinterpret_cast<U>((reinterpret_cast<H2>(a) * reinterpret_cast<H2>(b)) >> 8);
     }
 
     // Each byte's sum capped at 255.
@@ -185,23 +214,25 @@ template <class U, class I, class H, class B8> struct SurfaceRowKernels
         using C = Channels<L>;
         const uint32_t k0 = rule.mK[0], k1 = rule.mK[1], k2 = rule.mK[2], skip = rule.mSkip;
         const bool plain = k0 == 256 && k1 == 256 && k2 == 256;
-        RectAs<L>(r, [&](U d, U n) {
-            U out;
-            if constexpr (L == SurfaceLayout::X888) {
-                // The scaled channels stay in their bytes, so the bytes saturate apart.
-                U scaled = plain ? n & 0xFFFFFF
-                                 : ((n >> 16 & 0xFF) * k0 >> 8) << 16 | ((n >> 8 & 0xFF) * k1 >> 8) << 8 |
-                                       ((n & 0xFF) * k2 >> 8);
-                out = AddSat8(d & 0xFFFFFF, scaled);
-            } else {
-                auto channel = [&](int c, uint32_t k) {
-                    U sum = (d >> C::SHIFT[c] & C::MAX[c]) + ((k * (n >> C::SHIFT[c] & C::MAX[c])) >> 8);
-                    return Min(sum, U{} + C::MAX[c]) << C::SHIFT[c];
-                };
-                out = channel(0, k0) | channel(1, k1) | channel(2, k2);
-            }
-            return (n & skip) == 0 ? d : out;
-        });
+        RectAs<L>(
+            r, [skip](U n) { return (n & skip) == 0; },
+            [&](U d, U n) {
+                U out;
+                if constexpr (L == SurfaceLayout::X888) {
+                    // The scaled channels stay in their bytes, so the bytes saturate apart.
+                    U scaled = plain ? n & 0xFFFFFF
+                                     : Scale16(n & 0xFF00FF, U{} + (k0 << 16 | k2)) |
+                                           Scale16(n >> 8 & 0xFF, U{} + k1) << 8;
+                    out = AddSat8(d & 0xFFFFFF, scaled);
+                } else {
+                    auto channel = [&](int c, uint32_t k) {
+                        U sum = (d >> C::SHIFT[c] & C::MAX[c]) + ((k * (n >> C::SHIFT[c] & C::MAX[c])) >> 8);
+                        return Min(sum, U{} + C::MAX[c]) << C::SHIFT[c];
+                    };
+                    out = channel(0, k0) | channel(1, k1) | channel(2, k2);
+                }
+                return out;
+            });
     }
 
     static void Add(const SurfaceRect& r, SurfaceLayout layout, const TintRule& rule)

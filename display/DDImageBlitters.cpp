@@ -249,16 +249,8 @@ void NativeRects(const SurfaceView& view, const NativeSource& src, const BlitAre
     }
 }
 
-// row(destination row, source row, count) for each row of a rectangle read forwards.
-template <class P, class Row> void ForEachRow(const SurfaceRect& rect, Row row)
-{
-    for (int y = 0; y < rect.mHeight; ++y)
-        row(static_cast<P*>(rect.mDest) + y * rect.mDestPitch, rect.mSrc + y * rect.mSrcPitch, rect.mWidth);
-}
-
 // The vector rows of a straight or mirrored blit; false where they do not apply. Kept out of line so that
-// the run loops they stand beside keep their inlining. White rectangles read forwards take the shared rows,
-// which work in narrower lanes.
+// the run loops they stand beside keep their inlining.
 template <class P>
 [[gnu::noinline]] bool VectorNormalRuns(const SurfaceView& view, const NativeSource& src,
                                         const BlitArea& area, bool mirrored, const PixelRules& rules)
@@ -271,13 +263,8 @@ template <class P>
     // channels times 1 / 256): they come out copied, as their runs would copy them, and clear ones are
     // left alone. The tinted ones take the tint where the runs would.
     const TintRule rule{{rules.mK[0], rules.mK[1], rules.mK[2]}, rules.mA, rules.mGrey, true, false, 0};
-    const BlitRows* shared = ActiveBlitRows();
     NativeRects<P>(view, src, area, mirrored, [&](const SurfaceRect& rect) {
-        if (rules.mWhite && !rect.mMirrored)
-            ForEachRow<P>(rect, [&](P* dest, const uint32_t* native, int count) {
-                shared->mSurfaceOver(dest, native, count, layout, true);
-            });
-        else if (rules.mWhite)
+        if (rules.mWhite)
             rows->mOver(rect, layout);
         else
             rows->mTint(rect, layout, rule);

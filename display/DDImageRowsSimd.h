@@ -12,6 +12,10 @@
 namespace Lumo {
 namespace {
 
+// The byte vectors the target's own instructions take.
+typedef char Bytes16 __attribute__((vector_size(16)));
+typedef char Bytes32 __attribute__((vector_size(32)));
+
 template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernels
 {
     static constexpr int N = sizeof(U) / 4;
@@ -83,14 +87,40 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
     }
     static U Fold(U v) { return (v | v >> 16) & 0xFFFF; }
 
+    // Every byte of the mask set, and each byte's sum capped at 255: one instruction each where the target
+    // has it.
     static bool AllSet(I mask)
     {
+#if defined(__AVX2__)
+        if constexpr (sizeof(I) == 32)
+            return __builtin_ia32_pmovmskb256(reinterpret_cast<Bytes32>(mask)) == -1;
+#endif
+#if defined(__SSE2__)
+        if constexpr (sizeof(I) == 16)
+            return __builtin_ia32_pmovmskb128(reinterpret_cast<Bytes16>(mask)) == 0xFFFF;
+#endif
         uint64_t words[sizeof(I) / 8];
         __builtin_memcpy(words, &mask, sizeof mask);
         uint64_t all = ~0ull;
         for (uint64_t w : words)
             all &= w;
         return all == ~0ull;
+    }
+
+    static U AddSat8(U a, U b)
+    {
+#if defined(__AVX2__)
+        if constexpr (sizeof(U) == 32)
+            return reinterpret_cast<U>(
+                __builtin_ia32_paddusb256(reinterpret_cast<Bytes32>(a), reinterpret_cast<Bytes32>(b)));
+#endif
+#if defined(__SSE2__)
+        if constexpr (sizeof(U) == 16)
+            return reinterpret_cast<U>(
+                __builtin_ia32_paddusb128(reinterpret_cast<Bytes16>(a), reinterpret_cast<Bytes16>(b)));
+#endif
+        B8 x = reinterpret_cast<B8>(a), y = reinterpret_cast<B8>(b), room = ~x;
+        return reinterpret_cast<U>(x + (y < room ? y : room));
     }
 
     // body(d, n) over every pixel of the rectangle, N at a time, the last few of a row through copies;
@@ -136,7 +166,10 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
             Rect<P, false>(r, skips, body);
     }
 
-    static I Clear(U n) { return (n >> 24) == 0; }
+    static I Clear(U n)
+    {
+        return (n >> 24) == 0;
+    }
 
     template <SurfaceLayout L> static void OverAs(const SurfaceRect& r)
     {
@@ -200,13 +233,6 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
     static U Scale16(U a, U b)
     {
         return reinterpret_cast<U>((reinterpret_cast<H2>(a) * reinterpret_cast<H2>(b)) >> 8);
-    }
-
-    // Each byte's sum capped at 255.
-    static U AddSat8(U a, U b)
-    {
-        B8 x = reinterpret_cast<B8>(a), y = reinterpret_cast<B8>(b), room = ~x;
-        return reinterpret_cast<U>(x + (y < room ? y : room));
     }
 
     template <SurfaceLayout L> static void AddAs(const SurfaceRect& r, const TintRule& rule)

@@ -12,6 +12,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "foundation/Matrix3.h"
+#include "graphics/BlitRows.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DirectDraw.h"
 #include "raster/TriRaster.h"
@@ -160,9 +161,15 @@ void BM_Surface(benchmark::State& state)
         state.SkipWithError("no palette");
         return;
     }
+    // The fourth argument asks for the plain loops instead of the vector rows.
+    const bool plain = state.range(3) != 0;
+    SimdLevel level = CurrentSimdLevel();
+    if (plain)
+        SetSimdLevel(SimdLevel::SCALAR);
     for (auto _ : state)
         DrawPath(*display.mDest, src, path, w, h);
-    state.SetLabel(PATH_NAMES[path]);
+    SetSimdLevel(level);
+    state.SetLabel(std::string(plain ? "plain " : "") + PATH_NAMES[path]);
     state.counters["Mpixel/s"] =
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
@@ -229,15 +236,18 @@ void BM_Pixman(benchmark::State& state)
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void PathArgs(benchmark::internal::Benchmark* b)
+// Every layout, path and size; PLAIN 1 asks for the plain loops.
+template <int PLAIN> void PathArgs(benchmark::internal::Benchmark* b)
 {
     for (int layout : {L565, L555, L888})
         for (int path = ALPHA; path <= LAST_PATH; ++path)
             for (int size : {16, 64, 800})
-                b->Args({layout, path, size});
+                b->Args({layout, path, size, PLAIN});
 }
-BENCHMARK(BM_Surface)->Apply(PathArgs);
-BENCHMARK(BM_Pixman)->Apply(PathArgs);
+BENCHMARK(BM_Surface)->Apply(PathArgs<0>);
+BENCHMARK(BM_Pixman)->Apply(PathArgs<0>);
+// The plain loops of every path, to show what the vector rows give.
+BENCHMARK(BM_Surface)->Apply(PathArgs<1>);
 
 // The synthetic board frame.
 struct FrameSprites

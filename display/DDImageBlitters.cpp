@@ -355,13 +355,9 @@ void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitAr
     SurfaceLayout layout = SurfaceLayout::X888;
     if (const SurfaceRows* rows = SurfaceRowsFor(view, layout)) {
         // Black runs are the pixels the rows leave alone; white adds the value itself.
-        const uint32_t k = rules.mWhite ? 256 : 0;
-        const TintRule rule{{k ? k : rules.mK[0], k ? k : rules.mK[1], k ? k : rules.mK[2]},
-                            rules.mA,
-                            false,
-                            false,
-                            false,
-                            0xFFFFFF};
+        TintRule rule{{rules.mK[0], rules.mK[1], rules.mK[2]}, rules.mA, false, false, false, 0xFFFFFF};
+        if (rules.mWhite)
+            rule.mK[0] = rule.mK[1] = rule.mK[2] = 256;
         NativeRects<P>(view, src, area, mirrored,
                        [&](const SurfaceRect& rect) { rows->mAdd(rect, layout, rule); });
         return;

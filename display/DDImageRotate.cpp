@@ -291,8 +291,10 @@ void DDImage::BlitRotatedSurface(MemoryImage* src, float x, float y, const Rect&
     if (src->mColorTable && src->mColorIndices) {
         job.mSource.mTable = src->mColorTable.get();
         job.mSource.mIndices = src->mColorIndices.get();
-        // The vector rows read plain pixels: the rectangle's colours are looked up once for them.
-        if (ActiveBlitRows()) {
+        // The vector rows read plain pixels: the rectangle's colours are looked up once for them, unless
+        // the clip leaves so little of it that the lookups would cost more than the samples.
+        const double looks = static_cast<double>(s.mWidth) * static_cast<double>(s.mHeight);
+        if (ActiveBlitRows() && looks <= 4 * bounds.mWidth * bounds.mHeight + 4096) {
             thread_local std::vector<uint32_t> looked;
             looked.resize(static_cast<size_t>(s.mWidth) * static_cast<size_t>(s.mHeight));
             for (int row = 0; row < s.mHeight; ++row)

@@ -534,7 +534,7 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
     bool drawn = false;
     WithSurface(*this, [&](const SurfaceView& view) {
         SurfaceLayout layout = SurfaceLayout::X888;
-        const BlitRows* rows = VectorRowsFor(view, layout);
+        const SurfaceRows* rows = SurfaceRowsFor(view, layout);
         const DDInterface& display = *mDDInterface;
         // The native values come in the display's layout: the vector form needs it to be the surface's.
         if (!rows || uint32_t(display.mRedMask) != view.mMask[0] ||
@@ -542,18 +542,10 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
             return;
         // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
         // and the copies of the straight blit give them.
-        constexpr int CHUNK = 256;
-        uint32_t native[CHUNK];
-        for (int y = 0; y < at.mHeight; ++y) {
-            const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-            for (int x = 0; x < at.mWidth; x += CHUNK) {
-                int n = std::min(CHUNK, at.mWidth - x);
-                rows->mToNative(native, from + x, n, layout);
-                void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY + y) + at.mX + x)
-                                             : static_cast<void*>(view.Row<uint32_t>(at.mY + y) + at.mX + x);
-                rows->mSurfaceOver(to, native, n, layout, true);
-            }
-        }
+        void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY) + at.mX)
+                                     : static_cast<void*>(view.Row<uint32_t>(at.mY) + at.mX);
+        rows->mOverPixels({to, view.mPitch / (view.mDepth / 8), pixels, pitch, at.mWidth, at.mHeight, false},
+                          layout);
         drawn = true;
     });
     return drawn;

@@ -42,6 +42,8 @@ struct SurfaceRows
     // The white over-blend of the straight blit: opaque pixels copied, clear ones left alone, others
     // d (256 - alpha) >> 8 per channel (in five bits, all at once, on 565 and 555) plus the value.
     void (*mOver)(const SurfaceRect& rect, SurfaceLayout layout);
+    // The same over plain ARGB pixels, each first made native as a display of the layout makes it.
+    void (*mOverPixels)(const SurfaceRect& rect, SurfaceLayout layout);
     // The tinted blend: the destination times 256 - (alpha x a) / 255 plus the value times k, per channel.
     void (*mTint)(const SurfaceRect& rect, SurfaceLayout layout, const TintRule& rule);
     // Each channel plus (k x the value's channel) / 256, capped at the channel's maximum, as the add tables

@@ -171,9 +171,24 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
         return (n >> 24) == 0;
     }
 
-    template <SurfaceLayout L> static void OverAs(const SurfaceRect& r)
+    // ARGB pixels in the layout's native form: each channel (c (alpha + 1)) >> 8 cut to the layout's bits in
+    // its place, the alpha on top.
+    template <SurfaceLayout L> static U ToNative(U p)
+    {
+        U a = p >> 24, scale = a + 1;
+        U redBlue = Scale16(p & 0xFF00FF, scale | scale << 16), green = Scale16(p >> 8 & 0xFF, scale);
+        if constexpr (L == SurfaceLayout::X888)
+            return a << 24 | redBlue | green << 8;
+        constexpr int RED = L == SurfaceLayout::R565 ? 11 : 10, GREEN = L == SurfaceLayout::R565 ? 2 : 3;
+        return a << 24 | (redBlue >> 19) << RED | (green >> GREEN) << 5 | (redBlue & 0xFF) >> 3;
+    }
+
+    // The source values are plain ARGB pixels when PIXELS, made native first.
+    template <SurfaceLayout L, bool PIXELS = false> static void OverAs(const SurfaceRect& r)
     {
         RectAs<L>(r, Clear, [](U d, U n) {
+            if constexpr (PIXELS)
+                n = ToNative<L>(n);
             U a = n >> 24, inv = 256 - a;
             U out;
             if constexpr (L == SurfaceLayout::X888) {
@@ -189,6 +204,11 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
     static void Over(const SurfaceRect& r, SurfaceLayout layout)
     {
         ByLayout(layout, [&](auto l) { OverAs<decltype(l)::value>(r); });
+    }
+
+    static void OverPixels(const SurfaceRect& r, SurfaceLayout layout)
+    {
+        ByLayout(layout, [&](auto l) { OverAs<decltype(l)::value, true>(r); });
     }
 
     template <SurfaceLayout L> static void TintAs(const SurfaceRect& r, const TintRule& rule)
@@ -330,7 +350,7 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
         ByLayout(layout, [&](auto l) { RotatedTintAs<decltype(l)::value>(dest, r, tint); });
     }
 
-    static constexpr SurfaceRows TABLE = {&Over, &Tint, &Add, &RotatedTint};
+    static constexpr SurfaceRows TABLE = {&Over, &OverPixels, &Tint, &Add, &RotatedTint};
 };
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 #include <climits>
 
 // The span routines as templates over the feature bits and the destination store; the table
@@ -218,15 +217,15 @@ template <class Store, int Bits> struct TexturedKernel
             Store::Blend(p, colour, code);
     }
 
-    // A whole span onto ARGB8888, whose blend divides: shaded in runs, each stored by the vector rows.
+    // A whole span: without vertex colours fetched, shaded and stored by the vector rows; else shaded in
+    // runs, each stored by the block's row.
     template <size_t N>
     void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values, const std::array<uint32_t, N>& step) const
-        requires(std::is_same_v<Store, StoreArgb8888>)
     {
         const SpanRows& rows = ActiveSpanRows();
         if constexpr (!kVertex) {
             constexpr int kRow = (kBlend ? SPAN_ROW_BLEND : 0) | (kTint ? SPAN_ROW_TINT : 0);
-            const auto row = kSmooth ? rows.mBilinearArgb8888[kRow] : rows.mNearestArgb8888[kRow];
+            const auto row = kSmooth ? rows.mBilinear[Store::kBlock][kRow] : rows.mNearest[Store::kBlock][kRow];
             auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
             if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && count <= INT32_MAX &&
                 channel(mColor.mAlpha) && channel(mColor.mRed) && channel(mColor.mGreen) &&
@@ -256,7 +255,7 @@ template <class Store, int Bits> struct TexturedKernel
                 for (size_t k = 0; k < N; ++k)
                     values[k] += step[k];
             }
-            rows.mStoreArgb8888(p, colours, codes, static_cast<int>(n));
+            rows.mStore[Store::kBlock](p, colours, codes, static_cast<int>(n));
             p += n;
             count -= n;
         }

@@ -16,6 +16,17 @@ struct Avx2SpanOps
     static constexpr int N = 8;
     static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V Load16(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The low 16 bits of each lane, packed within each half and the halves' quarters brought together.
+    static void Store16(uint16_t* p, V v)
+    {
+        const V w = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
+        const V packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
     static V LoadBytes(const uint8_t* p)
     {
         int64_t eight;
@@ -27,6 +38,8 @@ struct Avx2SpanOps
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
@@ -49,15 +62,16 @@ struct Avx2SpanOps
         return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
     }
     // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
-    // slower than eight of them on CPUs with the gather-sampling mitigation.
+    // slower than eight of them on CPUs with the gather-sampling mitigation. Masked lanes read texel 0,
+    // so no lane branches.
     static V Gather(const uint32_t* texels, V index, V mask)
     {
-        alignas(32) uint32_t at[N], use[N], out[N];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
-        for (int i = 0; i < N; ++i)
-            out[i] = use[i] ? texels[at[i]] : 0u;
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+        alignas(32) uint32_t at[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));
+        const V t = _mm256_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]),
+                                      int(texels[at[3]]), int(texels[at[4]]), int(texels[at[5]]),
+                                      int(texels[at[6]]), int(texels[at[7]]));
+        return _mm256_and_si256(t, mask);
     }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
@@ -71,7 +85,8 @@ struct Avx2SpanOps
 
 const SpanRows* SpanRowsAvx2()
 {
-    return &SpanRowKernels<Avx2SpanOps>::TABLE;
+    static constexpr SpanRows TABLE = SpanRowKernels<Avx2SpanOps>::MakeTable();
+    return &TABLE;
 }
 
 } // namespace Lumo::Raster

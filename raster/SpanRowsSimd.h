@@ -22,7 +22,7 @@ template <typename O> struct SpanRowKernels
     static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
     // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    static V Blend(V d, V s, V sa)
+    static V BlendArgb(V d, V s, V sa)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
@@ -42,29 +42,77 @@ template <typename O> struct SpanRowKernels
         return O::Select(none, d, out);
     }
 
+    // (c x k) >> 8 for each channel of 0x00RRGGBB, k 0..255 per lane: red and blue share one 16-bit
+    // multiplication, each in its own half of the lane.
+    static V ScaleBy(V c, V k)
+    {
+        const V kk = O::Or(k, O::Sll32(k, 16));
+        const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kk), 8);
+        const V g = O::Srl16(O::Mul16(Channel(c, 8), kk), 8);
+        return O::Or(rb, O::Sll32(g, 8));
+    }
+
+    // The destination blocks as the scalar stores in PixelStores.h write them, one pixel to a lane.
+    struct DestArgb8888
+    {
+        using Pixel = uint32_t;
+        static V Load(const Pixel* p) { return O::Load(p); }
+        static void Store(Pixel* p, V v) { O::Store(p, v); }
+        static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
+        static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+    };
+
+    struct DestRgb888 : DestArgb8888
+    {
+        static V Blend(V d, V s, V sa)
+        {
+            const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
+            return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
+        }
+    };
+
+    template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Dest16
+    {
+        using Pixel = uint16_t;
+        static constexpr uint32_t kRedBlue = RedMask | 0x1Fu;
+        static V Load(const Pixel* p) { return O::Load16(p); }
+        static void Store(Pixel* p, V v) { O::Store16(p, v); }
+        static V Opaque(V c)
+        {
+            return O::Or(O::Or(O::And(O::Srl32(c, RedShift), O::Set32(RedMask)),
+                               O::And(O::Srl32(c, GreenShift), O::Set32(GreenMask))),
+                         O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
+        }
+        // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
+        static V Blend(V d, V s, V sa)
+        {
+            const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
+            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
+            return O::Add32(O::Or(rb, g), Opaque(s));
+        }
+    };
+    using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
+    using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;
+
     // The pixel's decision as the scalar kernel codes it: skip, opaque, or blend by the code.
-    static void StoreCoded(uint32_t* dest, V s, V code)
+    template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
         const V opaque = O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE));
         const V skip = O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP));
-        // Clear texels around a sprite skip whole vectors, its inside stores them opaque: the division
-        // is made only where some lane blends.
+        // Clear texels around a sprite skip whole vectors, its inside stores them opaque: the blend is
+        // made only where some lane needs it.
         const V keep = O::Or(opaque, skip);
         if (O::AllSet(skip))
             return;
-        const V d = O::Load(dest);
-        const V opaqueColour = O::Or(s, O::Set32(0xFF000000u));
+        const V d = D::Load(dest);
+        const V opaqueColour = D::Opaque(s);
         if (O::AllSet(keep)) {
-            O::Store(dest, O::Select(skip, d, opaqueColour));
+            D::Store(dest, O::Select(skip, d, opaqueColour));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, Blend(d, s, code));
-        O::Store(dest, O::Select(skip, d, result));
-    }
-
-    static void Step(uint32_t* dest, const uint32_t* colours, const uint8_t* codes)
-    {
-        StoreCoded(dest, O::Load(colours), O::LoadBytes(codes));
+        const V result = O::Select(opaque, opaqueColour, D::Blend(d, s, code));
+        D::Store(dest, O::Select(skip, d, result));
     }
 
     // (c x k) >> 8 for each channel of 0x00RRGGBB; every k is 0..255 (one per lane, or a channel's own).
@@ -123,33 +171,41 @@ template <typename O> struct SpanRowKernels
 
     // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
     // kernel makes them, then stored.
-    template <bool SMOOTH, bool BLEND, bool TINT> static void TexturedStep(uint32_t* dest, V u, V v, const TexturedRun& span)
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span)
     {
         const V x = SMOOTH ? BilinearTexels(u, v, span) : NearestTexels(u, v, span);
         const V alpha = O::Srl32(x, 24);
         V colour, code;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            colour = SMOOTH ? x : O::Select(opaque, x, ScaleRgb(x, alpha, alpha, alpha));
+            colour = SMOOTH || !BLEND ? x : O::Select(opaque, x, ScaleBy(x, alpha));
             code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), alpha);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
             if constexpr (SMOOTH)
-                m = ScaleRgb(m, ka, ka, ka);
+                m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            colour = SMOOTH ? m : O::Select(opaque, m, ScaleRgb(m, sa, sa, sa));
+            colour = SMOOTH ? m : O::Select(opaque, m, ScaleBy(m, sa));
             code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), sa);
         }
         if constexpr (BLEND)
             code = O::Select(O::CmpGt32(O::Set32(9), alpha), O::Set32(SPAN_CODE_SKIP), code);
-        StoreCoded(dest, colour, code);
+        StoreCoded<D>(dest, colour, code);
     }
 
-    template <bool SMOOTH, bool BLEND, bool TINT>
-    static void Textured(uint32_t* dest, int count, const TexturedRun& span)
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void Textured(void* destBytes, int count, const TexturedRun& run)
     {
+        using Pixel = typename D::Pixel;
+        auto* dest = static_cast<Pixel*>(destBytes);
+        // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
+        static constexpr uint32_t NO_TEXEL = 0;
+        TexturedRun span = run;
+        if (span.mCount == 0)
+            span.mTexels = &NO_TEXEL;
         uint32_t u0[N], v0[N];
         for (int i = 0; i < N; ++i) {
             u0[i] = span.mU + static_cast<uint32_t>(i) * span.mStepU;
@@ -161,42 +217,64 @@ template <typename O> struct SpanRowKernels
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<SMOOTH, BLEND, TINT>(dest + i, u, v, span);
+            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span);
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
         }
         if (i < count) {
-            uint32_t d[N] = {};
+            Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(uint32_t));
-            TexturedStep<SMOOTH, BLEND, TINT>(d, u, v, span);
-            std::memcpy(dest + i, d, n * sizeof(uint32_t));
+            std::memcpy(d, dest + i, n * sizeof(Pixel));
+            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span);
+            std::memcpy(dest + i, d, n * sizeof(Pixel));
         }
     }
 
-    static void StoreArgb8888(uint32_t* dest, const uint32_t* colours, const uint8_t* codes, int count)
+    template <class D> static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
     {
+        using Pixel = typename D::Pixel;
+        auto* dest = static_cast<Pixel*>(destBytes);
         int i = 0;
         for (; i + N <= count; i += N)
-            Step(dest + i, colours + i, codes + i);
+            StoreCoded<D>(dest + i, O::Load(colours + i), O::LoadBytes(codes + i));
         if (i < count) {
             // The last few pixels in copies; the lanes past the end are skipped.
-            uint32_t d[N] = {}, s[N] = {};
+            Pixel d[N] = {};
+            uint32_t s[N] = {};
             uint8_t c[N];
             std::memset(c, SPAN_CODE_SKIP, sizeof(c));
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(uint32_t));
+            std::memcpy(d, dest + i, n * sizeof(Pixel));
             std::memcpy(s, colours + i, n * sizeof(uint32_t));
             std::memcpy(c, codes + i, n);
-            Step(d, s, c);
-            std::memcpy(dest + i, d, n * sizeof(uint32_t));
+            StoreCoded<D>(d, O::Load(s), O::LoadBytes(c));
+            std::memcpy(dest + i, d, n * sizeof(Pixel));
         }
     }
 
-    static constexpr SpanRows TABLE = {
-        &StoreArgb8888,
-        {nullptr, &Textured<false, true, false>, &Textured<false, false, true>, &Textured<false, true, true>},
-        {nullptr, &Textured<true, true, false>, &Textured<true, false, true>, &Textured<true, true, true>}};
+    // One block's store and rows into the table.
+    template <class D> static constexpr void Fill(SpanRows& rows, int block)
+    {
+        rows.mStore[block] = &StoreRow<D>;
+        rows.mNearest[block][0] = &Textured<D, false, false, false>;
+        rows.mNearest[block][SPAN_ROW_BLEND] = &Textured<D, false, true, false>;
+        rows.mNearest[block][SPAN_ROW_TINT] = &Textured<D, false, false, true>;
+        rows.mNearest[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, false, true, true>;
+        rows.mBilinear[block][0] = &Textured<D, true, false, false>;
+        rows.mBilinear[block][SPAN_ROW_BLEND] = &Textured<D, true, true, false>;
+        rows.mBilinear[block][SPAN_ROW_TINT] = &Textured<D, true, false, true>;
+        rows.mBilinear[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, true, true, true>;
+    }
+
+    static constexpr SpanRows MakeTable()
+    {
+        SpanRows rows{};
+        Fill<DestArgb8888>(rows, 0);
+        Fill<DestRgb888>(rows, 1);
+        Fill<DestRgb565>(rows, 2);
+        Fill<DestRgb555>(rows, 3);
+        return rows;
+    }
 };
 
 } // namespace

@@ -129,13 +129,37 @@ template <typename O> struct SpanRowKernels
         return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
     }
 
-    static V NearestTexels(V u, V v, const TexturedRun& span)
+    // Where the N lanes starting at (u, v) read N neighbouring texels of one row, all inside the texture
+    // (for bilinear texels, with the row below and one texel more), their first texel, else null. Then the
+    // texels load as a vector, without a gather. A step of at most two texels moves each lane on by whole
+    // texels that add up to N - 1 only if every one is 1; a wrap of u, or a change of its sign for the
+    // signed bilinear index, never adds up so.
+    template <bool SMOOTH> static const uint32_t* RunOf(uint32_t u, uint32_t v, const TexturedRun& span)
     {
+        const uint32_t uLast = u + uint32_t(N - 1) * span.mStepU;
+        if (span.mStepU > 0x1FFFFu || (uLast >> 16) - (u >> 16) != uint32_t(N - 1))
+            return nullptr;
+        if (SMOOTH && ((u ^ uLast) & 0x80000000u) != 0)
+            return nullptr;
+        const int64_t vLast = int64_t(v) + int64_t(N - 1) * int64_t(static_cast<int32_t>(span.mStepV));
+        if (vLast < 0 || vLast > int64_t(UINT32_MAX) || (uint32_t(vLast) >> 16) != (v >> 16))
+            return nullptr;
+        const uint32_t index = SMOOTH ? uint32_t(static_cast<int32_t>(v) >> 16) * span.mWidth +
+                                            uint32_t(static_cast<int32_t>(u) >> 16)
+                                      : (v >> 16) * span.mWidth + (u >> 16);
+        const uint64_t last = uint64_t(index) + uint64_t(N - 1) + (SMOOTH ? uint64_t(span.mWidth) + 1 : 0);
+        return last < span.mCount ? span.mTexels + index : nullptr;
+    }
+
+    static V NearestTexels(V u, V v, const TexturedRun& span, const uint32_t* run)
+    {
+        if (run)
+            return O::Load(run);
         return Texels(O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16)), span);
     }
 
     // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
-    static V BilinearTexels(V u, V v, const TexturedRun& span)
+    static V BilinearTexels(V u, V v, const TexturedRun& span, const uint32_t* run)
     {
         const V whole = O::Set32(0xFFFF0000u);
         const V fu = O::And(u, whole);
@@ -143,10 +167,10 @@ template <typename O> struct SpanRowKernels
         const V width = O::Set32(span.mWidth);
         const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
         const V one = O::Set32(1);
-        const V t00 = Texels(index, span);
-        const V t10 = Texels(O::Add32(index, one), span);
-        const V t01 = Texels(O::Add32(index, width), span);
-        const V t11 = Texels(O::Add32(O::Add32(index, width), one), span);
+        const V t00 = run ? O::Load(run) : Texels(index, span);
+        const V t10 = run ? O::Load(run + 1) : Texels(O::Add32(index, one), span);
+        const V t01 = run ? O::Load(run + span.mWidth) : Texels(O::Add32(index, width), span);
+        const V t11 = run ? O::Load(run + span.mWidth + 1) : Texels(O::Add32(O::Add32(index, width), one), span);
         const V fraction = O::Set32(0xFFFE);
         const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
         const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);
@@ -172,9 +196,9 @@ template <typename O> struct SpanRowKernels
     // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
     // kernel makes them, then stored.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span)
+    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const uint32_t* run)
     {
-        const V x = SMOOTH ? BilinearTexels(u, v, span) : NearestTexels(u, v, span);
+        const V x = SMOOTH ? BilinearTexels(u, v, span, run) : NearestTexels(u, v, span, run);
         const V alpha = O::Srl32(x, 24);
         V colour, code;
         if constexpr (!TINT) {
@@ -215,17 +239,21 @@ template <typename O> struct SpanRowKernels
         V v = O::Load(v0);
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
+        // The first lane's position, for the runs of neighbouring texels.
+        uint32_t firstU = span.mU, firstV = span.mV;
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span);
+            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span, RunOf<SMOOTH>(firstU, firstV, span));
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
+            firstU += span.mStepU * uint32_t(N);
+            firstV += span.mStepV * uint32_t(N);
         }
         if (i < count) {
             Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             std::memcpy(d, dest + i, n * sizeof(Pixel));
-            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span);
+            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span, RunOf<SMOOTH>(firstU, firstV, span));
             std::memcpy(dest + i, d, n * sizeof(Pixel));
         }
     }

@@ -99,13 +99,25 @@ TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
     const SpanTexture empty{nullptr, 0, 0};
     for (int format : ALL_FORMATS) {
         for (int bits = SPAN_TEXTURED; bits < 2 * SPAN_TEXTURED; ++bits) {
-            for (int round = 0; round < 12; ++round) {
+            for (int round = 0; round < 24; ++round) {
                 SCOPED_TRACE(testing::Message() << "format " << std::hex << format << std::dec << " entry "
                                                 << bits << " round " << round);
                 auto coord = [&](int range) { return double(rng() % (range * 8)) / 8.0 - 3.0; };
-                const SpanVertex tri[3] = {Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
-                                           Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
-                                           Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14))};
+                SpanVertex tri[3] = {Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
+                                     Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14)),
+                                     Vtx(coord(46), coord(40), RandomPixel(rng), coord(16), coord(14))};
+                if (round % 3 == 1) {
+                    // Upright triangles stepping whole texels and near them, as sprites drawn unturned at
+                    // about their size are, running off the texture's edges now and then.
+                    static const double SCALES[] = {1.0, 1.25, 0.8, 2.0, 0.5};
+                    const double k = SCALES[rng() % 5], x0 = coord(20), y0 = coord(20), w = 12 + rng() % 24;
+                    const double u0 = coord(4), v0 = coord(10);
+                    const bool lowerLeft = rng() % 2;
+                    tri[0] = Vtx(x0, y0, RandomPixel(rng), u0, v0);
+                    tri[1] = lowerLeft ? Vtx(x0, y0 + w, RandomPixel(rng), u0, v0 + w / k)
+                                       : Vtx(x0 + w, y0, RandomPixel(rng), u0 + w / k, v0);
+                    tri[2] = Vtx(x0 + w, y0 + w, RandomPixel(rng), u0 + w / k, v0 + w / k);
+                }
                 const SpanColor tint{int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256),
                                      int32_t(rng() % 256)};
                 const SpanClip clip{int32_t(rng() % 7), int32_t(rng() % 5), 41 - int32_t(rng() % 9), 35};
@@ -118,7 +130,7 @@ TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
                     SCOPED_TRACE(Name(level));
                     SetSpanSimdLevel(level);
                     Surface s = ground;
-                    TriRaster::DrawTriangle(tri, s.Data(), s.mPitch, round == 11 ? empty : texture, tint,
+                    TriRaster::DrawTriangle(tri, s.Data(), s.mPitch, round == 23 ? empty : texture, tint,
                                             s.mFormat, 1, (bits & SPAN_BLEND) != 0,
                                             (bits & SPAN_VERTEX_COLORS) != 0, (bits & SPAN_TINT) != 0,
                                             (bits & SPAN_SMOOTH) != 0, clip);

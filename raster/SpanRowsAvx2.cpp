@@ -27,6 +27,19 @@ struct Avx2SpanOps
         const V packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     }
+    // The first n lanes (n below 8) from memory, the others 0; the lanes past n are never touched.
+    static V FirstLanes(size_t n)
+    {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static V LoadFirst(const uint32_t* p, size_t n)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstLanes(n));
+    }
+    static void StoreFirst(uint32_t* p, size_t n, V v)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes(n), v);
+    }
     static V LoadBytes(const uint8_t* p)
     {
         int64_t eight;

@@ -95,6 +95,23 @@ template <typename O> struct SpanRowKernels
     using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
     using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;
 
+    // The first n pixels of a row into a vector-sized copy and back, for the last few of a span; masked
+    // loads and stores where the instruction set has them.
+    template <class Pixel> static void CopyIn(Pixel* copy, const Pixel* row, size_t n)
+    {
+        if constexpr (sizeof(Pixel) == 4 && requires { O::LoadFirst(row, n); })
+            O::Store(copy, O::LoadFirst(row, n));
+        else
+            std::memcpy(copy, row, n * sizeof(Pixel));
+    }
+    template <class Pixel> static void CopyOut(Pixel* row, const Pixel* copy, size_t n)
+    {
+        if constexpr (sizeof(Pixel) == 4 && requires { O::StoreFirst(row, n, O::Zero()); })
+            O::StoreFirst(row, n, O::Load(copy));
+        else
+            std::memcpy(row, copy, n * sizeof(Pixel));
+    }
+
     // The pixel's decision as the scalar kernel codes it: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
@@ -250,11 +267,11 @@ template <typename O> struct SpanRowKernels
             firstV += span.mStepV * uint32_t(N);
         }
         if (i < count) {
-            Pixel d[N] = {};
+            alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(Pixel));
+            CopyIn(d, dest + i, n);
             TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span, RunOf<SMOOTH>(firstU, firstV, span));
-            std::memcpy(dest + i, d, n * sizeof(Pixel));
+            CopyOut(dest + i, d, n);
         }
     }
 
@@ -267,16 +284,16 @@ template <typename O> struct SpanRowKernels
             StoreCoded<D>(dest + i, O::Load(colours + i), O::LoadBytes(codes + i));
         if (i < count) {
             // The last few pixels in copies; the lanes past the end are skipped.
-            Pixel d[N] = {};
-            uint32_t s[N] = {};
+            alignas(32) Pixel d[N] = {};
+            alignas(32) uint32_t s[N] = {};
             uint8_t c[N];
             std::memset(c, SPAN_CODE_SKIP, sizeof(c));
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(Pixel));
-            std::memcpy(s, colours + i, n * sizeof(uint32_t));
+            CopyIn(d, dest + i, n);
+            CopyIn(s, colours + i, n);
             std::memcpy(c, codes + i, n);
             StoreCoded<D>(d, O::Load(s), O::LoadBytes(c));
-            std::memcpy(dest + i, d, n * sizeof(Pixel));
+            CopyOut(dest + i, d, n);
         }
     }
 

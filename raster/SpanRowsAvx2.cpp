@@ -30,7 +30,7 @@ struct Avx2SpanOps
     // The first n lanes (n below 8) from memory, the others 0; the lanes past n are never touched.
     static V FirstLanes(size_t n)
     {
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), Lanes());
     }
     static V LoadFirst(const uint32_t* p, size_t n)
     {
@@ -46,6 +46,7 @@ struct Avx2SpanOps
         std::memcpy(&eight, p, 8);
         return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     }
+    static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }

@@ -247,13 +247,8 @@ template <typename O> struct SpanRowKernels
         TexturedRun span = run;
         if (span.mCount == 0)
             span.mTexels = &NO_TEXEL;
-        uint32_t u0[N], v0[N];
-        for (int i = 0; i < N; ++i) {
-            u0[i] = span.mU + static_cast<uint32_t>(i) * span.mStepU;
-            v0[i] = span.mV + static_cast<uint32_t>(i) * span.mStepV;
-        }
-        V u = O::Load(u0);
-        V v = O::Load(v0);
+        V u = O::Add32(O::Set32(span.mU), O::MulLo32(O::Set32(span.mStepU), O::Lanes()));
+        V v = O::Add32(O::Set32(span.mV), O::MulLo32(O::Set32(span.mStepV), O::Lanes()));
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
         // The first lane's position, for the runs of neighbouring texels.

@@ -112,24 +112,30 @@ template <typename O> struct SpanRowKernels
             std::memcpy(row, copy, n * sizeof(Pixel));
     }
 
-    // The pixel's decision as the scalar kernel codes it: skip, opaque, or blend by the code.
-    template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
+    // The scalar stores' decision on every lane: skipped lanes keep their pixel, opaque ones take the
+    // colour, the others blend the premultiplied colour that blendColour() makes by sa. Clear texels
+    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
+    // blend are made only where some lane needs them.
+    template <class D, class BlendColour>
+    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque, V skip)
     {
-        const V opaque = O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE));
-        const V skip = O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP));
-        // Clear texels around a sprite skip whole vectors, its inside stores them opaque: the blend is
-        // made only where some lane needs it.
-        const V keep = O::Or(opaque, skip);
         if (O::AllSet(skip))
             return;
         const V d = D::Load(dest);
-        const V opaqueColour = D::Opaque(s);
-        if (O::AllSet(keep)) {
+        const V opaqueColour = D::Opaque(colour);
+        if (O::AllSet(O::Or(opaque, skip))) {
             D::Store(dest, O::Select(skip, d, opaqueColour));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, D::Blend(d, s, code));
+        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa));
         D::Store(dest, O::Select(skip, d, result));
+    }
+
+    // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
+    template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
+    {
+        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // (c x k) >> 8 for each channel of 0x00RRGGBB; every k is 0..255 (one per lane, or a channel's own).
@@ -217,11 +223,11 @@ template <typename O> struct SpanRowKernels
     {
         const V x = SMOOTH ? BilinearTexels(u, v, span, run) : NearestTexels(u, v, span, run);
         const V alpha = O::Srl32(x, 24);
-        V colour, code;
+        // Texels of alpha 8 or less leave the pixel as it is.
+        const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            colour = SMOOTH || !BLEND ? x : O::Select(opaque, x, ScaleBy(x, alpha));
-            code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), alpha);
+            StoreMasked<D>(dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
@@ -229,12 +235,8 @@ template <typename O> struct SpanRowKernels
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            colour = SMOOTH ? m : O::Select(opaque, m, ScaleBy(m, sa));
-            code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), sa);
+            StoreMasked<D>(dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
         }
-        if constexpr (BLEND)
-            code = O::Select(O::CmpGt32(O::Set32(9), alpha), O::Set32(SPAN_CODE_SKIP), code);
-        StoreCoded<D>(dest, colour, code);
     }
 
     template <class D, bool SMOOTH, bool BLEND, bool TINT>

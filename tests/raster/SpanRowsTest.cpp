@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST_F(SpanRowsTest, EveryVariantStoresTheScalarPixels)
                 ScalarSpanRows().mStore[block](expected.data(), colours.data(), codes.data(), count);
                 rows.mStore[block](dest.data(), colours.data(), codes.data(), count);
                 ASSERT_EQ(dest, expected) << "width " << count;
+            }
+        }
+    }
+}
+
+// The composite onto ARGB8888 divides by the result's alpha: every pair of destination and source alpha
+// with random channels, since a quotient that lands on a whole number shows an inexact division.
+TEST_F(SpanRowsTest, TheCompositeDividesExactlyForEveryPairOfAlphas)
+{
+    std::mt19937 rng(31);
+    constexpr int ROW = 16;
+    for (SimdLevel level : Levels()) {
+        SCOPED_TRACE(Name(level));
+        SetSpanSimdLevel(level);
+        const SpanStoreRow store = ActiveSpanRows().mStore[0];
+        for (uint32_t da = 0; da < 256; ++da) {
+            for (uint32_t sa = 0; sa < 240; ++sa) {
+                uint32_t dest[ROW], colours[ROW];
+                uint8_t codes[ROW];
+                for (int i = 0; i < ROW; ++i) {
+                    dest[i] = da << 24 | (rng() & 0xFFFFFF);
+                    colours[i] = rng() & 0xFFFFFF;
+                    codes[i] = uint8_t(sa);
+                }
+                uint32_t expected[ROW];
+                std::copy(dest, dest + ROW, expected);
+                ScalarSpanRows().mStore[0](expected, colours, codes, ROW);
+                store(dest, colours, codes, ROW);
+                ASSERT_TRUE(std::equal(dest, dest + ROW, expected)) << "da " << da << " sa " << sa;
             }
         }
     }

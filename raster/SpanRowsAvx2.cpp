@@ -87,6 +87,21 @@ struct Avx2SpanOps
                                       int(texels[at[6]]), int(texels[at[7]]));
         return _mm256_and_si256(t, mask);
     }
+    // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,
+    // split into firsts and seconds (the shuffles work within halves, the permute puts the quarters back
+    // in lane order).
+    static void GatherPairs(const uint32_t* texels, V index, V& first, V& second)
+    {
+        alignas(32) uint32_t at[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        int64_t pair[N];
+        for (int i = 0; i < N; ++i)
+            std::memcpy(&pair[i], texels + at[i], sizeof(int64_t));
+        const __m256 low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[0], pair[1], pair[2], pair[3]));
+        const __m256 high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[4], pair[5], pair[6], pair[7]));
+        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
+        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
+    }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
     static V DivF(V a, V b)

@@ -152,6 +152,18 @@ template <typename O> struct SpanRowKernels
         return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
     }
 
+    // The texels at each lane's index and the one after it. Where every lane has both inside the
+    // texture, each pair is one load; else each texel is checked alone.
+    static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
+    {
+        if (span.mCount >= 2 && O::AllSet(O::LessUnsigned(index, O::Set32(span.mCount - 1)))) {
+            O::GatherPairs(span.mTexels, index, first, second);
+            return;
+        }
+        first = Texels(index, span);
+        second = Texels(O::Add32(index, O::Set32(1)), span);
+    }
+
     // Where the N lanes starting at (u, v) read N neighbouring texels of one row, all inside the texture
     // (for bilinear texels, with the row below and one texel more), their first texel, else null. Then the
     // texels load as a vector, without a gather. A step of at most two texels moves each lane on by whole
@@ -190,10 +202,16 @@ template <typename O> struct SpanRowKernels
         const V width = O::Set32(span.mWidth);
         const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
         const V one = O::Set32(1);
-        const V t00 = run ? O::Load(run) : Texels(index, span);
-        const V t10 = run ? O::Load(run + 1) : Texels(O::Add32(index, one), span);
-        const V t01 = run ? O::Load(run + span.mWidth) : Texels(O::Add32(index, width), span);
-        const V t11 = run ? O::Load(run + span.mWidth + 1) : Texels(O::Add32(O::Add32(index, width), one), span);
+        V t00, t10, t01, t11;
+        if (run) {
+            t00 = O::Load(run);
+            t10 = O::Load(run + 1);
+            t01 = O::Load(run + span.mWidth);
+            t11 = O::Load(run + span.mWidth + 1);
+        } else {
+            TexelPairs(index, span, t00, t10);
+            TexelPairs(O::Add32(index, width), span, t01, t11);
+        }
         const V fraction = O::Set32(0xFFFE);
         const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
         const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);

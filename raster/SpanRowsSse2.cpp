@@ -76,6 +76,20 @@ struct Sse2SpanOps
         const V t = _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
         return _mm_and_si128(t, mask);
     }
+    // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,
+    // split into firsts and seconds.
+    static void GatherPairs(const uint32_t* texels, V index, V& first, V& second)
+    {
+        alignas(16) uint32_t at[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        int64_t pair[N];
+        for (int i = 0; i < N; ++i)
+            std::memcpy(&pair[i], texels + at[i], sizeof(int64_t));
+        const __m128 low = _mm_castsi128_ps(_mm_set_epi64x(pair[1], pair[0]));
+        const __m128 high = _mm_castsi128_ps(_mm_set_epi64x(pair[3], pair[2]));
+        first = _mm_castps_si128(_mm_shuffle_ps(low, high, 0x88));
+        second = _mm_castps_si128(_mm_shuffle_ps(low, high, 0xDD));
+    }
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
     static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }

@@ -14,6 +14,9 @@ struct Avx2SpanOps
 {
     using V = __m256i;
     static constexpr int N = 8;
+    static constexpr bool kPermute = true;
+    // Each lane takes the lane of v its offset (0..7) names.
+    static V Permute(V v, V offsets) { return _mm256_permutevar8x32_epi32(v, offsets); }
     static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V Load16(const uint16_t* p)

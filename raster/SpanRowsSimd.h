@@ -3,6 +3,7 @@
 // one pixel to a 32-bit lane. Every product is of two values below 32768 held in the low halves of the
 // lanes, so one multiply-add of 16-bit pairs makes it. Included only by the per-instruction-set files.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "raster/SpanRows.h"
@@ -164,37 +165,65 @@ template <typename O> struct SpanRowKernels
         second = Texels(O::Add32(index, O::Set32(1)), span);
     }
 
-    // Where the N lanes starting at (u, v) read N neighbouring texels of one row, all inside the texture
-    // (for bilinear texels, with the row below and one texel more), their first texel, else null. Then the
-    // texels load as a vector, without a gather. A step of at most two texels moves each lane on by whole
-    // texels that add up to N - 1 only if every one is 1; a wrap of u, or a change of its sign for the
-    // signed bilinear index, never adds up so.
-    template <bool SMOOTH> static const uint32_t* RunOf(uint32_t u, uint32_t v, const TexturedRun& span)
+    // Where the N lanes starting at (u, v) all read one row of the texture within N texels of the first
+    // lane's, mFirst points there and the N texels from it lie inside the texture (for bilinear texels,
+    // with the row below and one texel more): they load as a vector, without a gather. mRun says the
+    // lanes read them in order; else (only where the instruction set can) each lane picks its own.
+    struct Window
+    {
+        const uint32_t* mFirst = nullptr;
+        bool mRun = false;
+    };
+
+    // A step of at most one texel moves each lane on by 0 or 1 whole texels, one of at most two by 1 or
+    // 2: the first lane's and the last's texels then bound every lane's, and they lie N - 1 apart only if
+    // every step is 1. A wrap of u, or a change of its sign for the signed bilinear index, gives a
+    // spread far larger than N.
+    template <bool SMOOTH> static Window WindowOf(uint32_t u, uint32_t v, const TexturedRun& span)
     {
         const uint32_t uLast = u + uint32_t(N - 1) * span.mStepU;
-        if (span.mStepU > 0x1FFFFu || (uLast >> 16) - (u >> 16) != uint32_t(N - 1))
-            return nullptr;
+        const uint32_t spread = (uLast >> 16) - (u >> 16);
+        Window window;
+        if (span.mStepU <= 0x1FFFFu && spread == uint32_t(N - 1))
+            window.mRun = true;
+        else if (!O::kPermute || span.mStepU > 0x10000u || spread >= uint32_t(N))
+            return {};
         if (SMOOTH && ((u ^ uLast) & 0x80000000u) != 0)
-            return nullptr;
+            return {};
         const int64_t vLast = int64_t(v) + int64_t(N - 1) * int64_t(static_cast<int32_t>(span.mStepV));
         if (vLast < 0 || vLast > int64_t(UINT32_MAX) || (uint32_t(vLast) >> 16) != (v >> 16))
-            return nullptr;
+            return {};
         const uint32_t index = SMOOTH ? uint32_t(static_cast<int32_t>(v) >> 16) * span.mWidth +
                                             uint32_t(static_cast<int32_t>(u) >> 16)
                                       : (v >> 16) * span.mWidth + (u >> 16);
         const uint64_t last = uint64_t(index) + uint64_t(N - 1) + (SMOOTH ? uint64_t(span.mWidth) + 1 : 0);
-        return last < span.mCount ? span.mTexels + index : nullptr;
+        if (last >= span.mCount)
+            return {};
+        window.mFirst = span.mTexels + index;
+        return window;
     }
 
-    static V NearestTexels(V u, V v, const TexturedRun& span, const uint32_t* run)
+    // The N texels from first + at, each lane taking its own by its offset from the window's first texel.
+    static V FromWindow(const Window& window, size_t at, V offsets)
     {
-        if (run)
-            return O::Load(run);
-        return Texels(O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16)), span);
+        const V texels = O::Load(window.mFirst + at);
+        if constexpr (O::kPermute) {
+            if (!window.mRun)
+                return O::Permute(texels, offsets);
+        }
+        return texels;
+    }
+
+    static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
+    {
+        const V index = O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16));
+        if (window.mFirst)
+            return FromWindow(window, 0, O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels))));
+        return Texels(index, span);
     }
 
     // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
-    static V BilinearTexels(V u, V v, const TexturedRun& span, const uint32_t* run)
+    static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V whole = O::Set32(0xFFFF0000u);
         const V fu = O::And(u, whole);
@@ -203,11 +232,12 @@ template <typename O> struct SpanRowKernels
         const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
         const V one = O::Set32(1);
         V t00, t10, t01, t11;
-        if (run) {
-            t00 = O::Load(run);
-            t10 = O::Load(run + 1);
-            t01 = O::Load(run + span.mWidth);
-            t11 = O::Load(run + span.mWidth + 1);
+        if (window.mFirst) {
+            const V offsets = O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels)));
+            t00 = FromWindow(window, 0, offsets);
+            t10 = FromWindow(window, 1, offsets);
+            t01 = FromWindow(window, span.mWidth, offsets);
+            t11 = FromWindow(window, span.mWidth + 1, offsets);
         } else {
             TexelPairs(index, span, t00, t10);
             TexelPairs(O::Add32(index, width), span, t01, t11);
@@ -237,9 +267,9 @@ template <typename O> struct SpanRowKernels
     // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
     // kernel makes them, then stored.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const uint32_t* run)
+    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
     {
-        const V x = SMOOTH ? BilinearTexels(u, v, span, run) : NearestTexels(u, v, span, run);
+        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
         const V alpha = O::Srl32(x, 24);
         // Texels of alpha 8 or less leave the pixel as it is.
         const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
@@ -271,11 +301,15 @@ template <typename O> struct SpanRowKernels
         V v = O::Add32(O::Set32(span.mV), O::MulLo32(O::Set32(span.mStepV), O::Lanes()));
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
-        // The first lane's position, for the runs of neighbouring texels.
+        // The first lane's position, for the windows of neighbouring texels; a span whose lanes always
+        // spread over more than one row, or too far along it, never looks for one.
         uint32_t firstU = span.mU, firstV = span.mV;
+        const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
+        const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span, RunOf<SMOOTH>(firstU, firstV, span));
+            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span,
+                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
             firstU += span.mStepU * uint32_t(N);
@@ -285,7 +319,8 @@ template <typename O> struct SpanRowKernels
             alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             CopyIn(d, dest + i, n);
-            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span, RunOf<SMOOTH>(firstU, firstV, span));
+            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span,
+                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
             CopyOut(dest + i, d, n);
         }
     }

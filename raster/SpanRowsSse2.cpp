@@ -13,6 +13,7 @@ struct Sse2SpanOps
 {
     using V = __m128i;
     static constexpr int N = 4;
+    static constexpr bool kPermute = false;
     static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V Load16(const uint16_t* p)

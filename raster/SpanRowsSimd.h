@@ -1,7 +1,8 @@
 #pragma once
-// The span stores written once over a vector type: O supplies the operations on O::N pixels at a time,
-// one pixel to a 32-bit lane. Every product is of two values below 32768 held in the low halves of the
-// lanes, so one multiply-add of 16-bit pairs makes it. Included only by the per-instruction-set files.
+// The span rows of every destination block written once over a vector type: O supplies the operations
+// on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
+// store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
+// halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

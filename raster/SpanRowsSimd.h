@@ -44,15 +44,17 @@ template <typename O> struct SpanRowKernels
         return O::Select(none, d, out);
     }
 
-    // (c x k) >> 8 for each channel of 0x00RRGGBB, k 0..255 per lane: red and blue share one 16-bit
-    // multiplication, each in its own half of the lane.
-    static V ScaleBy(V c, V k)
+    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
+    // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
+    static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
-        const V kk = O::Or(k, O::Sll32(k, 16));
-        const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kk), 8);
-        const V g = O::Srl16(O::Mul16(Channel(c, 8), kk), 8);
+        const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kRedBlue), 8);
+        const V g = O::Srl16(O::Mul16(Channel(c, 8), kGreen), 8);
         return O::Or(rb, O::Sll32(g, 8));
     }
+
+    // The same with one k per lane.
+    static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
 
     // The destination blocks as the scalar stores in PixelStores.h write them, one pixel to a lane.
     struct DestArgb8888
@@ -138,14 +140,6 @@ template <typename O> struct SpanRowKernels
     {
         StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
                        O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
-    }
-
-    // (c x k) >> 8 for each channel of 0x00RRGGBB; every k is 0..255 (one per lane, or a channel's own).
-    static V ScaleRgb(V c, V kr, V kg, V kb)
-    {
-        return O::Or(O::Or(O::Sll32(O::Srl32(O::Mul(Channel(c, 16), kr), 8), 16),
-                           O::Sll32(O::Srl32(O::Mul(Channel(c, 8), kg), 8), 8)),
-                     O::Srl32(O::Mul(Channel(c, 0), kb), 8));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -279,7 +273,7 @@ template <typename O> struct SpanRowKernels
             StoreMasked<D>(dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
-            V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
+            V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
             if constexpr (SMOOTH)
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);

@@ -1,6 +1,7 @@
 #include "game/app/TrophyInfo.h"
 
 #include "foundation/StringHelpers.h"
+#include "game/board/CharacterMgr.h"
 
 namespace Lumo {
 
@@ -18,9 +19,6 @@ const char* const POWERUP_KEYS[TrophyInfo::POWERUP_COUNT] = {
     "SpaceBlast", "SpookyBall", "ZenBall",  "ShotExtender", "FlowerPower",
     "Nudge",      "TimeBomb",   "Fireball", "LuckySpin",    "ChainLightning",
 };
-
-// The character of each slot, in the order the cast is unlocked.
-const int UNLOCK_ORDER[12] = {0, 3, 1, 5, 2, 4, 6, 8, 7, 9, 10, 11};
 
 template <size_t N> int FindName(const char* const (&table)[N], const std::string& name)
 {
@@ -73,8 +71,8 @@ const char* TrophyInfo::GetPowerupKey(int index)
 
 int TrophyInfo::SlotOfCharacter(int character)
 {
-    for (int slot = 0; slot < 12; slot++)
-        if (UNLOCK_ORDER[slot] == character)
+    for (int slot = 0; slot < CharacterMgr::ORDER_COUNT; slot++)
+        if (CharacterMgr::CharacterByUnlockOrder(slot) == character)
             return slot;
     return -1;
 }

@@ -38,7 +38,6 @@ int PositiveMod(int64_t v, int n)
     return static_cast<int>(m < 0 ? m + n : m);
 }
 
-
 Color ScaleRGB(const Color& color, double f)
 {
     return Color(static_cast<int>(color.mRed * f), static_cast<int>(color.mGreen * f),

@@ -31,6 +31,20 @@ private:
 int SaturateInt(double v);
 // v mod n in 0..n-1 for any sign of v; 0 when n is not positive.
 int PositiveMod(int64_t v, int n);
+// v mod n for n > 0, by two multiplies in place of a division, with the constant kept for the last n:
+// for steps that take thousands of remainders a tick by a divisor that seldom changes (the trail
+// sparkles' pick of a ball). Exact for every 32-bit v and n; main thread only.
+inline uint32_t RepeatedMod(uint32_t v, uint32_t n)
+{
+    static uint32_t divisor = 1;
+    static uint64_t magic = 0; // 2^64 / 1 + 1 wraps to 0
+    if (n != divisor) {
+        divisor = n;
+        magic = UINT64_MAX / n + 1;
+    }
+    // The low 64 bits of magic * v are the fraction v / n; times n, their top 64 bits are the remainder.
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(magic * v) * n) >> 64);
+}
 
 // Red, green and blue multiplied by f and truncated; alpha kept.
 Color ScaleRGB(const Color& color, double f);

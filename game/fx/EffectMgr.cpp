@@ -1,9 +1,13 @@
 #include "game/fx/EffectMgr.h"
 #include "foundation/DataSync.h"
+#include "game/board/Board.h"
+#include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include <algorithm>
+#include <new>
 
 namespace Lumo {
 
@@ -53,7 +57,7 @@ void Effect::Reset()
     mCache.reset();
 }
 
-void Effect::Move(float fraction)
+inline void Effect::Move(float fraction)
 {
     mX += mVx * fraction;
     mY += mVy * fraction;
@@ -76,14 +80,15 @@ void Effect::Draw(Graphics& g, const EffectContext& context)
         draw(*this, g, context);
 }
 
-bool Effect::Update(bool slowMotionStep, const EffectContext& context)
+inline bool Effect::Tick(bool slowMotionStep, const EffectContext& context, const EffectTypeTable& types)
 {
     if (slowMotionStep && mFullSpeed)
         return true;
     ++mAge;
+    const EffectStepFn step = types.Get(mType).step;
     if (mAge < 0) {
-        if (mType == FEVER_LETTER)
-            TypeStep(context);
+        if (mType == FEVER_LETTER && step != nullptr)
+            step(*this, context);
         return true;
     }
     if (mEndTick != 0 && mAge > mEndTick)
@@ -91,9 +96,11 @@ bool Effect::Update(bool slowMotionStep, const EffectContext& context)
     if (mType == CURVE_TRAIL) {
         if (slowMotionStep)
             return true;
-        TypeStep(context);
+        if (step != nullptr)
+            step(*this, context);
     } else {
-        TypeStep(context);
+        if (step != nullptr)
+            step(*this, context);
         if (mType == BALL_SHRINK)
             return true;
     }
@@ -103,16 +110,28 @@ bool Effect::Update(bool slowMotionStep, const EffectContext& context)
     return true;
 }
 
-bool Effect::UpdateScaled(float fraction, const EffectContext& context)
+inline bool Effect::TickScaled(float fraction, const EffectContext& context, const EffectTypeTable& types)
 {
     if (mFullSpeed)
-        return Update(false, context);
+        return Tick(false, context, types);
     if (mAge < 0)
         return true;
-    if (mType == CURVE_TRAIL)
-        TypeStep(context);
+    if (mType == CURVE_TRAIL) {
+        if (const EffectStepFn step = types.Get(mType).step)
+            step(*this, context);
+    }
     Move(fraction);
     return true;
+}
+
+bool Effect::Update(bool slowMotionStep, const EffectContext& context)
+{
+    return Tick(slowMotionStep, context, GetEffectTypes());
+}
+
+bool Effect::UpdateScaled(float fraction, const EffectContext& context)
+{
+    return TickScaled(fraction, context, GetEffectTypes());
 }
 
 void Effect::Sync(DataSync& sync)
@@ -187,11 +206,140 @@ void Effect::Sync(DataSync& sync)
         sync.SyncByteSigned(mLayer);
 }
 
+Effect& EffectList::back()
+{
+    Effect* const* at = Last();
+    while (*(at - 1) == nullptr)
+        --at;
+    return **(at - 1);
+}
+
+void EffectList::PushBack(Effect* effect)
+{
+    mSlots.push_back(effect);
+    ++mLive;
+}
+
+void EffectList::PushFront(Effect* effect)
+{
+    if (mHead == 0) {
+        // Room for as many front inserts again as the layer holds; the walk's positions move with it.
+        const size_t room = std::max<size_t>(16, mSlots.size());
+        mSlots.insert(mSlots.begin(), room, nullptr);
+        mHead += room;
+        mRead += room;
+        mWrite += room;
+    }
+    mSlots[--mHead] = effect;
+    ++mLive;
+}
+
+void EffectList::Compact()
+{
+    auto kept = std::remove(mSlots.begin() + static_cast<std::ptrdiff_t>(mHead), mSlots.end(), nullptr);
+    mSlots.erase(kept, mSlots.end());
+    mHoles = false;
+}
+
+EffectPool::~EffectPool() = default;
+
+void* EffectPool::Take()
+{
+    if (mFree.empty()) {
+        mBlocks.push_back(std::make_unique<Cell[]>(BLOCK));
+        Cell* block = mBlocks.back().get();
+        // Handed out from the block's start, so that effects made together lie together.
+        for (size_t i = BLOCK; i-- > 0;)
+            mFree.push_back(&block[i]);
+    }
+    void* cell = mFree.back();
+    mFree.pop_back();
+    return cell;
+}
+
+Effect* EffectPool::Make()
+{
+    void* cell = Take();
+    try {
+        return new (cell) Effect();
+    } catch (...) {
+        mFree.push_back(cell);
+        throw;
+    }
+}
+
+Effect* EffectPool::Make(const Effect& copy)
+{
+    void* cell = Take();
+    try {
+        return new (cell) Effect(copy);
+    } catch (...) {
+        mFree.push_back(cell);
+        throw;
+    }
+}
+
+void EffectPool::Delete(Effect* effect)
+{
+    effect->~Effect();
+    mFree.push_back(effect);
+}
+
+EffectMgr::~EffectMgr()
+{
+    Clear();
+}
+
+Effect& EffectMgr::Insert(EffectList& list, Effect* effect, bool atFront)
+{
+    try {
+        if (atFront)
+            list.PushFront(effect);
+        else
+            list.PushBack(effect);
+    } catch (...) {
+        mPool.Delete(effect);
+        throw;
+    }
+    return *effect;
+}
+
+template <class Pred> int EffectMgr::RemoveIf(EffectList& list, Pred pred)
+{
+    int removed = 0;
+    for (size_t i = list.mHead; i < list.mSlots.size(); ++i) {
+        Effect* e = list.mSlots[i];
+        if (e == nullptr || !pred(*e))
+            continue;
+        list.mSlots[i] = nullptr;
+        --list.mLive;
+        ++removed;
+        if (e == mStepping)
+            mSteppingRemoved = true;
+        else
+            mPool.Delete(e);
+    }
+    if (removed != 0) {
+        if (&list == mWalkList)
+            list.mHoles = true;
+        else
+            list.Compact();
+    }
+    return removed;
+}
+
+void EffectMgr::Release(std::vector<Effect*>& effects)
+{
+    for (Effect* e : effects)
+        if (e != nullptr)
+            mPool.Delete(e);
+    effects.clear();
+}
+
 Effect& EffectMgr::AddEffect(int32_t type, float x, float y, int layer, bool atFront)
 {
     layer = ClampLayer(layer);
-    std::list<Effect>& list = Layer(layer);
-    Effect& effect = atFront ? list.emplace_front() : list.emplace_back();
+    Effect& effect = Insert(Layer(layer), mPool.Make(), atFront);
     effect.mType = type;
     effect.mX = x;
     effect.mY = y;
@@ -204,15 +352,11 @@ Effect& EffectMgr::MoveToLayer(Effect& effect)
 {
     if (ClampLayer(effect.mLayer) == TOP_LAYER)
         return effect;
-    std::list<Effect>& from = Layer(effect.mLayer);
-    Effect& copy = Layer(TOP_LAYER).emplace_back(effect);
+    EffectList& from = Layer(effect.mLayer);
+    Effect& copy = Insert(Layer(TOP_LAYER), mPool.Make(effect), false);
     copy.mLayer = TOP_LAYER;
-    for (auto it = from.begin(); it != from.end(); ++it) {
-        if (&*it == &effect) {
-            from.erase(it);
-            break;
-        }
-    }
+    Effect* old = &effect;
+    RemoveIf(from, [old](const Effect& e) { return &e == old; });
     return copy;
 }
 
@@ -237,14 +381,14 @@ int EffectMgr::RemoveEffects(int32_t type)
 {
     int removed = 0;
     for (auto& list : mLayers)
-        removed += static_cast<int>(list.remove_if([type](const Effect& e) { return e.mType == type; }));
+        removed += RemoveIf(list, [type](const Effect& e) { return e.mType == type; });
     return removed;
 }
 
 void EffectMgr::Clear()
 {
     for (auto& list : mLayers)
-        list.clear();
+        RemoveIf(list, [](const Effect&) { return true; });
 }
 
 EffectContext EffectMgr::Context()
@@ -252,22 +396,83 @@ EffectContext EffectMgr::Context()
     return EffectContext{mBoard, this, GetGameHost().Is3DAccelerated()};
 }
 
-// The walk visits what a step appends to the layer being walked or a later one in the same pass (a list's
-// end moves with it), but not what lands at the front of a layer already passed.
-void EffectMgr::Update(bool slowMotionStep)
+// The walk visits what a step appends to the layer being walked or a later one in the same pass (the end
+// is read again after every step), and what lands at the front of a later layer, but not what lands at
+// the front of the layer being walked or of one already passed. Deleted effects leave at once: their
+// entries turn null, and the kept ones are packed down behind the walk.
+template <class StepFn> void EffectMgr::Walk(StepFn step)
+{
+    constexpr size_t PREFETCH_AHEAD = 6;
+    struct Done
+    {
+        EffectMgr& mgr;
+        ~Done()
+        {
+            mgr.mWalkList = nullptr;
+            mgr.mStepping = nullptr;
+            mgr.mSteppingRemoved = false;
+        }
+    } done{*this};
+    for (EffectList& list : mLayers) {
+        mWalkList = &list;
+        list.mRead = list.mWrite = list.mHead;
+        while (list.mRead < list.mSlots.size()) {
+            // The effects lie scattered over the pool: ask for one a few entries ahead while this one steps.
+            if (list.mRead + PREFETCH_AHEAD < list.mSlots.size())
+                __builtin_prefetch(list.mSlots[list.mRead + PREFETCH_AHEAD]);
+            Effect* e = list.mSlots[list.mRead];
+            if (e != nullptr) {
+                mStepping = e;
+                const bool kept = step(*e);
+                mStepping = nullptr;
+                // A front insert during the step may have moved the positions; they are read again.
+                Effect*& slot = list.mSlots[list.mRead];
+                if (mSteppingRemoved) {
+                    mSteppingRemoved = false;
+                    mPool.Delete(e);
+                } else if (!kept) {
+                    slot = nullptr;
+                    --list.mLive;
+                    mPool.Delete(e);
+                } else if (list.mWrite != list.mRead) {
+                    list.mSlots[list.mWrite++] = e;
+                    slot = nullptr;
+                } else {
+                    ++list.mWrite;
+                }
+            }
+            ++list.mRead;
+        }
+        list.mSlots.resize(list.mWrite);
+        if (list.mHoles)
+            list.Compact();
+    }
+}
+
+EffectContext EffectMgr::WalkContext()
 {
     EffectContext context = Context();
-    for (auto& list : mLayers)
-        for (auto it = list.begin(); it != list.end();)
-            it = it->Update(slowMotionStep, context) ? std::next(it) : list.erase(it);
+    mBallView.clear();
+    if (mBoard != nullptr)
+        for (const RefPtr<Ball>& ball : mBoard->Balls())
+            mBallView.push_back(ball.Get());
+    context.balls = mBallView.data();
+    context.ballCount = mBallView.size();
+    return context;
+}
+
+void EffectMgr::Update(bool slowMotionStep)
+{
+    const EffectContext context = WalkContext();
+    const EffectTypeTable& types = GetEffectTypes();
+    Walk([&](Effect& e) { return e.Tick(slowMotionStep, context, types); });
 }
 
 void EffectMgr::UpdateScaled(float fraction)
 {
-    EffectContext context = Context();
-    for (auto& list : mLayers)
-        for (auto it = list.begin(); it != list.end();)
-            it = it->UpdateScaled(fraction, context) ? std::next(it) : list.erase(it);
+    const EffectContext context = WalkContext();
+    const EffectTypeTable& types = GetEffectTypes();
+    Walk([&](Effect& e) { return e.TickScaled(fraction, context, types); });
 }
 
 void EffectMgr::Draw(int layer, Graphics& g)
@@ -288,36 +493,59 @@ size_t EffectMgr::Count() const
     return n;
 }
 
-void EffectMgr::SyncLayer(DataSync& sync, std::list<Effect>& list)
+void EffectMgr::SyncLayer(DataSync& sync, std::vector<Effect*>& effects)
 {
-    // The list's count is checked against the data left by the container read.
-    sync.SyncList(list, [](DataSync& s, Effect& e) { e.Sync(s); });
+    // The count is checked against the data left, as for any container.
+    sync.SyncVectorUnlimited(effects, [this](DataSync& s, Effect*& e) {
+        if (s.IsReading())
+            e = mPool.Make();
+        e->Sync(s);
+    });
 }
 
 void EffectMgr::Sync(DataSync& sync)
 {
     if (!sync.IsReading()) {
         if (sync.GetVersion() >= 53) {
-            for (auto& list : mLayers)
-                SyncLayer(sync, list);
+            for (auto& list : mLayers) {
+                std::vector<Effect*> effects(list.First(), list.Last());
+                std::erase(effects, nullptr);
+                SyncLayer(sync, effects);
+            }
         } else {
             // An older stream's single list, empty, so that its reader finds what it reads past.
-            std::list<Effect> none;
+            std::vector<Effect*> none;
             SyncLayer(sync, none);
         }
         return;
     }
     // Read aside, so a damaged record leaves the effects as they were.
-    std::array<std::list<Effect>, LAYER_COUNT> layers;
+    std::array<std::vector<Effect*>, LAYER_COUNT> layers;
+    struct Aside
+    {
+        EffectMgr& mgr;
+        std::array<std::vector<Effect*>, LAYER_COUNT>& layers;
+        ~Aside()
+        {
+            for (auto& effects : layers)
+                mgr.Release(effects);
+        }
+    } aside{*this, layers};
     if (sync.GetVersion() >= 53) {
-        for (auto& list : layers)
-            SyncLayer(sync, list);
+        for (auto& effects : layers)
+            SyncLayer(sync, effects);
     } else {
         // The old single list is read past and dropped with every other effect.
         SyncLayer(sync, layers[1]);
-        layers[1].clear();
+        Release(layers[1]);
     }
-    mLayers.swap(layers);
+    Clear();
+    for (size_t i = 0; i < LAYER_COUNT; ++i) {
+        EffectList& list = mLayers[i];
+        list.mSlots.swap(layers[i]);
+        list.mHead = 0;
+        list.mLive = list.mSlots.size();
+    }
 }
 
 } // namespace Lumo

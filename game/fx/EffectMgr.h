@@ -4,8 +4,9 @@
 #include "game/physics/PhysObj.h"
 #include "graphics/MemoryImage.h"
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,113 @@ public:
     RefPtr<PhysObj> mObj1, mObj2, mObj3;
 
 private:
+    friend class EffectMgr;
     void CopyFields(const Effect& other);
     void TypeStep(const EffectContext& context);
     void Move(float fraction);
+    bool Tick(bool slowMotionStep, const EffectContext& context, const EffectTypeTable& types);
+    bool TickScaled(float fraction, const EffectContext& context, const EffectTypeTable& types);
+};
+
+// One layer's effects in drawing order. The effects themselves live in their manager's pool and keep their
+// addresses until deleted; the layer holds pointers to them, so its walk reads them in sequence rather
+// than chasing links. While the manager walks a layer, its deleted entries are null until the walk ends;
+// the iterators step over them.
+class EffectList
+{
+public:
+    template <class E> class Iter
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Effect;
+        using difference_type = std::ptrdiff_t;
+        using pointer = E*;
+        using reference = E&;
+
+        Iter() = default;
+        Iter(Effect* const* at, Effect* const* end) : mAt(at), mEnd(end) { Skip(); }
+        E& operator*() const { return **mAt; }
+        E* operator->() const { return *mAt; }
+        Iter& operator++()
+        {
+            ++mAt;
+            Skip();
+            return *this;
+        }
+        Iter operator++(int)
+        {
+            Iter old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iter& other) const { return mAt == other.mAt; }
+
+    private:
+        void Skip()
+        {
+            while (mAt != mEnd && *mAt == nullptr)
+                ++mAt;
+        }
+        Effect* const* mAt = nullptr;
+        Effect* const* mEnd = nullptr;
+    };
+    using iterator = Iter<Effect>;
+    using const_iterator = Iter<const Effect>;
+
+    iterator begin() { return iterator(First(), Last()); }
+    iterator end() { return iterator(Last(), Last()); }
+    const_iterator begin() const { return const_iterator(First(), Last()); }
+    const_iterator end() const { return const_iterator(Last(), Last()); }
+    size_t size() const { return mLive; }
+    bool empty() const { return mLive == 0; }
+    // Only on a layer that is not empty.
+    Effect& front() { return *begin(); }
+    const Effect& front() const { return *begin(); }
+    Effect& back();
+    const Effect& back() const { return const_cast<EffectList*>(this)->back(); }
+
+private:
+    friend class EffectMgr;
+    Effect* const* First() const { return mSlots.data() + mHead; }
+    Effect* const* Last() const { return mSlots.data() + mSlots.size(); }
+    void PushBack(Effect* effect);
+    void PushFront(Effect* effect);
+    // Drops the null entries in place.
+    void Compact();
+
+    // Entries before mHead are room for front inserts, which then move nothing the walk has indexed.
+    std::vector<Effect*> mSlots;
+    size_t mHead = 0;
+    size_t mLive = 0;
+    // The walk's read and write positions: the entries it has kept are packed before mWrite.
+    size_t mRead = 0, mWrite = 0;
+    bool mHoles = false;
+};
+
+// Storage for effects in blocks, reused as effects end: the trails make and delete hundreds a tick.
+class EffectPool
+{
+public:
+    EffectPool() = default;
+    ~EffectPool();
+    EffectPool(const EffectPool&) = delete;
+    EffectPool& operator=(const EffectPool&) = delete;
+
+    Effect* Make();
+    Effect* Make(const Effect& copy);
+    void Delete(Effect* effect);
+
+private:
+    static constexpr size_t BLOCK = 256;
+    struct alignas(Effect) Cell
+    {
+        unsigned char bytes[sizeof(Effect)];
+    };
+    void* Take();
+
+    std::vector<std::unique_ptr<Cell[]>> mBlocks;
+    std::vector<void*> mFree;
 };
 
 // The Board's effects in five layers (-1 to 3), stepped once per update and saved with the game.
@@ -83,7 +188,7 @@ public:
 
     // The Board gives itself; a manager without one runs its effects as if no Board were shown.
     explicit EffectMgr(Board* board = nullptr) : mBoard(board) {}
-    virtual ~EffectMgr() = default;
+    virtual ~EffectMgr();
     EffectMgr(const EffectMgr&) = delete;
     EffectMgr& operator=(const EffectMgr&) = delete;
 
@@ -126,16 +231,31 @@ public:
     // What the effects of this manager see: its Board, itself and the game's 3D acceleration.
     EffectContext Context();
 
-    std::list<Effect>& Layer(int layer) { return mLayers[static_cast<size_t>(ClampLayer(layer) + 1)]; }
+    EffectList& Layer(int layer) { return mLayers[static_cast<size_t>(ClampLayer(layer) + 1)]; }
     size_t Count() const;
 
 private:
-    static void SyncLayer(DataSync& sync, std::list<Effect>& list);
+    Effect& Insert(EffectList& list, Effect* effect, bool atFront);
+    // Takes the matching effects out of the layer and deletes them. In the layer being walked their entries
+    // turn null until the walk ends, and the effect whose step is running is deleted once the step returns.
+    template <class Pred> int RemoveIf(EffectList& list, Pred pred);
+    void Release(std::vector<Effect*>& effects);
+    template <class StepFn> void Walk(StepFn step);
+    // The context of a walk, with its view of the Board's balls.
+    EffectContext WalkContext();
+    void SyncLayer(DataSync& sync, std::vector<Effect*>& effects);
     void AddBurst(float x, float y, int streaks, int stars, double streakSpeed, double streakBase,
                   double starSpeed);
 
     Board* mBoard;
-    std::array<std::list<Effect>, LAYER_COUNT> mLayers;
+    // Declared before the layers, so that it outlives the effects they point to.
+    EffectPool mPool;
+    std::array<EffectList, LAYER_COUNT> mLayers;
+    // The layer being walked and the effect whose step is running.
+    EffectList* mWalkList = nullptr;
+    std::vector<Ball*> mBallView;
+    Effect* mStepping = nullptr;
+    bool mSteppingRemoved = false;
 };
 
 } // namespace Lumo

@@ -10,14 +10,6 @@ void EffectTypeTable::Set(int32_t type, EffectDrawFn draw, EffectStepFn step)
     mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step};
 }
 
-const EffectBehaviour& EffectTypeTable::Get(int32_t type) const
-{
-    // Entry 0 is never set and stands for every number without a behaviour.
-    if (type < 1 || type > MAX_TYPE)
-        return mTypes[0];
-    return mTypes[static_cast<size_t>(type)];
-}
-
 const EffectTypeTable& GetEffectTypes()
 {
     // Every family of types registers here, each from its own file.

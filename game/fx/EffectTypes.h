@@ -5,6 +5,7 @@
 
 namespace Lumo {
 
+class Ball;
 class Board;
 class Effect;
 class EffectMgr;
@@ -74,7 +75,16 @@ struct EffectContext
     EffectMgr* mgr = nullptr;
     // The application draws through its 3D renderer: the richer particle counts and the 3D-only steps.
     bool accelerated = false;
+    // During the manager's walk: the Board's balls in their list's order, so that the steps that pick one
+    // by number need not step along the list. No effect step adds or removes a ball; a count that no
+    // longer matches the list sends the steps back to the list.
+    Ball* const* balls = nullptr;
+    size_t ballCount = 0;
 };
+
+// The ball number `index` of the Board's list (index below the list's size), from the walk's view when it
+// still matches the list.
+Ball* BallAt(const EffectContext& context, size_t index);
 
 using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
 using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);
@@ -93,8 +103,14 @@ public:
     static constexpr int MAX_TYPE = 52;
 
     void Set(int32_t type, EffectDrawFn draw, EffectStepFn step);
-    // An empty behaviour for a number without one (reserved types and anything outside 1..52).
-    const EffectBehaviour& Get(int32_t type) const;
+    // An empty behaviour for a number without one (reserved types and anything outside 1..52). Inline,
+    // since the effect walk looks up every effect's type.
+    const EffectBehaviour& Get(int32_t type) const
+    {
+        // Entry 0 is never set and stands for every number without a behaviour.
+        const auto index = static_cast<uint32_t>(type);
+        return mTypes[index <= static_cast<uint32_t>(MAX_TYPE) ? index : 0u];
+    }
 
 private:
     std::array<EffectBehaviour, MAX_TYPE + 1> mTypes{};

@@ -6,6 +6,7 @@
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
+#include "game/physics/Ball.h"
 #include "game/physics/DrawRandom.h"
 #include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
@@ -91,9 +92,8 @@ void StepPegSparkle(Effect& e, const EffectContext& c)
     const auto& balls = c.board->Balls();
     if (balls.empty() || e.mAge < 20)
         return;
-    auto it = balls.begin();
-    std::advance(it, PositiveMod(e.mIParam3, static_cast<int>(balls.size())));
-    float dx = (*it)->GetX() - e.mX, dy = (*it)->GetY() - e.mY;
+    const Ball* ball = BallAt(c, static_cast<size_t>(PositiveMod(e.mIParam3, static_cast<int>(balls.size()))));
+    float dx = ball->GetX() - e.mX, dy = ball->GetY() - e.mY;
     double dist = std::pow(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy, 0.6);
     if (dist > 0.0) {
         e.mVx = static_cast<float>(dx * 1.7 / dist + e.mVx * 0.95);
@@ -256,10 +256,10 @@ void StepCurveTrail(Effect& e, const EffectContext& c)
         return;
     const auto& balls = c.board->Balls();
     if (!balls.empty()) {
-        auto it = balls.begin();
+        // Both generators give values of 0 or more.
         const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
-        std::advance(it, pick % static_cast<int>(balls.size()));
-        float dx = e.mX - (*it)->GetX(), dy = e.mY - (*it)->GetY();
+        const Ball* ball = BallAt(c, RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(balls.size())));
+        float dx = e.mX - ball->GetX(), dy = e.mY - ball->GetY();
         if (dx == 0.0f && dy == 0.0f)
             return;
         float a = std::max(4.0f, dx * dx + dy * dy);
@@ -481,6 +481,16 @@ void DrawSmokePuff(Effect& e, Graphics& g, const EffectContext&)
 std::array<Image*, FEVER_STAR_COPIES> gFeverStarCopies{};
 
 } // namespace
+
+Ball* BallAt(const EffectContext& context, size_t index)
+{
+    const auto& balls = context.board->Balls();
+    if (context.balls != nullptr && context.ballCount == balls.size())
+        return context.balls[index];
+    auto it = balls.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(index));
+    return it->Get();
+}
 
 Image* GetFeverStarCopy(int index)
 {

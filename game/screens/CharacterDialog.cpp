@@ -8,6 +8,7 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyInfo.h"
+#include "game/board/CharacterMgr.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/GameDialogHost.h"
@@ -27,10 +28,7 @@ namespace Lumo {
 
 int CharacterByUnlockOrder(int slot)
 {
-    for (int character = 0; character < CharacterDialog::SLOT_COUNT; ++character)
-        if (TrophyInfo::SlotOfCharacter(character) == slot)
-            return character;
-    return -1;
+    return slot >= 0 && slot < CharacterMgr::ORDER_COUNT ? CharacterMgr::CharacterByUnlockOrder(slot) : -1;
 }
 
 int CharacterByConfigIndex(int character)

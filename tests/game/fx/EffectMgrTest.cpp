@@ -1,5 +1,8 @@
 #include "game/fx/EffectMgr.h"
+#include "EffectFixture.h"
 #include "foundation/DataSync.h"
+#include "game/board/Board.h"
+#include "game/fx/EffectDraw.h"
 #include "game/fx/RecordTestUtil.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -226,4 +229,72 @@ TEST(EffectMgrTest, OldEffectRecordsReadAtTheirGates)
     EXPECT_TRUE(r.Update(false));
     EXPECT_TRUE(r.Update(false));
     EXPECT_FALSE(r.Update(false));
+}
+
+namespace {
+
+class EffectWalkTest : public LumoTest::EffectFixture
+{
+protected:
+    Board mBoard{nullptr, nullptr};
+};
+
+} // namespace
+
+// A fever letter puts its markers at the front of its own layer while the walk is in it. Across updates
+// they outgrow the room kept at the front, so every entry moves mid-walk, while effects before and after
+// the letter end in place: each other effect must still be stepped exactly once an update, in its order,
+// and no marker in the update that made it.
+TEST_F(EffectWalkTest, FrontInsertsMidWalkAreNotSteppedAndMoveNothingTheWalkStillOwes)
+{
+    auto glyphs = Solid(40, 4, 0xFFFFFFFF);
+    glyphs->mNumCols = 10;
+    Bind(IMAGE_XFEVER, std::move(glyphs));
+    mHost.mAccelerated = true;
+    EffectMgr& fx = mBoard.Effects();
+    std::vector<int> ages;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 20) {
+            Effect& letter = fx.AddEffect(EFFECT_FEVER_LETTER, 300, 200, 3, false);
+            letter.mIParam3 = 3;
+            letter.mEndTick = 200;
+        }
+        Effect& e = fx.AddEffect(EFFECT_STREAK, static_cast<float>(i), 0, 3, false);
+        // Every third ends on one of the first updates.
+        e.mAge = i % 3 == 0 ? 97 + i % 4 : 0;
+        ages.push_back(e.mAge);
+    }
+    for (int update = 1; update <= 8; ++update) {
+        fx.Update(false);
+        std::vector<const Effect*> markers, streaks;
+        for (const Effect& e : fx.Layer(3))
+            (e.mType == EFFECT_LETTER_MARKER ? markers : streaks).push_back(&e);
+        ASSERT_EQ(markers.size(), static_cast<size_t>(8 * update)) << update;
+        for (size_t m = 0; m < markers.size(); ++m)
+            EXPECT_EQ(markers[m]->mAge, static_cast<int>(m / 8)) << update << " marker " << m;
+        // The markers stand before everything else.
+        EXPECT_EQ(fx.Layer(3).front().mType, EFFECT_LETTER_MARKER);
+        size_t at = 0;
+        for (int i = 0; i < 40; ++i) {
+            if (ages[static_cast<size_t>(i)] + update > 100)
+                continue;
+            ASSERT_LT(at, streaks.size());
+            if (streaks[at]->mType == EFFECT_FEVER_LETTER)
+                ++at;
+            ASSERT_LT(at, streaks.size());
+            EXPECT_EQ(streaks[at]->mX, static_cast<float>(i)) << update;
+            EXPECT_EQ(streaks[at]->mAge, ages[static_cast<size_t>(i)] + update) << update << " effect " << i;
+            ++at;
+        }
+        EXPECT_EQ(at, streaks.size()) << "nothing besides, nothing twice";
+    }
+}
+
+TEST(RepeatedModTest, MatchesTheRemainderForEveryDivisorChange)
+{
+    const uint32_t divisors[] = {1, 2, 3, 5, 1, 7, 40, 1000, 65537, 2147483647u, 4294967295u, 5};
+    const uint32_t values[] = {0, 1, 2, 4, 5, 39, 40, 41, 32767, 65536, 2147483647u, 2147483648u, 4294967295u};
+    for (uint32_t n : divisors)
+        for (uint32_t v : values)
+            EXPECT_EQ(RepeatedMod(v, n), v % n) << v << " mod " << n;
 }

@@ -50,7 +50,7 @@ TEST_F(ParticleEffectsTest, SparkleDotsJoinTheWalkOnlyInLaterLayers)
         mgr.Clear();
         mgr.AddEffect(EFFECT_PEG_SPARKLE, 50, c.y, c.layer, false);
         mgr.Update(false);
-        std::list<Effect>& dots = mgr.Layer(c.dotLayer);
+        EffectList& dots = mgr.Layer(c.dotLayer);
         ASSERT_FALSE(dots.empty()) << c.layer << " " << c.y;
         const Effect& dot = dots.back();
         EXPECT_EQ(dot.mType, EFFECT_FEVER_TRAIL);
@@ -113,6 +113,47 @@ TEST_F(ParticleEffectsTest, CurveTrailIsPushedAndTurnedNearABallElseDamped)
     e.mVy = 0.0f;
     e.Update(false, Context());
     EXPECT_FLOAT_EQ(e.mVx, 0.95f);
+}
+
+// The manager's walk picks balls from its own view of the Board's list; a lone effect steps along the list.
+// With several balls near, both must pick the same ball for the same draw, and a ball taken away between
+// updates must never be picked again.
+TEST_F(ParticleEffectsTest, TrailSparklesPickTheSameBallsInTheWalkAsAlone)
+{
+    std::vector<RefPtr<Ball>> balls;
+    for (int i = 0; i < 5; ++i)
+        balls.push_back(AddBall(100.0f + 7.0f * static_cast<float>(i), 100.0f + 3.0f * static_cast<float>(i % 2)));
+    EffectMgr& mgr = mBoard.Effects();
+    std::vector<Effect> alone;
+    for (int i = 0; i < 12; ++i) {
+        Effect& e = mgr.AddEffect(EFFECT_CURVE_TRAIL, 95.0f + 3.0f * static_cast<float>(i), 104.0f, i % 5 - 1, false);
+        e.mEndTick = 0;
+        e.mIParam4 = i % 3 == 0 ? CURVE_TRAIL_DECOR | 4 : 4 | (i % 2);
+        e.mVx = 0.1f * static_cast<float>(i % 4);
+    }
+    // The walk goes layer by layer: the lone copies in the same order.
+    for (int layer = -1; layer <= 3; ++layer)
+        for (const Effect& e : mgr.Layer(layer))
+            alone.push_back(e);
+    for (int update = 0; update < 30; ++update) {
+        if (update == 10)
+            mBoard.RemovePhysObj(balls[4].Get());
+        SeedRandom(77u + static_cast<uint32_t>(update));
+        SeedDrawRandom(5u + static_cast<uint32_t>(update));
+        mgr.Update(false);
+        SeedRandom(77u + static_cast<uint32_t>(update));
+        SeedDrawRandom(5u + static_cast<uint32_t>(update));
+        for (Effect& e : alone)
+            ASSERT_TRUE(e.Update(false, Context()));
+        size_t i = 0;
+        for (int layer = -1; layer <= 3; ++layer)
+            for (const Effect& e : mgr.Layer(layer)) {
+                ASSERT_LT(i, alone.size());
+                EXPECT_EQ(e.mVx, alone[i].mVx) << update << " " << i;
+                EXPECT_EQ(e.mVy, alone[i].mVy) << update << " " << i;
+                ++i;
+            }
+    }
 }
 
 // Ages at which a type's own step ends it or turns it.

@@ -1,0 +1,193 @@
+// The effect manager's update under the heaviest load of play: five balls in fever, each leaving trail
+// marks, sparkles and smoke, about 3.7k live effects. The manager's own update is timed alone (the balls
+// move and lay their trails outside the timing), beside the same population walked as a plain linked
+// list of effects, the manager's former storage, with each effect stepped through its public update.
+// Last, one 2D draw of that population into a field-sized memory image.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <list>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "foundation/Random.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
+#include "game/physics/Ball.h"
+#include "game/physics/DrawRandom.h"
+#include "game/physics/Line.h"
+#include "game/physics/PegInfo.h"
+#include "game/app/ResourceBindings.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+#include "BenchApp.h"
+
+namespace {
+
+using namespace Lumo;
+
+// A closed box of 100 pegs with five balls in flight and the fever on, run until the trails reach their
+// steady population.
+struct FeverGame
+{
+    std::unique_ptr<Board> board;
+    int kicks = 0;
+
+    FeverGame()
+    {
+        SeedRandom(1);
+        SeedDrawRandom(1);
+        board = std::make_unique<Board>(nullptr, nullptr);
+        for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
+                                             std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
+            RefPtr<Line> wall(new Line());
+            wall->Init(x1, y1, x2, y2);
+            board->AddPhysObj(wall.Get());
+        }
+        // Ten staggered rows of ten pegs.
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 10; ++column) {
+                RefPtr<Ball> peg(new Ball(true));
+                peg->SetPosition(40.0f + 56.0f * static_cast<float>(column) + static_cast<float>(row % 2) * 28.0f,
+                                 120.0f + 38.0f * static_cast<float>(row));
+                peg->SetPeg(true);
+                peg->GetPeg()->mType = column % 4 == 0 ? 2 : 1;
+                peg->GetPeg()->mVariable = false;
+                board->AddPhysObj(peg.Get());
+            }
+        board->Rules().SetState(LogicMgr::STATE_AIMING);
+        for (int i = 0; i < 5; ++i) {
+            RefPtr<Ball> ball(new Ball(false));
+            ball->PlaceAt(100.0f + 100.0f * static_cast<float>(i), 60.0f);
+            ball->SetVelocity(1.5f - 0.7f * static_cast<float>(i), 0.5f);
+            board->AddPhysObj(ball.Get());
+        }
+        board->Rules().mFever = true;
+        for (int i = 0; i < 300; ++i) {
+            Fly();
+            board->Effects().Update(false);
+        }
+    }
+
+    // The balls' step and their trails, without the effects' own update.
+    void Fly()
+    {
+        board->StepPhysics(false);
+        // Balls that come to rest leave no trail: kick them up again, so the load stays that of play.
+        for (auto& ball : board->Balls())
+            if (ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y < 4.0f)
+                ball->SetVelocity(++kicks % 2 == 0 ? 2.5f : -2.5f, 2.0f);
+        board->Rules().AddFlightEffects();
+    }
+};
+
+// A fixed number of updates, so that every run meets the same population.
+void BM_FeverTrailUpdate(benchmark::State& state)
+{
+    FeverGame game;
+    EffectMgr& effects = game.board->Effects();
+    for (auto _ : state) {
+        state.PauseTiming();
+        game.Fly();
+        state.ResumeTiming();
+        effects.Update(false);
+    }
+    state.counters["effects"] = static_cast<double>(effects.Count());
+}
+BENCHMARK(BM_FeverTrailUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same population as a linked list of effects, each stepped through its public update: the walk of a
+// list node by node with the type looked up per effect.
+void BM_FeverTrailUpdateAsLinkedList(benchmark::State& state)
+{
+    FeverGame game;
+    EffectMgr& effects = game.board->Effects();
+    const EffectContext context = effects.Context();
+    std::list<Effect> list;
+    for (int layer = -1; layer <= 3; ++layer)
+        for (const Effect& e : effects.Layer(layer))
+            list.push_back(e);
+    effects.Clear();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The trails go on landing in the list, as they would in the manager's layers.
+        game.Fly();
+        for (int layer = -1; layer <= 3; ++layer)
+            for (const Effect& e : effects.Layer(layer))
+                list.push_back(e);
+        effects.Clear();
+        state.ResumeTiming();
+        for (auto it = list.begin(); it != list.end();)
+            it = it->Update(false, context) ? std::next(it) : list.erase(it);
+    }
+    state.counters["effects"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_FeverTrailUpdateAsLinkedList)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// Slow motion at a quarter of the speed: a whole step (ages and per-type steps, no motion) every fourth
+// update, the fractional step (motion, the sparkles' step) on every update. The balls fly and lay their
+// trails once per whole step, so the population stays that of play; a figure is one update's average.
+void BM_FeverTrailSlowMotionUpdate(benchmark::State& state)
+{
+    FeverGame game;
+    EffectMgr& effects = game.board->Effects();
+    int update = 0;
+    for (auto _ : state) {
+        if (++update % 4 == 0) {
+            state.PauseTiming();
+            game.Fly();
+            state.ResumeTiming();
+            effects.Update(true);
+        }
+        effects.UpdateScaled(0.25f);
+    }
+    state.counters["effects"] = static_cast<double>(effects.Count());
+}
+BENCHMARK(BM_FeverTrailSlowMotionUpdate)->Unit(benchmark::kMicrosecond)->Iterations(8000);
+
+// A square of w x h cells, each a white disc fading to its rim.
+std::unique_ptr<MemoryImage> Discs(int cells, int side)
+{
+    auto image = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
+    const int w = cells * side;
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * static_cast<size_t>(side), 0);
+    const int r = side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x % side - r, dy = y - r, d = dx * dx + dy * dy;
+            if (d < r * r)
+                argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(255 - 255 * d / (r * r)) << 24 | 0xFFFFFFu;
+        }
+    image->SetPixels(argb.data(), w, side, true);
+    image->mNumCols = cells;
+    image->mNumRows = 1;
+    return image;
+}
+
+void BM_FeverTrailDraw2D(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<MemoryImage>> images;
+    for (auto [handle, cells, side] : {std::tuple{&IMAGE_FEVERTRAIL, 1, 32}, std::tuple{&IMAGE_SPACESTAR, 1, 16},
+                                       std::tuple{&IMAGE_SMOKE, 20, 32}}) {
+        images.push_back(Discs(cells, side));
+        *handle = images.back().get();
+    }
+    FeverGame game;
+    EffectMgr& effects = game.board->Effects();
+    MemoryImage canvas(&LumoBench::App().mApp);
+    canvas.Allocate(650, 560);
+    for (auto _ : state) {
+        Graphics g(&canvas);
+        for (int layer = -1; layer <= 3; ++layer)
+            effects.Draw(layer, g);
+    }
+    state.counters["effects"] = static_cast<double>(effects.Count());
+    IMAGE_FEVERTRAIL = IMAGE_SPACESTAR = IMAGE_SMOKE = nullptr;
+}
+BENCHMARK(BM_FeverTrailDraw2D)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "foundation/DataReader.h"
 
 #include "foundation/DataReaderException.h"
+#include "foundation/DataSync.h"
 #include "platform/FileSystem.h"
 
 #include <cstring>
@@ -42,8 +43,27 @@ void DataReader::OpenMemory(const void* block, size_t size, bool owns)
     mOwns = owns;
 }
 
+void DataReader::Reclaim() const
+{
+    if (mLentTo)
+        mLentTo->ReturnCursor();
+}
+
+void DataReader::ResetBits()
+{
+    Reclaim();
+    mBitCounter = 0;
+}
+
+uint64_t DataReader::RemainingBits() const
+{
+    Reclaim();
+    return RemainingBytes() * 8 + static_cast<uint64_t>(mBitCounter == 0 ? 0 : 8 - mBitCounter);
+}
+
 void DataReader::Close()
 {
+    Reclaim();
     if (mFile)
         std::fclose(mFile);
     mFile = nullptr;
@@ -61,6 +81,7 @@ void DataReader::Close()
 
 uint64_t DataReader::RemainingBytes() const
 {
+    Reclaim();
     if (mBlock)
         return static_cast<uint64_t>(mSize - mPos);
     if (mFile)
@@ -70,6 +91,7 @@ uint64_t DataReader::RemainingBytes() const
 
 const uint8_t* DataReader::SkipBytes(size_t n)
 {
+    Reclaim();
     if (!mBlock || n > mSize - mPos)
         throw DataReaderException();
     const uint8_t* start = mBlock + mPos;
@@ -79,6 +101,7 @@ const uint8_t* DataReader::SkipBytes(size_t n)
 
 void DataReader::ReadBytes(void* destination, size_t n)
 {
+    Reclaim();
     mBitCounter = 0;
     if (mBlock) {
         // Compared against what remains, so a huge n cannot wrap the count.
@@ -120,6 +143,7 @@ uint16_t DataReader::ReadShort()
 
 bool DataReader::ReadBit()
 {
+    Reclaim();
     if (mBitCounter == 0)
         mBitByte = ReadByte(); // clears the counter, which is 0 already
     bool bit = (mBitByte >> mBitCounter) & 1;

@@ -1,5 +1,6 @@
 #include "foundation/DataSync.h"
 
+#include <bit>
 #include <cstring>
 #include <typeinfo>
 
@@ -20,12 +21,72 @@ DataSync::DataSync(DataWriter& writer) : mWriter(&writer)
 // A subclass may override the stream's writes and reads: it keeps the virtual calls.
 void DataSync::RefreshFastPath()
 {
-    mFastReader = mReader && typeid(*mReader) == typeid(DataReader);
+    ReturnCursor();
+    mPlainReader = mReader && typeid(*mReader) == typeid(DataReader);
     mFastWriter = !mReader && mWriter && typeid(*mWriter) == typeid(DataWriter);
+    TryBorrowCursor();
+}
+
+bool DataSync::BorrowCursor()
+{
+    DataReader& r = *mReader;
+    if (!r.mBlock)
+        return false;
+    if (r.mLentTo)
+        r.mLentTo->ReturnCursor();
+    mCursor.mAt = r.mBlock + r.mPos;
+    mCursor.mEnd = r.mBlock + r.mSize;
+    mCursor.mBits = r.mBitCounter != 0 ? (r.mBitByte | size_t(0x100)) >> r.mBitCounter : 0;
+    r.mLentTo = this;
+    mInlineRead = true;
+    return true;
+}
+
+void DataSync::ReturnCursor()
+{
+    if (!mInlineRead)
+        return;
+    DataReader& r = *mReader;
+    r.mPos = static_cast<size_t>(mCursor.mAt - r.mBlock);
+    r.mBitCounter = UsedBitsOfRun();
+    // The bools already read are not read again, so their bits may come back as 0.
+    r.mBitByte = static_cast<uint8_t>(mCursor.mBits << r.mBitCounter);
+    r.mLentTo = nullptr;
+    mCursor = ReadCursor();
+    mInlineRead = false;
+}
+
+// The reader's count of the bools read from the current byte, 0 when no run is going on.
+int DataSync::UsedBitsOfRun() const
+{
+    return mCursor.mBits <= 1 ? 0 : 9 - std::bit_width(mCursor.mBits);
+}
+
+void DataSync::ShortRead()
+{
+    // A failed read ends a bool run, as the reader's does.
+    mCursor.mBits = 0;
+    throw DataReaderException();
+}
+
+uint64_t DataSync::RemainingBytesToRead()
+{
+    if (mInlineRead)
+        return static_cast<uint64_t>(mCursor.mEnd - mCursor.mAt);
+    return Reader().RemainingBytes();
+}
+
+uint64_t DataSync::RemainingBitsToRead()
+{
+    if (!mInlineRead)
+        return Reader().RemainingBits();
+    int used = UsedBitsOfRun();
+    return RemainingBytesToRead() * 8 + static_cast<uint64_t>(used == 0 ? 0 : 8 - used);
 }
 
 DataSync::~DataSync()
 {
+    ReturnCursor();
     ClearPointers();
     mOwnReader.Close();
     mOwnWriter.Close();
@@ -40,6 +101,7 @@ void DataSync::ClearPointers()
 
 void DataSync::Reset()
 {
+    ReturnCursor();
     mReader = nullptr;
     mWriter = nullptr;
     mOwnReader.Close();
@@ -102,6 +164,13 @@ DataWriter& DataSync::Writer()
 
 void DataSync::SyncBytes(void* bytes, size_t n)
 {
+    if (mInlineRead || TryBorrowCursor()) {
+        const uint8_t* p = TakeRead(n);
+        if (n > 0)
+            std::memcpy(bytes, p, n);
+        mCursor.mBits = 0;
+        return;
+    }
     if (IsReading())
         mReader->ReadBytes(bytes, n);
     else
@@ -148,7 +217,7 @@ void DataSync::SyncByteSignedStream(int& v)
         Writer().WriteByte(static_cast<uint8_t>(v));
 }
 
-void DataSync::ResetBits()
+void DataSync::ResetBitsStream()
 {
     if (IsReading())
         mReader->ResetBits();
@@ -166,6 +235,10 @@ void DataSync::SyncBoolByteStream(bool& b)
 
 void DataSync::SyncBoolStream(bool& b)
 {
+    if (TryBorrowCursor()) {
+        ReadBitInline(b);
+        return;
+    }
     if (IsReading())
         b = mReader->ReadBit();
     else
@@ -188,19 +261,14 @@ void DataSync::SyncFloatStream(float& f)
         Writer().WriteFloat(f);
 }
 
-void DataSync::SyncString(std::string& text)
+void DataSync::SyncStringStream(std::string& text)
 {
+    if (TryBorrowCursor()) {
+        SyncString(text);
+        return;
+    }
     // The 16-bit length and the bytes in one piece; a longer text keeps as many bytes as the field claims.
-    if (mFastReader) {
-        if (const uint8_t* p = mReader->TakeInline(2)) {
-            uint16_t len = LoadLE<uint16_t>(p);
-            const uint8_t* bytes = mReader->TakeInline(len);
-            if (!bytes)
-                throw DataReaderException();
-            text.assign(reinterpret_cast<const char*>(bytes), len);
-            return;
-        }
-    } else if (mFastWriter) {
+    if (mFastWriter) {
         uint16_t len = static_cast<uint16_t>(text.size());
         if (uint8_t* p = mWriter->TakeInline(size_t(2) + len)) {
             StoreLE(p, len);
@@ -233,7 +301,7 @@ int32_t DataSync::ReadCount()
     if (count < 1)
         return 0;
     // Every element takes at least one bit of the stream.
-    if (static_cast<uint64_t>(count) > Reader().RemainingBits())
+    if (static_cast<uint64_t>(count) > RemainingBitsToRead())
         throw DataReaderException();
     return count;
 }

@@ -89,60 +89,69 @@ public:
     void SyncBytes(void* bytes, size_t n);
     void SyncLong(int& v)
     {
-        if (!SyncInline<4>([&](const uint8_t* p) { v = static_cast<int32_t>(LoadLE<uint32_t>(p)); },
-                           [&](uint8_t* p) { StoreLE(p, static_cast<uint32_t>(v)); }))
-            SyncLongStream(v);
+        SyncFixed<4>([&](const uint8_t* p) { v = static_cast<int32_t>(LoadLE<uint32_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint32_t>(v)); }, [&] { SyncLongStream(v); });
     }
     void SyncShort(int& v)
     {
-        if (!SyncInline<2>([&](const uint8_t* p) { v = LoadLE<uint16_t>(p); },
-                           [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }))
-            SyncShortStream(v);
+        SyncFixed<2>([&](const uint8_t* p) { v = LoadLE<uint16_t>(p); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }, [&] { SyncShortStream(v); });
     }
     void SyncShortSigned(int& v)
     {
-        if (!SyncInline<2>([&](const uint8_t* p) { v = static_cast<int16_t>(LoadLE<uint16_t>(p)); },
-                           [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }))
-            SyncShortSignedStream(v);
+        SyncFixed<2>([&](const uint8_t* p) { v = static_cast<int16_t>(LoadLE<uint16_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); },
+                     [&] { SyncShortSignedStream(v); });
     }
     void SyncByte(int& v)
     {
-        if (!SyncInline<1>([&](const uint8_t* p) { v = *p; },
-                           [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }))
-            SyncByteStream(v);
+        SyncFixed<1>([&](const uint8_t* p) { v = *p; }, [&](uint8_t* p) { *p = static_cast<uint8_t>(v); },
+                     [&] { SyncByteStream(v); });
     }
     void SyncByteSigned(int& v)
     {
-        if (!SyncInline<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
-                           [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }))
-            SyncByteSignedStream(v);
+        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
+                     [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }, [&] { SyncByteSignedStream(v); });
     }
     void SyncIntAsByte(int& v) { SyncByte(v); }
-    void ResetBits();
+    void ResetBits()
+    {
+        if (mInlineRead)
+            mCursor.mBits = 0;
+        else
+            ResetBitsStream();
+    }
     void SyncBoolByte(bool& b)
     {
-        if (!SyncInline<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { *p = b ? 1 : 0; }))
-            SyncBoolByteStream(b);
+        SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { *p = b ? 1 : 0; },
+                     [&] { SyncBoolByteStream(b); });
     }
     void SyncBool(bool& b)
     {
-        bool done = mFastReader ? mReader->ReadBitInline(b) : mFastWriter && mWriter->WriteBitInline(b);
-        if (!done)
+        if (mInlineRead)
+            ReadBitInline(b);
+        else if (!(mFastWriter && mWriter->WriteBitInline(b)))
             SyncBoolStream(b);
     }
     void SyncDouble(double& d)
     {
-        if (!SyncInline<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
-                           [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); }))
-            SyncDoubleStream(d);
+        SyncFixed<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); }, [&] { SyncDoubleStream(d); });
     }
     void SyncFloat(float& f)
     {
-        if (!SyncInline<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
-                           [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); }))
-            SyncFloatStream(f);
+        SyncFixed<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); }, [&] { SyncFloatStream(f); });
     }
-    void SyncString(std::string& text);
+    void SyncString(std::string& text)
+    {
+        if (mInlineRead) {
+            uint16_t len = LoadLE<uint16_t>(TakeRead(2));
+            text.assign(reinterpret_cast<const char*>(TakeRead(len)), len);
+        } else {
+            SyncStringStream(text);
+        }
+    }
 
     // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
     // otherwise the object's id (3 and up).
@@ -192,23 +201,57 @@ public:
     void SyncValue(T& record) { record.Sync(*this); }
 
 private:
-    // Memory streams of the plain reader and writer are read and written here, inline; the
-    // stream classes keep every other case, and every error.
-    template <size_t N, class R, class W> bool SyncInline(R&& read, W&& write)
+    // A plain reader's memory block is read through the sync's own cursor, and a plain writer's buffer
+    // written in place; the stream classes keep every other case.
+    template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
     {
-        if (mFastReader) {
-            if (const uint8_t* p = mReader->TakeInline(N)) {
-                read(p);
-                return true;
-            }
+        if (mInlineRead) {
+            read(TakeRead(N));
         } else if (mFastWriter) {
-            if (uint8_t* p = mWriter->TakeInline(N)) {
+            if (uint8_t* p = mWriter->TakeInline(N))
                 write(p);
-                return true;
-            }
+            else
+                stream();
+        } else if (TryBorrowCursor()) {
+            read(TakeRead(N));
+        } else {
+            stream();
         }
-        return false;
     }
+    // Bounds checked once per value; a short read fails exactly where the reader's own read would.
+    const uint8_t* TakeRead(size_t n)
+    {
+        if (static_cast<size_t>(mCursor.mEnd - mCursor.mAt) < n)
+            ShortRead();
+        const uint8_t* at = mCursor.mAt;
+        mCursor.mAt = at + n;
+        mCursor.mBits = 0;
+        return at;
+    }
+    void ReadBitInline(bool& bit)
+    {
+        size_t bits = mCursor.mBits;
+        if (bits <= 1) {
+            if (mCursor.mAt == mCursor.mEnd)
+                ShortRead();
+            bits = *mCursor.mAt++ | size_t(0x100);
+        }
+        // Stored as the byte 0 or 1: assigning the bool makes GCC write the byte and then mask it in
+        // memory, a read-modify-write per bool.
+        const uint8_t value = static_cast<uint8_t>(bits & 1);
+        std::memcpy(&bit, &value, 1);
+        mCursor.mBits = bits >> 1;
+    }
+    [[noreturn]] void ShortRead();
+    bool TryBorrowCursor() { return mPlainReader && BorrowCursor(); }
+    bool BorrowCursor();
+    // Hands the cursor back to the reader; the reader calls it before any read of its own.
+    friend class DataReader;
+    void ReturnCursor();
+    uint64_t RemainingBytesToRead();
+    uint64_t RemainingBitsToRead();
+    int UsedBitsOfRun() const;
+
     template <class U> static U LoadLE(const uint8_t* p)
     {
         U v = 0;
@@ -239,6 +282,8 @@ private:
     void SyncBoolStream(bool& b);
     void SyncDoubleStream(double& d);
     void SyncFloatStream(float& f);
+    void ResetBitsStream();
+    void SyncStringStream(std::string& text);
 
     struct DefaultSync
     {
@@ -261,8 +306,21 @@ private:
 
     DataReader* mReader = nullptr;
     DataWriter* mWriter = nullptr;
-    // The attached reader (or, with none, writer) is a plain one, whose memory stream is inline.
-    bool mFastReader = false;
+    // The read position while the reader's cursor is lent to this sync. Pointers and size_t, which the
+    // ints, floats and bools a record stores into cannot alias, so those stores force no reloads.
+    struct ReadCursor
+    {
+        const uint8_t* mAt = nullptr;
+        const uint8_t* mEnd = nullptr;
+        // The current run's unread bools above a marker bit; 0 or 1 once it has ended (any other read
+        // ends it, as does its eighth bool).
+        size_t mBits = 0;
+    };
+    ReadCursor mCursor;
+    bool mInlineRead = false;
+    // The attached reader is a plain one, whose memory block the sync may borrow.
+    bool mPlainReader = false;
+    // The attached writer, with no reader, is a plain one, whose memory buffer is written inline.
     bool mFastWriter = false;
     DataReader mOwnReader;
     DataWriter mOwnWriter;
@@ -369,10 +427,10 @@ template <class T, class F> void DataSync::SyncVectorImpl(std::vector<T>& vec, F
         throw DataReaderException();
     if (count < 1)
         return;
-    if (static_cast<uint64_t>(count) > Reader().RemainingBits())
+    if (static_cast<uint64_t>(count) > RemainingBitsToRead())
         throw DataReaderException();
     // Reserve no more than the bytes that remain could fill.
-    uint64_t remaining = Reader().RemainingBytes();
+    uint64_t remaining = RemainingBytesToRead();
     vec.reserve(static_cast<size_t>(static_cast<uint64_t>(count) < remaining ? count : remaining));
     for (int i = 0; i < count; i++) {
         vec.emplace_back();

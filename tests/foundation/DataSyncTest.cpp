@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -237,6 +238,65 @@ TEST(DataSync, InlineMemoryPathMatchesTheStreamClasses)
     DataSync slow(plain);
     records(slow);
     EXPECT_EQ(MemoryBytes(*fast.GetWriter()), MemoryBytes(plain));
+}
+
+// Callers hold the sync's reader and read or measure through it between sync reads: both must see one
+// position and one run of packed bools, whichever of them read last.
+TEST(DataSync, ReaderCallsBetweenSyncReadsSeeOnePosition)
+{
+    // 0x0D = bools 1,0,1,1; then a long 7, a long 9, a bool byte 0x02 (bools 0,1) and a short.
+    const Bytes bytes = {0x0D, 7, 0, 0, 0, 9, 0, 0, 0, 0x02, 0x34, 0x12};
+    DataReader reader;
+    reader.OpenMemory(bytes.data(), bytes.size(), false);
+    DataSync sync(reader);
+
+    bool b = false;
+    sync.SyncBool(b);
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(reader.ReadBit()); // the reader goes on with the sync's run
+    sync.SyncBool(b);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(reader.RemainingBits(), 11u * 8 + 5);
+    EXPECT_TRUE(reader.ReadBit());
+    int v = 0;
+    sync.SyncLong(v);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(reader.RemainingBytes(), 7u);
+    EXPECT_EQ(reader.ReadLong(), 9);
+    EXPECT_TRUE(reader.HasBytes(3));
+    EXPECT_FALSE(reader.ReadBit());
+    sync.SyncBool(b); // the sync goes on with the reader's run
+    EXPECT_TRUE(b);
+    reader.ResetBits();
+    sync.SyncShort(v);
+    EXPECT_EQ(v, 0x1234);
+    EXPECT_THROW(sync.SyncByte(v), DataReaderException);
+    EXPECT_THROW(reader.ReadByte(), DataReaderException);
+
+    // Two syncs on one reader take turns with the cursor.
+    reader.OpenMemory(bytes.data(), bytes.size(), false);
+    DataSync first(reader), second(reader);
+    first.SyncBool(b);
+    second.SyncBool(b);
+    EXPECT_FALSE(b);
+    second.SyncLong(v);
+    first.SyncLong(v);
+    EXPECT_EQ(v, 9);
+
+    // A reader reopened on a file while attached is read from the file.
+    std::string path = ScratchFile("reopened.dat");
+    WriteFile(path, std::string("\x05\x00\x00\x00", 4));
+    ASSERT_TRUE(reader.OpenFile(path));
+    first.SyncLong(v);
+    EXPECT_EQ(v, 5);
+    EXPECT_THROW(first.SyncLong(v), DataReaderException);
+
+    // A reader gone before its sync leaves nothing behind for the sync to touch.
+    auto shortLived = std::make_unique<DataReader>();
+    shortLived->OpenMemory(bytes.data(), bytes.size(), false);
+    DataSync outliving(*shortLived);
+    outliving.SyncBool(b);
+    shortLived.reset();
 }
 
 TEST(DataReader, ShortReadsThrow)

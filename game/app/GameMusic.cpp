@@ -20,7 +20,7 @@ constexpr double SEMITONE = 1.0594630943592953;
 bool IsLevelSong(int song) { return song > 0 && song % 1000 != 0; }
 int GroupOf(int song) { return (song - 1) / SONGS_PER_GROUP; }
 
-// The track a song number plays from, for the pitch lookup.
+// The track a song number plays from, for the pitch and volume.
 int TrackOfSong(int song)
 {
     switch(song)
@@ -212,6 +212,8 @@ void GameMusic::SetMusicPitch(float semitones)
     hz = std::clamp(hz, 100.0, 100000.0);
     mHost.SetTrackFrequency(found->second.track, static_cast<int>(hz));
 }
+
+void GameMusic::SetCurrentSongVolume(double volume) { mMusic->SetSongVolume(TrackOfSong(mCurrentSong), volume); }
 
 void GameMusic::SetFeverVolume(double volume)
 {

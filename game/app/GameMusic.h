@@ -63,6 +63,8 @@ public:
     void StopOtherTracks(int keep);
     void UnloadLevelSongs();
     void SetMusicPitch(float semitones);
+    // The volume of the track the current song plays on (the board's ducking).
+    void SetCurrentSongVolume(double volume);
 
     void SetFeverVolume(double volume);
     double GetFeverVolume() const { return mFeverVolume; }

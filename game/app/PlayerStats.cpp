@@ -60,6 +60,19 @@ void ChallengeTally::Sync(DataSync& sync)
     sync.SyncLong(mFailed);
 }
 
+void PlayerStats::AddLevelResult(const std::string& levelName, bool firstAdventureRun, bool won, int bucket,
+                                 const LevelStats& record)
+{
+    if (firstAdventureRun) {
+        AddCounter(won ? ADVENTURE_WON_BUCKETS : ADVENTURE_LOST_BUCKETS, BUCKET_COUNT, bucket);
+        GetAdventureLevelStats(levelName).Add(record);
+    } else {
+        AddCounter(won ? WON_BUCKETS : LOST_BUCKETS, BUCKET_COUNT, bucket);
+        GetLevelStats(levelName).Add(record);
+    }
+    AddLevelRecorded();
+}
+
 PlayerStats::PlayerStats()
 {
     Clear();

@@ -56,6 +56,9 @@ public:
     static constexpr int ADVENTURE_LOST_BUCKETS = 72;
     static constexpr int LEVELS_RECORDED = 88;
     static constexpr int COUNTER_COUNT = 89;
+    // Levels altered for testing keep their statistics here, relative to the working folder.
+    static constexpr const char* EDITOR_FOLDER = "LevelEditor";
+    static constexpr const char* EDITOR_FILE = "LevelEditor/stats_cheat.dat";
 
     using LevelMap = std::map<std::string, LevelStats, NoCaseLess>;
 
@@ -85,6 +88,10 @@ public:
     void AddAdventureWonLevelBucket(int bucket) { AddCounter(ADVENTURE_WON_BUCKETS, BUCKET_COUNT, bucket); }
     void AddAdventureLostLevelBucket(int bucket) { AddCounter(ADVENTURE_LOST_BUCKETS, BUCKET_COUNT, bucket); }
     void AddLevelRecorded() { mCounters[LEVELS_RECORDED]++; }
+    // One level's end: the rules' record into the level's entry (the first adventure run keeps entries and
+    // histograms of its own), the result bucket into the won or lost histogram, and one more level recorded.
+    void AddLevelResult(const std::string& levelName, bool firstAdventureRun, bool won, int bucket,
+                        const LevelStats& record);
 
     int GetCounter(int index) const { return index >= 0 && index < COUNTER_COUNT ? mCounters[index] : 0; }
     const LevelMap& GetLevels() const { return mLevels; }

@@ -159,7 +159,7 @@ void VexilorbApp::Init()
     mProfileMgr->Load();
     mStageMgr->Load();
     mStats->Load();
-    mEditorStats->Load("LevelEditor/stats_cheat.dat");
+    mEditorStats->Load(PlayerStats::EDITOR_FILE);
     mTrophyMgr->Load();
     mStageMgr->LoadLevelPacks();
 

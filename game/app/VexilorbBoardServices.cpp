@@ -1,27 +1,95 @@
 #include "game/app/VexilorbBoardServices.h"
 #include "app/LumoFileDialog.h"
 #include "foundation/Buffer.h"
+#include "foundation/FolderHelpers.h"
 #include "game/app/HighScoreMgr.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
+#include "game/app/PlayerStats.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyInfo.h"
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
 #include "game/board/Board.h"
+#include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/physics/GameHost.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
+#include <algorithm>
+#include <cstdint>
 
 namespace Lumo {
 
 void VexilorbBoardServices::SetWindowTitleSuffix(const std::string& suffix)
 {
     Lumo::SetWindowTitleSuffix(suffix);
+}
+
+void VexilorbBoardServices::SetSongVolume(double factor) { mApp.GetMusic().SetCurrentSongVolume(factor); }
+
+void VexilorbBoardServices::SetArrowCursor() { mApp.SetCursor(0); }
+
+CharacterMgr* VexilorbBoardServices::GetCharacters() { return mApp.mCharacterMgr.get(); }
+
+void VexilorbBoardServices::SetMusicPitch(int pitch) { mApp.SetMusicPitch(static_cast<float>(pitch)); }
+
+void VexilorbBoardServices::CountFever(int player)
+{
+    if (player == 0 || player == 1)
+        ++mApp.mDuel.fevers[static_cast<size_t>(player)];
+}
+
+void VexilorbBoardServices::TallyDuel(int score0, int score1, const GameStats& stats0, const GameStats& stats1)
+{
+    VexilorbApp::DuelTallies& duel = mApp.mDuel;
+    const int winner = score0 > score1 ? 0 : score1 > score0 ? 1 : -1;
+    if (winner >= 0)
+        ++duel.wins[static_cast<size_t>(winner)];
+    if (winner == duel.streakHolder) {
+        ++duel.streakLength;
+    } else {
+        duel.streakHolder = winner;
+        duel.streakLength = 1;
+    }
+    stats0.AddTo(duel.totals[0]);
+    stats1.AddTo(duel.totals[1]);
+    if (duel.points[0] >= 1000000000 || duel.points[1] >= 1000000000)
+        duel.points = {};
+    // Widened: a damaged saved game may carry any score, and the totals must not wrap negative.
+    auto add = [](int total, int score) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t(total) + score, INT32_MIN, INT32_MAX));
+    };
+    duel.points[0] = add(duel.points[0], score0);
+    duel.points[1] = add(duel.points[1], score1);
+}
+
+void VexilorbBoardServices::CountChallengeResult(int challengeId, bool won)
+{
+    ChallengeTally& tally = mApp.mStats->GetChallengeTally(challengeId);
+    ++(won ? tally.mPassed : tally.mFailed);
+    mApp.mStats->Save();
+}
+
+void VexilorbBoardServices::WriteLevelStats(const std::string& levelKey, int mode, bool cleared, int bucket,
+                                            const LevelStats& record, bool altered)
+{
+    PlayerStats& stats = altered ? *mApp.mEditorStats : *mApp.mStats;
+    const PlayerInfo* profile = mApp.mProfile;
+    const bool adventure = mode == 1;
+    if (profile != nullptr && profile->mHighestStage > 0 && (!adventure || profile->mHighestStage > 10))
+        stats.AddCharacterUse(profile->mCharacter);
+    stats.AddLevelResult(levelKey, adventure && profile != nullptr && profile->mAdventureCompletions == 0, cleared,
+                         bucket, record);
+    if (altered) {
+        CreateDirectoryPath(PlayerStats::EDITOR_FOLDER);
+        stats.Save(PlayerStats::EDITOR_FILE);
+    } else {
+        stats.Save();
+    }
 }
 
 int VexilorbBoardServices::GetGameMode() const { return mApp.mGameMode; }

@@ -60,6 +60,19 @@ public:
     std::string GetFirstDuelPlayerName() const override;
 
     void SetWindowTitleSuffix(const std::string& suffix) override;
+    void SetSongVolume(double factor) override;
+    void SetArrowCursor() override;
+    CharacterMgr* GetCharacters() override;
+    void CountLevelPlayed() override { ++mLevelsPlayed; }
+    void SetMusicPitch(int pitch) override;
+    void CountFever(int player) override;
+    void TallyDuel(int score0, int score1, const GameStats& stats0, const GameStats& stats1) override;
+    void CountChallengeResult(int challengeId, bool won) override;
+    void WriteLevelStats(const std::string& levelKey, int mode, bool cleared, int bucket, const LevelStats& record,
+                         bool altered) override;
+
+    // Levels prepared since the program started.
+    int GetLevelsPlayed() const { return mLevelsPlayed; }
 
     // HudServices.
     bool GetTopScore(const std::string& levelName, int& score, std::string& name) override;
@@ -69,6 +82,7 @@ public:
 
 private:
     VexilorbApp& mApp;
+    int mLevelsPlayed = 0;
 };
 
 } // namespace Lumo

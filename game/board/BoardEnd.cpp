@@ -1,5 +1,6 @@
 #include "foundation/NumberHelpers.h"
 #include "foundation/PathHelpers.h"
+#include "game/app/HighScoreMgr.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/TrophyInfo.h"
@@ -156,7 +157,16 @@ void Board::OnLevelEnd()
         RecordPlayerStats();
         if (mMode == 1 && rules.IsLevelWon()) {
             player->mAdventureScore += rules.mScore[0] + rules.GetTryBonus();
+            player->mDirty = true;
             mServices->AdvanceAdventureLevel();
+            // The last level of the adventure won: the run's bonus, and the run into the adventure's lists.
+            if (player->ShouldResetAdventure()) {
+                player->mAdventureScore += player->GetEfficiencyBonus();
+                player->mDirty = true;
+                mServices->SubmitHighScore(HighScoreMgr::ADVENTURE_KEY, player->mName, player->mAdventureScore, true,
+                                           -1);
+                player->AddTopScore(player->mAdventureScore);
+            }
         }
         player->SaveIfDirty();
     }

@@ -8,6 +8,7 @@ namespace Lumo {
 class CharacterMgr;
 class GameStats;
 class LevelInfo;
+struct LevelStats;
 class PlayerInfo;
 class SoundInstance;
 class TrophyInfo;
@@ -102,9 +103,11 @@ public:
     {
         return false;
     }
-    // The level's line of the play statistics, written at its end (adventure and quick play).
-    virtual void WriteLevelStats(const std::string& /*levelKey*/, bool /*cleared*/, int /*score*/, int /*power*/,
-                                 int /*requiredLeft*/)
+    // A level's end into the play statistics (adventure and quick play): the rules' record of the level, the
+    // result bucket for the histograms, and whether the level was altered for testing, which keeps it out of
+    // the player's own statistics.
+    virtual void WriteLevelStats(const std::string& /*levelKey*/, int /*mode*/, bool /*cleared*/, int /*bucket*/,
+                                 const LevelStats& /*record*/, bool /*altered*/)
     {}
     virtual int GetMouseX() const { return 0; }
     virtual int GetMouseY() const { return 0; }

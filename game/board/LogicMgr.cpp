@@ -109,6 +109,7 @@ void LogicMgr::StartLevel(bool fullReset, bool keepPegs)
         mOthersLeft.clear();
     }
     mLitPegs.clear();
+    mLevelStats.Clear();
     mClickEvents.clear();
     mBallTrack = std::vector<BallTrackRecord>();
     mBallTrack.reserve(MAX_BALL_TRACK);

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/RefPtr.h"
+#include "game/app/PlayerStats.h"
 #include "game/board/GameStats.h"
 #include "game/physics/PhysObj.h"
 #include <array>
@@ -362,6 +363,8 @@ public:
     std::array<std::array<int32_t, POWER_COUNT>, 2> mPowerTurns{};
     std::array<bool, 2> mComputerPlayer{};
     std::array<GameStats, 2> mStats;
+    // The level's line of the play statistics; its orange marks hold the balls left as the last pegs fell.
+    LevelStats mLevelStats;
     int32_t mFreeBallStreak = 0;
     int32_t mDuelBucketBonusCount = 0;
     std::array<int32_t, 2> mLevelStartScore{};

@@ -6,6 +6,7 @@
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
+#include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -246,6 +247,8 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
     text.mFadeOut = 10;
     text.SetText(std::to_string(q));
     mPegTextId = text.mId;
+    if (const int left = RequiredPegsLeft(); type == 2 && left < LevelStats::ORANGE_MARK_COUNT)
+        mLevelStats.mOrangeMarks[left] = mBalls[Cur()];
     if (type == 3) {
         FloatingText& boost = ShowMessage(66, "Point Boost!", object->GetX(), object->GetY());
         boost.mVy = -0.5f;
@@ -862,7 +865,23 @@ void LogicMgr::WriteLevelStats()
     const std::string key = GetFileName(mBoard.mLevelPath, true);
     if (mReplaying || (mBoard.mMode != 1 && mBoard.mMode != 2) || key.empty())
         return;
-    mBoard.Services().WriteLevelStats(key, IsLevelCleared(false), mScore[0], CurrentPowerOf(0), RequiredPegsLeft());
+    LevelStats& record = mLevelStats;
+    const bool cleared = IsLevelCleared(false);
+    const int power = CurrentPowerOf(0);
+    if (cleared) {
+        ++record.mWins;
+        record.mWinScoreSum += mScore[0] / 1000;
+        record.mBestScore = mScore[0];
+        record.mBestBucket = power;
+    } else {
+        ++record.mLosses;
+        record.mLossScoreSum += mScore[0] / 1000;
+        std::fill(std::begin(record.mOrangeMarks), std::end(record.mOrangeMarks), 0);
+        record.mRemainingTotal = RequiredPegsLeft();
+    }
+    // A level changed by the developer switches or played from the editor is no measure of the real one.
+    const bool altered = mBoard.Debug().mLevelAltered || mBoard.mEditorTestMode;
+    mBoard.Services().WriteLevelStats(key, mBoard.mMode, cleared, power, record, altered);
 }
 
 void LogicMgr::LevelOver()

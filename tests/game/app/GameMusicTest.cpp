@@ -183,6 +183,21 @@ TEST_F(GameMusicTest, PitchScalesTheBaseFrequencyWithinTheClamps)
     }
 }
 
+// The board's ducking turns down the track that is heard: a level song's group track, or the fever track.
+TEST_F(GameMusicTest, TheCurrentSongsVolumeGoesToTheTrackItPlaysOn)
+{
+    AddImages(2);
+    struct Case { int song; const char* expect; };
+    const Case cases[] = {{7, "Vol 7 0.400"}, {3, "Vol 6 0.400"}, {0, "Vol 0 0.400"}};
+    for(const Case& c : cases)
+    {
+        game.PlaySong(c.song, true);
+        Take();
+        game.SetCurrentSongVolume(0.4);
+        EXPECT_EQ(Take(), std::vector<std::string>{c.expect}) << c.song;
+    }
+}
+
 TEST_F(GameMusicTest, LevelMusicHandOverAndImageCapacity)
 {
     game.SetLevelMusicPending(true);

@@ -357,3 +357,55 @@ TEST(RulesTest, ContactsGoOnPastABallAHoleTook)
     EXPECT_EQ(rules.mShotPegHits, 1);
     EXPECT_EQ(rules.mShotScore, 250 + rules.mPegPointSum); // the hole's value and the one peg
 }
+
+// The rules' line of the statistics: the balls left as each of the last three oranges fell are kept for a win
+// and zeroed for a loss, which counts the pegs it left instead. A level played from the editor is marked so
+// that it stays out of the player's own statistics.
+TEST(RulesTest, TheLevelsLineCarriesTheLastOrangesBallsOrWhatALossLeft)
+{
+    struct Case
+    {
+        const char* name;
+        int hits;
+        bool editor;
+        bool won;
+        std::array<int, 4> marks;
+        int remaining;
+    } cases[] = {
+        {"won", 5, false, true, {6, 7, 8, 9}, 0},
+        {"lost", 2, false, false, {0, 0, 0, 0}, 3},
+        {"from the editor", 5, true, true, {6, 7, 8, 9}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayHarness h;
+        Aiming(h, {FixedPeg(100, 200, 2), FixedPeg(200, 200, 2), FixedPeg(300, 200, 2), FixedPeg(400, 200, 2),
+                   FixedPeg(500, 200, 2)});
+        LogicMgr& rules = h.Rules();
+        h.GetBoard().mEditorTestMode = c.editor;
+        RefPtr<Ball> ball(new Ball(false));
+        rules.SetState(LogicMgr::STATE_BALL_IN_PLAY);
+        for (int i = 0; i < c.hits; ++i) {
+            rules.mBalls[0] = 10 - i;
+            rules.PegHit(ball.Get(), PegAt(rules, static_cast<size_t>(i)), false);
+        }
+        rules.mScore[0] = 123456;
+        rules.LevelOver();
+        ASSERT_EQ(h.Services().levelStats.size(), 1u);
+        const FakeGameServices::LevelStatsLine& line = h.Services().levelStats[0];
+        EXPECT_EQ(line.key, "r1");
+        EXPECT_EQ(line.mode, 2);
+        EXPECT_EQ(line.cleared, c.won);
+        EXPECT_EQ(line.altered, c.editor);
+        EXPECT_EQ(line.bucket, rules.CurrentPowerOf(0));
+        const LevelStats& r = line.record;
+        EXPECT_EQ(r.mWins, c.won ? 1 : 0);
+        EXPECT_EQ(r.mLosses, c.won ? 0 : 1);
+        EXPECT_EQ(r.mWinScoreSum, c.won ? 123 : 0);
+        EXPECT_EQ(r.mLossScoreSum, c.won ? 0 : 123);
+        EXPECT_EQ(r.mBestScore, c.won ? 123456 : 0);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(r.mOrangeMarks[k], c.marks[k]) << k;
+        EXPECT_EQ(r.mRemainingTotal, c.remaining);
+    }
+}

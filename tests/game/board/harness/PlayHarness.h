@@ -1,6 +1,7 @@
 #pragma once
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
+#include "game/app/PlayerStats.h"
 #include "game/app/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
@@ -60,6 +61,21 @@ struct FakeGameServices : Lumo::GameServices
     }
     int GetMouseX() const override { return mouseX; }
     int GetMouseY() const override { return mouseY; }
+    struct LevelStatsLine
+    {
+        std::string key;
+        int mode;
+        bool cleared;
+        int bucket;
+        Lumo::LevelStats record;
+        bool altered;
+    };
+    std::vector<LevelStatsLine> levelStats;
+    void WriteLevelStats(const std::string& key, int m, bool cleared, int bucket, const Lumo::LevelStats& record,
+                         bool altered) override
+    {
+        levelStats.push_back({key, m, cleared, bucket, record, altered});
+    }
 };
 
 // The lucky-spin wheel as a test turns it: it records how the Board opened it and stands still until the

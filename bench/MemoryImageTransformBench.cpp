@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "app/LumoAppBase.h"
@@ -151,11 +152,35 @@ void BM_BilinearStretch_Pixman(benchmark::State& state)
     StretchPixman(state, PIXMAN_FILTER_BILINEAR);
 }
 
+// The filtered reduction averages every source pixel under a destination pixel, where pixman's bilinear
+// filter reads four; its separable box filter does the same work, and is the like-for-like peer.
+void BM_BoxStretch_Pixman(benchmark::State& state)
+{
+    Fixture& f = Get();
+    int w = int(state.range(0)), h = int(state.range(1));
+    pixman_fixed_t sx = pixman_double_to_fixed(double(SRC) / w), sy = pixman_double_to_fixed(double(SRC) / h);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, sx, sy);
+    pixman_image_set_transform(f.mPixSrc, &t);
+    int count = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &count, sx, sy, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0,
+        0);
+    pixman_image_set_filter(f.mPixSrc, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_set_filter(f.mPixSrc, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_transform(f.mPixSrc, nullptr);
+    free(params);
+    Rate(state, double(w) * h);
+}
+
 // An enlargement and a reduction of the 256 x 256 picture.
 #define STRETCH_SIZES Args({480, 400})->Args({100, 90})
 BENCHMARK(BM_QuickStretch_Lumo)->STRETCH_SIZES;
 BENCHMARK(BM_NearestStretch_Pixman)->STRETCH_SIZES;
 BENCHMARK(BM_FilteredStretch_Lumo)->STRETCH_SIZES;
 BENCHMARK(BM_BilinearStretch_Pixman)->STRETCH_SIZES;
+BENCHMARK(BM_BoxStretch_Pixman)->Args({100, 90});
 
 } // namespace

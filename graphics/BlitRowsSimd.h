@@ -138,16 +138,20 @@ template <typename O> struct BlitRowKernels
 
     static void Over(const BlitRect& r) { Rows(r, &BlitRowKernels::template OverStep<SPLIT_BLUE>); }
 
-    // The over-blend of line[columns[j]] onto dest[j], through a copy on the stack.
+    // The over-blend of line[columns[j]] onto dest[j], a vector of texels at a time; a vector stored
+    // whole is read back whole without waiting on the store.
     static void OverGathered(uint32_t* dest, const uint32_t* line, const int* columns, int count)
     {
-        constexpr int CHUNK = 256;
-        uint32_t texels[CHUNK];
-        for (int j = 0; j < count; j += CHUNK) {
-            int n = count - j < CHUNK ? count - j : CHUNK;
-            for (int k = 0; k < n; ++k)
+        alignas(32) uint32_t texels[N];
+        int j = 0;
+        for (; j + N <= count; j += N) {
+            O::Store(texels, O::LoadIndexed(line, columns + j));
+            OverStep<SPLIT_BLUE>(dest + j, texels);
+        }
+        if (j < count) {
+            for (int k = 0; k < count - j; ++k)
                 texels[k] = line[columns[j + k]];
-            Rows(BlitRect{dest + j, 0, texels, 0, n, 1}, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
+            Tail(dest + j, texels, count - j, &BlitRowKernels::template OverStep<SPLIT_BLUE>);
         }
     }
 
@@ -278,20 +282,82 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
-    // Each pixel's two column products (a column's four channels in the low half, its right
-    // neighbour's in the high half) added in 32 bits, then min(sum >> 16, 255) as the taps
-    // one by one would give it.
-    static void PairedPixels(const FilteredRow& f)
+    // Each pixel's run of column products, a pair of columns a step (a column's four channels in
+    // the low half, its right neighbour's in the high half), added in 32 bits; min(sum >> 16, 255)
+    // as the taps one by one would give it, over-blended onto dest N pixels at a time.
+    // PAIRS fixes the run's length for the compiler, 0 leaves it to the row.
+    template <int PAIRS> static void RunPixelsOf(const FilteredRow& f)
     {
-        for (int j = 0; j < f.mWidth; ++j) {
-            __m128i c =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mColumns + size_t(f.mPairSources[j]) * 4));
-            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.mPairWeights + size_t(j) * 8));
-            __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
-            __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
-            __m128i a = _mm_srli_epi32(sum, 16);
-            f.mPixels[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+        constexpr int GROUP = N / 4; // pixels in each group's vector
+        const int pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
+        alignas(32) uint32_t pixels[N];
+        for (int j = 0; j < f.mWidth; j += N) {
+            V part[4];
+            for (int g = 0; g < 4; ++g) {
+                const int first = j + g * GROUP;
+                V sum = O::Zero();
+                for (int m = 0; m < pairs; ++m) {
+                    V c = O::LoadColumnPairs(f.mColumns, f.mRunSources + first, 2 * m);
+                    V w = O::Load16(f.mRunWeights + (size_t(m) * size_t(f.mRunStride) + size_t(first)) * 8);
+                    V low = O::Mul16(c, w), high = O::MulHi16(c, w);
+                    sum = O::Add32(sum, O::Add32(O::UnpackLo16(low, high), O::UnpackHi16(low, high)));
+                }
+                part[g] = O::Srl32(sum, 16);
+            }
+            O::Store(pixels, O::PackPixels(part));
+            if (f.mWidth - j >= N)
+                OverStep<SPLIT_ALL>(f.mDest + j, pixels);
+            else
+                Tail(f.mDest + j, pixels, f.mWidth - j, &BlitRowKernels::template OverStep<SPLIT_ALL>);
         }
+    }
+
+    static void RunPixels(const FilteredRow& f)
+    {
+        switch (f.mRunPairs) {
+        case 1:
+            return RunPixelsOf<1>(f);
+        case 2:
+            return RunPixelsOf<2>(f);
+        case 3:
+            return RunPixelsOf<3>(f);
+        default:
+            return RunPixelsOf<0>(f);
+        }
+    }
+
+    // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the
+    // number of rows for the compiler (at most 4), 0 leaves it to the row.
+    template <int ROWS> static void ColumnSums(const FilteredRow& f)
+    {
+        constexpr int KEPT = ROWS > 0 ? ROWS : 1;
+        const int rowCount = ROWS > 0 ? ROWS : f.mRowCount;
+        const uint32_t* rows[KEPT];
+        V weights[KEPT];
+        for (int r = 0; r < KEPT && ROWS > 0; ++r) {
+            rows[r] = f.mRows[r];
+            weights[r] = O::Set16(int(f.mWeights[r]));
+        }
+        const int areaW = f.mAreaWidth;
+        auto column = [&](int x, auto load) {
+            V lo = O::Zero(), hi = O::Zero();
+            for (int r = 0; r < rowCount; ++r) {
+                V p = load((ROWS > 0 ? rows[r] : f.mRows[r]) + x);
+                V w = ROWS > 0 ? weights[r] : O::Set16(int(f.mWeights[r]));
+                lo = O::Add16(lo, O::Mul16(O::Lo8(p), w));
+                hi = O::Add16(hi, O::Mul16(O::Hi8(p), w));
+            }
+            O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        };
+        int x = 0;
+        for (; x + N <= areaW; x += N)
+            column(x, [](const uint32_t* p) { return O::Load(p); });
+        if (x < areaW)
+            column(x, [&](const uint32_t* p) {
+                uint32_t tail[N] = {};
+                std::memcpy(tail, p, size_t(areaW - x) * sizeof(uint32_t));
+                return O::Load(tail);
+            });
     }
 
     // Channel sums of the filtered stretch: the column sums fit 16-bit lanes because the
@@ -299,29 +365,24 @@ template <typename O> struct BlitRowKernels
     // rebuilt in 32 bits from its low and high halves.
     static void FilteredRowOf(const FilteredRow& f)
     {
-        const int areaW = f.mAreaWidth;
-        for (int x = 0; x < areaW; x += N) {
-            V lo = O::Zero(), hi = O::Zero();
-            for (int r = 0; r < f.mRowCount; ++r) {
-                uint32_t tail[N] = {};
-                const uint32_t* from = f.mRows[r] + x;
-                if (x + N > areaW) {
-                    std::memcpy(tail, from, size_t(areaW - x) * sizeof(uint32_t));
-                    from = tail;
-                }
-                V p = O::Load(from);
-                V w = O::Set16(int(f.mWeights[r]));
-                lo = O::Add16(lo, O::Mul16(O::Lo8(p), w));
-                hi = O::Add16(hi, O::Mul16(O::Hi8(p), w));
-            }
-            O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        switch (f.mRowCount) {
+        case 1:
+            ColumnSums<1>(f);
+            break;
+        case 2:
+            ColumnSums<2>(f);
+            break;
+        case 3:
+            ColumnSums<3>(f);
+            break;
+        case 4:
+            ColumnSums<4>(f);
+            break;
+        default:
+            ColumnSums<0>(f);
         }
-        if (f.mPairSources) {
-            PairedPixels(f);
-            Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1},
-                 &BlitRowKernels::template OverStep<SPLIT_ALL>);
-            return;
-        }
+        if (f.mRunSources)
+            return RunPixels(f);
         uint32_t* sums = f.mSums;
         std::memset(sums, 0, size_t(f.mWidth + 4) * 4 * sizeof(uint32_t));
         // Taps come mostly in slot order: a slot's sum is kept in a register until the slot changes.
@@ -364,8 +425,11 @@ template <typename O> struct BlitRowKernels
 
     // The texels of count (at most N) rotated samples and their bilinear weights times
     // each texel's alpha; the lanes past count repeat the first sample and are not kept.
-    static void RotatedSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count, V texel[4], V w[4])
+    [[gnu::always_inline]] static void RotatedSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count,
+                                                      V texel[4], V w[4])
     {
+        if (LaneSamples(r, u, v, count, texel, w))
+            return;
         alignas(32) uint32_t t[4][N], fx[N], fy[N];
         auto fetch = [&](int k) {
             const uint32_t* p = r.mBase + size_t(v >> 16) * r.mPitch + size_t(u >> 16);
@@ -380,14 +444,118 @@ template <typename O> struct BlitRowKernels
             fetch(k);
         for (int k = 0; k < count; ++k, u += r.mDU, v += r.mDV)
             fetch(k);
+        for (int k = 0; k < 4; ++k)
+            texel[k] = O::Load(t[k]);
+        BilinearWeights(O::Load(fx), O::Load(fy), texel, w);
+    }
+
+    // The bilinear weights of fractions x1 and y1 (1..65535) times each texel's alpha.
+    static void BilinearWeights(V x1, V y1, const V texel[4], V w[4])
+    {
         const V unit = O::Set32(65536);
-        V x1 = O::Load(fx), y1 = O::Load(fy);
         V x0 = O::Sub32(unit, x1), y0 = O::Sub32(unit, y1);
         V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
-        for (int k = 0; k < 4; ++k) {
-            texel[k] = O::Load(t[k]);
+        for (int k = 0; k < 4; ++k)
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
+    }
+
+    // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
+    static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
+    {
+        constexpr int64_t LANE = int64_t(1) << 31;
+        const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
+        const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
+        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(LANE) &&
+               ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
+    }
+
+    // The texels and weights of the positions in lanes us and vs (16.16, inside the source).
+    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
+    {
+        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
+        O::FetchQuads(r.mBase, r.mPitch, index, texel);
+        const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
+        BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel, w);
+    }
+
+    // RotatedSamples with the positions stepped in 32-bit lanes; false (nothing done) where they do not fit.
+    [[gnu::always_inline]] static bool LaneSamples(const RotatedSpan& r, int64_t& u, int64_t& v, int count,
+                                                   V texel[4], V w[4])
+    {
+        if (!FitsLanes(r, u, v, count))
+            return false;
+        // Lanes from count on take the first sample again.
+        const V lane = O::LaneIndex();
+        const V live = O::CmpGt32(O::Set32(uint32_t(count)), lane);
+        V us = O::Add32(O::Set32(uint32_t(u)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDU)))));
+        V vs = O::Add32(O::Set32(uint32_t(v)), O::And(live, O::Mul32(lane, O::Set32(uint32_t(r.mDV)))));
+        LaneTexels(r, us, vs, texel, w);
+        u += int64_t(count) * r.mDU;
+        v += int64_t(count) * r.mDV;
+        return true;
+    }
+
+    // A whole row whose positions fit lanes, stepped in them from one vector to the next; the last
+    // pixels short of a vector go through RotatedStep. False (nothing drawn) where they do not fit.
+    template <bool TINTED> static bool RotatedLaneRow(const RotatedSpan& r)
+    {
+        if (!FitsLanes(r, r.mU, r.mV, r.mCount))
+            return false;
+        const V lane = O::LaneIndex();
+        V us = O::Add32(O::Set32(uint32_t(r.mU)), O::Mul32(lane, O::Set32(uint32_t(r.mDU))));
+        V vs = O::Add32(O::Set32(uint32_t(r.mV)), O::Mul32(lane, O::Set32(uint32_t(r.mDV))));
+        const V stepU = O::Set32(uint32_t(r.mDU * N)), stepV = O::Set32(uint32_t(r.mDV * N));
+        int64_t n = 0;
+        for (; n + N <= r.mCount; n += N) {
+            V texel[4], w[4];
+            LaneTexels(r, us, vs, texel, w);
+            RotatedBlend<TINTED>(r, r.mDest + n, texel, w);
+            us = O::Add32(us, stepU);
+            vs = O::Add32(vs, stepV);
         }
+        if (n < r.mCount) {
+            RotatedSpan rest = r;
+            rest.mDest += n;
+            rest.mU += n * r.mDU;
+            rest.mV += n * r.mDV;
+            rest.mCount -= n;
+            RotatedRowWith(rest, &BlitRowKernels::template RotatedStep<TINTED>);
+        }
+        return true;
+    }
+
+    // The rotated blend over opaque pixels, red with blue and green with alpha in the 16-bit halves of each
+    // pixel's lane: there the divisor is 256, so each channel is the sum's share plus
+    // (d 255 >> 8) (256 - a) >> 8, or the share alone where a >= 251. The weights total at most 255, so
+    // every sum of a channel's products stays under 65536.
+    template <bool TINTED>
+    static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
+    {
+        const V low = O::Set32(0x00FF00FF);
+        V rb = O::Zero(), ga = O::Zero();
+        for (int q = 0; q < 4; ++q) {
+            V both = O::Or(w[q], O::Sll32(w[q], 16));
+            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), both));
+            ga = O::Add16(ga, O::Mul16(O::And(O::Srl32(texel[q], 8), low), both));
+        }
+        if constexpr (TINTED) {
+            const uint32_t t = r.mTint;
+            rb = O::MulHi16(rb, O::Set32(((((t >> 16) & 0xFF) + 1) << 16) | ((t & 0xFF) + 1)));
+            ga = O::MulHi16(ga, O::Set32(((t >> 8) & 0xFF) + 1));
+        } else {
+            rb = O::Srl16(rb, 8);
+            ga = O::Srl16(ga, 8);
+        }
+        V inv = O::AndNot(O::CmpGt32(a, O::Set32(250)), O::Sub32(O::Set32(256), a));
+        inv = O::Or(inv, O::Sll32(inv, 16));
+        const V full = O::Set16(255);
+        auto blend = [&](V share, V d16) {
+            V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
+            return O::MinSigned16(O::Add16(share, kept), full);
+        };
+        rb = blend(rb, O::And(d, low));
+        ga = blend(ga, O::And(O::Srl32(d, 8), low));
+        return O::Or(O::Or(rb, O::Sll32(ga, 8)), O::Set32(0xFF000000));
     }
 
     // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
@@ -396,9 +564,17 @@ template <typename O> struct BlitRowKernels
     template <bool TINTED>
     static void RotatedStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
     {
-        const V byte = O::Set32(0xFF);
-        V texel[4], w[4], a = O::Zero();
+        V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
+        RotatedBlend<TINTED>(r, dp, texel, w);
+    }
+
+    template <bool TINTED>
+    [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
+                                                    V w[4])
+    {
+        const V byte = O::Set32(0xFF);
+        V a = O::Zero();
         for (int k = 0; k < 4; ++k) {
             if constexpr (TINTED)
                 w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
@@ -409,10 +585,13 @@ template <typename O> struct BlitRowKernels
             return;
         V d = O::Load(dp);
         V dA = O::Srl32(d, 24);
+        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
+        if (O::AllSet(O::CmpEq32(dA, O::Set32(255)))) {
+            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
+            return;
+        }
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
-        // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
-        const bool destOpaque = O::AllSet(O::CmpEq32(dA, O::Set32(255)));
         // a >= 251 writes the sums as they are, opaque.
         V opaque = O::CmpGt32(a, O::Set32(250));
         V out = O::Or(O::And(opaque, O::Set32(0xFF000000)),
@@ -429,7 +608,7 @@ template <typename O> struct BlitRowKernels
             V dc = O::And(O::Srl32(d, shift), byte);
             V num =
                 O::Add32(O::Mul16(O::Srl32(O::Mul16(dc, dA), 8), O::Sub32(O::Set32(256), a)), O::Sll32(s, 8));
-            V mixed = destOpaque ? O::Srl32(num, 8) : O::TruncF(O::DivF(O::ToF(num), divisor));
+            V mixed = O::TruncF(O::DivF(O::ToF(num), divisor));
             V c = O::Or(O::And(opaque, s), O::AndNot(opaque, mixed));
             c = O::Min32Byte(c);
             out = O::Or(out, O::Sll32(c, shift));
@@ -487,10 +666,12 @@ template <typename O> struct BlitRowKernels
 
     static void RotatedRowOf(const RotatedSpan& r)
     {
-        if (r.mTinted)
-            RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
-        else
+        if (r.mTinted) {
+            if (!RotatedLaneRow<true>(r))
+                RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
+        } else if (!RotatedLaneRow<false>(r)) {
             RotatedRowWith(r, &BlitRowKernels::template RotatedStep<false>);
+        }
     }
 
     static void RotatedAddRowOf(const RotatedSpan& r)

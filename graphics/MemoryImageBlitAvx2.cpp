@@ -78,6 +78,53 @@ struct Avx2Ops
         return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
     }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
+
+    static V MinSigned16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    // The four channels of columns sources[0] + offset and the one after it in the low half, those of
+    // sources[1] + offset and the one after it in the high half.
+    static V LoadColumnPairs(const uint16_t* columns, const int* sources, int offset)
+    {
+        return _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(columns + size_t(sources[1] + offset) * 4),
+            reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + offset) * 4));
+    }
+    // Four vectors of two pixels' channels in 32-bit lanes (one pixel a half) as eight pixels, in order.
+    static V PackPixels(const V part[4])
+    {
+        V bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(part[0], part[1]), _mm256_packs_epi32(part[2], part[3]));
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+    // line[at[0]] to line[at[7]].
+    static V LoadIndexed(const uint32_t* line, const int* at)
+    {
+        __m128i lo = _mm_setr_epi32(int(line[at[0]]), int(line[at[1]]), int(line[at[2]]), int(line[at[3]]));
+        __m128i hi = _mm_setr_epi32(int(line[at[4]]), int(line[at[5]]), int(line[at[6]]), int(line[at[7]]));
+        return _mm256_set_m128i(hi, lo);
+    }
+    static V LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
+    // pair of neighbours read as one 64-bit word (faster here than the gather instructions).
+    [[gnu::always_inline]] static void FetchQuads(const uint32_t* base, size_t pitch, V index, V t[4])
+    {
+        alignas(32) uint32_t at[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        // Pixels k and k + 1 of one row's pairs in a 128-bit half.
+        auto pairs = [&](const uint32_t* row, int k) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k + 1])));
+        };
+        auto split = [&](const uint32_t* row, V& left, V& right) {
+            __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 4), pairs(row, 0)));
+            __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 6), pairs(row, 2)));
+            left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        split(base, t[0], t[1]);
+        split(base + pitch, t[2], t[3]);
+    }
 };
 
 } // namespace

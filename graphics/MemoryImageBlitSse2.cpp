@@ -84,6 +84,46 @@ struct Sse2Ops
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
+
+    static V MinSigned16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    // The four channels of column sources[0] + offset and of the one after it.
+    static V LoadColumnPairs(const uint16_t* columns, const int* sources, int offset)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + offset) * 4));
+    }
+    // Four pixels' channels in 32-bit lanes as four pixels.
+    static V PackPixels(const V part[4])
+    {
+        return _mm_packus_epi16(_mm_packs_epi32(part[0], part[1]), _mm_packs_epi32(part[2], part[3]));
+    }
+    // line[at[0]] to line[at[3]].
+    static V LoadIndexed(const uint32_t* line, const int* at)
+    {
+        return _mm_setr_epi32(int(line[at[0]]), int(line[at[1]]), int(line[at[2]]), int(line[at[3]]));
+    }
+    static V LaneIndex() { return _mm_setr_epi32(0, 1, 2, 3); }
+    // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
+    // pair of neighbours read as one 64-bit word.
+    [[gnu::always_inline]] static void FetchQuads(const uint32_t* base, size_t pitch, V index, V t[4])
+    {
+        alignas(16) uint32_t at[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        V top[N], bottom[N];
+        for (int k = 0; k < N; ++k) {
+            const uint32_t* p = base + at[k];
+            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
+        }
+        auto split = [](V p01, V p23, V& left, V& right) {
+            __m128 a = _mm_castsi128_ps(p01), b = _mm_castsi128_ps(p23);
+            left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        split(_mm_unpacklo_epi64(top[0], top[1]), _mm_unpacklo_epi64(top[2], top[3]), t[0], t[1]);
+        split(_mm_unpacklo_epi64(bottom[0], bottom[1]), _mm_unpacklo_epi64(bottom[2], bottom[3]), t[2], t[3]);
+    }
 };
 
 } // namespace

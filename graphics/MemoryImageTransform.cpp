@@ -87,6 +87,16 @@ template <typename Draw> void WithTexels(MemoryImage* src, const Rect& rect, Dra
         draw(DirectTexels{src->GetPixels() + origin, pitch});
 }
 
+// a / b, truncated as the integer division does, for a step b of at most 2^17: below 2^52 the double
+// quotient cannot cross an integer, and it costs a fraction of a 64-bit division.
+int64_t Quotient(int64_t a, int64_t b)
+{
+    constexpr int64_t EXACT = int64_t(1) << 52;
+    if (a > -EXACT && a < EXACT)
+        return int64_t(double(a) / double(b));
+    return a / b;
+}
+
 // Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
 // source of size pixels; false when no pixel of the row can be drawn.
 bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64_t& k1)
@@ -96,14 +106,14 @@ bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64
     if (d > 0) {
         if ((p0 >> 16) >= size - 1)
             return false;
-        k0 = std::max(k0, (65536 - p0) / d);
-        k1 = std::min(k1, (size * 65536 - p0 - 0x17FFF) / d);
+        k0 = std::max(k0, Quotient(65536 - p0, d));
+        k1 = std::min(k1, Quotient(size * 65536 - p0 - 0x17FFF, d));
         return true;
     }
     if (p0 < 0)
         return false;
-    k0 = std::max(k0, (size * 65536 - p0 - 0x27FFF) / d);
-    k1 = std::min(k1, isV ? -(p0 / d) : (0x7FFF - p0) / d);
+    k0 = std::max(k0, Quotient(size * 65536 - p0 - 0x27FFF, d));
+    k1 = std::min(k1, isV ? -Quotient(p0, d) : Quotient(0x7FFF - p0, d));
     return true;
 }
 
@@ -265,84 +275,129 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
                      mix(PixelBlue(d), PixelBlue(s), bw.mWeight));
 }
 
-// The taps across as one pair of neighbouring columns a destination pixel (slot j + 1), when
-// they come so: at most two taps a slot, the second from the first's right neighbour. A lone tap
-// is paired with a neighbour of weight 0. False when the taps take another form.
-bool PairTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
-              std::vector<uint16_t>& weights)
+// Runs of neighbouring columns the vector rows take whole; longer ones go tap by tap.
+constexpr int MAX_RUN_PAIRS = 8;
+
+// The taps across as one run of neighbouring columns a destination pixel (slot j + 1), in the form
+// FilteredRow's runs take, when they come so: a slot's taps next to each other, each from the column
+// after the one before. A run is started early enough to stay inside the area. False when the taps
+// take another form; pairs is then left alone.
+bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
+             std::vector<uint16_t>& weights, int& pairs, int& stride)
 {
-    if (areaW < 2)
+    int longest = 1;
+    for (size_t t = 0; t < taps.size();) {
+        size_t end = t + 1;
+        for (; end < taps.size() && taps[end].mSlot == taps[t].mSlot; ++end)
+            if (taps[end].mSource != taps[end - 1].mSource + 1)
+                return false;
+        longest = std::max(longest, int(end - t));
+        t = end;
+    }
+    const int runPairs = (longest + 1) / 2, run = runPairs * 2;
+    if (runPairs > MAX_RUN_PAIRS || areaW < run)
         return false;
-    sources.assign(size_t(width), 0);
-    weights.assign(size_t(width) * 8, 0);
+    stride = (width + 7) / 8 * 8;
+    sources.assign(size_t(stride), 0);
+    weights.assign(size_t(runPairs) * size_t(stride) * 8, 0);
     thread_local std::vector<uint8_t> seen;
     seen.assign(size_t(width), 0);
-    auto setWeight = [&](int j, int half, uint32_t w) {
-        for (int k = 0; k < 4; ++k)
-            weights[size_t(j) * 8 + size_t(half * 4 + k)] = uint16_t(w);
-    };
-    for (size_t t = 0; t < taps.size(); ++t) {
-        const StretchTap& tap = taps[t];
-        const int j = tap.mSlot - 1;
-        if (j < 0 || j >= width)
-            continue;
-        if (seen[size_t(j)] != 0)
-            return false;
-        seen[size_t(j)] = 1;
-        if (t + 1 < taps.size() && taps[t + 1].mSlot == tap.mSlot) {
-            if (taps[t + 1].mSource != tap.mSource + 1 ||
-                (t + 2 < taps.size() && taps[t + 2].mSlot == tap.mSlot))
+    for (size_t t = 0; t < taps.size();) {
+        const int slot = taps[t].mSlot, j = slot - 1;
+        size_t end = t + 1;
+        while (end < taps.size() && taps[end].mSlot == slot)
+            ++end;
+        if (j >= 0 && j < width) {
+            if (seen[size_t(j)] != 0)
                 return false;
-            sources[size_t(j)] = tap.mSource;
-            setWeight(j, 0, tap.mWeight);
-            setWeight(j, 1, taps[t + 1].mWeight);
-            ++t;
-        } else if (tap.mSource + 1 < areaW) {
-            sources[size_t(j)] = tap.mSource;
-            setWeight(j, 0, tap.mWeight);
-        } else {
-            sources[size_t(j)] = tap.mSource - 1;
-            setWeight(j, 1, tap.mWeight);
+            seen[size_t(j)] = 1;
+            const int start = std::min(taps[t].mSource, areaW - run);
+            sources[size_t(j)] = start;
+            for (size_t k = t; k < end; ++k) {
+                const int at = taps[k].mSource - start;
+                uint16_t* w =
+                    &weights[(size_t(at / 2) * size_t(stride) + size_t(j)) * 8 + size_t(at % 2) * 4];
+                std::fill(w, w + 4, uint16_t(taps[k].mWeight));
+            }
         }
+        t = end;
     }
+    pairs = runPairs;
     return true;
+}
+
+// The taps of one filtered stretch in both forms, kept for the next call: a picture stretched the same way
+// again (the usual case, frame after frame) reuses them.
+struct StretchPlan
+{
+    double mX = 0, mY = 0, mWidth = -1, mHeight = -1;
+    int mX0 = 0, mY0 = 0, mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    std::vector<Tap> mAcross, mDown; // down in slot order
+    // Whether the vector rows give the same sums: weights down total at most 256 a slot (a sample
+    // before the area's first texel weighs past the unit, which 16-bit lanes do not hold), and no
+    // weight across passes 257.
+    bool mVectorFits = false;
+    std::vector<StretchTap> mTaps;
+    bool mRuns = false;
+    std::vector<int> mRunSources;
+    std::vector<uint16_t> mRunWeights;
+    int mRunPairs = 0, mRunStride = 0;
+
+    bool Same(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d) const
+    {
+        return s.mX == mX && s.mY == mY && s.mWidth == mWidth && s.mHeight == mHeight && x0 == mX0 &&
+               y0 == mY0 && areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
+    }
+
+    void Make(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+    {
+        mX = s.mX, mY = s.mY, mWidth = s.mWidth, mHeight = s.mHeight;
+        mX0 = x0, mY0 = y0, mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
+        ResampleAxis(mAcross, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
+        ResampleAxis(mDown, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+        SortBySlot(mDown);
+        mVectorFits = true;
+        for (size_t t = 0; t < mDown.size() && mVectorFits;) {
+            uint32_t total = 0;
+            for (int slot = mDown[t].mSlot; t < mDown.size() && mDown[t].mSlot == slot; ++t)
+                total += mDown[t].mWeight;
+            mVectorFits = total <= 256;
+        }
+        mTaps.clear();
+        for (const Tap& t : mAcross) {
+            mVectorFits = mVectorFits && t.mWeight <= 257;
+            mTaps.push_back({t.mSource, t.mSlot, t.mWeight});
+        }
+        mRuns =
+            mVectorFits && RunTaps(mTaps, d.mWidth, areaW, mRunSources, mRunWeights, mRunPairs, mRunStride);
+    }
+};
+
+StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+{
+    thread_local StretchPlan plan;
+    if (!plan.Same(s, x0, y0, areaW, areaH, d))
+        plan.Make(s, x0, y0, areaW, areaH, d);
+    return plan;
 }
 
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
 bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
-                           int areaW, const std::vector<Tap>& across, std::vector<Tap>& down)
+                           const StretchPlan& plan)
 {
     const BlitRows* vector = ActiveBlitRows();
-    if (!vector || (src->mColorTable && src->mColorIndices))
+    if (!vector || (src->mColorTable && src->mColorIndices) || !plan.mVectorFits)
         return false;
-    SortBySlot(down);
-    for (size_t t = 0; t < down.size();) {
-        uint32_t total = 0;
-        for (int slot = down[t].mSlot; t < down.size() && down[t].mSlot == slot; ++t)
-            total += down[t].mWeight;
-        if (total > 256)
-            return false;
-    }
-    // A sample before the area's first texel has a weight past the unit, which the
-    // 16-bit lanes do not hold.
     // Scratch kept between calls: the row routine writes every part of it that it reads.
-    thread_local std::vector<StretchTap> taps;
     thread_local std::vector<uint16_t> columns;
     thread_local std::vector<uint32_t> sums, pixels, weights;
     thread_local std::vector<const uint32_t*> rows;
-    taps.clear();
-    for (const Tap& t : across) {
-        if (t.mWeight > 257)
-            return false;
-        taps.push_back({t.mSource, t.mSlot, t.mWeight});
-    }
+    const int areaW = plan.mAreaW;
     columns.resize((size_t(areaW) + 8) * 4);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
-    thread_local std::vector<int> pairSources;
-    thread_local std::vector<uint16_t> pairWeights;
-    const bool paired = PairTaps(taps, d.mWidth, areaW, pairSources, pairWeights);
+    const std::vector<Tap>& down = plan.mDown;
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
@@ -357,8 +412,10 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
             continue;
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
-                              taps.data(), int(taps.size()), columns.data(), sums.data(), pixels.data(),
-                              paired ? pairSources.data() : nullptr, paired ? pairWeights.data() : nullptr});
+                              plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
+                              pixels.data(), plan.mRuns ? plan.mRunSources.data() : nullptr,
+                              plan.mRuns ? plan.mRunWeights.data() : nullptr, plan.mRunPairs,
+                              plan.mRunStride});
     }
     return true;
 }
@@ -541,12 +598,11 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
     if (areaW <= 0 || areaH <= 0)
         return;
     size_t pitch = size_t(d.mWidth) + 4;
-    // Kept between calls; filled anew each time.
-    thread_local std::vector<Tap> across, down;
-    ResampleAxis(across, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
-    ResampleAxis(down, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
-    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, areaW, across, down))
+    const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
+    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, plan))
         return;
+    const std::vector<Tap>& across = plan.mAcross;
+    const std::vector<Tap>& down = plan.mDown;
     std::vector<Accum> rows(size_t(areaH) * pitch);
     WithTexels(src, Rect(x0, y0, areaW, areaH), [&](const auto& tex) {
         for (int row = 0; row < areaH; ++row) {
@@ -556,7 +612,6 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
         }
     });
     // Each destination row is summed from its source rows and written out at once.
-    SortBySlot(down);
     std::vector<Accum> line(pitch);
     uint32_t* bits = GetPixels();
     for (size_t t = 0; t < down.size();) {

@@ -251,9 +251,10 @@ void VexilorbBoardServices::ContinueAfterLevel()
 }
 
 bool VexilorbBoardServices::SubmitHighScore(const std::string& levelKey, const std::string& name, int score,
-                                            bool /*first*/, int target)
+                                            bool first, int target)
 {
-    return mApp.mHighScoreMgr->SubmitScore(levelKey, name, score, true, target);
+    // Until one score of this level end went in, the file may hold another run's scores; after, ours is the newest.
+    return mApp.mHighScoreMgr->SubmitScore(levelKey, name, score, first, target);
 }
 
 int VexilorbBoardServices::GetMouseX() const { return mApp.mWidgetManager->mLastMouseX; }

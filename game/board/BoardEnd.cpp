@@ -150,8 +150,11 @@ void Board::OnLevelEnd()
         mServices->CountChallengeResult(mChallenge->mId, result == 6);
     SubmitHighScores();
     RecordLevelCompletion();
-    if (mMode == 4 && mChallenge != nullptr && profile() != nullptr && StyleGoalsMet() && result == 6)
+    if (mMode == 4 && mChallenge != nullptr && profile() != nullptr && StyleGoalsMet() && result == 6) {
         profile()->AddPassedChallenge(mChallenge->mId, mChallenge->mFromLevelPack);
+        // The trophy screen celebrates it once, the next time it shows the challenge's page.
+        mChallenge->mJustPassed = 1;
+    }
     RecordScoreTarget();
     if (PlayerInfo* player = profile()) {
         RecordPlayerStats();

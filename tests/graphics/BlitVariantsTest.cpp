@@ -228,10 +228,13 @@ TEST_F(BlitVariantsTest, StretchesMatchThePlainLoops)
         {300, 5, Rect(0, 0, 1, 63), Rect(0, 0, 300, 5), Rect(0, 0, 64, 64)},    // one column
         {20, 20, Rect(10, 10, 45, 45), Rect(-3, -2, 26, 26), Rect(0, 0, 64, 64)}, // beyond the source
         // Each pixel from two neighbouring columns (the paired rows), a lone column next to the edge.
-        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 32, 32), Rect(0, 0, 64, 64)},     // a little larger
-        {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)},    // halved, a cell of a strip
-        {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},         // two columns, much wider
-        {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},      // a little under half
+        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 32, 32), Rect(0, 0, 64, 64)},  // a little larger
+        {64, 32, Rect(1, 1, 16, 16), Rect(32, 0, 32, 32), Rect(0, 0, 64, 64)}, // halved, a cell of a strip
+        {2, 9, Rect(0, 0, 60, 20), Rect(0, 0, 2, 9), Rect(0, 0, 64, 64)},      // two columns, much wider
+        {33, 16, Rect(0, 0, 16, 8), Rect(0, 0, 33, 16), Rect(0, 0, 64, 64)},   // a little under half
+        // Runs of up to six and of up to ten columns a pixel.
+        {50, 20, Rect(3, 1, 11, 9), Rect(0, 0, 50, 20), Rect(0, 0, 64, 64)},
+        {61, 10, Rect(2, 2, 7, 5), Rect(0, 0, 61, 10), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(5);
     for (const Stretch& st : STRETCHES) {
@@ -270,19 +273,43 @@ TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
     std::mt19937 rng(9);
     for (const Turn& t : TURNS) {
         std::vector<uint32_t> src = Random(rng, size_t(t.mSrcW) * size_t(t.mSrcH), SRC_MIXED);
-        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        std::vector<uint32_t> mixed = Random(rng, 64 * 64, SRC_MIXED), opaque = mixed;
+        for (uint32_t& p : opaque)
+            p |= 0xFF000000;
         for (const Color& c : TINTS)
             for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
-                ExpectSameAtEveryLevel(
-                    [&] {
-                        return Drawn(t.mSrcW, t.mSrcH, src, dest, [&](MemoryImage& s, MemoryImage& d) {
-                            d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode, t.mAngle,
-                                          float(t.mSrcRect.mWidth) / 2, float(t.mSrcRect.mHeight) / 3);
-                        });
-                    },
-                    "rotated by " + std::to_string(t.mAngle) + " " +
-                        Describe(c, mode, DEST_ALPHA, SRC_MIXED));
+                for (DestKind kind : {DEST_ALPHA, DEST_OPAQUE})
+                    ExpectSameAtEveryLevel(
+                        [&] {
+                            return Drawn(t.mSrcW, t.mSrcH, src, kind == DEST_OPAQUE ? opaque : mixed,
+                                         [&](MemoryImage& s, MemoryImage& d) {
+                                             d.BlitRotated(&s, t.mX, t.mY, t.mSrcRect, t.mClip, c, mode,
+                                                           t.mAngle, float(t.mSrcRect.mWidth) / 2,
+                                                           float(t.mSrcRect.mHeight) / 3);
+                                         });
+                        },
+                        "rotated by " + std::to_string(t.mAngle) + " " + Describe(c, mode, kind, SRC_MIXED));
     }
+}
+
+// Past 32768 source columns a position no longer fits a 32-bit lane: the rows there still match.
+TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
+{
+    const int w = 33000, h = 3;
+    std::mt19937 rng(13);
+    std::vector<uint32_t> src = Random(rng, size_t(w) * h, SRC_MIXED);
+    std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
+    for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
+        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+            ExpectSameAtEveryLevel(
+                [&] {
+                    return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                        // Source columns 32740 to 32800 land on the destination.
+                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode,
+                                      0.0001, 32770.0f, 1.5f);
+                    });
+                },
+                "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
 }
 
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)

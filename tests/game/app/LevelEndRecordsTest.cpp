@@ -239,7 +239,8 @@ TEST_F(LevelEndRecordsTest, DuelsTallyWinsStreaksStatisticsAndPoints)
     EXPECT_EQ(duel.fevers, (std::array<int, 2>{0, 2}));
 }
 
-// A duel's level end reaches the tallies; a challenge's end goes into its pass and fail counts on disk.
+// A duel's level end reaches the tallies; a challenge's end goes into its pass and fail counts on disk, and
+// a pass is marked for the trophy screen to celebrate.
 TEST_F(LevelEndRecordsTest, ADuelsEndIsTalliedAndAChallengesEndIsCountedInTheStatistics)
 {
     MakeProfile("Ada");
@@ -263,6 +264,7 @@ TEST_F(LevelEndRecordsTest, ADuelsEndIsTalliedAndAChallengesEndIsCountedInTheSta
         board.Rules().mScore[0] = 50000;
         board.Rules().LevelOver();
         EXPECT_EQ(board.EndLevelResult(), scoreGoal == 0 ? 6 : 2);
+        EXPECT_EQ(challenge.mJustPassed, 1) << "the pass is marked for the trophy screen, and stays";
         board.mChallenge = nullptr;
     }
     PlayerStats file;

@@ -12,6 +12,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "foundation/Matrix3.h"
+#include "graphics/BlitRows.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DirectDraw.h"
 #include "raster/TriRaster.h"
@@ -36,11 +37,21 @@ enum Path
     ROTATED,
     QUICK_STRETCH,
     SMOOTH_STRETCH,
-    MATRIX
+    MATRIX,
+    MIRRORED,
+    TINTED,
+    TINTED_ADDITIVE,
+    TINTED_ROTATED,
+    PALETTE_ROTATED,
+    LAST_PATH = PALETTE_ROTATED
 };
 
-const char* const PATH_NAMES[] = {"alpha",         "additive",       "rotated",
-                                  "quick stretch", "smooth stretch", "matrix"};
+const char* const PATH_NAMES[] = {"alpha",           "additive",       "rotated",        "quick stretch",
+                                  "smooth stretch",  "matrix",         "mirrored",       "tinted",
+                                  "tinted additive", "tinted rotated", "palette rotated"};
+
+// The colour of the tinted paths: neither white nor grey, and not opaque.
+const Color TINT(255, 160, 96, 200);
 
 // The blit's size for a size argument: 16, 64, or 800 (which means 800 x 600).
 void SizeOf(int arg, int& w, int& h)
@@ -99,16 +110,24 @@ struct SurfaceDisplay
 void DrawPath(DDImage& dest, MemoryImage& src, Path path, int w, int h)
 {
     const Color white(255, 255, 255);
+    const Color& colour = path == TINTED || path == TINTED_ADDITIVE || path == TINTED_ROTATED ? TINT : white;
     const Rect all(0, 0, 800, 600);
     switch (path) {
     case ALPHA:
-        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), white, 0);
+    case TINTED:
+        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), colour, 0);
         break;
     case ADDITIVE:
-        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), white, 1);
+    case TINTED_ADDITIVE:
+        dest.Blit(&src, 0, 0, Rect(0, 0, w, h), colour, 1);
         break;
     case ROTATED:
-        dest.BlitRotated(&src, 0.25f, 0.25f, Rect(0, 0, w, h), all, white, 0, 0.001, w / 2.0f, h / 2.0f);
+    case PALETTE_ROTATED:
+    case TINTED_ROTATED:
+        dest.BlitRotated(&src, 0.25f, 0.25f, Rect(0, 0, w, h), all, colour, 0, 0.001, w / 2.0f, h / 2.0f);
+        break;
+    case MIRRORED:
+        dest.BlitMirrored(&src, 0, 0, Rect(0, 0, w, h), white, 0);
         break;
     case QUICK_STRETCH:
         dest.BlitStretched(&src, Rect(0, 0, w, h), Rect(0, 0, w / 2, h / 2), all, white, 0, true);
@@ -138,14 +157,26 @@ void BM_Surface(benchmark::State& state)
     MemoryImage src(&LumoBench::App().mApp);
     std::vector<uint32_t> pixels = SoftPixels(w, h, 0xC08040);
     src.SetPixels(pixels.data(), w, h, true);
+    if (path == PALETTE_ROTATED && !src.ConvertToPalette()) {
+        state.SkipWithError("no palette");
+        return;
+    }
+    // The fourth argument asks for the plain loops instead of the vector rows.
+    const bool plain = state.range(3) != 0;
+    SimdLevel level = CurrentSimdLevel();
+    if (plain)
+        SetSimdLevel(SimdLevel::SCALAR);
     for (auto _ : state)
         DrawPath(*display.mDest, src, path, w, h);
-    state.SetLabel(PATH_NAMES[path]);
+    SetSimdLevel(level);
+    state.SetLabel(std::string(plain ? "plain " : "") + PATH_NAMES[path]);
     state.counters["Mpixel/s"] =
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// pixman's composite of the same work: over, add, a bilinear transform, nearest and bilinear scaling.
+// pixman's composite of the same work: over, add, a bilinear transform, nearest and bilinear scaling, a
+// nearest mirroring transform; tinted paths through a solid mask of component alpha. The palette source
+// is given to pixman as its plain pixels.
 void BM_Pixman(benchmark::State& state)
 {
     Layout layout = Layout(state.range(0));
@@ -166,8 +197,22 @@ void BM_Pixman(benchmark::State& state)
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
     pixman_image_t* dest =
         pixman_image_create_bits(format, 800, 600, reinterpret_cast<uint32_t*>(destPixels.data()), 800 * bpp);
-    pixman_op_t op = path == ADDITIVE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-    if (path == ROTATED) {
+    pixman_op_t op = path == ADDITIVE || path == TINTED_ADDITIVE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    pixman_image_t* mask = nullptr;
+    if (path == TINTED || path == TINTED_ADDITIVE || path == TINTED_ROTATED) {
+        auto wide = [](int c) { return uint16_t(c * 257); };
+        pixman_color_t tint{wide(TINT.mRed), wide(TINT.mGreen), wide(TINT.mBlue), wide(TINT.mAlpha)};
+        mask = pixman_image_create_solid_fill(&tint);
+        pixman_image_set_component_alpha(mask, 1);
+    }
+    if (path == MIRRORED) {
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = pixman_int_to_fixed(-1);
+        t.matrix[0][2] = pixman_int_to_fixed(w);
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    } else if (path == ROTATED || path == TINTED_ROTATED || path == PALETTE_ROTATED) {
         pixman_transform_t t;
         pixman_transform_init_rotate(&t, pixman_double_to_fixed(std::cos(0.001)),
                                      pixman_double_to_fixed(std::sin(0.001)));
@@ -181,7 +226,9 @@ void BM_Pixman(benchmark::State& state)
                                 nullptr, 0);
     }
     for (auto _ : state)
-        pixman_image_composite32(op, src, nullptr, dest, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(op, src, mask, dest, 0, 0, 0, 0, 0, 0, w, h);
+    if (mask)
+        pixman_image_unref(mask);
     pixman_image_unref(src);
     pixman_image_unref(dest);
     state.SetLabel(std::string("pixman ") + PATH_NAMES[path]);
@@ -189,15 +236,18 @@ void BM_Pixman(benchmark::State& state)
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void PathArgs(benchmark::internal::Benchmark* b)
+// Every layout, path and size; PLAIN 1 asks for the plain loops.
+template <int PLAIN> void PathArgs(benchmark::internal::Benchmark* b)
 {
     for (int layout : {L565, L555, L888})
-        for (int path = ALPHA; path <= MATRIX; ++path)
+        for (int path = ALPHA; path <= LAST_PATH; ++path)
             for (int size : {16, 64, 800})
-                b->Args({layout, path, size});
+                b->Args({layout, path, size, PLAIN});
 }
-BENCHMARK(BM_Surface)->Apply(PathArgs);
-BENCHMARK(BM_Pixman)->Apply(PathArgs);
+BENCHMARK(BM_Surface)->Apply(PathArgs<0>);
+BENCHMARK(BM_Pixman)->Apply(PathArgs<0>);
+// The plain loops of every path, to show what the vector rows give.
+BENCHMARK(BM_Surface)->Apply(PathArgs<1>);
 
 // The synthetic board frame.
 struct FrameSprites

@@ -217,44 +217,57 @@ void WhiteRunsOf(const SurfaceView& view, const NativeSource& src, const BlitAre
         WhiteRuns<P, false, Additive>(view, src, area, mirrored, fn);
 }
 
-// Calls row(destination, native values, count) for the area's rows a chunk at a time; palette sources are
-// looked up into a buffer first.
-template <class P, class Row>
-void NativeRows(const SurfaceView& view, const NativeSource& src, const BlitArea& area, Row row)
+// Hands the area to draw(rect) as surface rectangles of native values, mirrored or not: all of it at once,
+// or for palette sources row by row through a buffer of looked-up values, already in the destination's
+// order. The rows leave the pixels alone that the runs would skip, so runs need not be walked.
+template <class P, class Draw>
+void NativeRects(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
+                 Draw draw)
 {
+    const ptrdiff_t destPitch = view.mPitch / static_cast<int>(sizeof(P));
+    auto sourceAt = [&](int y) {
+        return static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
+               static_cast<size_t>(area.mSX);
+    };
+    if (!src.mIndices) {
+        const uint32_t* first = src.mNative + sourceAt(0) + (mirrored ? area.mW - 1 : 0);
+        draw(SurfaceRect{view.Row<P>(area.mY) + area.mX, destPitch, first, static_cast<ptrdiff_t>(src.mWidth),
+                         area.mW, area.mH, mirrored});
+        return;
+    }
     constexpr int CHUNK = 256;
     uint32_t looked[CHUNK];
     for (int y = 0; y < area.mH; ++y) {
+        size_t s = sourceAt(y);
         P* dest = view.Row<P>(area.mY + y) + area.mX;
-        size_t s = static_cast<size_t>(area.mSY + y) * static_cast<size_t>(src.mWidth) +
-                   static_cast<size_t>(area.mSX);
-        if (!src.mIndices) {
-            row(dest, src.mNative + s, area.mW);
-            continue;
-        }
         for (int x = 0; x < area.mW; x += CHUNK) {
             int n = std::min(CHUNK, area.mW - x);
             for (int i = 0; i < n; ++i)
-                looked[i] = src.At(s + static_cast<size_t>(x + i));
-            row(dest + x, looked, n);
+                looked[i] = src.At(s + static_cast<size_t>(mirrored ? area.mW - 1 - x - i : x + i));
+            draw(SurfaceRect{dest + x, destPitch, looked, 0, n, 1, false});
         }
     }
 }
 
-// White straight blits into 565 and 555 through the vector rows; false where they do not apply. Kept out
-// of line so that the run loops it stands beside keep their inlining.
+// The vector rows of a straight or mirrored blit; false where they do not apply. Kept out of line so that
+// the run loops they stand beside keep their inlining.
 template <class P>
 [[gnu::noinline]] bool VectorNormalRuns(const SurfaceView& view, const NativeSource& src,
-                                        const BlitArea& area)
+                                        const BlitArea& area, bool mirrored, const PixelRules& rules)
 {
     SurfaceLayout layout = SurfaceLayout::X888;
-    const BlitRows* rows = VectorRowsFor(view, layout);
-    if (!rows || layout == SurfaceLayout::X888)
+    const SurfaceRows* rows = SurfaceRowsFor(view, layout);
+    if (!rows)
         return false;
-    // The five-bit blend keeps nothing of the destination under opaque pixels: they come out copied, as
-    // their runs would copy them, and clear ones are left alone.
-    NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
-        rows->mSurfaceOver(dest, native, count, layout, true);
+    // Under opaque pixels the white blends keep nothing of the destination (the 32-bit one keeps its
+    // channels times 1 / 256): they come out copied, as their runs would copy them, and clear ones are
+    // left alone. The tinted ones take the tint where the runs would.
+    const TintRule rule{{rules.mK[0], rules.mK[1], rules.mK[2]}, rules.mA, rules.mGrey, true, false, 0};
+    NativeRects<P>(view, src, area, mirrored, [&](const SurfaceRect& rect) {
+        if (rules.mWhite)
+            rows->mOver(rect, layout);
+        else
+            rows->mTint(rect, layout, rule);
     });
     return true;
 }
@@ -263,7 +276,7 @@ template <class P>
 void NormalRuns(const SurfaceView& view, const NativeSource& src, const BlitArea& area, bool mirrored,
                 const PixelRules& rules)
 {
-    if (rules.mWhite && !mirrored && VectorNormalRuns<P>(view, src, area))
+    if (VectorNormalRuns<P>(view, src, area, mirrored, rules))
         return;
     if (rules.mWhite) {
         const uint32_t spread = rules.mSpreadMask;
@@ -340,12 +353,13 @@ void AdditiveRuns(const SurfaceView& view, const NativeSource& src, const BlitAr
                   const PixelRules& rules)
 {
     SurfaceLayout layout = SurfaceLayout::X888;
-    const BlitRows* rows = rules.mWhite && !mirrored ? VectorRowsFor(view, layout) : nullptr;
-    if (rows) {
-        // Black runs are the pixels the row leaves alone.
-        NativeRows<P>(view, src, area, [&](P* dest, const uint32_t* native, int count) {
-            rows->mSurfaceAdd(dest, native, count, layout, 0xFFFFFF);
-        });
+    if (const SurfaceRows* rows = SurfaceRowsFor(view, layout)) {
+        // Black runs are the pixels the rows leave alone; white adds the value itself.
+        TintRule rule{{rules.mK[0], rules.mK[1], rules.mK[2]}, rules.mA, false, false, false, 0xFFFFFF};
+        if (rules.mWhite)
+            rule.mK[0] = rule.mK[1] = rule.mK[2] = 256;
+        NativeRects<P>(view, src, area, mirrored,
+                       [&](const SurfaceRect& rect) { rows->mAdd(rect, layout, rule); });
         return;
     }
     if (rules.mWhite) {
@@ -520,7 +534,7 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
     bool drawn = false;
     WithSurface(*this, [&](const SurfaceView& view) {
         SurfaceLayout layout = SurfaceLayout::X888;
-        const BlitRows* rows = VectorRowsFor(view, layout);
+        const SurfaceRows* rows = SurfaceRowsFor(view, layout);
         const DDInterface& display = *mDDInterface;
         // The native values come in the display's layout: the vector form needs it to be the surface's.
         if (!rows || uint32_t(display.mRedMask) != view.mMask[0] ||
@@ -528,18 +542,10 @@ bool DDImage::BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at)
             return;
         // Clear, opaque and partial pixels all follow the over-blend of their native values, as the runs
         // and the copies of the straight blit give them.
-        constexpr int CHUNK = 256;
-        uint32_t native[CHUNK];
-        for (int y = 0; y < at.mHeight; ++y) {
-            const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-            for (int x = 0; x < at.mWidth; x += CHUNK) {
-                int n = std::min(CHUNK, at.mWidth - x);
-                rows->mToNative(native, from + x, n, layout);
-                void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY + y) + at.mX + x)
-                                             : static_cast<void*>(view.Row<uint32_t>(at.mY + y) + at.mX + x);
-                rows->mSurfaceOver(to, native, n, layout, true);
-            }
-        }
+        void* to = view.mDepth == 16 ? static_cast<void*>(view.Row<uint16_t>(at.mY) + at.mX)
+                                     : static_cast<void*>(view.Row<uint32_t>(at.mY) + at.mX);
+        rows->mOverPixels({to, view.mPitch / (view.mDepth / 8), pixels, pitch, at.mWidth, at.mHeight, false},
+                          layout);
         drawn = true;
     });
     return drawn;

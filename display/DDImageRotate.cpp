@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
@@ -170,14 +171,8 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         SurfaceLayout layout = SurfaceLayout::X888;
         const BlitRows* rows = src.mPixels ? VectorRowsFor(view, layout) : nullptr;
         // The vector row takes the channels' places from the layout: they must be the display's.
-        const int bits[3] = {layout == SurfaceLayout::X888 ? 8 : 5,
-                             layout == SurfaceLayout::X888   ? 8
-                             : layout == SurfaceLayout::R565 ? 6
-                                                             : 5,
-                             layout == SurfaceLayout::X888 ? 8 : 5};
-        for (int c = 0; rows && c < 3; ++c)
-            if (view.mBits[c] != bits[c] || (view.mMask[c] >> view.mShift[c]) != (1u << bits[c]) - 1)
-                rows = nullptr;
+        if (rows && !ChannelsAreTheLayouts(view, layout))
+            rows = nullptr;
         if (rows) {
             WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
                 rows->mSurfaceRotatedRow(out,
@@ -201,6 +196,18 @@ void RotateInto(const SurfaceView& view, const RotateJob& job, const Color& colo
         return;
     }
     if (!white) {
+        SurfaceLayout layout = SurfaceLayout::X888;
+        const SurfaceRows* rows = src.mPixels ? SurfaceRowsFor(view, layout) : nullptr;
+        if (rows && ChannelsAreTheLayouts(view, layout)) {
+            const uint32_t tint = static_cast<uint32_t>(color.ToInt());
+            WalkSpans<P>(view, job, [&](P* out, int32_t su, int32_t sv, int count) {
+                rows->mRotatedTint(out,
+                                   {nullptr, src.mPixels + src.mOrigin, src.mStride, su, sv, job.mDU, job.mDV,
+                                    count, 0, false},
+                                   layout, tint);
+            });
+            return;
+        }
         WalkRows<P>(view, job, [&](P& d, int32_t u, int32_t v) {
             Sample s = Filter<true>(src, u, v, a);
             uint32_t dv = d, out = 0;
@@ -279,16 +286,28 @@ void DDImage::BlitRotatedSurface(MemoryImage* src, float x, float y, const Rect&
                                   job.mCY, angle, bounds))
         return;
     src->RefreshAlphaFlags();
+    job.mSource.mStride = static_cast<size_t>(src->mWidth);
+    job.mSource.mOrigin = static_cast<size_t>(s.mY) * job.mSource.mStride + static_cast<size_t>(s.mX);
     if (src->mColorTable && src->mColorIndices) {
         job.mSource.mTable = src->mColorTable.get();
         job.mSource.mIndices = src->mColorIndices.get();
+        // The vector rows read plain pixels: the rectangle's colours are looked up once for them, unless
+        // the clip leaves so little of it that the lookups would cost more than the samples.
+        const double looks = static_cast<double>(s.mWidth) * static_cast<double>(s.mHeight);
+        if (ActiveBlitRows() && looks <= 4 * bounds.mWidth * bounds.mHeight + 4096) {
+            thread_local std::vector<uint32_t> looked;
+            looked.resize(static_cast<size_t>(s.mWidth) * static_cast<size_t>(s.mHeight));
+            for (int row = 0; row < s.mHeight; ++row)
+                for (int column = 0; column < s.mWidth; ++column)
+                    looked[static_cast<size_t>(row) * static_cast<size_t>(s.mWidth) +
+                           static_cast<size_t>(column)] = job.mSource.At(column, row);
+            job.mSource = RotateSource{looked.data(), nullptr, nullptr, 0, static_cast<size_t>(s.mWidth)};
+        }
     } else {
         job.mSource.mPixels = src->GetPixels();
         if (!job.mSource.mPixels)
             return;
     }
-    job.mSource.mStride = static_cast<size_t>(src->mWidth);
-    job.mSource.mOrigin = static_cast<size_t>(s.mY) * job.mSource.mStride + static_cast<size_t>(s.mX);
     job.mWidth = s.mWidth;
     job.mHeight = s.mHeight;
     job.mC = std::cos(angle);

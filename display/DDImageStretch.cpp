@@ -49,9 +49,16 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
         columns[static_cast<size_t>(mirrored ? dest.mWidth - 1 - i : i)] =
             std::clamp(u >> 16, bounds.mX, lastX);
     SurfaceLayout layout = SurfaceLayout::X888;
-    const BlitRows* rows = white ? VectorRowsFor(view, layout) : nullptr;
+    const BlitRows* rows = VectorRowsFor(view, layout);
+    const SurfaceRows* tinted = white ? nullptr : SurfaceRowsFor(view, layout);
+    if (!white && !tinted)
+        rows = nullptr;
+    // The quick loops' tinted rules: the destination weight from (alpha x a) / 255, no grey form.
+    const TintRule rule{{k[0], k[1], k[2]}, a, false, false, true, 0xFFFFFFFF};
     constexpr int CHUNK = 256;
     uint32_t gathered[CHUNK];
+    int gatheredRow = -1; // the source row in gathered when the whole destination row fits it
+    const ptrdiff_t destPitch = view.mPitch / static_cast<int>(sizeof(P));
     for (int row = 0; row < dest.mHeight; ++row, v += dv) {
         int sy = std::clamp(v >> 16, bounds.mY, lastY);
         P* out = view.Row<P>(dest.mY + row) + dest.mX;
@@ -63,9 +70,17 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
         if (rows) {
             for (int x = 0; x < dest.mWidth; x += CHUNK) {
                 int n = std::min(CHUNK, dest.mWidth - x);
-                for (int i = 0; i < n; ++i)
-                    gathered[i] = at(x + i);
-                if (additive)
+                // Enlarged rows repeat their source row: it is gathered once.
+                if (dest.mWidth > CHUNK || sy != gatheredRow)
+                    for (int i = 0; i < n; ++i)
+                        gathered[i] = at(x + i);
+                gatheredRow = dest.mWidth > CHUNK ? -1 : sy;
+                const SurfaceRect rect{out + x, destPitch, gathered, 0, n, 1, false};
+                if (tinted && additive)
+                    tinted->mAdd(rect, layout, rule);
+                else if (tinted)
+                    tinted->mTint(rect, layout, rule);
+                else if (additive)
                     rows->mSurfaceAdd(out + x, gathered, n, layout, 0xFFFFFFFF);
                 else
                     rows->mSurfaceOver(out + x, gathered, n, layout, false);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/DDImage.h"
+#include "display/DDImageRows.h"
 #include "display/DDInterface.h"
 #include "graphics/BlitRows.h"
 
@@ -119,6 +120,24 @@ inline const BlitRows* VectorRowsFor(const SurfaceView& view, SurfaceLayout& lay
     else if (!wide)
         return nullptr;
     return ActiveBlitRows();
+}
+
+// The surface rows beside the shared ones, under the same conditions.
+inline const SurfaceRows* SurfaceRowsFor(const SurfaceView& view, SurfaceLayout& layout)
+{
+    return VectorRowsFor(view, layout) ? ActiveSurfaceRows() : nullptr;
+}
+
+// True when the display's bit counts and the surface's masks are the layout's own, as rows that place
+// channels by the layout need them.
+inline bool ChannelsAreTheLayouts(const SurfaceView& view, SurfaceLayout layout)
+{
+    const bool wide = layout == SurfaceLayout::X888;
+    const int bits[3] = {wide ? 8 : 5, wide ? 8 : layout == SurfaceLayout::R565 ? 6 : 5, wide ? 8 : 5};
+    for (int c = 0; c < 3; ++c)
+        if (view.mBits[c] != bits[c] || (view.mMask[c] >> view.mShift[c]) != (1u << bits[c]) - 1)
+            return false;
+    return true;
 }
 
 } // namespace SurfaceLoops

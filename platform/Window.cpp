@@ -434,6 +434,8 @@ void QuitWindowing()
     s.mActive = s.mCapture = kNoWindow;
     s.mButtons = 0;
     s.mMods = 0;
+    // A layer brought up again, perhaps on another clock, has seen no input yet.
+    s.mLastInput = 0;
     SetPointer(kNoWindow, 0, 0, false);
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -278,6 +278,8 @@ private:
     void CreateWindowButtons();
     // A new Board sized to the window and added to the widget manager (hidden when asked).
     Board* MakeBoard(bool hidden);
+    // The Board goes with the dialogs it keeps, its game in progress saved; nothing without one.
+    void CloseBoard();
     // Shows a screen: sized to the window, added with the focus; null when the factory has none.
     Widget* ShowScreen(Widget* screen);
     // The board in front and playing, the screens over it gone (a replay handed over).

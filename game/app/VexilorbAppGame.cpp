@@ -114,6 +114,8 @@ void VexilorbApp::StartQuickPlay(int selection)
 
 void VexilorbApp::StartQuickPlayGame()
 {
+    // The browser opens on a Board of its own; one still there goes first, saved under its own mode.
+    CloseBoard();
     SetColorblindMode(mProfile && mProfile->mColorblind);
     mGameMode = 2;
     Board* board = MakeBoard(true);
@@ -131,6 +133,7 @@ void VexilorbApp::StartReplayBrowsing()
     ShowHintDialog(9);
     if(!HasSavedReplays())
         return;
+    CloseBoard();
     SetColorblindMode(mProfile && mProfile->mColorblind);
     mGameMode = 5;
     Board* board = MakeBoard(true);

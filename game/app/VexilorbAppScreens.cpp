@@ -132,16 +132,21 @@ void VexilorbApp::ForgetScreen(Widget*& screen)
     screen = nullptr;
 }
 
+void VexilorbApp::CloseBoard()
+{
+    if(!mBoard)
+        return;
+    if(mBoard->IsGameInProgress())
+        mBoard->SaveGame();
+    mBoard->RemoveChildWidgets();
+    RemoveScreen(mBoard);
+    mBoard = nullptr;
+}
+
 void VexilorbApp::KillScreens(bool save)
 {
-    if(save && mBoard)
-    {
-        if(mBoard->IsGameInProgress())
-            mBoard->SaveGame();
-        mBoard->RemoveChildWidgets();
-        RemoveScreen(mBoard);
-        mBoard = nullptr;
-    }
+    if(save)
+        CloseBoard();
     ForgetScreen(mHelpScreen);
     ForgetScreen(mLevelScreen);
     RemoveScreen(mLoadingScreen);

@@ -190,7 +190,9 @@ void LogicMgr::SetupLevel(bool newGame, bool randomFirst, bool reusePegs)
         mBoard.MoveObjectsToEnd("flipper");
     }
     AimAtMouse(true);
-    if (!mBoard.mEditorTestMode && !reusePegs) {
+    if (mBoard.mEditorTestMode && !reusePegs) {
+        TakePegsAsPlaced(true);
+    } else if (!reusePegs) {
         AssignOrangePegs();
         ChoosePurplePeg();
         PlaceGreenPegs();

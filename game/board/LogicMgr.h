@@ -120,6 +120,9 @@ public:
 
     // Peg roles
     void AssignOrangePegs();
+    // The level as placed in the editor: every peg on the Board keeps its role and joins the lists of the
+    // pegs left. A new level's pegs start unlit and in play; otherwise what play lit or cleared stays so.
+    void TakePegsAsPlaced(bool newLevel);
     void ChoosePurplePeg();
     void PlaceGreenPegs();
     void SetBucketBumpers(bool on);
@@ -379,6 +382,8 @@ public:
     RefPtr<PhysObj> mPowerTarget;
 
 private:
+    // Every peg of the Board, in list order, unlit and in play, appended to the list of all pegs.
+    void ListPegsForNewLevel();
     void ClearShotState();
     void StopSlowMotionSounds();
     void ChooseFirstPlayer(bool randomFirst);

@@ -56,17 +56,23 @@ Poly& CornerPoly(bool left)
 
 } // namespace
 
+void LogicMgr::ListPegsForNewLevel()
+{
+    for (auto& object : mBoard.Objects())
+        if (PegInfo* peg = object->GetPeg()) {
+            peg->mHitCount = 0;
+            peg->SetHit(false);
+            object->SetCollidableAndVisible(true);
+            mAllPegs.push_back(object);
+        }
+}
+
 void LogicMgr::AssignOrangePegs()
 {
+    ListPegsForNewLevel();
     std::vector<RefPtr<PhysObj>> candidates;
-    for (auto& object : mBoard.Objects()) {
+    for (auto& object : mAllPegs) {
         PegInfo* peg = object->GetPeg();
-        if (peg == nullptr)
-            continue;
-        peg->mHitCount = 0;
-        peg->SetHit(false);
-        object->SetCollidableAndVisible(true);
-        mAllPegs.push_back(object);
         if (peg->mVariable) {
             object->SetPegType(1);
             candidates.push_back(object);
@@ -89,6 +95,33 @@ void LogicMgr::AssignOrangePegs()
                 peg->SetPegType(1);
     for (auto& peg : mOrangeLeft)
         peg->SetPegType(2);
+}
+
+void LogicMgr::TakePegsAsPlaced(bool newLevel)
+{
+    // The editor adds, removes and recolours pegs behind the rules' back, so the lists are made again from
+    // the Board rather than patched.
+    mAllPegs.clear();
+    mOrangeLeft.clear();
+    mOthersLeft.clear();
+    if (newLevel) {
+        ListPegsForNewLevel();
+    } else {
+        for (auto& object : mBoard.Objects())
+            if (object->GetPeg() != nullptr)
+                mAllPegs.push_back(object);
+    }
+    const auto listed = [this](const RefPtr<PhysObj>& peg) {
+        return std::find(mAllPegs.begin(), mAllPegs.end(), peg) != mAllPegs.end();
+    };
+    // A peg lit or cleared in play before the edit stays out of play.
+    for (auto& object : mAllPegs)
+        if (!object->GetPeg()->mHit && object->mVisible)
+            (PegType(object.Get()) == 2 ? mOrangeLeft : mOthersLeft).insert(object);
+    mLitPegs.remove_if([&](const RefPtr<PhysObj>& peg) { return !listed(peg); });
+    if (mPurplePeg && !listed(mPurplePeg))
+        mPurplePeg = nullptr;
+    UpdateMultiplier();
 }
 
 void LogicMgr::ChoosePurplePeg()

@@ -396,8 +396,10 @@ void LevelEditor::CloseForTestPlay()
             WriteEditorFile(kTestPlayLevel, bytes.GetDataPtr(), bytes.GetDataLen()))
             mBoard.mLevelPath = kTestPlayLevel;
     }
-    // The level plays with its pegs' roles as placed, also when the Board starts it again.
+    // The level plays with its pegs' roles as placed, also when the Board starts it again; the rules take
+    // the pegs as the edit left them.
     mBoard.mEditorTestMode = true;
+    mBoard.Rules().TakePegsAsPlaced(false);
     for (const RefPtr<Ball>& ball : mBoard.Balls())
         ball->mStuckSteps = 0;
     gGravity = mTestGravity;

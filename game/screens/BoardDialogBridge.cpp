@@ -1,10 +1,13 @@
 #include "game/screens/BoardDialogBridge.h"
 
 #include "game/app/PlayerInfo.h"
+#include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"
+#include "game/fx/SoundMgr.h"
+#include "game/physics/PhysObj.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
@@ -60,5 +63,21 @@ std::string BoardDialogBridge::GetCharacterDescription(int character)
 {
     return mBoard.Characters().GetCharacterDesc(character);
 }
+
+bool BoardDialogBridge::IsPaused() { return mBoard.IsPaused(); }
+
+void BoardDialogBridge::Unpause() { mBoard.Pause(false); }
+
+void BoardDialogBridge::CloseModalDialog() { mBoard.CloseModalDialog(); }
+
+void BoardDialogBridge::ApplySlotPrize(int kind) { mBoard.Rules().ApplySlotPrize(kind); }
+
+void BoardDialogBridge::ActivatePowerup(EditValObj* prize, Ball* ball)
+{
+    if (auto* peg = dynamic_cast<PhysObj*>(prize))
+        mBoard.Rules().ActivatePowerup(peg, ball);
+}
+
+void BoardDialogBridge::PlayDing() { mBoard.Sounds().AddSound(0, 1, SOUND_DING, 0.0f, -1.0f); }
 
 } // namespace Lumo

@@ -5,8 +5,8 @@ namespace Lumo {
 
 class Board;
 
-// The running Board as the dialogs before a level (the stage dialog and the character choice) see it:
-// answers from the Board, its rules and its cast, requests to them.
+// The running Board as the dialogs it opens over itself (the stage dialog, the character choice and the
+// lucky-spin wheel) see it: answers from the Board, its rules and its cast, requests to them.
 class BoardDialogBridge : public BoardDialogHost
 {
 public:
@@ -29,6 +29,12 @@ public:
     void SelectCharacter(int character) override;
     std::string GetCharacterName(int character) override;
     std::string GetCharacterDescription(int character) override;
+    bool IsPaused() override;
+    void Unpause() override;
+    void CloseModalDialog() override;
+    void ApplySlotPrize(int kind) override;
+    void ActivatePowerup(EditValObj* prize, Ball* ball) override;
+    void PlayDing() override;
 
     Board& GetBoard() { return mBoard; }
 

@@ -13,6 +13,7 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/StageDialog.h"
 #include "game/screens/SkinFactories.h"
+#include "game/screens/SlotMachineDialog.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
@@ -70,6 +71,14 @@ public:
     using BoardDialogBridge::GetBoard;
 };
 
+class BoardSlotMachine : private BoardDialogBridge, public SlotMachineDialog
+{
+public:
+    explicit BoardSlotMachine(Board& board)
+        : BoardDialogBridge(board), SlotMachineDialog(static_cast<BoardDialogBridge*>(this))
+    {}
+};
+
 // Centred across the window at a height, dropped in from above when asked and registered under its id.
 void ShowBeforeLevel(VexilDialog* dialog, int y, bool slide)
 {
@@ -101,6 +110,11 @@ std::unique_ptr<ReplayDialogView> BoardDialogFactory::MakeReplayDialog(Board& bo
 std::unique_ptr<EndLevelDialogView> BoardDialogFactory::MakeEndLevelDialog(Board& board)
 {
     return std::make_unique<BoardEndLevelDialog>(board, mApp);
+}
+
+std::unique_ptr<SlotMachineDialogView> BoardDialogFactory::MakeSlotMachineDialog(Board& board)
+{
+    return std::make_unique<BoardSlotMachine>(board);
 }
 
 bool BoardDialogFactory::OpenReplayFileDialog(Board& board, bool saveMode, int snapshotIndex, bool browsing)

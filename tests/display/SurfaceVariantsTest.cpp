@@ -122,7 +122,8 @@ protected:
     std::vector<SimdLevel> mLevels;
 };
 
-const Color COLORS[] = {Color(255, 255, 255), Color(128, 128, 128, 200), Color(255, 128, 0)};
+const Color COLORS[] = {Color(255, 255, 255), Color(128, 128, 128, 200), Color(255, 128, 0),
+                        Color(160, 160, 160)};
 
 // Straight and mirrored blits in both modes, at odd widths and clipped on every side.
 TEST_F(SurfaceVariantsTest, BlitsMatchThePlainLoops)
@@ -201,11 +202,15 @@ TEST_F(SurfaceVariantsTest, StretchesMatchThePlainLoops)
     }
 }
 
-// Rotated and fractionally placed blits at several angles, placements and clips, in both modes and tinted.
+// Rotated and fractionally placed blits at several angles, placements and clips, in both modes and tinted,
+// from plain and palette sources.
 TEST_F(SurfaceVariantsTest, RotatedBlitsMatchThePlainLoops)
 {
     std::mt19937 rng(23);
-    const std::vector<uint32_t> src = Random(rng, 40 * 30);
+    const std::vector<uint32_t> plain = Random(rng, 40 * 30);
+    std::vector<uint32_t> few = plain;
+    for (uint32_t& px : few)
+        px &= 0xC0C0C0C0; // few enough colours for a palette
     const Rect sources[] = {Rect(0, 0, 40, 30), Rect(3, 2, 21, 9), Rect(-5, -4, 50, 40)};
     const Rect clips[] = {Rect(0, 0, 64, 48), Rect(5, 7, 50, 35)};
     const float places[][2] = {{10.0f, 12.0f}, {20.5f, 3.25f}, {-10.0f, -6.0f}, {30.75f, 40.5f}};
@@ -216,14 +221,16 @@ TEST_F(SurfaceVariantsTest, RotatedBlitsMatchThePlainLoops)
             const Rect& clip = clips[k++ % 2];
             for (const Color& c : COLORS)
                 for (int mode : {0, 1})
-                    ExpectSame(
-                        src, 40, false,
-                        [&](DDImage& dest, MemoryImage& s) {
-                            dest.BlitRotated(&s, at[0], at[1], from, clip, c, mode, angle,
-                                             float(from.mWidth) / 2, float(from.mHeight) / 3);
-                        },
-                        "rotated by " + std::to_string(angle) + " from " + std::to_string(from.mX) +
-                            " mode " + std::to_string(mode) + " colour " + std::to_string(c.ToInt()));
+                    for (bool palette : {false, true})
+                        ExpectSame(
+                            palette ? few : plain, 40, palette,
+                            [&](DDImage& dest, MemoryImage& s) {
+                                dest.BlitRotated(&s, at[0], at[1], from, clip, c, mode, angle,
+                                                 float(from.mWidth) / 2, float(from.mHeight) / 3);
+                            },
+                            "rotated by " + std::to_string(angle) + " from " + std::to_string(from.mX) +
+                                " mode " + std::to_string(mode) + " colour " + std::to_string(c.ToInt()) +
+                                (palette ? " palette" : ""));
         }
 }
 

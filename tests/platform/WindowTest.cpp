@@ -380,6 +380,17 @@ TEST_F(WindowTest, TimersFollowTheLayerClockAndCoalesce)
     EXPECT_TRUE(Drain().empty());
 }
 
+TEST_F(WindowTest, TheLastInputTimeGoesWithTheLayer)
+{
+    TestClock clock(5000);
+    PushKey(true, SDLK_a, KMOD_NONE);
+    Drain();
+    EXPECT_EQ(GetLastInputTick(), 5000u);
+    QuitWindowing();
+    ASSERT_TRUE(InitWindowing());
+    EXPECT_EQ(GetLastInputTick(), 0u);
+}
+
 TEST_F(WindowTest, PostedMessagesKeepTheirOrderAndDieWithTheWindow)
 {
     PostMessage(mWindow, WM_USER + 1, 1, 2);

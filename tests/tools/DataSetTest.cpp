@@ -16,6 +16,9 @@
 #include "game/app/DataSetRules.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/Powers.h"
+#include "game/app/ResourceBindings.h"
+#include "game/screens/FakeLoungeHost.h"
+#include "game/screens/InstituteLounge.h"
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -136,7 +139,8 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
 {
     ResourceManager& manager = *mApp.mResourceManager;
     ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
-    for (const char* group : {"Init", "LoadingThread", "Game", "Character", "Help", "Dialog", "MainMenu"})
+    for (const char* group :
+         {"Init", "LoadingThread", "Game", "Character", "Help", "Dialog", "MainMenu", "LevelSelect"})
         ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
     auto image = [&](const char* id) { return manager.GetImageThrow(id).GetImage(); };
 
@@ -168,6 +172,17 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
             << mode.id << std::hex << " " << rest;
     }
 
+    // The level screen's page buttons too: their faces rest in the frame over the page, in the buttons' blue.
+    MemoryImage* levels = image("IMAGE_LS_LEVELSCREEN");
+    for (const char* id : {"IMAGE_LS_BACKBUTTON", "IMAGE_LS_NEXTBUTTON"}) {
+        MemoryImage* button = image(id);
+        EXPECT_EQ(button->mNumRows, 2) << id;
+        const int x = std::string(id) == "IMAGE_LS_BACKBUTTON" ? 284 : 399;
+        const uint32_t rest = levels->GetPixels()[size_t(546 + button->mHeight / 4) * 800 + x + 12];
+        EXPECT_EQ(rest >> 24, 0xFFu) << id;
+        EXPECT_GT(int(rest & 0xFF), int((rest >> 16) & 0xFF) + 40) << id << std::hex << " " << rest;
+    }
+
     // The screen frame closes around 800 x 600.
     EXPECT_EQ(image("IMAGE_SCREENFRAMELEFT")->mWidth + image("IMAGE_SCREENFRAMETOP")->mWidth +
                   image("IMAGE_SCREENFRAMERIGHT")->mWidth,
@@ -194,6 +209,40 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
     EXPECT_EQ(button->mFontData->mFontLayerList.size(), 3u);
     // The bubble fonts are system fonts.
     EXPECT_EQ(dynamic_cast<ImageFont*>(manager.GetFontThrow("FONT_PLAIN")), nullptr);
+}
+
+TEST_F(DataSetLintTest, TheMenusWelcomeSetsItsTwoLinesApartInsideTheBubble)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    ASSERT_TRUE(manager.LoadGroup("LoadingThread")) << manager.GetErrorText();
+    FONT_PLAIN2BIG = manager.GetFontThrow("FONT_PLAIN2BIG");
+    for (int stage : {-1, 0}) {
+        SCOPED_TRACE(stage < 0 ? "Welcome Adventurer" : "Welcome Back");
+        LoungeTest::FakeLoungeHost host;
+        auto profile = LoungeTest::MakeProfile("Wally Jiggsy", 0);
+        profile->mAdventureStage = stage;
+        host.mProfile = profile.get();
+        InstituteLounge lounge(host);
+        InfoBubble* bubble = lounge.UpdateHintText(0, "", 0, false);
+        ASSERT_TRUE(bubble != nullptr && bubble->mImage != nullptr);
+        MemoryImage& picture = *bubble->mImage;
+        // Rows and columns with ink: two bands of rows, the title's and the name's, and no column cut off.
+        std::vector<bool> inked(size_t(picture.mHeight), false);
+        bool edge = false;
+        for (int y = 0; y < picture.mHeight; ++y)
+            for (int x = 0; x < picture.mWidth; ++x)
+                if ((picture.GetPixels()[size_t(y) * picture.mWidth + x] >> 24) > 0x20) {
+                    inked[size_t(y)] = true;
+                    edge = edge || x == 0 || x == picture.mWidth - 1;
+                }
+        int bands = 0;
+        for (size_t y = 0; y < inked.size(); ++y)
+            bands += inked[y] && (y == 0 || !inked[y - 1]);
+        EXPECT_EQ(bands, 2);
+        EXPECT_FALSE(edge) << "the title fits the bubble";
+    }
+    FONT_PLAIN2BIG = nullptr;
 }
 
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)

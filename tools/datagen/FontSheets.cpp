@@ -95,6 +95,7 @@ FontFiles BuildFont(const Row& row)
     std::vector<LayerKind> kinds;
     switch (style) {
     case FontStyle::Plain:
+    case FontStyle::Spaced:
         kinds = {LayerKind::Main};
         break;
     case FontStyle::Shadow:
@@ -108,16 +109,21 @@ FontFiles BuildFont(const Row& row)
         break;
     }
 
+    int ascent = FaceAscent(face, px), height = FaceHeight(face, px);
+    // Glyphs hang from the line's top by the ascent; the offsets keep them on the baseline when the
+    // ascent grows by the leading above.
+    const int leading = style == FontStyle::Spaced ? height / 2 : 0;
+    ascent += leading / 2;
+    height += leading;
     const std::string stem = FileStem(row);
     std::string chars, rects, offsets, widths;
     for (const Glyph& g : glyphs) {
         chars += CharToken(g.mChar) + " ";
         rects += "(" + std::to_string(g.mX) + " " + std::to_string(g.mY) + " " + std::to_string(g.mW) + " " +
                  std::to_string(g.mH) + ") ";
-        offsets += "(" + std::to_string(-(pad + 2)) + " " + std::to_string(-pad) + ") ";
+        offsets += "(" + std::to_string(-(pad + 2)) + " " + std::to_string(leading / 2 - pad) + ") ";
         widths += std::to_string(g.mAdvance) + " ";
     }
-    int ascent = FaceAscent(face, px), height = FaceHeight(face, px);
 
     std::string& d = files.mDescription;
     d += "# " + std::string(row.mName) + ": glyphs rendered by the data-set builder\n";

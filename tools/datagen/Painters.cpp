@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tools/datagen/PaintShapes.h"
 #include "tools/datagen/TextMask.h"
@@ -763,6 +764,10 @@ void Screen(Cell& c)
             float y = i < 3 ? 80.0f : 305.0f;
             windows.push_back(Box{x, y, x + 210, y + 190});
         }
+        // The page buttons draw only while hovered or pressed: their resting faces, one button cell
+        // (110 x 40) each at the buttons' places, are part of the frame.
+        for (const auto& [x, label] : {std::pair<float, const char*>{284, "Back"}, {399, "Next"}})
+            ButtonFace(cv, Box{x, 546, x + 110, 586}.Inset(3), FromRgb(0x3A70D0), label, 0.85f, 0);
     } else if (c.Is("help")) {
         windows.push_back(Box{30, 70, 770, 520});
         // The OK button draws only while hovered or pressed; its resting face is part of the screen.

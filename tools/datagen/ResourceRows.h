@@ -73,7 +73,10 @@ enum class FontStyle
     Shadow,
     Grad1,
     Grad2,
-    Button
+    Button,
+    // Plain glyphs on a line half as tall again, the extra shared above and below: for layouts that set
+    // lines closer than the line height.
+    Spaced
 };
 
 struct Row

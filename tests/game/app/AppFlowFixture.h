@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,22 +40,34 @@ protected:
     {
         for (int id = 0; id < 50; ++id)
             mApp->KillDialog(id);
-        // Dialogs that slid out delete themselves when the slide ends; no update runs here.
-        std::vector<Lumo::Widget*> closing;
-        for (Lumo::Widget* widget : mApp->mWidgetManager->mChildren)
-            if (auto* dialog = dynamic_cast<Lumo::VexilDialog*>(widget); dialog && dialog->mClosing)
-                closing.push_back(widget);
-        for (Lumo::Widget* widget : closing) {
-            mApp->mWidgetManager->RemoveWidget(widget);
-            delete widget;
-        }
         mApp->KillScreens(false);
         mApp->RemoveScreen(mApp->mBoard);
         mApp->mBoard = nullptr;
         mApp->mWidgetMover->Clear();
         mApp->ProcessSafeDeleteList();
+        // Dialogs that slid out delete themselves when their slide ends, and no update runs here; the rest
+        // belong to someone else.
+        while (!mApp->mWidgetManager->mChildren.empty()) {
+            Lumo::Widget* widget = mApp->mWidgetManager->mChildren.front();
+            mApp->mWidgetManager->RemoveWidget(widget);
+            if (auto* dialog = dynamic_cast<Lumo::VexilDialog*>(widget);
+                dialog && dialog->mClosing && dialog->mDeleteWhenGone)
+                delete dialog;
+        }
         mApp.reset();
         Lumo::SetAppDataFolder("");
+        if (!mOldFolder.empty())
+            std::filesystem::current_path(mOldFolder);
+        mOldFolder.clear();
+    }
+
+    // Level files are read from the working folder, as the data set's are: the test's own folder until
+    // the test ends.
+    void WorkInFolder()
+    {
+        if (mOldFolder.empty())
+            mOldFolder = std::filesystem::current_path();
+        std::filesystem::current_path(mFolder);
     }
 
     Lumo::PlayerInfo* MakeProfile(const std::string& name)
@@ -73,6 +86,7 @@ protected:
 
     DefinitionTest::FakeHost mHost;
     std::unique_ptr<Lumo::VexilorbApp> mApp;
+    std::filesystem::path mOldFolder;
 };
 
 } // namespace AppFlowTest

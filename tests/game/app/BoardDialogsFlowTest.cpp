@@ -1,11 +1,7 @@
-#include "DefinitionFixture.h"
-#include "TwoStageData.h"
-#include "foundation/SystemHelpers.h"
+#include "AppFlowFixture.h"
 #include "game/app/HighScoreMgr.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"
-#include "game/app/ProfileMgr.h"
-#include "game/app/StageMgr.h"
 #include "game/app/TrophyInfo.h"
 #include "game/app/TrophyMgr.h"
 #include "game/app/VexilorbApp.h"
@@ -43,46 +39,17 @@ using namespace Lumo;
 
 namespace {
 
-// The game application with the real screens and Board dialogs, over two stages of five levels, in a
-// scratch data folder, with stand-in art of the real sizes; a Board's level is ended through its rules.
-class BoardDialogsFlowTest : public DefinitionTest::DefinitionFolderTest
+// The game application with the real screens and Board dialogs, with stand-in art of the real sizes; a
+// Board's level is ended through its rules.
+class BoardDialogsFlowTest : public AppFlowTest::AppFlowFixture
 {
 protected:
     void SetUp() override
     {
-        DefinitionFolderTest::SetUp();
-        SetAppDataFolder(mFolder);
-        mApp = std::make_unique<VexilorbApp>();
-        mApp->mWidth = 800;
-        mApp->mHeight = 600;
-        mApp->mWidgetManager->Resize(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
-        mApp->mStageMgr = std::make_unique<StageMgr>(&mHost, mApp->mTrophyMgr.get());
-        ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));
+        MakeApp();
         mApp->SetScreenFactory(std::make_unique<ScreenFactory>(mApp->GetScreenHost()));
-        mApp->mLoadingHandled = true;
-        mApp->mProfile = mApp->mProfileMgr->CreateProfile("Ada");
+        MakeProfile("Ada");
         mApp->mHasFocus = true;
-    }
-    void TearDown() override
-    {
-        for (int id = 0; id < 50; ++id)
-            mApp->KillDialog(id);
-        mApp->KillScreens(false);
-        mApp->RemoveScreen(mApp->mBoard);
-        mApp->mBoard = nullptr;
-        mApp->mWidgetMover->Clear();
-        mApp->ProcessSafeDeleteList();
-        // Dialogs that slid out delete themselves when their slide ends; the rest belong to someone else.
-        while (!mApp->mWidgetManager->mChildren.empty()) {
-            Widget* widget = mApp->mWidgetManager->mChildren.front();
-            mApp->mWidgetManager->RemoveWidget(widget);
-            if (auto* dialog = dynamic_cast<VexilDialog*>(widget); dialog && dialog->mClosing && dialog->mDeleteWhenGone)
-                delete dialog;
-        }
-        mApp.reset();
-        SetAppDataFolder("");
-        if (!mOldDir.empty())
-            std::filesystem::current_path(mOldDir);
     }
 
     // A game of the mode on a new Board, standing in place, past its intro.
@@ -154,8 +121,7 @@ protected:
     // them from the working folder.
     void WriteLevels()
     {
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(mFolder);
+        WorkInFolder();
         RefPtr<Ball> peg(new Ball(true));
         peg->SetPosition(300.0f, 300.0f);
         peg->SetPeg(true);
@@ -202,10 +168,7 @@ protected:
     }
     static std::string Label(DialogButton* button) { return button && button->mVisible ? button->mLabel : "-"; }
 
-    std::filesystem::path mOldDir;
     LumoTest::SkinHandles mHandles;
-    DefinitionTest::FakeHost mHost;
-    std::unique_ptr<VexilorbApp> mApp;
 };
 
 TEST_F(BoardDialogsFlowTest, AFinishedLevelBringsItsPageDownOverTheField)

@@ -94,8 +94,7 @@ protected:
     {
         MakeApp();
         mApp->SetScreenFactory(std::make_unique<ScreenFactory>(mApp->GetScreenHost()));
-        mOldFolder = std::filesystem::current_path();
-        std::filesystem::current_path(mFolder);
+        WorkInFolder();
         std::filesystem::create_directories("levels");
         for (int s = 0; s < 2; ++s)
             for (int l = 0; l < 5; ++l) {
@@ -112,12 +111,6 @@ protected:
                     .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             }
     }
-    void TearDown() override
-    {
-        AppFlowFixture::TearDown();
-        std::filesystem::current_path(mOldFolder);
-    }
-
     // Updates the game as its main loop does, until the screens stand still.
     void Settle()
     {
@@ -159,8 +152,6 @@ protected:
         mApp->SetScreenFactory(std::move(screens));
         return kept;
     }
-
-    std::filesystem::path mOldFolder;
 };
 
 TEST_F(LevelChoiceTest, SoloAndDuelGoFromTheMainMenuThroughTheLevelScreenToTheChosenLevel)

@@ -150,6 +150,43 @@ TEST_F(VexilorbAppFlowTest, TheMainMenuStaysWhileTheOthersGoAndAGameWorthSavingI
     EXPECT_TRUE(std::filesystem::exists(save)) << "the game in progress was saved";
 }
 
+TEST_F(VexilorbAppFlowTest, ABrowserStartedOverABoardTakesThatBoardAwayFirst)
+{
+    PlayerInfo* profile = MakeProfile("Ada");
+    Write("userdata/replays/Best.rplx", "a replay");
+    profile->FlagHintShown(9);
+    struct Case
+    {
+        const char* name;
+        void (VexilorbApp::*start)();
+        int mode;
+    } cases[] = {
+        {"level files", &VexilorbApp::StartQuickPlayGame, 2},
+        {"replays", &VexilorbApp::StartReplayBrowsing, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save = profile->GetSaveGamePath(2);
+        std::filesystem::remove(save);
+        mApp->mGameMode = 2;
+        mApp->StartGame(false);
+        Board* old = mApp->mBoard;
+        old->mMode = 2;
+        old->Rules().mScore[0] = 500;
+        (mApp.get()->*c.start)();
+        ASSERT_NE(mApp->mBoard, old);
+        EXPECT_EQ(mApp->mGameMode, c.mode);
+        std::vector<Widget*> boards;
+        for (Widget* widget : mApp->mWidgetManager->mChildren)
+            if (dynamic_cast<Board*>(widget) != nullptr)
+                boards.push_back(widget);
+        EXPECT_EQ(boards, std::vector<Widget*>{mApp->mBoard}) << "the Board before is out of the window";
+        EXPECT_TRUE(std::filesystem::exists(save)) << "with its game saved";
+        mApp->mWidgetMover->Clear();
+        mApp->ProcessSafeDeleteList();
+    }
+}
+
 TEST_F(VexilorbAppFlowTest, StartAdventureClampsToTheLevelsThatExist)
 {
     struct Case

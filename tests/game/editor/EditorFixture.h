@@ -10,6 +10,7 @@
 
 #include "app/LumoAppBase.h"
 #include "common/TestEnv.h"
+#include "game/editor/EditorFolder.h"
 #include "game/board/Board.h"
 #include "foundation/PathHelpers.h"
 #include "game/editor/EditorWidget.h"
@@ -73,17 +74,12 @@ public:
 };
 
 // A Board with its level editor shown in a widget manager of the game's window size, working in a folder
-// of its own (every editor path is relative to the working folder).
+// of its own.
 class EditorTest : public ::testing::Test
 {
 protected:
     EditorTest()
     {
-        static int sFolders = 0;
-        mFolder = ScratchDir() + "/editor" + std::to_string(++sFolders);
-        Platform::CreateFolderPath(mFolder + "/levels");
-        mOldFolder = Lumo::GetCurrentDir();
-        Platform::SetCurrentFolder(mFolder);
         mApp.mWidth = 800;
         mApp.mHeight = 600;
         mApp.mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
@@ -97,7 +93,6 @@ protected:
     {
         Close();
         mBoard.reset();
-        Platform::SetCurrentFolder(mOldFolder);
     }
 
     void Open()
@@ -158,8 +153,8 @@ protected:
 
     Lumo::WidgetManager& Manager() { return *mApp.mWidgetManager; }
 
-    std::string mFolder;
-    std::string mOldFolder;
+    EditorFolder mWorkFolder;
+    const std::string mFolder = mWorkFolder.Path();
     Platform::TestClock mClock{1000};
     EditorTestApp mApp;
     SkinHandles mHandles;

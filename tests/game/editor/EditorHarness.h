@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditorFolder.h"
 #include "app/LumoAppBase.h"
 #include "game/board/Board.h"
 #include "game/editor/LevelEditor.h"
@@ -15,8 +16,8 @@
 
 namespace LumoTest {
 
-// A Board with its level editor shown in a widget manager the size of the window. Input goes through
-// the manager, as the window would give it.
+// A Board with its level editor shown in a widget manager the size of the window, working in a folder of
+// its own. Input goes through the manager, as the window would give it.
 class EditorHarness
 {
 public:
@@ -133,6 +134,7 @@ public:
     }
 
 private:
+    EditorFolder mFolder;
     Lumo::LumoAppBase mApp;
     std::unique_ptr<Lumo::Board> mBoard;
     Lumo::LevelEditor* mEditor = nullptr;

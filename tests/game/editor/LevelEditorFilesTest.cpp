@@ -347,6 +347,8 @@ TEST_F(FilesTest, ATestPlayKeepsThePegsAsPlacedUntilTheGameChoosesALevel)
     EXPECT_TRUE(mBoard->mEditorTestMode);
     mBoard->Rules().SetupLevel(true, true, false);
     EXPECT_EQ(peg->GetPeg()->mType, 3) << "the level starts with the roles as placed";
+    EXPECT_EQ(mBoard->Rules().OthersLeftCount(), 1) << "and the rules know its pegs";
+    EXPECT_EQ(mBoard->Rules().mState, LogicMgr::STATE_LEVEL_INTRO);
 
     mBoard->mEditorTestMode = false;
     mBoard->Rules().SetupLevel(true, true, false);
@@ -356,6 +358,50 @@ TEST_F(FilesTest, ATestPlayKeepsThePegsAsPlacedUntilTheGameChoosesALevel)
     mServices.mGameMode = 2;
     mBoard->StartLevel(false);
     EXPECT_FALSE(mBoard->mEditorTestMode) << "a level of the game's choosing is played as the game plays it";
+    Manager().RemoveWidget(mBoard.get());
+}
+
+TEST_F(FilesTest, ATestPlayGivesTheRulesThePegsAsTheEditLeftThem)
+{
+    Manager().AddWidget(mBoard.get());
+    Manager().BringToFront(mEditor);
+    RefPtr<PhysObj> removed = AddPeg(100, 100, 2);
+    RefPtr<PhysObj> kept = AddPeg(200, 100);
+    RefPtr<PhysObj> lit = AddPeg(300, 100);
+    for (PhysObj* peg : {removed.Get(), kept.Get(), lit.Get()})
+        peg->GetPeg()->mVariable = false;
+    LogicMgr& rules = mBoard->Rules();
+    rules.SetupLevel(true, true, false);
+    ASSERT_EQ(rules.OrangeLeftCount(), 1);
+    // Mid-level: one peg lit by the ball in flight.
+    lit->GetPeg()->SetHit(true);
+    rules.mOthersLeft.erase(lit);
+    rules.mLitPegs.push_back(lit);
+
+    Select(removed);
+    mEditor->DeleteSelection(false, false);
+    RefPtr<PhysObj> orange = AddPeg(400, 100, 2);
+    RefPtr<PhysObj> blue = AddPeg(500, 100);
+    Manager().KeyChar(5);
+    ASSERT_EQ(mEditor->mManager, nullptr);
+
+    EXPECT_EQ(std::vector<RefPtr<PhysObj>>(rules.mAllPegs.begin(), rules.mAllPegs.end()),
+              (std::vector<RefPtr<PhysObj>>{kept, lit, orange, blue}));
+    EXPECT_EQ(std::vector<RefPtr<PhysObj>>(rules.mOrangeLeft.begin(), rules.mOrangeLeft.end()),
+              std::vector<RefPtr<PhysObj>>{orange});
+    EXPECT_EQ(std::vector<RefPtr<PhysObj>>(rules.mOthersLeft.begin(), rules.mOthersLeft.end()),
+              (std::vector<RefPtr<PhysObj>>{kept, blue}))
+        << "the lit peg stays out of play";
+    EXPECT_EQ(rules.mLitPegs.size(), 1u);
+    EXPECT_EQ(orange->GetPeg()->mType, 2) << "placed roles stand";
+
+    // A lit peg the edit deleted goes from the lit list too.
+    Open();
+    Select(lit);
+    mEditor->DeleteSelection(false, false);
+    mEditor->CloseForTestPlay();
+    EXPECT_TRUE(rules.mLitPegs.empty());
+    EXPECT_EQ(rules.mAllPegs.size(), 3u);
     Manager().RemoveWidget(mBoard.get());
 }
 

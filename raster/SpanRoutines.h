@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 #include <climits>
 
 // The span routines as templates over the feature bits and the destination store; the table
@@ -140,9 +139,6 @@ template <class Store, int Bits> struct TexturedKernel
             return TEXTURE_FIELDS;
     }();
 
-    SpanTexture mTexture;
-    SpanColor mColor;
-
     void BeginSpan(uint32_t* values) const
     {
         if constexpr (kSmooth) {
@@ -218,34 +214,60 @@ template <class Store, int Bits> struct TexturedKernel
             Store::Blend(p, colour, code);
     }
 
-    // A whole span onto ARGB8888, whose blend divides: shaded in runs, each stored by the vector rows.
-    template <size_t N>
-    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values, const std::array<uint32_t, N>& step) const
-        requires(std::is_same_v<Store, StoreArgb8888>)
+    // The vector row for a whole span without vertex colours, and the span's texture and colour as it
+    // takes them, looked up once a triangle; null where it has none or cannot take them.
+    struct VectorRow
     {
-        const SpanRows& rows = ActiveSpanRows();
+        TexturedRow mRow = nullptr;
+        TexturedRun mRun{};
+    };
+
+    VectorRow FindRow() const
+    {
+        VectorRow found;
         if constexpr (!kVertex) {
+            const SpanRows& rows = ActiveSpanRows();
             constexpr int kRow = (kBlend ? SPAN_ROW_BLEND : 0) | (kTint ? SPAN_ROW_TINT : 0);
-            const auto row = kSmooth ? rows.mBilinearArgb8888[kRow] : rows.mNearestArgb8888[kRow];
+            const auto row = kSmooth ? rows.mBilinear[Store::kBlock][kRow] : rows.mNearest[Store::kBlock][kRow];
             auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
-            if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && count <= INT32_MAX &&
-                channel(mColor.mAlpha) && channel(mColor.mRed) && channel(mColor.mGreen) &&
-                channel(mColor.mBlue)) {
-                const TexturedRun span{mTexture.mPixels,
-                                       static_cast<uint32_t>(mTexture.mWidth),
-                                       static_cast<uint32_t>(mTexture.mCount),
-                                       values[0],
-                                       values[1],
-                                       step[0],
-                                       step[1],
-                                       static_cast<uint32_t>(mColor.mAlpha),
-                                       static_cast<uint32_t>(mColor.mRed),
-                                       static_cast<uint32_t>(mColor.mGreen),
-                                       static_cast<uint32_t>(mColor.mBlue)};
-                row(p, static_cast<int>(count), span);
-                return;
+            if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && channel(mColor.mAlpha) &&
+                channel(mColor.mRed) && channel(mColor.mGreen) && channel(mColor.mBlue)) {
+                found.mRow = row;
+                found.mRun = TexturedRun{mTexture.mPixels,
+                                         static_cast<uint32_t>(mTexture.mWidth),
+                                         static_cast<uint32_t>(mTexture.mCount),
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         static_cast<uint32_t>(mColor.mAlpha),
+                                         static_cast<uint32_t>(mColor.mRed),
+                                         static_cast<uint32_t>(mColor.mGreen),
+                                         static_cast<uint32_t>(mColor.mBlue)};
             }
         }
+        return found;
+    }
+
+    SpanTexture mTexture;
+    SpanColor mColor;
+    VectorRow mVector = FindRow();
+
+    // A whole span: without vertex colours fetched, shaded and stored by the vector rows; else shaded in
+    // runs, each stored by the block's row.
+    template <size_t N>
+    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values, const std::array<uint32_t, N>& step) const
+    {
+        if (mVector.mRow && count <= INT32_MAX) {
+            TexturedRun span = mVector.mRun;
+            span.mU = values[0];
+            span.mV = values[1];
+            span.mStepU = step[0];
+            span.mStepV = step[1];
+            mVector.mRow(p, static_cast<int>(count), span);
+            return;
+        }
+        const SpanRows& rows = ActiveSpanRows();
         constexpr int64_t kRun = 64;
         uint32_t colours[kRun];
         uint8_t codes[kRun];
@@ -256,7 +278,7 @@ template <class Store, int Bits> struct TexturedKernel
                 for (size_t k = 0; k < N; ++k)
                     values[k] += step[k];
             }
-            rows.mStoreArgb8888(p, colours, codes, static_cast<int>(n));
+            rows.mStore[Store::kBlock](p, colours, codes, static_cast<int>(n));
             p += n;
             count -= n;
         }

@@ -8,17 +8,21 @@ namespace Lumo::Raster {
 
 namespace {
 
-void StoreArgb8888Scalar(uint32_t* dest, const uint32_t* colours, const uint8_t* codes, int count)
+template <class Store> void StoreScalar(void* dest, const uint32_t* colours, const uint8_t* codes, int count)
 {
+    auto* p = static_cast<typename Store::Pixel*>(dest);
     for (int i = 0; i < count; ++i) {
         if (codes[i] == SPAN_CODE_OPAQUE)
-            StoreArgb8888::Opaque(dest + i, colours[i]);
+            Store::Opaque(p + i, colours[i]);
         else if (codes[i] != SPAN_CODE_SKIP)
-            StoreArgb8888::Blend(dest + i, colours[i], codes[i]);
+            Store::Blend(p + i, colours[i], codes[i]);
     }
 }
 
-constexpr SpanRows SCALAR_ROWS = {&StoreArgb8888Scalar, {}, {}};
+constexpr SpanRows SCALAR_ROWS = {
+    {&StoreScalar<StoreArgb8888>, &StoreScalar<StoreRgb888>, &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>},
+    {},
+    {}};
 
 // The blitters have looked at the CPU already; a level whose rows were not built here falls back.
 SimdLevel DetectLevel()

@@ -33,14 +33,21 @@ struct TexturedRun
 constexpr int SPAN_ROW_BLEND = 1;
 constexpr int SPAN_ROW_TINT = 2;
 
+// Destination blocks, as the stores number them: ARGB8888, RGB888, RGB565, RGB555.
+constexpr int SPAN_ROW_BLOCKS = 4;
+
+// Each row takes its block's pixels (uint32_t or uint16_t).
+using SpanStoreRow = void (*)(void* dest, const uint32_t* colours, const uint8_t* codes, int count);
+using TexturedRow = void (*)(void* dest, int count, const TexturedRun& span);
+
 struct SpanRows
 {
-    // Onto 32-bit ARGB with alpha, as StoreArgb8888 stores each pixel.
-    void (*mStoreArgb8888)(uint32_t* dest, const uint32_t* colours, const uint8_t* codes, int count);
-    // The textured kernel without vertex colours, fetch, shade and store in one, by SPAN_ROW_* bits;
-    // null where the level has none.
-    void (*mNearestArgb8888[4])(uint32_t* dest, int count, const TexturedRun& span);
-    void (*mBilinearArgb8888[4])(uint32_t* dest, int count, const TexturedRun& span);
+    // Each block's store of shaded colours and codes, as its scalar store takes each pixel.
+    SpanStoreRow mStore[SPAN_ROW_BLOCKS];
+    // The textured kernel without vertex colours, fetch, shade and store in one, by block and
+    // SPAN_ROW_* bits; null where the level has none.
+    TexturedRow mNearest[SPAN_ROW_BLOCKS][4];
+    TexturedRow mBilinear[SPAN_ROW_BLOCKS][4];
 };
 
 const SpanRows* SpanRowsSse2(); // null where not built

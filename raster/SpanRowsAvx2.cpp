@@ -14,19 +14,49 @@ struct Avx2SpanOps
 {
     using V = __m256i;
     static constexpr int N = 8;
+    static constexpr bool kPermute = true;
+    // Each lane takes the lane of v its offset (0..7) names.
+    static V Permute(V v, V offsets) { return _mm256_permutevar8x32_epi32(v, offsets); }
     static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V Load16(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The low 16 bits of each lane, packed within each half and the halves' quarters brought together.
+    static void Store16(uint16_t* p, V v)
+    {
+        const V w = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
+        const V packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
+    // The first n lanes (n below 8) from memory, the others 0; the lanes past n are never touched.
+    static V FirstLanes(size_t n)
+    {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), Lanes());
+    }
+    static V LoadFirst(const uint32_t* p, size_t n)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstLanes(n));
+    }
+    static void StoreFirst(uint32_t* p, size_t n, V v)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes(n), v);
+    }
     static V LoadBytes(const uint8_t* p)
     {
         int64_t eight;
         std::memcpy(&eight, p, 8);
         return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     }
+    static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
@@ -49,15 +79,31 @@ struct Avx2SpanOps
         return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
     }
     // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
-    // slower than eight of them on CPUs with the gather-sampling mitigation.
+    // slower than eight of them on CPUs with the gather-sampling mitigation. Masked lanes read texel 0,
+    // so no lane branches.
     static V Gather(const uint32_t* texels, V index, V mask)
     {
-        alignas(32) uint32_t at[N], use[N], out[N];
+        alignas(32) uint32_t at[N];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));
+        const V t = _mm256_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]),
+                                      int(texels[at[3]]), int(texels[at[4]]), int(texels[at[5]]),
+                                      int(texels[at[6]]), int(texels[at[7]]));
+        return _mm256_and_si256(t, mask);
+    }
+    // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,
+    // split into firsts and seconds (the shuffles work within halves, the permute puts the quarters back
+    // in lane order).
+    static void GatherPairs(const uint32_t* texels, V index, V& first, V& second)
+    {
+        alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
+        int64_t pair[N];
         for (int i = 0; i < N; ++i)
-            out[i] = use[i] ? texels[at[i]] : 0u;
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+            std::memcpy(&pair[i], texels + at[i], sizeof(int64_t));
+        const __m256 low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[0], pair[1], pair[2], pair[3]));
+        const __m256 high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[4], pair[5], pair[6], pair[7]));
+        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
+        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
     }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
@@ -71,7 +117,8 @@ struct Avx2SpanOps
 
 const SpanRows* SpanRowsAvx2()
 {
-    return &SpanRowKernels<Avx2SpanOps>::TABLE;
+    static constexpr SpanRows TABLE = SpanRowKernels<Avx2SpanOps>::MakeTable();
+    return &TABLE;
 }
 
 } // namespace Lumo::Raster

@@ -1,8 +1,10 @@
 #pragma once
-// The span stores written once over a vector type: O supplies the operations on O::N pixels at a time,
-// one pixel to a 32-bit lane. Every product is of two values below 32768 held in the low halves of the
-// lanes, so one multiply-add of 16-bit pairs makes it. Included only by the per-instruction-set files.
+// The span rows of every destination block written once over a vector type: O supplies the operations
+// on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
+// store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
+// halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "raster/SpanRows.h"
@@ -22,7 +24,7 @@ template <typename O> struct SpanRowKernels
     static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
     // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    static V Blend(V d, V s, V sa)
+    static V BlendArgb(V d, V s, V sa)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
@@ -42,37 +44,102 @@ template <typename O> struct SpanRowKernels
         return O::Select(none, d, out);
     }
 
-    // The pixel's decision as the scalar kernel codes it: skip, opaque, or blend by the code.
-    static void StoreCoded(uint32_t* dest, V s, V code)
+    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
+    // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
+    static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
-        const V opaque = O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE));
-        const V skip = O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP));
-        // Clear texels around a sprite skip whole vectors, its inside stores them opaque: the division
-        // is made only where some lane blends.
-        const V keep = O::Or(opaque, skip);
+        const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kRedBlue), 8);
+        const V g = O::Srl16(O::Mul16(Channel(c, 8), kGreen), 8);
+        return O::Or(rb, O::Sll32(g, 8));
+    }
+
+    // The same with one k per lane.
+    static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
+
+    // The destination blocks as the scalar stores in PixelStores.h write them, one pixel to a lane.
+    struct DestArgb8888
+    {
+        using Pixel = uint32_t;
+        static V Load(const Pixel* p) { return O::Load(p); }
+        static void Store(Pixel* p, V v) { O::Store(p, v); }
+        static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
+        static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+    };
+
+    struct DestRgb888 : DestArgb8888
+    {
+        static V Blend(V d, V s, V sa)
+        {
+            const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
+            return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
+        }
+    };
+
+    template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Dest16
+    {
+        using Pixel = uint16_t;
+        static constexpr uint32_t kRedBlue = RedMask | 0x1Fu;
+        static V Load(const Pixel* p) { return O::Load16(p); }
+        static void Store(Pixel* p, V v) { O::Store16(p, v); }
+        static V Opaque(V c)
+        {
+            return O::Or(O::Or(O::And(O::Srl32(c, RedShift), O::Set32(RedMask)),
+                               O::And(O::Srl32(c, GreenShift), O::Set32(GreenMask))),
+                         O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
+        }
+        // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
+        static V Blend(V d, V s, V sa)
+        {
+            const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
+            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
+            return O::Add32(O::Or(rb, g), Opaque(s));
+        }
+    };
+    using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
+    using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;
+
+    // The first n pixels of a row into a vector-sized copy and back, for the last few of a span; masked
+    // loads and stores where the instruction set has them.
+    template <class Pixel> static void CopyIn(Pixel* copy, const Pixel* row, size_t n)
+    {
+        if constexpr (sizeof(Pixel) == 4 && requires { O::LoadFirst(row, n); })
+            O::Store(copy, O::LoadFirst(row, n));
+        else
+            std::memcpy(copy, row, n * sizeof(Pixel));
+    }
+    template <class Pixel> static void CopyOut(Pixel* row, const Pixel* copy, size_t n)
+    {
+        if constexpr (sizeof(Pixel) == 4 && requires { O::StoreFirst(row, n, O::Zero()); })
+            O::StoreFirst(row, n, O::Load(copy));
+        else
+            std::memcpy(row, copy, n * sizeof(Pixel));
+    }
+
+    // The scalar stores' decision on every lane: skipped lanes keep their pixel, opaque ones take the
+    // colour, the others blend the premultiplied colour that blendColour() makes by sa. Clear texels
+    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
+    // blend are made only where some lane needs them.
+    template <class D, class BlendColour>
+    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque, V skip)
+    {
         if (O::AllSet(skip))
             return;
-        const V d = O::Load(dest);
-        const V opaqueColour = O::Or(s, O::Set32(0xFF000000u));
-        if (O::AllSet(keep)) {
-            O::Store(dest, O::Select(skip, d, opaqueColour));
+        const V d = D::Load(dest);
+        const V opaqueColour = D::Opaque(colour);
+        if (O::AllSet(O::Or(opaque, skip))) {
+            D::Store(dest, O::Select(skip, d, opaqueColour));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, Blend(d, s, code));
-        O::Store(dest, O::Select(skip, d, result));
+        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa));
+        D::Store(dest, O::Select(skip, d, result));
     }
 
-    static void Step(uint32_t* dest, const uint32_t* colours, const uint8_t* codes)
+    // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
+    template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreCoded(dest, O::Load(colours), O::LoadBytes(codes));
-    }
-
-    // (c x k) >> 8 for each channel of 0x00RRGGBB; every k is 0..255 (one per lane, or a channel's own).
-    static V ScaleRgb(V c, V kr, V kg, V kb)
-    {
-        return O::Or(O::Or(O::Sll32(O::Srl32(O::Mul(Channel(c, 16), kr), 8), 16),
-                           O::Sll32(O::Srl32(O::Mul(Channel(c, 8), kg), 8), 8)),
-                     O::Srl32(O::Mul(Channel(c, 0), kb), 8));
+        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -81,13 +148,77 @@ template <typename O> struct SpanRowKernels
         return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
     }
 
-    static V NearestTexels(V u, V v, const TexturedRun& span)
+    // The texels at each lane's index and the one after it. Where every lane has both inside the
+    // texture, each pair is one load; else each texel is checked alone.
+    static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
     {
-        return Texels(O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16)), span);
+        if (span.mCount >= 2 && O::AllSet(O::LessUnsigned(index, O::Set32(span.mCount - 1)))) {
+            O::GatherPairs(span.mTexels, index, first, second);
+            return;
+        }
+        first = Texels(index, span);
+        second = Texels(O::Add32(index, O::Set32(1)), span);
+    }
+
+    // Where the N lanes starting at (u, v) all read one row of the texture within N texels of the first
+    // lane's, mFirst points there and the N texels from it lie inside the texture (for bilinear texels,
+    // with the row below and one texel more): they load as a vector, without a gather. mRun says the
+    // lanes read them in order; else (only where the instruction set can) each lane picks its own.
+    struct Window
+    {
+        const uint32_t* mFirst = nullptr;
+        bool mRun = false;
+    };
+
+    // A step of at most one texel moves each lane on by 0 or 1 whole texels, one of at most two by 1 or
+    // 2: the first lane's and the last's texels then bound every lane's, and they lie N - 1 apart only if
+    // every step is 1. A wrap of u, or a change of its sign for the signed bilinear index, gives a
+    // spread far larger than N.
+    template <bool SMOOTH> static Window WindowOf(uint32_t u, uint32_t v, const TexturedRun& span)
+    {
+        const uint32_t uLast = u + uint32_t(N - 1) * span.mStepU;
+        const uint32_t spread = (uLast >> 16) - (u >> 16);
+        Window window;
+        if (span.mStepU <= 0x1FFFFu && spread == uint32_t(N - 1))
+            window.mRun = true;
+        else if (!O::kPermute || span.mStepU > 0x10000u || spread >= uint32_t(N))
+            return {};
+        if (SMOOTH && ((u ^ uLast) & 0x80000000u) != 0)
+            return {};
+        const int64_t vLast = int64_t(v) + int64_t(N - 1) * int64_t(static_cast<int32_t>(span.mStepV));
+        if (vLast < 0 || vLast > int64_t(UINT32_MAX) || (uint32_t(vLast) >> 16) != (v >> 16))
+            return {};
+        const uint32_t index = SMOOTH ? uint32_t(static_cast<int32_t>(v) >> 16) * span.mWidth +
+                                            uint32_t(static_cast<int32_t>(u) >> 16)
+                                      : (v >> 16) * span.mWidth + (u >> 16);
+        const uint64_t last = uint64_t(index) + uint64_t(N - 1) + (SMOOTH ? uint64_t(span.mWidth) + 1 : 0);
+        if (last >= span.mCount)
+            return {};
+        window.mFirst = span.mTexels + index;
+        return window;
+    }
+
+    // The N texels from first + at, each lane taking its own by its offset from the window's first texel.
+    static V FromWindow(const Window& window, size_t at, V offsets)
+    {
+        const V texels = O::Load(window.mFirst + at);
+        if constexpr (O::kPermute) {
+            if (!window.mRun)
+                return O::Permute(texels, offsets);
+        }
+        return texels;
+    }
+
+    static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
+    {
+        const V index = O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16));
+        if (window.mFirst)
+            return FromWindow(window, 0, O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels))));
+        return Texels(index, span);
     }
 
     // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
-    static V BilinearTexels(V u, V v, const TexturedRun& span)
+    static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V whole = O::Set32(0xFFFF0000u);
         const V fu = O::And(u, whole);
@@ -95,10 +226,17 @@ template <typename O> struct SpanRowKernels
         const V width = O::Set32(span.mWidth);
         const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
         const V one = O::Set32(1);
-        const V t00 = Texels(index, span);
-        const V t10 = Texels(O::Add32(index, one), span);
-        const V t01 = Texels(O::Add32(index, width), span);
-        const V t11 = Texels(O::Add32(O::Add32(index, width), one), span);
+        V t00, t10, t01, t11;
+        if (window.mFirst) {
+            const V offsets = O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels)));
+            t00 = FromWindow(window, 0, offsets);
+            t10 = FromWindow(window, 1, offsets);
+            t01 = FromWindow(window, span.mWidth, offsets);
+            t11 = FromWindow(window, span.mWidth + 1, offsets);
+        } else {
+            TexelPairs(index, span, t00, t10);
+            TexelPairs(O::Add32(index, width), span, t01, t11);
+        }
         const V fraction = O::Set32(0xFFFE);
         const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
         const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);
@@ -123,80 +261,110 @@ template <typename O> struct SpanRowKernels
 
     // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
     // kernel makes them, then stored.
-    template <bool SMOOTH, bool BLEND, bool TINT> static void TexturedStep(uint32_t* dest, V u, V v, const TexturedRun& span)
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
     {
-        const V x = SMOOTH ? BilinearTexels(u, v, span) : NearestTexels(u, v, span);
+        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
         const V alpha = O::Srl32(x, 24);
-        V colour, code;
+        // Texels of alpha 8 or less leave the pixel as it is.
+        const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            colour = SMOOTH ? x : O::Select(opaque, x, ScaleRgb(x, alpha, alpha, alpha));
-            code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), alpha);
+            StoreMasked<D>(dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
-            V m = ScaleRgb(x, O::Set32(span.mRed), O::Set32(span.mGreen), O::Set32(span.mBlue));
+            V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
             if constexpr (SMOOTH)
-                m = ScaleRgb(m, ka, ka, ka);
+                m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            colour = SMOOTH ? m : O::Select(opaque, m, ScaleRgb(m, sa, sa, sa));
-            code = O::Select(opaque, O::Set32(SPAN_CODE_OPAQUE), sa);
+            StoreMasked<D>(dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
         }
-        if constexpr (BLEND)
-            code = O::Select(O::CmpGt32(O::Set32(9), alpha), O::Set32(SPAN_CODE_SKIP), code);
-        StoreCoded(dest, colour, code);
     }
 
-    template <bool SMOOTH, bool BLEND, bool TINT>
-    static void Textured(uint32_t* dest, int count, const TexturedRun& span)
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void Textured(void* destBytes, int count, const TexturedRun& run)
     {
-        uint32_t u0[N], v0[N];
-        for (int i = 0; i < N; ++i) {
-            u0[i] = span.mU + static_cast<uint32_t>(i) * span.mStepU;
-            v0[i] = span.mV + static_cast<uint32_t>(i) * span.mStepV;
-        }
-        V u = O::Load(u0);
-        V v = O::Load(v0);
+        using Pixel = typename D::Pixel;
+        auto* dest = static_cast<Pixel*>(destBytes);
+        // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
+        static constexpr uint32_t NO_TEXEL = 0;
+        TexturedRun span = run;
+        if (span.mCount == 0)
+            span.mTexels = &NO_TEXEL;
+        V u = O::Add32(O::Set32(span.mU), O::MulLo32(O::Set32(span.mStepU), O::Lanes()));
+        V v = O::Add32(O::Set32(span.mV), O::MulLo32(O::Set32(span.mStepV), O::Lanes()));
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
+        // The first lane's position, for the windows of neighbouring texels; a span whose lanes always
+        // spread over more than one row, or too far along it, never looks for one.
+        uint32_t firstU = span.mU, firstV = span.mV;
+        const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
+        const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<SMOOTH, BLEND, TINT>(dest + i, u, v, span);
+            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span,
+                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
+            firstU += span.mStepU * uint32_t(N);
+            firstV += span.mStepV * uint32_t(N);
         }
         if (i < count) {
-            uint32_t d[N] = {};
+            alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(uint32_t));
-            TexturedStep<SMOOTH, BLEND, TINT>(d, u, v, span);
-            std::memcpy(dest + i, d, n * sizeof(uint32_t));
+            CopyIn(d, dest + i, n);
+            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span,
+                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
+            CopyOut(dest + i, d, n);
         }
     }
 
-    static void StoreArgb8888(uint32_t* dest, const uint32_t* colours, const uint8_t* codes, int count)
+    template <class D> static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
     {
+        using Pixel = typename D::Pixel;
+        auto* dest = static_cast<Pixel*>(destBytes);
         int i = 0;
         for (; i + N <= count; i += N)
-            Step(dest + i, colours + i, codes + i);
+            StoreCoded<D>(dest + i, O::Load(colours + i), O::LoadBytes(codes + i));
         if (i < count) {
             // The last few pixels in copies; the lanes past the end are skipped.
-            uint32_t d[N] = {}, s[N] = {};
+            alignas(32) Pixel d[N] = {};
+            alignas(32) uint32_t s[N] = {};
             uint8_t c[N];
             std::memset(c, SPAN_CODE_SKIP, sizeof(c));
             const size_t n = static_cast<size_t>(count - i);
-            std::memcpy(d, dest + i, n * sizeof(uint32_t));
-            std::memcpy(s, colours + i, n * sizeof(uint32_t));
+            CopyIn(d, dest + i, n);
+            CopyIn(s, colours + i, n);
             std::memcpy(c, codes + i, n);
-            Step(d, s, c);
-            std::memcpy(dest + i, d, n * sizeof(uint32_t));
+            StoreCoded<D>(d, O::Load(s), O::LoadBytes(c));
+            CopyOut(dest + i, d, n);
         }
     }
 
-    static constexpr SpanRows TABLE = {
-        &StoreArgb8888,
-        {nullptr, &Textured<false, true, false>, &Textured<false, false, true>, &Textured<false, true, true>},
-        {nullptr, &Textured<true, true, false>, &Textured<true, false, true>, &Textured<true, true, true>}};
+    // One block's store and rows into the table.
+    template <class D> static constexpr void Fill(SpanRows& rows, int block)
+    {
+        rows.mStore[block] = &StoreRow<D>;
+        rows.mNearest[block][0] = &Textured<D, false, false, false>;
+        rows.mNearest[block][SPAN_ROW_BLEND] = &Textured<D, false, true, false>;
+        rows.mNearest[block][SPAN_ROW_TINT] = &Textured<D, false, false, true>;
+        rows.mNearest[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, false, true, true>;
+        rows.mBilinear[block][0] = &Textured<D, true, false, false>;
+        rows.mBilinear[block][SPAN_ROW_BLEND] = &Textured<D, true, true, false>;
+        rows.mBilinear[block][SPAN_ROW_TINT] = &Textured<D, true, false, true>;
+        rows.mBilinear[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, true, true, true>;
+    }
+
+    static constexpr SpanRows MakeTable()
+    {
+        SpanRows rows{};
+        Fill<DestArgb8888>(rows, 0);
+        Fill<DestRgb888>(rows, 1);
+        Fill<DestRgb565>(rows, 2);
+        Fill<DestRgb555>(rows, 3);
+        return rows;
+    }
 };
 
 } // namespace

@@ -13,8 +13,19 @@ struct Sse2SpanOps
 {
     using V = __m128i;
     static constexpr int N = 4;
+    static constexpr bool kPermute = false;
     static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V Load16(const uint16_t* p)
+    {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+    // The low 16 bits of each lane; the sign copy makes the saturating pack exact.
+    static void Store16(uint16_t* p, V v)
+    {
+        const V s = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(s, s));
+    }
     static V LoadBytes(const uint8_t* p)
     {
         int32_t four;
@@ -22,11 +33,14 @@ struct Sse2SpanOps
         const V zero = _mm_setzero_si128();
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
     }
+    static V Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm_madd_epi16(a, b); }
+    static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V Srl16(V a, int n) { return _mm_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
@@ -54,15 +68,28 @@ struct Sse2SpanOps
         const V sign = _mm_set1_epi32(int(0x80000000u));
         return _mm_cmpgt_epi32(_mm_xor_si128(b, sign), _mm_xor_si128(a, sign));
     }
-    // Texels at the lanes' indices where the mask is set, else 0.
+    // Texels at the lanes' indices where the mask is set, else 0. Masked lanes read texel 0, so no
+    // lane branches.
     static V Gather(const uint32_t* texels, V index, V mask)
     {
-        alignas(16) uint32_t at[N], use[N], out[N];
+        alignas(16) uint32_t at[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, mask));
+        const V t = _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
+        return _mm_and_si128(t, mask);
+    }
+    // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,
+    // split into firsts and seconds.
+    static void GatherPairs(const uint32_t* texels, V index, V& first, V& second)
+    {
+        alignas(16) uint32_t at[N];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-        _mm_store_si128(reinterpret_cast<__m128i*>(use), mask);
+        int64_t pair[N];
         for (int i = 0; i < N; ++i)
-            out[i] = use[i] ? texels[at[i]] : 0u;
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+            std::memcpy(&pair[i], texels + at[i], sizeof(int64_t));
+        const __m128 low = _mm_castsi128_ps(_mm_set_epi64x(pair[1], pair[0]));
+        const __m128 high = _mm_castsi128_ps(_mm_set_epi64x(pair[3], pair[2]));
+        first = _mm_castps_si128(_mm_shuffle_ps(low, high, 0x88));
+        second = _mm_castps_si128(_mm_shuffle_ps(low, high, 0xDD));
     }
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
@@ -73,7 +100,8 @@ struct Sse2SpanOps
 
 const SpanRows* SpanRowsSse2()
 {
-    return &SpanRowKernels<Sse2SpanOps>::TABLE;
+    static constexpr SpanRows TABLE = SpanRowKernels<Sse2SpanOps>::MakeTable();
+    return &TABLE;
 }
 
 } // namespace Lumo::Raster

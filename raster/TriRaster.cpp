@@ -106,17 +106,6 @@ int32_t ClampChannel(int value)
 
 } // namespace
 
-int32_t TriRaster::ToFixedInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 void TriRaster::StripTriangle(int k, int indices[3])
 {
     indices[0] = k;
@@ -166,6 +155,16 @@ int TriRaster::ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* 
                            const TriVertex** out, float left, float right, float top, float bottom)
 {
     pool.mUsed = 0;
+    // Each pass keeps a polygon wholly inside its border as it is: most sprites skip all four.
+    auto inside = [&](const TriVertex* v) {
+        return v->mX >= left && v->mX <= right && v->mY >= top && v->mY <= bottom;
+    };
+    if (inside(a) && inside(b) && inside(c)) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        return 3;
+    }
     const TriVertex* first[POINT_LIST_SIZE] = {a, b, c};
     const TriVertex* second[POINT_LIST_SIZE];
     int n = ClipMinX(pool, first, 3, second, left);

@@ -97,7 +97,16 @@ public:
     static constexpr int32_t FixedFloor(int32_t value) { return value & ~int32_t(0xFFFF); }
 
     // Float to 32-bit integer by truncation, saturating out of range (NaN gives 0).
-    static int32_t ToFixedInt(double value);
+    static int32_t ToFixedInt(double value)
+    {
+        if (value != value)
+            return 0;
+        if (value >= 2147483647.0)
+            return INT32_MAX;
+        if (value <= -2147483648.0)
+            return INT32_MIN;
+        return static_cast<int32_t>(value);
+    }
 };
 
 } // namespace Lumo

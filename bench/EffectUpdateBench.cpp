@@ -2,7 +2,8 @@
 // marks, sparkles and smoke, about 3.7k live effects. The manager's own update is timed alone (the balls
 // move and lay their trails outside the timing), beside the same population walked as a plain linked
 // list of effects, the manager's former storage, with each effect stepped through its public update.
-// Last, one 2D draw of that population into a field-sized memory image.
+// Then one 2D draw of that population into a field-sized memory image, and the step of a full-screen
+// sparkle field.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
+#include "game/fx/SparkleField.h"
 #include "game/physics/Ball.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/Line.h"
@@ -189,5 +191,25 @@ void BM_FeverTrailDraw2D(benchmark::State& state)
     IMAGE_FEVERTRAIL = IMAGE_SPACESTAR = IMAGE_SMOKE = nullptr;
 }
 BENCHMARK(BM_FeverTrailDraw2D)->Unit(benchmark::kMicrosecond);
+
+// A full-screen sparkle field in its steady state (about 2.3k sparkles), one step a figure: the menus' and
+// lounges' largest sparkle load.
+void BM_SparkleFieldFullScreenStep(benchmark::State& state)
+{
+    SeedDrawRandom(2);
+    SparkleField field;
+    field.mCenterX = 400;
+    field.mCenterY = 300;
+    field.mWidth = 800;
+    field.mHeight = 600;
+    field.mDuration = 1 << 30;
+    field.mRate.SetConstant(1.0);
+    for (int i = 0; i < 200; ++i)
+        field.Update();
+    for (auto _ : state)
+        field.Update();
+    state.counters["sparkles"] = static_cast<double>(field.mSparkles.size());
+}
+BENCHMARK(BM_SparkleFieldFullScreenStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -30,14 +30,6 @@ int SaturateInt(double v)
     return static_cast<int>(v);
 }
 
-int PositiveMod(int64_t v, int n)
-{
-    if (n <= 0)
-        return 0;
-    int64_t m = v % n;
-    return static_cast<int>(m < 0 ? m + n : m);
-}
-
 Color ScaleRGB(const Color& color, double f)
 {
     return Color(static_cast<int>(color.mRed * f), static_cast<int>(color.mGreen * f),

@@ -29,8 +29,19 @@ private:
 // Records can hold any float: NaN gives 0 and values beyond the int range give its ends, instead of the
 // undefined conversion.
 int SaturateInt(double v);
-// v mod n in 0..n-1 for any sign of v; 0 when n is not positive.
-int PositiveMod(int64_t v, int n);
+// v mod n in 0..n-1 for any sign of v; 0 when n is not positive. Inline, with the narrower division where v
+// allows it: sparkles and draws take it per item.
+inline int PositiveMod(int64_t v, int n)
+{
+    if (n <= 0)
+        return 0;
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+        const int m = static_cast<int32_t>(v) % n;
+        return m < 0 ? m + n : m;
+    }
+    const int64_t m = v % n;
+    return static_cast<int>(m < 0 ? m + n : m);
+}
 // v mod n for n > 0, by two multiplies in place of a division, with the constant kept for the last n:
 // for steps that take thousands of remainders a tick by a divisor that seldom changes (the trail
 // sparkles' pick of a ball). Exact for every 32-bit v and n; main thread only.

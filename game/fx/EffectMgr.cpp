@@ -408,6 +408,9 @@ template <class StepFn> void EffectMgr::Walk(StepFn step)
         EffectMgr& mgr;
         ~Done()
         {
+            // A step that threw after its own effect was removed leaves that effect to be deleted here.
+            if (mgr.mStepping != nullptr && mgr.mSteppingRemoved)
+                mgr.mPool.Delete(mgr.mStepping);
             mgr.mWalkList = nullptr;
             mgr.mStepping = nullptr;
             mgr.mSteppingRemoved = false;

@@ -55,17 +55,19 @@ public:
         return *this;
     }
 
-    int32_t mLayer;
+    // What every update reads (the age, the motion, the trail sparkles' parameters) comes first, so that in
+    // the manager's line-aligned storage an update touches one cache line of most effects.
     int32_t mType;
     int32_t mAge;
     int32_t mEndTick;
     float mX, mY;
     float mVx, mVy;
     float mGravity;
-    float mFParam1, mFParam2;
-    int32_t mIParam1, mIParam2;
     int32_t mIParam3, mIParam4;
     bool mFullSpeed;
+    int32_t mLayer;
+    float mFParam1, mFParam2;
+    int32_t mIParam1, mIParam2;
     std::unique_ptr<MemoryImage> mCache;
     RefPtr<PhysObj> mObj1, mObj2, mObj3;
 
@@ -169,7 +171,8 @@ public:
 
 private:
     static constexpr size_t BLOCK = 256;
-    struct alignas(Effect) Cell
+    // Whole cache lines, so that an effect's first fields share its first line.
+    struct alignas(64) Cell
     {
         unsigned char bytes[sizeof(Effect)];
     };

@@ -82,9 +82,15 @@ struct EffectContext
     size_t ballCount = 0;
 };
 
-// The ball number `index` of the Board's list (index below the list's size), from the walk's view when it
-// still matches the list.
-Ball* BallAt(const EffectContext& context, size_t index);
+// The ball number `index` of the Board's list, whose size the caller gives (index below it), from the
+// walk's view when it still matches the list.
+Ball* BallInList(const EffectContext& context, size_t index);
+inline Ball* BallAt(const EffectContext& context, size_t index, size_t listSize)
+{
+    if (context.balls != nullptr && context.ballCount == listSize)
+        return context.balls[index];
+    return BallInList(context, index);
+}
 
 using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
 using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);

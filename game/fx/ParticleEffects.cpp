@@ -92,7 +92,8 @@ void StepPegSparkle(Effect& e, const EffectContext& c)
     const auto& balls = c.board->Balls();
     if (balls.empty() || e.mAge < 20)
         return;
-    const Ball* ball = BallAt(c, static_cast<size_t>(PositiveMod(e.mIParam3, static_cast<int>(balls.size()))));
+    const Ball* ball =
+        BallAt(c, static_cast<size_t>(PositiveMod(e.mIParam3, static_cast<int>(balls.size()))), balls.size());
     float dx = ball->GetX() - e.mX, dy = ball->GetY() - e.mY;
     double dist = std::pow(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy, 0.6);
     if (dist > 0.0) {
@@ -258,7 +259,8 @@ void StepCurveTrail(Effect& e, const EffectContext& c)
     if (!balls.empty()) {
         // Both generators give values of 0 or more.
         const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
-        const Ball* ball = BallAt(c, RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(balls.size())));
+        const size_t count = balls.size();
+        const Ball* ball = BallAt(c, RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(count)), count);
         float dx = e.mX - ball->GetX(), dy = e.mY - ball->GetY();
         if (dx == 0.0f && dy == 0.0f)
             return;
@@ -482,11 +484,9 @@ std::array<Image*, FEVER_STAR_COPIES> gFeverStarCopies{};
 
 } // namespace
 
-Ball* BallAt(const EffectContext& context, size_t index)
+Ball* BallInList(const EffectContext& context, size_t index)
 {
     const auto& balls = context.board->Balls();
-    if (context.balls != nullptr && context.ballCount == balls.size())
-        return context.balls[index];
     auto it = balls.begin();
     std::advance(it, static_cast<std::ptrdiff_t>(index));
     return it->Get();

@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace Lumo {
@@ -76,6 +77,28 @@ void SparkleField::Spawn()
     mSparkles.push_back(std::move(sparkle));
 }
 
+namespace {
+
+// The first age a for which a / 100 passes the end. The test is monotonic in the age, so this search once an
+// update stands for a division per sparkle, with the same outcome for every age an int holds.
+int64_t FirstAgeOver(double end)
+{
+    constexpr double AGE_LIMIT = 21474837.0; // past INT32_MAX / 100 either way
+    if (!(end < AGE_LIMIT))
+        return INT64_MAX; // NaN or beyond every age: no sparkle ever ends
+    if (end < -AGE_LIMIT)
+        return INT64_MIN;
+    auto over = [end](int64_t age) { return static_cast<double>(age) / 100.0 > end; };
+    auto age = static_cast<int64_t>(std::floor(end * 100.0));
+    while (over(age))
+        --age;
+    while (!over(age))
+        ++age;
+    return age;
+}
+
+} // namespace
+
 bool SparkleField::Update()
 {
     // Without a duration the field is over at once: nothing more is spawned.
@@ -88,10 +111,11 @@ bool SparkleField::Update()
         for (double i = 0; i < made; ++i)
             Spawn();
     }
+    const int64_t endAge = FirstAgeOver(mSize.mTimeEnd);
     for (size_t i = mSparkles.size(); i-- > 0;) {
         Sparkle& s = *mSparkles[i];
         ++s.age;
-        if (s.age / 100.0 > mSize.mTimeEnd) {
+        if (s.age >= endAge) {
             mSparkles[i] = std::move(mSparkles.back());
             mSparkles.pop_back();
             continue;

@@ -30,6 +30,10 @@ TEST(EffectColorTest, HueAndLightness)
     EXPECT_EQ(HSLToRGB(85, 64), 0xFF008000u);
     EXPECT_EQ(HSLToRGB(0, 128), 0xFFFF0101u);
     EXPECT_EQ(PositiveMod(-7, 5), 3);
+    EXPECT_EQ(PositiveMod(INT32_MIN, 7), 5);
+    EXPECT_EQ(PositiveMod(-(int64_t(1) << 40), 7), 5); // beyond the int range: the wide division
+    EXPECT_EQ(PositiveMod(int64_t(INT32_MAX) + 1, 10), 8);
+    EXPECT_EQ(PositiveMod(12, 0), 0);
     EXPECT_EQ(SaturateInt(std::nan("")), 0);
     EXPECT_EQ(SaturateInt(1e30), INT32_MAX);
 }

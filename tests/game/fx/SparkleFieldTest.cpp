@@ -1,6 +1,7 @@
 #include "EffectFixture.h"
 #include "game/fx/BallSparks.h"
 #include "game/fx/SparkleField.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace Lumo;
@@ -57,6 +58,30 @@ TEST_F(SparkleFieldTest, ASparkleLivesUntilItsAgePassesTheSizeCurve)
         ++lived;
     EXPECT_EQ(lived, 40) << "deleted in the tick its age reaches 41 (time end 0.4)";
     EXPECT_TRUE(field.mSparkles.empty());
+}
+
+// The age at which a sparkle ends, for size curves ending on, between and off the hundredths, and for ends
+// no age reaches: always the first age whose age / 100 passes the end.
+TEST_F(SparkleFieldTest, SparklesEndAtTheFirstAgePastTheSizeCurvesEnd)
+{
+    const struct
+    {
+        double end;
+        int endsAtAge; // 0: lives through the whole run
+    } rows[] = {{0.4, 41},  {0.07, 8}, {0.405, 41}, {0.4099999, 41}, {0.0, 1},
+                {-5.0, 1},  {1.0, 101}, {0.29, 30},  {1e300, 0},      {std::nan(""), 0}};
+    for (const auto& row : rows) {
+        SparkleField field;
+        field.mSize.mTimeEnd = row.end;
+        field.mSparkles.push_back(std::make_unique<SparkleField::Sparkle>());
+        int endedAt = 0;
+        for (int tick = 1; tick <= 150 && endedAt == 0; ++tick) {
+            field.Update();
+            if (field.mSparkles.empty())
+                endedAt = tick;
+        }
+        EXPECT_EQ(endedAt, row.endsAtAge) << row.end;
+    }
 }
 
 TEST_F(SparkleFieldTest, DegenerateFieldsSpawnNothingOrStayInside)

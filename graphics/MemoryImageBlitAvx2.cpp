@@ -144,3 +144,64 @@ const Lumo::BlitRows* Lumo::BlitRowsAvx2()
 }
 
 #endif
+
+// The filtered stretch's run form, a block of its own over the ops above.
+#include "graphics/MemoryImageTransformRows.h"
+
+#if defined(__AVX2__)
+#include "graphics/MemoryImageTransformSimd.h"
+
+namespace Lumo {
+namespace {
+
+struct Avx2RunOps
+{
+    static __m256i Flip(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80))); }
+    static __m256i InterleaveLo(__m256i a, __m256i b) { return _mm256_unpacklo_epi8(a, b); }
+    static __m256i InterleaveHi(__m256i a, __m256i b) { return _mm256_unpackhi_epi8(a, b); }
+    static __m256i MulBytes(__m256i w, __m256i p) { return _mm256_maddubs_epi16(w, p); }
+    static __m256i PairUp(__m256i v)
+    {
+        const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
+                                               9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+        return _mm256_shuffle_epi8(v, order);
+    }
+    static __m256i MulPairs(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+    // The sums of pixels sources[0] and sources[1], a run of four columns a vector: each half
+    // holds two columns of one pixel, and the halves are added at the end.
+    template <int QUADS>
+    static __m256i QuadSums(const uint16_t* columns, const int* sources, const int16_t* weights)
+    {
+        __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+        auto run = [&](int source, int q) {
+            return PairUp(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + size_t(source + 4 * q) * 4)));
+        };
+        auto weight = [&](int pixel, int q) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + (pixel * QUADS + q) * 16));
+        };
+        for (int q = 0; q < QUADS; ++q) {
+            a = _mm256_add_epi32(a, MulPairs(run(sources[0], q), weight(0, q)));
+            b = _mm256_add_epi32(b, MulPairs(run(sources[1], q), weight(1, q)));
+        }
+        return _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xF0), _mm256_permute2x128_si256(a, b, 0x21));
+    }
+};
+
+} // namespace
+
+FilteredRunStretchFn FilteredRunStretchAvx2()
+{
+    return &FilteredRunKernels<Avx2Ops, Avx2RunOps>::Stretch;
+}
+
+} // namespace Lumo
+
+#else
+
+Lumo::FilteredRunStretchFn Lumo::FilteredRunStretchAvx2()
+{
+    return nullptr;
+}
+
+#endif

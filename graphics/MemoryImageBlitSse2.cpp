@@ -143,3 +143,58 @@ const Lumo::BlitRows* Lumo::BlitRowsSse2()
 }
 
 #endif
+
+// The filtered stretch's run form, a block of its own over the ops above.
+#include "graphics/MemoryImageTransformRows.h"
+
+#if defined(__SSE2__)
+#include "graphics/MemoryImageTransformSimd.h"
+
+namespace Lumo {
+namespace {
+
+struct Sse2RunOps
+{
+    static __m128i Flip(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi8(char(0x80))); }
+    static __m128i InterleaveLo(__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); }
+    static __m128i InterleaveHi(__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); }
+    // Without the byte products of later sets: each lane's two signed bytes times their weights.
+    static __m128i MulBytes(__m128i w, __m128i p)
+    {
+        __m128i first = _mm_srai_epi16(_mm_slli_epi16(p, 8), 8), second = _mm_srai_epi16(p, 8);
+        return _mm_add_epi16(_mm_mullo_epi16(first, _mm_and_si128(w, _mm_set1_epi16(0xFF))),
+                             _mm_mullo_epi16(second, _mm_srli_epi16(w, 8)));
+    }
+    static __m128i PairUp(__m128i v) { return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)); }
+    static __m128i MulPairs(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+    // The sums of pixel sources[0], a run of four columns two at a time.
+    template <int QUADS>
+    static __m128i QuadSums(const uint16_t* columns, const int* sources, const int16_t* weights)
+    {
+        __m128i sum = _mm_setzero_si128();
+        for (int k = 0; k < 2 * QUADS; ++k) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(columns + size_t(sources[0] + 2 * k) * 4);
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + k * 8));
+            sum = _mm_add_epi32(sum, MulPairs(PairUp(_mm_loadu_si128(p)), w));
+        }
+        return sum;
+    }
+};
+
+} // namespace
+
+FilteredRunStretchFn FilteredRunStretchSse2()
+{
+    return &FilteredRunKernels<Sse2Ops, Sse2RunOps>::Stretch;
+}
+
+} // namespace Lumo
+
+#else
+
+Lumo::FilteredRunStretchFn Lumo::FilteredRunStretchSse2()
+{
+    return nullptr;
+}
+
+#endif

@@ -9,6 +9,7 @@
 #include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageTransformRows.h"
 #include "graphics/PixelMath.h"
 #include "raster/TriRaster.h"
 #include "raster/TriVertex.h"
@@ -279,11 +280,11 @@ template <bool Split> inline uint32_t OverBlendPixel(uint32_t d, uint32_t s, uin
 constexpr int MAX_RUN_PAIRS = 8;
 
 // The taps across as one run of neighbouring columns a destination pixel (slot j + 1), in the form
-// FilteredRow's runs take, when they come so: a slot's taps next to each other, each from the column
+// the run rows take, when they come so: a slot's taps next to each other, each from the column
 // after the one before. A run is started early enough to stay inside the area. False when the taps
 // take another form; pairs is then left alone.
 bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vector<int>& sources,
-             std::vector<uint16_t>& weights, int& pairs, int& stride)
+             std::vector<int16_t>& weights, std::vector<int32_t>& bias, int& pairs, int& stride)
 {
     int longest = 1;
     for (size_t t = 0; t < taps.size();) {
@@ -298,8 +299,10 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
     if (runPairs > MAX_RUN_PAIRS || areaW < run)
         return false;
     stride = (width + 7) / 8 * 8;
+    const bool pixelMajor = runPairs == 2 || runPairs == 4;
     sources.assign(size_t(stride), 0);
     weights.assign(size_t(runPairs) * size_t(stride) * 8, 0);
+    bias.assign(size_t(stride) * 4, 0);
     thread_local std::vector<uint8_t> seen;
     seen.assign(size_t(width), 0);
     for (size_t t = 0; t < taps.size();) {
@@ -313,12 +316,17 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
             seen[size_t(j)] = 1;
             const int start = std::min(taps[t].mSource, areaW - run);
             sources[size_t(j)] = start;
+            int32_t total = 0;
             for (size_t k = t; k < end; ++k) {
                 const int at = taps[k].mSource - start;
-                uint16_t* w =
-                    &weights[(size_t(at / 2) * size_t(stride) + size_t(j)) * 8 + size_t(at % 2) * 4];
-                std::fill(w, w + 4, uint16_t(taps[k].mWeight));
+                const size_t pair = pixelMajor ? size_t(j) * size_t(runPairs) + size_t(at / 2)
+                                               : size_t(at / 2) * size_t(stride) + size_t(j);
+                int16_t* w = &weights[pair * 8 + size_t(at % 2)];
+                for (int c = 0; c < 4; ++c)
+                    w[2 * c] = int16_t(taps[k].mWeight);
+                total += int32_t(taps[k].mWeight);
             }
+            std::fill_n(&bias[size_t(j) * 4], 4, total * 32768);
         }
         t = end;
     }
@@ -326,12 +334,13 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
     return true;
 }
 
-// The taps of one filtered stretch in both forms, kept for the next call: a picture stretched the same way
-// again (the usual case, frame after frame) reuses them.
+// The taps of one filtered stretch in both forms, kept for later calls: a picture stretched the same
+// way again (the usual case, frame after frame, and each cell of a strip alike) reuses them. They
+// depend on the source's place only through its offset from the area's corner.
 struct StretchPlan
 {
-    double mX = 0, mY = 0, mWidth = -1, mHeight = -1;
-    int mX0 = 0, mY0 = 0, mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
+    int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
     std::vector<Tap> mAcross, mDown; // down in slot order
     // Whether the vector rows give the same sums: weights down total at most 256 a slot (a sample
     // before the area's first texel weighs past the unit, which 16-bit lanes do not hold), and no
@@ -340,21 +349,26 @@ struct StretchPlan
     std::vector<StretchTap> mTaps;
     bool mRuns = false;
     std::vector<int> mRunSources;
-    std::vector<uint16_t> mRunWeights;
+    std::vector<int16_t> mRunWeights;
+    std::vector<int32_t> mRunBias;
     int mRunPairs = 0, mRunStride = 0;
+    // The rows down of each destination row, two at a time, for the run form.
+    std::vector<FilterRowPair> mRowPairs;
+    std::vector<int> mRowFirst;
+    std::vector<uint16_t> mRowOffset;
 
-    bool Same(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d) const
+    bool Same(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d) const
     {
-        return s.mX == mX && s.mY == mY && s.mWidth == mWidth && s.mHeight == mHeight && x0 == mX0 &&
-               y0 == mY0 && areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
+        return fx == mFracX && fy == mFracY && s.mWidth == mWidth && s.mHeight == mHeight &&
+               areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
     }
 
-    void Make(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+    void Make(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d)
     {
-        mX = s.mX, mY = s.mY, mWidth = s.mWidth, mHeight = s.mHeight;
-        mX0 = x0, mY0 = y0, mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
-        ResampleAxis(mAcross, s.mX, s.mWidth, x0, areaW, d.mWidth, 257);
-        ResampleAxis(mDown, s.mY, s.mHeight, y0, areaH, d.mHeight, 256);
+        mFracX = fx, mFracY = fy, mWidth = s.mWidth, mHeight = s.mHeight;
+        mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
+        ResampleAxis(mAcross, fx, s.mWidth, 0, areaW, d.mWidth, 257);
+        ResampleAxis(mDown, fy, s.mHeight, 0, areaH, d.mHeight, 256);
         SortBySlot(mDown);
         mVectorFits = true;
         for (size_t t = 0; t < mDown.size() && mVectorFits;) {
@@ -368,16 +382,62 @@ struct StretchPlan
             mVectorFits = mVectorFits && t.mWeight <= 257;
             mTaps.push_back({t.mSource, t.mSlot, t.mWeight});
         }
-        mRuns =
-            mVectorFits && RunTaps(mTaps, d.mWidth, areaW, mRunSources, mRunWeights, mRunPairs, mRunStride);
+        mRuns = mVectorFits &&
+                RunTaps(mTaps, d.mWidth, areaW, mRunSources, mRunWeights, mRunBias, mRunPairs, mRunStride);
+        if (mRuns)
+            PairRows(d.mHeight);
+    }
+
+    // The byte products take weights of at most 255: a row of weight 256 (the only larger one, as
+    // the weights of a row total at most 256) is taken as itself twice at 128, and a row left over
+    // is paired with itself at 0.
+    void PairRows(int height)
+    {
+        mRowPairs.clear();
+        mRowFirst.assign(size_t(height) + 1, 0);
+        mRowOffset.assign(size_t(height), 0);
+        size_t t = 0;
+        for (int i = 0; i < height; ++i) {
+            mRowFirst[size_t(i)] = int(mRowPairs.size());
+            while (t < mDown.size() && mDown[t].mSlot < i + 1)
+                ++t;
+            std::vector<Tap> entries;
+            uint32_t total = 0;
+            for (; t < mDown.size() && mDown[t].mSlot == i + 1; ++t) {
+                const Tap& tap = mDown[t];
+                total += tap.mWeight;
+                if (tap.mWeight > 255) {
+                    entries.push_back({tap.mSource, tap.mSlot, tap.mWeight / 2});
+                    entries.push_back({tap.mSource, tap.mSlot, tap.mWeight - tap.mWeight / 2});
+                } else {
+                    entries.push_back(tap);
+                }
+            }
+            if (entries.size() % 2 != 0)
+                entries.push_back({entries.back().mSource, i + 1, 0});
+            for (size_t k = 0; k < entries.size(); k += 2)
+                mRowPairs.push_back({entries[k].mSource, entries[k + 1].mSource,
+                                     uint16_t(entries[k].mWeight | entries[k + 1].mWeight << 8)});
+            mRowOffset[size_t(i)] = uint16_t((128 * total + 32768) & 0xFFFF);
+        }
+        mRowFirst[size_t(height)] = int(mRowPairs.size());
     }
 };
 
-StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
+// A few plans, for a frame that stretches pictures of a few shapes in turn.
+const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
 {
-    thread_local StretchPlan plan;
-    if (!plan.Same(s, x0, y0, areaW, areaH, d))
-        plan.Make(s, x0, y0, areaW, areaH, d);
+    constexpr size_t KEPT = 4;
+    thread_local StretchPlan plans[KEPT];
+    thread_local size_t next = 0;
+    // The offsets as the axes' resampling would take them from the source's place.
+    const double fx = s.mX - x0, fy = s.mY - y0;
+    for (const StretchPlan& plan : plans)
+        if (plan.Same(fx, fy, s, areaW, areaH, d))
+            return plan;
+    StretchPlan& plan = plans[next];
+    next = (next + 1) % KEPT;
+    plan.Make(fx, fy, s, areaW, areaH, d);
     return plan;
 }
 
@@ -395,10 +455,17 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
     thread_local std::vector<const uint32_t*> rows;
     const int areaW = plan.mAreaW;
     columns.resize((size_t(areaW) + 8) * 4);
+    const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
+    if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
+        runs({bits + size_t(d.mY) * size_t(pitch) + size_t(d.mX), size_t(pitch), d.mWidth, d.mHeight, texels,
+              size_t(src->mWidth), areaW, plan.mRowPairs.data(), plan.mRowFirst.data(),
+              plan.mRowOffset.data(), columns.data(), plan.mRunSources.data(), plan.mRunWeights.data(),
+              plan.mRunBias.data(), plan.mRunPairs, plan.mRunStride});
+        return true;
+    }
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
     const std::vector<Tap>& down = plan.mDown;
-    const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
         rows.clear();
@@ -413,14 +480,20 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
         uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
                               plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
-                              pixels.data(), plan.mRuns ? plan.mRunSources.data() : nullptr,
-                              plan.mRuns ? plan.mRunWeights.data() : nullptr, plan.mRunPairs,
-                              plan.mRunStride});
+                              pixels.data(), nullptr, nullptr, 0, 0});
     }
     return true;
 }
 
 } // namespace
+
+FilteredRunStretchFn ActiveFilteredRunStretch()
+{
+    // By level, as the blit rows number them.
+    static const FilteredRunStretchFn VARIANTS[] = {nullptr, FilteredRunStretchSse2(),
+                                                    FilteredRunStretchAvx2()};
+    return VARIANTS[size_t(CurrentSimdLevel())];
+}
 
 bool MemoryImage::RotateSetup(double x, double y, const Rect& srcRect, const Rect& clip, double centerX,
                               double centerY, double angle, FRect& destRect)

@@ -312,6 +312,52 @@ TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
                 "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
 }
 
+// The filtered stretch's run form at the shapes that reach its corners: rows of full weight
+// down (taken twice at half), columns of full weight across, the halving of the effect cells,
+// runs of two, four and eight columns and the odd ones between, areas just wider than a run, and
+// clips that leave the source rectangle fractional. Each over every kind of destination, with
+// the source's alpha running through every value.
+TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
+{
+    struct Case
+    {
+        const char* mName;
+        int mSrcW, mSrcH;
+        Rect mDestRect, mClip;
+    };
+    const Case CASES[] = {
+        {"the bench's reduction", 256, 256, Rect(0, 0, 100, 90), Rect(0, 0, 100, 90)},
+        {"halved cell", 32, 32, Rect(5, 3, 16, 16), Rect(0, 0, 64, 64)},
+        {"a little larger", 32, 32, Rect(1, 2, 35, 35), Rect(0, 0, 64, 64)},
+        {"same height", 40, 7, Rect(0, 0, 13, 7), Rect(0, 0, 64, 64)},
+        {"same width", 17, 23, Rect(2, 0, 17, 9), Rect(0, 0, 64, 64)},
+        {"doubled", 9, 11, Rect(0, 0, 18, 22), Rect(0, 0, 64, 64)},
+        {"runs of up to eight", 64, 8, Rect(1, 1, 9, 8), Rect(0, 0, 64, 64)},
+        {"runs of up to six", 50, 20, Rect(3, 1, 11, 9), Rect(0, 0, 64, 64)},
+        {"area just wider than a run", 5, 5, Rect(0, 0, 2, 3), Rect(0, 0, 64, 64)},
+        {"clipped to a fractional source", 61, 47, Rect(-7, -5, 45, 29), Rect(3, 2, 33, 19)},
+        {"enlarged, clipped", 13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
+    };
+    std::mt19937 rng(17);
+    for (const Case& c : CASES) {
+        std::vector<uint32_t> src = Random(rng, size_t(c.mSrcW) * size_t(c.mSrcH), SRC_MIXED);
+        for (size_t i = 0; i < src.size(); i += 3)
+            src[i] = (src[i] & 0xFFFFFF) | uint32_t(i / 3 % 256) << 24;
+        const std::vector<uint32_t> dest = Random(rng, 100 * 90, SRC_MIXED);
+        for (DestKind kind : {DEST_OPAQUE, DEST_ALPHA, DEST_FLAGGED_OPAQUE})
+            ExpectSameAtEveryLevel(
+                [&] {
+                    MemoryImage s(&mApp), d(&mApp);
+                    Fill(s, c.mSrcW, c.mSrcH, src);
+                    MakeDest(d, 100, 90, dest, kind);
+                    d.BlitStretched(&s, c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                    Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+                    return Pixels(d);
+                },
+                std::string(c.mName) + " onto dest " + std::to_string(kind));
+    }
+}
+
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)
 {
     EXPECT_EQ(SetSimdLevel(SimdLevel::AVX2), BestSimdLevel());

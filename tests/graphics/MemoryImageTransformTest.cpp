@@ -189,7 +189,10 @@ TEST_F(TransformTest, QuickStretchRepeatsPixelsAndIgnoresTints)
     EXPECT_EQ(got[2], 0xFF3F4F5Fu);
 
     // Blue is rounded in two halves, as in the untinted normal blit; red and green once.
-    struct Case { uint32_t dest, src, expected; } cases[] = {
+    struct Case
+    {
+        uint32_t dest, src, expected;
+    } cases[] = {
         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE},
         {0xFF3377BB, 0x80FF99FF, 0xFF9988DC},
     };
@@ -255,6 +258,41 @@ TEST_F(TransformTest, SourceRectanglesOutsideTheImageStayInside)
     dest.BlitStretched(&src, Rect(0, 0, 17, 19), Rect(0, 0, 5, 4), Rect(0, 0, 20, 20), WHITE, DRAWMODE_NORMAL,
                        false);
     EXPECT_EQ(Pixels(dest)[16 + 18 * 20] & 0xFFFFFF, 0x7F7F7Fu);
+}
+
+// The stretch keeps what it worked out for a shape between calls: a cell of a strip must come out
+// as the same cell stretched from a picture of its own, whichever cell came before it.
+TEST_F(TransformTest, StretchedCellsOfAStripMatchTheCellAlone)
+{
+    const int cell = 12, cells = 4;
+    std::vector<uint32_t> strip(size_t(cell) * cells * cell);
+    uint32_t seed = 1;
+    for (uint32_t& p : strip)
+        p = seed = seed * 1664525u + 1013904223u;
+    // The second is clipped to the first's size, its source cut at a fraction of a pixel.
+    const Rect sizes[][2] = {{Rect(1, 2, 6, 6), Rect(0, 0, 20, 20)},
+                             {Rect(0, 0, 7, 8), Rect(1, 2, 19, 18)},
+                             {Rect(0, 0, 15, 13), Rect(0, 0, 20, 20)},
+                             {Rect(3, 1, 5, 9), Rect(0, 0, 20, 20)}};
+    for (const auto& [to, clip] : sizes)
+        for (int k : {2, 0, 3, 1}) {
+            MemoryImage whole(&mApp), alone(&mApp), fromStrip(&mApp), fromAlone(&mApp);
+            Fill(whole, cell * cells, cell, strip);
+            std::vector<uint32_t> own;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x)
+                    own.push_back(strip[size_t(y) * cell * cells + size_t(k * cell + x)]);
+            Fill(alone, cell, cell, own);
+            for (MemoryImage* d : {&fromStrip, &fromAlone}) {
+                d->Allocate(20, 20);
+                d->ClearPixels();
+            }
+            fromStrip.BlitStretched(&whole, to, Rect(k * cell, 0, cell, cell), clip, WHITE, DRAWMODE_NORMAL,
+                                    false);
+            fromAlone.BlitStretched(&alone, to, Rect(0, 0, cell, cell), clip, WHITE, DRAWMODE_NORMAL, false);
+            EXPECT_EQ(Pixels(fromStrip), Pixels(fromAlone))
+                << "cell " << k << " to " << to.mWidth << "x" << to.mHeight;
+        }
 }
 
 TEST_F(TransformTest, NonMemorySourcesDrawNothingButMarkTheSource)

@@ -1,0 +1,121 @@
+#pragma once
+// The filtered stretch's run form written once over the blit rows' vector ops O, with L adding what
+// they lack: Flip (each byte less 128, as a signed byte), InterleaveLo and InterleaveHi (the bytes
+// of two vectors alternating, as Lo8 and Hi8 take their halves), MulBytes (unsigned weight bytes
+// times signed pixel bytes, neighbours added into 16 bits), PairUp (the four channels of columns
+// k and k + 1 in each 128-bit half as (k, k + 1) pairs of each channel), MulPairs (signed 16-bit
+// products of neighbouring lanes added into 32 bits) and QuadSums. Included only at the end of the
+// per-instruction-set blit files, after their ops and BlitRowsSimd.h.
+#include <cstring>
+
+#include "graphics/MemoryImageTransformRows.h"
+
+namespace Lumo {
+namespace {
+
+template <typename O, typename L> struct FilteredRunKernels
+{
+    using V = typename O::V;
+    using Blit = BlitRowKernels<O>;
+    static constexpr int N = O::N;
+    static constexpr int GROUP = N / 4; // the pixels one vector of 32-bit channel sums holds
+
+    // A vector of a row's pixels from p; past a part of count pixels, from a copy padded with zeros.
+    template <bool WHOLE> static V Texels(const uint32_t* p, int count)
+    {
+        if constexpr (WHOLE)
+            return O::Load(p);
+        uint32_t part[N] = {};
+        std::memcpy(part, p, size_t(count) * sizeof(uint32_t));
+        return O::Load(part);
+    }
+
+    // The column sums of destination row i from column x on (count of them in the area, the rest
+    // taken as zeros), less 32768, as 16-bit lanes. With p' = p - 128, a pair of rows gives
+    // wa a' + wb b' between -128 (wa + wb) and 127 (wa + wb), so neither a pair nor the row's total
+    // (weights at most 256) leaves 16 signed bits.
+    template <bool WHOLE> static void SumColumns(const FilteredRunStretch& f, int i, int x, int count)
+    {
+        const FilterRowPair* end = f.mPairs + f.mRowFirst[i + 1];
+        V lo = O::Set16(f.mRowOffset[i]), hi = lo;
+        for (const FilterRowPair* p = f.mPairs + f.mRowFirst[i]; p != end; ++p) {
+            V a = L::Flip(Texels<WHOLE>(f.mTexels + size_t(p->mFirst) * f.mTexelPitch + size_t(x), count));
+            V b = L::Flip(Texels<WHOLE>(f.mTexels + size_t(p->mSecond) * f.mTexelPitch + size_t(x), count));
+            V w = O::Set16(p->mWeights);
+            lo = O::Add16(lo, L::MulBytes(w, L::InterleaveLo(a, b)));
+            hi = O::Add16(hi, L::MulBytes(w, L::InterleaveHi(a, b)));
+        }
+        O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+    }
+
+    static void ColumnSums(const FilteredRunStretch& f, int i)
+    {
+        int x = 0;
+        for (; x + N <= f.mAreaWidth; x += N)
+            SumColumns<true>(f, i, x, N);
+        if (x < f.mAreaWidth)
+            SumColumns<false>(f, i, x, f.mAreaWidth - x);
+    }
+
+    // The bias adds back 32768 times each run's weights, so every pixel's sums are exact in 32
+    // bits. QUADS > 0 takes each pixel's run four columns at a time (QUADS of them), as L::QuadSums
+    // does; 0 takes it a pair of columns at a time (PAIRS, or the stretch's count at 0), the
+    // pixels in a vector side by side.
+    template <int QUADS, int PAIRS> static void StretchOf(const FilteredRunStretch& f)
+    {
+        // Held apart from f: the stores below could otherwise change them for the compiler.
+        const uint16_t* const columns = f.mColumns;
+        const int* const sources = f.mSources;
+        const int16_t* const weights = f.mWeights;
+        const int32_t* const bias = f.mBias;
+        const int width = f.mWidth, height = f.mHeight, pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
+        const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
+        uint32_t* const dest = f.mDest;
+        alignas(32) uint32_t pixels[N];
+        for (int i = 0; i < height; ++i) {
+            ColumnSums(f, i);
+            uint32_t* const row = dest + size_t(i) * pitch;
+            for (int j = 0; j < width; j += N) {
+                V part[4];
+                for (int g = 0; g < 4; ++g) {
+                    const int at = j + g * GROUP;
+                    V sum = O::Load(reinterpret_cast<const uint32_t*>(bias + size_t(at) * 4));
+                    if constexpr (QUADS > 0) {
+                        sum = O::Add32(sum, L::template QuadSums<QUADS>(columns, sources + at,
+                                                                        weights + size_t(at) * QUADS * 16));
+                    } else {
+                        for (int m = 0; m < pairs; ++m) {
+                            V c = O::LoadColumnPairs(columns, sources + at, 2 * m);
+                            V w = O::Load16(reinterpret_cast<const uint16_t*>(weights) +
+                                            (size_t(m) * stride + size_t(at)) * 8);
+                            sum = O::Add32(sum, L::MulPairs(L::PairUp(c), w));
+                        }
+                    }
+                    part[g] = O::Srl32(sum, 16);
+                }
+                O::Store(pixels, O::PackPixels(part));
+                if (width - j >= N)
+                    Blit::template OverStep<Blit::SPLIT_ALL>(row + j, pixels);
+                else
+                    Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
+            }
+        }
+    }
+
+    static void Stretch(const FilteredRunStretch& f)
+    {
+        switch (f.mRunPairs) {
+        case 1:
+            return StretchOf<0, 1>(f);
+        case 2:
+            return StretchOf<1, 0>(f);
+        case 4:
+            return StretchOf<2, 0>(f);
+        default:
+            return StretchOf<0, 0>(f);
+        }
+    }
+};
+
+} // namespace
+} // namespace Lumo

@@ -20,11 +20,6 @@ Rect Bound(const Rect& r, int width, int height)
     return r.Intersection(Rect(0, 0, width, height));
 }
 
-Rect Offset(const Rect& r, int dx, int dy)
-{
-    return Rect(r.mX - dx, r.mY - dy, r.mWidth, r.mHeight);
-}
-
 // A mirrored copy of the source rectangle, so the memory paths can draw mirrored images.
 std::unique_ptr<MemoryImage> MirroredCopy(Image* srcImage, const Rect& srcRect, LumoAppBase* app)
 {
@@ -257,30 +252,6 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
     if (auto* memory = dynamic_cast<MemoryImage*>(src))
         BlitStretchedSmooth(memory, destRect, srcRect, clip, color, mode);
     DropSoftwareCopies();
-}
-
-// Filtered into a temporary image the size of the visible part, which is then blitted into the surface.
-void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect,
-                                  const Rect& clip, const Color& color, int mode)
-{
-    src->mDrawn = true;
-    Rect clipped;
-    FRect source;
-    Rect bounds = srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight));
-    if (bounds.mWidth <= 0 || bounds.mHeight <= 0 ||
-        !MemoryImage::StretchSourceRect(destRect, bounds, clip.Intersection(Rect(0, 0, mWidth, mHeight)),
-                                        clipped, source))
-        return;
-    MemoryImage part(mApp);
-    part.Allocate(clipped.mWidth, clipped.mHeight);
-    part.MemoryImage::BlitStretched(src, Offset(destRect, clipped.mX, clipped.mY), bounds,
-                                    Rect(0, 0, clipped.mWidth, clipped.mHeight), Color(255, 255, 255), 0,
-                                    false);
-    // The white blit of the filtered pixels straight from them, without building the part's caches.
-    if (mode == 0 && color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255 &&
-        BlitPixelsOver(part.GetPixels(), clipped.mWidth, clipped))
-        return;
-    Blit(&part, clipped.mX, clipped.mY, Rect(0, 0, clipped.mWidth, clipped.mHeight), color, mode);
 }
 
 int DDImage::RasterFormatOfLock() const

@@ -1,4 +1,4 @@
-// Nearest-neighbour stretched blits into a DDImage's locked surface.
+// Stretched blits into a DDImage's locked surface: nearest-neighbour, and filtered.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -7,6 +7,8 @@
 #include "display/DDInterface.h"
 #include "display/SurfaceView.h"
 #include "foundation/FRect.h"
+#include "graphics/BlitRows.h"
+#include "graphics/MemoryImageTransformRows.h"
 
 namespace Lumo {
 
@@ -160,6 +162,46 @@ void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Re
             StretchRows<uint32_t>(view, *src, native, indices, bounds, dest, source, color, additive,
                                   mirrored);
     });
+}
+
+// Filtered into a temporary image the size of the visible part, which is then blitted into the surface.
+// The white blit takes the filtered pixels a band of rows at a time instead, filtered into rows kept
+// between calls and blitted straight from them: the same pixels, without making the image.
+void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect,
+                                  const Rect& clip, const Color& color, int mode)
+{
+    src->mDrawn = true;
+    Rect clipped;
+    FRect source;
+    Rect bounds = srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight));
+    if (bounds.mWidth <= 0 || bounds.mHeight <= 0 ||
+        !MemoryImage::StretchSourceRect(destRect, bounds, clip.Intersection(Rect(0, 0, mWidth, mHeight)),
+                                        clipped, source))
+        return;
+    const int w = clipped.mWidth, h = clipped.mHeight;
+    // The temporary image's rows from first down.
+    auto throughImage = [&](int first) {
+        MemoryImage part(mApp);
+        part.Allocate(w, h);
+        part.MemoryImage::BlitStretched(
+            src, Rect(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight),
+            bounds, Rect(0, 0, w, h), Color(255, 255, 255), 0, false);
+        Blit(&part, clipped.mX, clipped.mY + first, Rect(0, first, w, h - first), color, mode);
+    };
+    if (mode != 0 || color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
+        return throughImage(0);
+    // A band stays in the nearest caches; the plain loops filter the whole area at once.
+    constexpr int BAND_PIXELS = 8192;
+    const int band = ActiveBlitRows() ? std::clamp(BAND_PIXELS / w, 1, h) : h;
+    thread_local std::vector<uint32_t> rows;
+    for (int first = 0; first < h; first += band) {
+        const int count = std::min(band, h - first);
+        rows.assign(static_cast<size_t>(count) * static_cast<size_t>(w), 0);
+        FilteredStretchRows(src, clipped, source, first, count, rows.data(), static_cast<size_t>(w));
+        // Where the surface does not take the rows, the rest go as the temporary image's.
+        if (!BlitPixelsOver(rows.data(), w, Rect(clipped.mX, clipped.mY + first, w, count)))
+            return throughImage(first);
+    }
 }
 
 } // namespace Lumo

@@ -443,8 +443,8 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
 
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
-bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Rect& d, int x0, int y0,
-                           const StretchPlan& plan)
+bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                           int x0, int y0, const StretchPlan& plan)
 {
     const BlitRows* vector = ActiveBlitRows();
     if (!vector || (src->mColorTable && src->mColorIndices) || !plan.mVectorFits)
@@ -457,10 +457,10 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
     columns.resize((size_t(areaW) + 8) * 4);
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
-        runs({bits + size_t(d.mY) * size_t(pitch) + size_t(d.mX), size_t(pitch), d.mWidth, d.mHeight, texels,
-              size_t(src->mWidth), areaW, plan.mRowPairs.data(), plan.mRowFirst.data(),
-              plan.mRowOffset.data(), columns.data(), plan.mRunSources.data(), plan.mRunWeights.data(),
-              plan.mRunBias.data(), plan.mRunPairs, plan.mRunStride});
+        runs({out, pitch, d.mWidth, count, texels, size_t(src->mWidth), areaW, plan.mRowPairs.data(),
+              plan.mRowFirst.data() + first, plan.mRowOffset.data() + first, columns.data(),
+              plan.mRunSources.data(), plan.mRunWeights.data(), plan.mRunBias.data(), plan.mRunPairs,
+              plan.mRunStride});
         return true;
     }
     sums.resize((size_t(d.mWidth) + 4) * 4);
@@ -474,10 +474,10 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* bits, int pitch, const Re
             rows.push_back(texels + size_t(down[t].mSource) * size_t(src->mWidth));
             weights.push_back(down[t].mWeight);
         }
-        int i = slot - 1;
-        if (i < 0 || i >= d.mHeight)
+        int i = slot - 1 - first;
+        if (i < 0 || i >= count)
             continue;
-        uint32_t* dest = bits + size_t(d.mY + i) * size_t(pitch) + size_t(d.mX);
+        uint32_t* dest = out + size_t(i) * pitch;
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
                               plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
                               pixels.data(), nullptr, nullptr, 0, 0});
@@ -660,7 +660,8 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     }
 }
 
-void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& s)
+void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
+                         size_t outPitch)
 {
     int x0 = std::max(0, int(std::floor(s.mX)));
     int y0 = std::max(0, int(std::floor(s.mY)));
@@ -672,7 +673,9 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
         return;
     size_t pitch = size_t(d.mWidth) + 4;
     const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
-    if (FilteredStretchVector(src, GetPixels(), mWidth, d, x0, y0, plan))
+    first = std::max(first, 0);
+    count = std::min(count, d.mHeight - first);
+    if (count <= 0 || FilteredStretchVector(src, out, outPitch, d, first, count, x0, y0, plan))
         return;
     const std::vector<Tap>& across = plan.mAcross;
     const std::vector<Tap>& down = plan.mDown;
@@ -686,7 +689,6 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
     });
     // Each destination row is summed from its source rows and written out at once.
     std::vector<Accum> line(pitch);
-    uint32_t* bits = GetPixels();
     for (size_t t = 0; t < down.size();) {
         int slot = down[t].mSlot;
         std::fill(line.begin(), line.end(), Accum{});
@@ -696,10 +698,10 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
             for (size_t j = 0; j < pitch; ++j)
                 line[j].Add(in[j], w);
         }
-        int i = slot - 1;
-        if (i < 0 || i >= d.mHeight)
+        int i = slot - 1 - first;
+        if (i < 0 || i >= count)
             continue;
-        uint32_t* dest = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+        uint32_t* dest = out + size_t(i) * outPitch;
         for (int j = 0; j < d.mWidth; ++j) {
             const Accum& a = line[size_t(j) + 1];
             uint32_t alpha = Accum::Value(a.mA);
@@ -709,6 +711,12 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
             dest[j] = OverBlendPixel<true>(dest[j], p, alpha);
         }
     }
+}
+
+void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& s)
+{
+    FilteredStretchRows(src, d, s, 0, d.mHeight, GetPixels() + size_t(d.mY) * size_t(mWidth) + size_t(d.mX),
+                        size_t(mWidth));
 }
 
 // A destination forced opaque is drawn as plain RGB: its alpha bytes are not kept up.

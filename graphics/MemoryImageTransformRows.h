@@ -44,6 +44,16 @@ struct FilteredRunStretch
     int mStride;
 };
 
+class MemoryImage;
+class FRect;
+class Rect;
+
+// Rows first to first + count - 1 of the filtered stretch of the source rectangle s of src onto a
+// destination whose clipped part is d, over-blended onto out (row first at out, pitch in pixels):
+// the pixels MemoryImage's filtered stretch gives there, for callers that keep them elsewhere.
+void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
+                         size_t outPitch);
+
 using FilteredRunStretchFn = void (*)(const FilteredRunStretch& stretch);
 
 // The routine for the blit rows' current level, or null at the scalar level.

@@ -259,4 +259,42 @@ TEST_F(SurfaceVariantsTest, AdditiveChannelsSaturateApart)
         }
 }
 
+// The white smooth stretch filters a band of rows at a time straight into the surface: across a
+// surface wide enough for several bands, the last one short, it leaves the pixels of the
+// temporary image that the plain loops blit.
+TEST_F(SurfaceVariantsTest, SmoothStretchBandsMatchTheTemporaryImage)
+{
+    struct Case
+    {
+        const char* mName;
+        int mSrcW, mSrcH;
+        Rect mDestRect, mClip;
+    };
+    const Case CASES[] = {
+        {"enlarged, clipped to a fractional source", 50, 20, Rect(-5, -3, 710, 43), Rect(1, 2, 690, 33)},
+        {"reduced", 300, 90, Rect(3, 1, 650, 30), Rect(0, 0, 700, 37)},
+    };
+    std::mt19937 rng(23);
+    for (const Case& c : CASES) {
+        const std::vector<uint32_t> src = Random(rng, size_t(c.mSrcW) * size_t(c.mSrcH));
+        for (LumoTest::SurfaceFormat format : {F565, F888}) {
+            Start(format);
+            auto run = [&] {
+                auto dest = Surface(700, 37, 0x5A3C);
+                auto picture = Source(src, c.mSrcW);
+                dest->BlitStretched(picture.get(), c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                    Color(255, 255, 255), 0, false);
+                return Raw(*dest);
+            };
+            SetSimdLevel(SimdLevel::SCALAR);
+            const std::vector<uint32_t> want = run();
+            for (SimdLevel level : mLevels) {
+                SetSimdLevel(level);
+                EXPECT_EQ(run(), want)
+                    << c.mName << " in " << FORMAT_NAMES[format] << " at level " << int(level);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "ImageFixture.h"
+#include "foundation/FRect.h"
 #include "graphics/BlitRows.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageTransformRows.h"
 
 using namespace Lumo;
 
@@ -355,6 +357,47 @@ TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
                     return Pixels(d);
                 },
                 std::string(c.mName) + " onto dest " + std::to_string(kind));
+    }
+}
+
+// Rows of the filtered stretch taken a few at a time, as the display's surfaces take them, are the
+// rows of the whole stretch, at every level and in each of its forms (the last case's runs are too
+// long for the run form).
+TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
+{
+    struct Case
+    {
+        int mSrcW, mSrcH;
+        Rect mDestRect, mClip;
+    };
+    const Case CASES[] = {
+        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)},
+        {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
+        {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},
+    };
+    std::mt19937 rng(29);
+    for (const Case& c : CASES) {
+        const std::vector<uint32_t> src = Random(rng, size_t(c.mSrcW) * size_t(c.mSrcH), SRC_MIXED);
+        const std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+        Rect clipped;
+        FRect source;
+        ASSERT_TRUE(MemoryImage::StretchSourceRect(c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                                   clipped, source));
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (int(level) > int(BestSimdLevel()))
+                continue;
+            SetSimdLevel(level);
+            MemoryImage s(&mApp), whole(&mApp);
+            Fill(s, c.mSrcW, c.mSrcH, src);
+            Fill(whole, 64, 64, dest);
+            whole.BlitStretched(&s, c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+            std::vector<uint32_t> bands = dest;
+            for (int first = 0; first < clipped.mHeight; first += 3)
+                FilteredStretchRows(&s, clipped, source, first, 3,
+                                    bands.data() + size_t(clipped.mY + first) * 64 + size_t(clipped.mX), 64);
+            EXPECT_EQ(bands, Pixels(whole)) << Name(level) << " from " << c.mSrcW << "x" << c.mSrcH;
+        }
     }
 }
 

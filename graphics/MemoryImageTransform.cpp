@@ -454,7 +454,8 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
     thread_local std::vector<uint32_t> sums, pixels, weights;
     thread_local std::vector<const uint32_t*> rows;
     const int areaW = plan.mAreaW;
-    columns.resize((size_t(areaW) + 8) * 4);
+    // Twice over: the run form sums rows with many pairs in parts.
+    columns.resize((size_t(areaW) + 8) * 8);
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
         runs({out, pitch, d.mWidth, count, texels, size_t(src->mWidth), areaW, plan.mRowPairs.data(),

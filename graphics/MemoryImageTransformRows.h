@@ -30,7 +30,7 @@ struct FilteredRunStretch
     const FilterRowPair* mPairs;
     const int* mRowFirst;
     const uint16_t* mRowOffset;
-    uint16_t* mColumns; // scratch, (mAreaWidth + 8) x 4
+    uint16_t* mColumns; // scratch, (mAreaWidth + 8) x 8
     // The first column of pixel j's run, inside the area; runs on to mStride (a multiple of 8)
     // with zero weights.
     const int* mSources;

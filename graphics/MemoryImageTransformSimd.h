@@ -6,6 +6,7 @@
 // k and k + 1 in each 128-bit half as (k, k + 1) pairs of each channel), MulPairs (signed 16-bit
 // products of neighbouring lanes added into 32 bits) and QuadSums. Included only at the end of the
 // per-instruction-set blit files, after their ops and BlitRowsSimd.h.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/MemoryImageTransformRows.h"
@@ -31,30 +32,56 @@ template <typename O, typename L> struct FilteredRunKernels
     }
 
     // The column sums of destination row i from column x on (count of them in the area, the rest
-    // taken as zeros), less 32768, as 16-bit lanes. With p' = p - 128, a pair of rows gives
+    // taken as zeros), less 32768, as 16-bit lanes, from the row's pairs of source rows (their
+    // first rows at a, their second at b) and weights. With p' = p - 128, a pair gives
     // wa a' + wb b' between -128 (wa + wb) and 127 (wa + wb), so neither a pair nor the row's total
     // (weights at most 256) leaves 16 signed bits.
-    template <bool WHOLE> static void SumColumns(const FilteredRunStretch& f, int i, int x, int count)
+    template <bool WHOLE>
+    static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a, const uint32_t* const* b,
+                           const V* w, int pairs, int x, int count)
     {
-        const FilterRowPair* end = f.mPairs + f.mRowFirst[i + 1];
-        V lo = O::Set16(f.mRowOffset[i]), hi = lo;
-        for (const FilterRowPair* p = f.mPairs + f.mRowFirst[i]; p != end; ++p) {
-            V a = L::Flip(Texels<WHOLE>(f.mTexels + size_t(p->mFirst) * f.mTexelPitch + size_t(x), count));
-            V b = L::Flip(Texels<WHOLE>(f.mTexels + size_t(p->mSecond) * f.mTexelPitch + size_t(x), count));
-            V w = O::Set16(p->mWeights);
-            lo = O::Add16(lo, L::MulBytes(w, L::InterleaveLo(a, b)));
-            hi = O::Add16(hi, L::MulBytes(w, L::InterleaveHi(a, b)));
+        V lo = offset, hi = offset;
+        for (int p = 0; p < pairs; ++p) {
+            V first = L::Flip(Texels<WHOLE>(a[p] + x, count)),
+              second = L::Flip(Texels<WHOLE>(b[p] + x, count));
+            lo = O::Add16(lo, L::MulBytes(w[p], L::InterleaveLo(first, second)));
+            hi = O::Add16(hi, L::MulBytes(w[p], L::InterleaveHi(first, second)));
         }
-        O::StoreUnpacked(f.mColumns + size_t(x) * 4, lo, hi);
+        O::StoreUnpacked(columns + size_t(x) * 4, lo, hi);
     }
+
+    // Up to KEPT pairs a row have their rows and weights worked out once, not at every column.
+    static constexpr int KEPT = 4;
 
     static void ColumnSums(const FilteredRunStretch& f, int i)
     {
-        int x = 0;
-        for (; x + N <= f.mAreaWidth; x += N)
-            SumColumns<true>(f, i, x, N);
-        if (x < f.mAreaWidth)
-            SumColumns<false>(f, i, x, f.mAreaWidth - x);
+        const FilterRowPair* pair = f.mPairs + f.mRowFirst[i];
+        const int total = f.mRowFirst[i + 1] - f.mRowFirst[i];
+        const V offset = O::Set16(f.mRowOffset[i]);
+        const uint32_t* a[KEPT];
+        const uint32_t* b[KEPT];
+        V w[KEPT];
+        // Past KEPT pairs, the sums go on from the first KEPT pairs' with no offset of their own.
+        for (int done = 0; done < total || done == 0; done += KEPT) {
+            const int pairs = std::min(KEPT, total - done);
+            for (int p = 0; p < pairs; ++p) {
+                a[p] = f.mTexels + size_t(pair[done + p].mFirst) * f.mTexelPitch;
+                b[p] = f.mTexels + size_t(pair[done + p].mSecond) * f.mTexelPitch;
+                w[p] = O::Set16(pair[done + p].mWeights);
+            }
+            uint16_t* columns = done == 0 ? f.mColumns : f.mColumns + size_t(f.mAreaWidth + 8) * 4;
+            int x = 0;
+            for (; x + N <= f.mAreaWidth; x += N)
+                SumColumns<true>(columns, done == 0 ? offset : O::Zero(), a, b, w, pairs, x, N);
+            if (x < f.mAreaWidth)
+                SumColumns<false>(columns, done == 0 ? offset : O::Zero(), a, b, w, pairs, x,
+                                  f.mAreaWidth - x);
+            if (done > 0)
+                for (int k = 0; k < f.mAreaWidth * 4; k += 2 * N) {
+                    uint16_t* to = f.mColumns + k;
+                    O::Store16(to, O::Add16(O::Load16(to), O::Load16(columns + k)));
+                }
+        }
     }
 
     // The bias adds back 32768 times each run's weights, so every pixel's sums are exact in 32

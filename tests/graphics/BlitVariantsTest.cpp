@@ -315,9 +315,9 @@ TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
 }
 
 // The filtered stretch's run form at the shapes that reach its corners: rows of full weight
-// down (taken twice at half), columns of full weight across, the halving of the effect cells,
-// runs of two, four and eight columns and the odd ones between, areas just wider than a run, and
-// clips that leave the source rectangle fractional. Each over every kind of destination, with
+// down (taken twice at half), rows taking their source rows in parts, columns of full weight across, the
+// halving of the effect cells, runs of two, four and eight columns and the odd ones between, areas just wider
+// than a run, and clips that leave the source rectangle fractional. Each over every kind of destination, with
 // the source's alpha running through every value.
 TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
 {
@@ -337,6 +337,7 @@ TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
         {"runs of up to eight", 64, 8, Rect(1, 1, 9, 8), Rect(0, 0, 64, 64)},
         {"runs of up to six", 50, 20, Rect(3, 1, 11, 9), Rect(0, 0, 64, 64)},
         {"area just wider than a run", 5, 5, Rect(0, 0, 2, 3), Rect(0, 0, 64, 64)},
+        {"fifteen rows and more a row", 20, 90, Rect(0, 0, 13, 6), Rect(0, 0, 64, 64)},
         {"clipped to a fractional source", 61, 47, Rect(-7, -5, 45, 29), Rect(3, 2, 33, 19)},
         {"enlarged, clipped", 13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
     };

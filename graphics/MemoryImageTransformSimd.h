@@ -8,6 +8,7 @@
 // per-instruction-set blit files, after their ops and BlitRowsSimd.h.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/MemoryImageTransformRows.h"
 
@@ -36,12 +37,12 @@ template <typename O, typename L> struct FilteredRunKernels
     // first rows at a, their second at b) and weights. With p' = p - 128, a pair gives
     // wa a' + wb b' between -128 (wa + wb) and 127 (wa + wb), so neither a pair nor the row's total
     // (weights at most 256) leaves 16 signed bits.
-    template <bool WHOLE>
+    template <bool WHOLE, int PAIRS>
     static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a, const uint32_t* const* b,
                            const V* w, int pairs, int x, int count)
     {
         V lo = offset, hi = offset;
-        for (int p = 0; p < pairs; ++p) {
+        for (int p = 0; p < (PAIRS > 0 ? PAIRS : pairs); ++p) {
             V first = L::Flip(Texels<WHOLE>(a[p] + x, count)),
               second = L::Flip(Texels<WHOLE>(b[p] + x, count));
             lo = O::Add16(lo, L::MulBytes(w[p], L::InterleaveLo(first, second)));
@@ -70,12 +71,22 @@ template <typename O, typename L> struct FilteredRunKernels
                 w[p] = O::Set16(pair[done + p].mWeights);
             }
             uint16_t* columns = done == 0 ? f.mColumns : f.mColumns + size_t(f.mAreaWidth + 8) * 4;
-            int x = 0;
-            for (; x + N <= f.mAreaWidth; x += N)
-                SumColumns<true>(columns, done == 0 ? offset : O::Zero(), a, b, w, pairs, x, N);
-            if (x < f.mAreaWidth)
-                SumColumns<false>(columns, done == 0 ? offset : O::Zero(), a, b, w, pairs, x,
-                                  f.mAreaWidth - x);
+            const V start = done == 0 ? offset : O::Zero();
+            // One or two pairs (enlargements and the usual reductions) with the count fixed for the compiler.
+            auto across = [&](auto fixed) {
+                constexpr int PAIRS = decltype(fixed)::value;
+                int x = 0;
+                for (; x + N <= f.mAreaWidth; x += N)
+                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
+                if (x < f.mAreaWidth)
+                    SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, f.mAreaWidth - x);
+            };
+            if (pairs == 1)
+                across(std::integral_constant<int, 1>());
+            else if (pairs == 2)
+                across(std::integral_constant<int, 2>());
+            else
+                across(std::integral_constant<int, 0>());
             if (done > 0)
                 for (int k = 0; k < f.mAreaWidth * 4; k += 2 * N) {
                     uint16_t* to = f.mColumns + k;

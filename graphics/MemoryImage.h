@@ -91,7 +91,8 @@ public:
         else
             OnPixelsChanged();
     }
-    bool HasPlainNotice() const { return typeid(*this) == typeid(MemoryImage); }
+    // One type record for this very class; where a build held two, the answer would only be a needless call.
+    bool HasPlainNotice() const { return &typeid(*this) == &typeid(MemoryImage); }
 
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount;
@@ -127,7 +128,7 @@ private:
     void Register();
     void AllocateBits();
     NativeDisplay* AppDisplay() const;
-    void CopyInside(MemoryImage* src, int x, int y, const Rect& srcRect);
+    void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);

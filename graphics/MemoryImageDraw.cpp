@@ -255,25 +255,38 @@ uint32_t AddFactors(const Color& color)
                      Div255(ca * (uint32_t(color.GetBlue()) & 0xFF)));
 }
 
-// Plain arguments, so that a draw may end in this call.
-[[gnu::noinline]] void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
-                                int width, int height)
+constexpr size_t COPY_PIECE = size_t(256) << 10;
+
+// Rows one by one, or one large run of them in pieces.
+[[gnu::noinline]] void CopyRowsApart(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
+                                     int width, int height)
 {
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
     if (destPitch == size_t(width) && srcPitch == size_t(width)) {
         // A whole screen is drawn over right after its background is copied: in one call the library
         // would stream so large a copy past the cache and leave the screen to be read from memory.
-        constexpr size_t PIECE = size_t(256) << 10;
         size_t bytes = rowBytes * size_t(height);
         auto* to = reinterpret_cast<unsigned char*>(dest);
         const auto* from = reinterpret_cast<const unsigned char*>(src);
-        for (; bytes > PIECE; bytes -= PIECE, to += PIECE, from += PIECE)
-            std::memcpy(to, from, PIECE);
+        for (; bytes > COPY_PIECE; bytes -= COPY_PIECE, to += COPY_PIECE, from += COPY_PIECE)
+            std::memcpy(to, from, COPY_PIECE);
         std::memcpy(to, from, bytes);
         return;
     }
     for (int i = 0; i < height; ++i)
         std::memcpy(dest + size_t(i) * destPitch, src + size_t(i) * srcPitch, rowBytes);
+}
+
+// Plain arguments and nothing kept across a call, so that a draw may end in this one and it in memcpy.
+[[gnu::noinline]] void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
+                                int width, int height)
+{
+    size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
+    if (destPitch == size_t(width) && srcPitch == size_t(width) && bytes <= COPY_PIECE) {
+        std::memcpy(dest, src, bytes);
+        return;
+    }
+    CopyRowsApart(dest, destPitch, src, srcPitch, width, height);
 }
 
 void CopyRows(const BlitRect& r)
@@ -616,34 +629,36 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
         return;
     srcImage->mDrawn = true;
     MemoryImage* src = srcImage->AsMemoryImage();
-    // Most draws lie inside both images already and skip the clipping; an untinted opaque
-    // picture onto an opaque image, told from flags already known, is then a copy of rows.
+    // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
+    // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
+    if (src && mode == DRAWMODE_NORMAL && CopiesOpaque(*this, *src, color) &&
+        InsideBoth(*this, *src, x, y, srcRect) && HasPlainNotice() && !HasDerivedData()) {
+        MarkPixelsChanged();
+        CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                 src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                 size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+        return;
+    }
+    BlitOther(src, x, y, srcRect, color, mode);
+}
+
+[[gnu::noinline]] void MemoryImage::BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect,
+                                              const Color& color, int mode)
+{
+    // Most draws lie inside both images already and skip the clipping.
     if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
         if (CopiesOpaque(*this, *src, color)) {
-            // A plain image without derived data needs only its flags set, so the copy may end the call.
-            if (HasPlainNotice() && !HasDerivedData()) {
-                MarkPixelsChanged();
-                CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                         src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
-                         size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
-                return;
-            }
-            CopyInside(src, x, y, srcRect);
+            // A listener is told once the pixels are there.
+            CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                     src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                     size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+            NotePixelsChanged();
             return;
         }
         BlitInside(src, x, y, srcRect, color);
         return;
     }
     BlitClipped(src, x, y, srcRect, color, mode);
-}
-
-// The copy, when the notice may call out; a listener is told once the pixels are there.
-[[gnu::noinline]] void MemoryImage::CopyInside(MemoryImage* src, int x, int y, const Rect& srcRect)
-{
-    CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-             src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
-             size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
-    NotePixelsChanged();
 }
 
 // Out of line, like the clipped draws, so that the copy above keeps little across its calls.

@@ -506,6 +506,20 @@ TEST_F(DrawTest, EveryDrawPathGivesOneChangeNotice)
     }
 }
 
+// A copy larger than one of the pieces a big copy is made in, and not a whole number of them.
+TEST_F(DrawTest, ALargeOpaqueCopyArrivesWhole)
+{
+    const int w = 261, h = 257;
+    std::vector<uint32_t> pixels(size_t(w) * h), black(pixels.size(), 0xFF000000u);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    MemoryImage src(&mApp), dest(&mApp);
+    Fill(src, w, h, pixels);
+    Fill(dest, w, h, black);
+    dest.Blit(&src, 0, 0, Rect(0, 0, w, h), WHITE, 0);
+    EXPECT_EQ(Pixels(dest), pixels);
+}
+
 TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)
 {
     Image plain;

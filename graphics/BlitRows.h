@@ -49,15 +49,6 @@ struct FilteredRow
     uint16_t* mColumns; // (mAreaWidth + 8) x 4
     uint32_t* mSums;    // (mWidth + 4) x 4
     uint32_t* mPixels;  // mWidth
-    // The same taps, when each destination pixel takes them from one run of at most
-    // 2 x mRunPairs neighbouring columns inside the area: the run's first column, and its
-    // weights a pair of columns at a time, pair m of pixel j at (m x mRunStride + j) x 8, each
-    // weight four times (null otherwise). Both run on to mRunStride pixels (a multiple of 8)
-    // with zero weights.
-    const int* mRunSources;      // mRunStride
-    const uint16_t* mRunWeights; // mRunPairs x mRunStride x 8
-    int mRunPairs;
-    int mRunStride;
 };
 
 // One row of the bilinear rotated blit (normal mode): texel quads at (u, v) >> 16 of

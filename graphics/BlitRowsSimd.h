@@ -314,50 +314,6 @@ template <typename O> struct BlitRowKernels
             useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
     }
 
-    // Each pixel's run of column products, a pair of columns a step (a column's four channels in
-    // the low half, its right neighbour's in the high half), added in 32 bits; min(sum >> 16, 255)
-    // as the taps one by one would give it, over-blended onto dest N pixels at a time.
-    // PAIRS fixes the run's length for the compiler, 0 leaves it to the row.
-    template <int PAIRS> static void RunPixelsOf(const FilteredRow& f)
-    {
-        constexpr int GROUP = N / 4; // pixels in each group's vector
-        const int pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
-        alignas(32) uint32_t pixels[N];
-        for (int j = 0; j < f.mWidth; j += N) {
-            V part[4];
-            for (int g = 0; g < 4; ++g) {
-                const int first = j + g * GROUP;
-                V sum = O::Zero();
-                for (int m = 0; m < pairs; ++m) {
-                    V c = O::LoadColumnPairs(f.mColumns, f.mRunSources + first, 2 * m);
-                    V w = O::Load16(f.mRunWeights + (size_t(m) * size_t(f.mRunStride) + size_t(first)) * 8);
-                    V low = O::Mul16(c, w), high = O::MulHi16(c, w);
-                    sum = O::Add32(sum, O::Add32(O::UnpackLo16(low, high), O::UnpackHi16(low, high)));
-                }
-                part[g] = O::Srl32(sum, 16);
-            }
-            O::Store(pixels, O::PackPixels(part));
-            if (f.mWidth - j >= N)
-                OverStep<SPLIT_ALL>(f.mDest + j, pixels);
-            else
-                Tail(f.mDest + j, pixels, f.mWidth - j, &BlitRowKernels::template OverStep<SPLIT_ALL>);
-        }
-    }
-
-    static void RunPixels(const FilteredRow& f)
-    {
-        switch (f.mRunPairs) {
-        case 1:
-            return RunPixelsOf<1>(f);
-        case 2:
-            return RunPixelsOf<2>(f);
-        case 3:
-            return RunPixelsOf<3>(f);
-        default:
-            return RunPixelsOf<0>(f);
-        }
-    }
-
     // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the
     // number of rows for the compiler (at most 4), 0 leaves it to the row.
     template <int ROWS> static void ColumnSums(const FilteredRow& f)
@@ -413,8 +369,6 @@ template <typename O> struct BlitRowKernels
         default:
             ColumnSums<0>(f);
         }
-        if (f.mRunSources)
-            return RunPixels(f);
         uint32_t* sums = f.mSums;
         std::memset(sums, 0, size_t(f.mWidth + 4) * 4 * sizeof(uint32_t));
         // Taps come mostly in slot order: a slot's sum is kept in a register until the slot changes.

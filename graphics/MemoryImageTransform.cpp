@@ -481,7 +481,7 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
         uint32_t* dest = out + size_t(i) * pitch;
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
                               plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
-                              pixels.data(), nullptr, nullptr, 0, 0});
+                              pixels.data()});
     }
     return true;
 }

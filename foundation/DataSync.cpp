@@ -213,7 +213,7 @@ DataWriter& DataSync::Writer()
 
 void DataSync::SyncBytes(void* bytes, size_t n)
 {
-    if (IsReading() ? PrepareRead(n) : PrepareWrite(n)) {
+    if (PrepareCursor(n)) {
         if (IsReading()) {
             if (n > 0)
                 std::memcpy(bytes, TakeRead(n), n);

@@ -54,8 +54,8 @@ struct Game
         std::vector<RefPtr<PhysObj>> objects = {Wall(0, 0, 0, 560), Wall(640, 0, 640, 560), Wall(0, 540, 640, 540)};
         for (int row = 0; row < 10; ++row)
             for (int column = 0; column < 10; ++column)
-                objects.push_back(
-                    RefPtr<PhysObj>(LumoBench::GridPeg(row, column, (row * 10 + column) % 4 == 0 ? 2 : 1).Get()));
+                objects.push_back(RefPtr<PhysObj>(
+                    LumoBench::GridPeg(row, column, (row * 10 + column) % 4 == 0 ? 2 : 1).Get()));
         services.files["levels/bench.dat"] = LevelFile::Write(objects);
         SeedRandom(1);
         board = std::make_unique<Board>(&services, nullptr);

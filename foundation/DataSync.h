@@ -105,13 +105,14 @@ public:
     }
     void SyncByte(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = *p; }, [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
-                     [&] { SyncByteStream(v); });
+        SyncFixed<1>([&](const uint8_t* p) { v = *p; },
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteStream(v); });
     }
     void SyncByteSigned(int& v)
     {
         SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
-                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteSignedStream(v); });
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
+                     [&] { SyncByteSignedStream(v); });
     }
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
@@ -128,6 +129,8 @@ public:
         SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); },
                      [&] { SyncBoolByteStream(b); });
     }
+    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
+    // writes starts out of line.
     void SyncBool(bool& b)
     {
         size_t mask = mIn.mMask;
@@ -145,12 +148,14 @@ public:
     void SyncDouble(double& d)
     {
         SyncFixed<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); }, [&] { SyncDoubleStream(d); });
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); },
+                     [&] { SyncDoubleStream(d); });
     }
     void SyncFloat(float& f)
     {
         SyncFixed<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); }, [&] { SyncFloatStream(f); });
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); },
+                     [&] { SyncFloatStream(f); });
     }
     void SyncString(std::string& text)
     {

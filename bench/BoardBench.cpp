@@ -17,6 +17,8 @@
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
 
+#include "GameBench.h"
+
 namespace {
 
 using namespace Lumo;
@@ -50,27 +52,17 @@ struct Game
     {
         // A closed box, so the balls bounce for as long as the benchmark runs.
         std::vector<RefPtr<PhysObj>> objects = {Wall(0, 0, 0, 560), Wall(640, 0, 640, 560), Wall(0, 540, 640, 540)};
-        for (int i = 0; i < 100; ++i) {
-            RefPtr<Ball> peg(new Ball(true));
-            peg->SetPosition(40.0f + 56.0f * static_cast<float>(i % 10) + (i / 10 % 2) * 28.0f,
-                             120.0f + 38.0f * static_cast<float>(i / 10));
-            peg->SetPeg(true);
-            peg->GetPeg()->mType = i % 4 == 0 ? 2 : 1;
-            peg->GetPeg()->mVariable = false;
-            objects.push_back(RefPtr<PhysObj>(peg.Get()));
-        }
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 10; ++column)
+                objects.push_back(RefPtr<PhysObj>(
+                    LumoBench::GridPeg(row, column, (row * 10 + column) % 4 == 0 ? 2 : 1).Get()));
         services.files["levels/bench.dat"] = LevelFile::Write(objects);
         SeedRandom(1);
         board = std::make_unique<Board>(&services, nullptr);
         board->LoadLevel("levels/bench.dat");
         board->FinishIntroCurves();
         board->Rules().SetState(LogicMgr::STATE_AIMING);
-        for (int i = 0; i < 5; ++i) {
-            RefPtr<Ball> ball(new Ball(false));
-            ball->PlaceAt(100.0f + 100.0f * static_cast<float>(i), 60.0f);
-            ball->SetVelocity(1.5f - 0.7f * static_cast<float>(i), 0.5f);
-            board->AddPhysObj(ball.Get());
-        }
+        LumoBench::LaunchFiveBalls(*board);
         // Settle into steady bouncing first.
         for (int i = 0; i < 200; ++i)
             board->Update();
@@ -96,10 +88,7 @@ void BM_BoardUpdateWithFeverTrails(benchmark::State& state)
     int kicks = 0;
     auto update = [&] {
         game.board->Update();
-        // Balls that come to rest leave no trail: kick them up again, so the load stays that of play.
-        for (auto& ball : game.board->Balls())
-            if (ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y < 4.0f)
-                ball->SetVelocity(++kicks % 2 == 0 ? 2.5f : -2.5f, 2.0f);
+        LumoBench::KickRestingBalls(*game.board, kicks);
         rules.AddFlightEffects();
     };
     for (int i = 0; i < 300; ++i)

@@ -26,6 +26,7 @@
 #include "graphics/MemoryImage.h"
 
 #include "BenchApp.h"
+#include "GameBench.h"
 
 namespace {
 
@@ -49,24 +50,11 @@ struct FeverGame
             wall->Init(x1, y1, x2, y2);
             board->AddPhysObj(wall.Get());
         }
-        // Ten staggered rows of ten pegs.
         for (int row = 0; row < 10; ++row)
-            for (int column = 0; column < 10; ++column) {
-                RefPtr<Ball> peg(new Ball(true));
-                peg->SetPosition(40.0f + 56.0f * static_cast<float>(column) + static_cast<float>(row % 2) * 28.0f,
-                                 120.0f + 38.0f * static_cast<float>(row));
-                peg->SetPeg(true);
-                peg->GetPeg()->mType = column % 4 == 0 ? 2 : 1;
-                peg->GetPeg()->mVariable = false;
-                board->AddPhysObj(peg.Get());
-            }
+            for (int column = 0; column < 10; ++column)
+                board->AddPhysObj(LumoBench::GridPeg(row, column, column % 4 == 0 ? 2 : 1).Get());
         board->Rules().SetState(LogicMgr::STATE_AIMING);
-        for (int i = 0; i < 5; ++i) {
-            RefPtr<Ball> ball(new Ball(false));
-            ball->PlaceAt(100.0f + 100.0f * static_cast<float>(i), 60.0f);
-            ball->SetVelocity(1.5f - 0.7f * static_cast<float>(i), 0.5f);
-            board->AddPhysObj(ball.Get());
-        }
+        LumoBench::LaunchFiveBalls(*board);
         board->Rules().mFever = true;
         for (int i = 0; i < 300; ++i) {
             Fly();
@@ -78,10 +66,7 @@ struct FeverGame
     void Fly()
     {
         board->StepPhysics(false);
-        // Balls that come to rest leave no trail: kick them up again, so the load stays that of play.
-        for (auto& ball : board->Balls())
-            if (ball->mVel.x * ball->mVel.x + ball->mVel.y * ball->mVel.y < 4.0f)
-                ball->SetVelocity(++kicks % 2 == 0 ? 2.5f : -2.5f, 2.0f);
+        LumoBench::KickRestingBalls(*board, kicks);
         board->Rules().AddFlightEffects();
     }
 };

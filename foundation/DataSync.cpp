@@ -1,6 +1,7 @@
 #include "foundation/DataSync.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -34,51 +35,99 @@ bool DataSync::BorrowCursor()
         return false;
     if (r.mLentTo)
         r.mLentTo->ReturnCursor();
-    mCursor.mAt = r.mBlock + r.mPos;
-    mCursor.mEnd = r.mBlock + r.mSize;
-    mCursor.mBits = r.mBitCounter != 0 ? (r.mBitByte | size_t(0x100)) >> r.mBitCounter : 0;
+    mIn.mAt = r.mBlock + r.mPos;
+    mIn.mEnd = r.mBlock + r.mSize;
+    mIn.mMask = r.mBitCounter != 0 ? size_t(1) << r.mBitCounter : 0;
+    mIn.mByte = r.mBitByte;
     r.mLentTo = this;
-    mInlineRead = true;
+    mReadLent = true;
+    return true;
+}
+
+bool DataSync::BorrowWriteCursor(size_t n)
+{
+    DataWriter& w = *mWriter;
+    if (w.mFile || n > SIZE_MAX - w.mLength)
+        return false;
+    if (w.mLentTo)
+        w.mLentTo->ReturnCursor();
+    w.EnsureCapacity(w.mLength + n);
+    mOut.mAt = w.mData.get() + w.mLength;
+    mOut.mEnd = w.mData.get() + w.mCapacity;
+    if (w.mBitCounter != 0) {
+        mOut.mMask = size_t(1) << w.mBitCounter;
+        mOut.mAcc = w.mData[w.mLength - 1];
+    } else {
+        mOut.mMask = 0;
+        mOut.mAcc = 0;
+    }
+    w.mLentTo = this;
+    mWriteLent = true;
     return true;
 }
 
 void DataSync::ReturnCursor()
 {
-    if (!mInlineRead)
-        return;
-    DataReader& r = *mReader;
-    r.mPos = static_cast<size_t>(mCursor.mAt - r.mBlock);
-    r.mBitCounter = UsedBitsOfRun();
-    // The bools already read are not read again, so their bits may come back as 0.
-    r.mBitByte = static_cast<uint8_t>(mCursor.mBits << r.mBitCounter);
-    r.mLentTo = nullptr;
-    mCursor = ReadCursor();
-    mInlineRead = false;
+    if (mReadLent) {
+        DataReader& r = *mReader;
+        r.mPos = static_cast<size_t>(mIn.mAt - r.mBlock);
+        r.mBitCounter = UsedBitsOfRun();
+        r.mBitByte = static_cast<uint8_t>(mIn.mByte);
+        r.mLentTo = nullptr;
+        mIn = ReadCursor();
+        mReadLent = false;
+    }
+    if (mWriteLent) {
+        DataWriter& w = *mWriter;
+        w.mLength = static_cast<size_t>(mOut.mAt - w.mData.get());
+        w.mBitCounter = static_cast<uint8_t>(mOut.mMask) != 0 ? std::countr_zero(mOut.mMask) : 0;
+        w.mLentTo = nullptr;
+        mOut = WriteCursor();
+        mWriteLent = false;
+    }
+}
+
+bool DataSync::PrepareRead(size_t n)
+{
+    if (!mReadLent && !TryBorrowCursor())
+        return false;
+    if (static_cast<size_t>(mIn.mEnd - mIn.mAt) < n)
+        ShortRead();
+    return true;
+}
+
+bool DataSync::PrepareWrite(size_t n)
+{
+    if (!mFastWriter)
+        return false;
+    if (mWriteLent && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= n)
+        return true;
+    return BorrowWriteCursor(n);
 }
 
 // The reader's count of the bools read from the current byte, 0 when no run is going on.
 int DataSync::UsedBitsOfRun() const
 {
-    return mCursor.mBits <= 1 ? 0 : 9 - std::bit_width(mCursor.mBits);
+    return mIn.mMask - 2 < 0x7F ? std::countr_zero(mIn.mMask) : 0;
 }
 
 void DataSync::ShortRead()
 {
     // A failed read ends a bool run, as the reader's does.
-    mCursor.mBits = 0;
+    mIn.mMask = 0;
     throw DataReaderException();
 }
 
 uint64_t DataSync::RemainingBytesToRead()
 {
-    if (mInlineRead)
-        return static_cast<uint64_t>(mCursor.mEnd - mCursor.mAt);
+    if (mReadLent)
+        return static_cast<uint64_t>(mIn.mEnd - mIn.mAt);
     return Reader().RemainingBytes();
 }
 
 uint64_t DataSync::RemainingBitsToRead()
 {
-    if (!mInlineRead)
+    if (!mReadLent)
         return Reader().RemainingBits();
     int used = UsedBitsOfRun();
     return RemainingBytesToRead() * 8 + static_cast<uint64_t>(used == 0 ? 0 : 8 - used);
@@ -164,11 +213,17 @@ DataWriter& DataSync::Writer()
 
 void DataSync::SyncBytes(void* bytes, size_t n)
 {
-    if (mInlineRead || TryBorrowCursor()) {
-        const uint8_t* p = TakeRead(n);
-        if (n > 0)
-            std::memcpy(bytes, p, n);
-        mCursor.mBits = 0;
+    if (PrepareCursor(n)) {
+        if (IsReading()) {
+            if (n > 0)
+                std::memcpy(bytes, TakeRead(n), n);
+            mIn.mMask = 0;
+        } else {
+            if (n > 0)
+                std::memcpy(mOut.mAt, bytes, n);
+            mOut.mAt += n;
+            mOut.mMask = 0;
+        }
         return;
     }
     if (IsReading())
@@ -177,9 +232,18 @@ void DataSync::SyncBytes(void* bytes, size_t n)
         Writer().WriteBytes(bytes, n);
 }
 
+// The fixed-size syncs come here when their cursor is not lent or is out of room: once it is lent with
+// room they go back through the inline path, which then cannot miss.
+bool DataSync::PrepareCursor(size_t n)
+{
+    return IsReading() ? PrepareRead(n) : PrepareWrite(n);
+}
+
 void DataSync::SyncLongStream(int& v)
 {
-    if (IsReading())
+    if (PrepareCursor(4))
+        SyncLong(v);
+    else if (IsReading())
         v = mReader->ReadLong();
     else
         Writer().WriteLong(v);
@@ -187,7 +251,9 @@ void DataSync::SyncLongStream(int& v)
 
 void DataSync::SyncShortStream(int& v)
 {
-    if (IsReading())
+    if (PrepareCursor(2))
+        SyncShort(v);
+    else if (IsReading())
         v = mReader->ReadShort();
     else
         Writer().WriteShort(static_cast<uint16_t>(v));
@@ -195,7 +261,9 @@ void DataSync::SyncShortStream(int& v)
 
 void DataSync::SyncShortSignedStream(int& v)
 {
-    if (IsReading())
+    if (PrepareCursor(2))
+        SyncShortSigned(v);
+    else if (IsReading())
         v = static_cast<int16_t>(mReader->ReadShort());
     else
         Writer().WriteShort(static_cast<uint16_t>(v));
@@ -203,7 +271,9 @@ void DataSync::SyncShortSignedStream(int& v)
 
 void DataSync::SyncByteStream(int& v)
 {
-    if (IsReading())
+    if (PrepareCursor(1))
+        SyncByte(v);
+    else if (IsReading())
         v = mReader->ReadByte();
     else
         Writer().WriteByte(static_cast<uint8_t>(v));
@@ -211,7 +281,9 @@ void DataSync::SyncByteStream(int& v)
 
 void DataSync::SyncByteSignedStream(int& v)
 {
-    if (IsReading())
+    if (PrepareCursor(1))
+        SyncByteSigned(v);
+    else if (IsReading())
         v = static_cast<int8_t>(mReader->ReadByte());
     else
         Writer().WriteByte(static_cast<uint8_t>(v));
@@ -227,27 +299,49 @@ void DataSync::ResetBitsStream()
 
 void DataSync::SyncBoolByteStream(bool& b)
 {
-    if (IsReading())
+    if (PrepareCursor(1))
+        SyncBoolByte(b);
+    else if (IsReading())
         b = mReader->ReadBoolByte();
     else
         Writer().WriteBoolByte(b);
 }
 
+// Starts a run of packed bools (or goes on with one the reader or writer began) on a lent cursor.
 void DataSync::SyncBoolStream(bool& b)
 {
-    if (TryBorrowCursor()) {
-        ReadBitInline(b);
+    if (IsReading()) {
+        if (!PrepareRead(0)) {
+            b = mReader->ReadBit();
+            return;
+        }
+        // With the cursor lent, the inline read fails only at the end of the block.
+        if (mIn.mMask - 1 >= 0x80 && mIn.mAt == mIn.mEnd)
+            ShortRead();
+        SyncBool(b);
         return;
     }
-    if (IsReading())
-        b = mReader->ReadBit();
-    else
+    if (!PrepareWrite(0)) {
         Writer().WriteBit(b);
+        return;
+    }
+    if (static_cast<uint8_t>(mOut.mMask) == 0) {
+        if (mOut.mAt == mOut.mEnd && !PrepareWrite(1)) {
+            Writer().WriteBit(b);
+            return;
+        }
+        StoreByte(mOut.mAt++, 0);
+        mOut.mMask = 1;
+        mOut.mAcc = 0;
+    }
+    SyncBool(b);
 }
 
 void DataSync::SyncDoubleStream(double& d)
 {
-    if (IsReading())
+    if (PrepareCursor(8))
+        SyncDouble(d);
+    else if (IsReading())
         d = mReader->ReadDouble();
     else
         Writer().WriteDouble(d);
@@ -255,7 +349,9 @@ void DataSync::SyncDoubleStream(double& d)
 
 void DataSync::SyncFloatStream(float& f)
 {
-    if (IsReading())
+    if (PrepareCursor(4))
+        SyncFloat(f);
+    else if (IsReading())
         f = mReader->ReadFloat();
     else
         Writer().WriteFloat(f);
@@ -263,21 +359,9 @@ void DataSync::SyncFloatStream(float& f)
 
 void DataSync::SyncStringStream(std::string& text)
 {
-    if (TryBorrowCursor()) {
+    if (PrepareCursor(IsReading() ? 2 : size_t(2) + static_cast<uint16_t>(text.size())))
         SyncString(text);
-        return;
-    }
-    // The 16-bit length and the bytes in one piece; a longer text keeps as many bytes as the field claims.
-    if (mFastWriter) {
-        uint16_t len = static_cast<uint16_t>(text.size());
-        if (uint8_t* p = mWriter->TakeInline(size_t(2) + len)) {
-            StoreLE(p, len);
-            if (len > 0)
-                std::memcpy(p + 2, text.data(), len);
-            return;
-        }
-    }
-    if (IsReading())
+    else if (IsReading())
         mReader->ReadString(text);
     else
         Writer().WriteString(text);

@@ -105,52 +105,77 @@ public:
     }
     void SyncByte(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = *p; }, [&](uint8_t* p) { *p = static_cast<uint8_t>(v); },
-                     [&] { SyncByteStream(v); });
+        SyncFixed<1>([&](const uint8_t* p) { v = *p; },
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteStream(v); });
     }
     void SyncByteSigned(int& v)
     {
         SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
-                     [&](uint8_t* p) { *p = static_cast<uint8_t>(v); }, [&] { SyncByteSignedStream(v); });
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
+                     [&] { SyncByteSignedStream(v); });
     }
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
     {
-        if (mInlineRead)
-            mCursor.mBits = 0;
-        else
+        if (mReadLent || mWriteLent) {
+            mIn.mMask = 0;
+            mOut.mMask = 0;
+        } else {
             ResetBitsStream();
+        }
     }
     void SyncBoolByte(bool& b)
     {
-        SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { *p = b ? 1 : 0; },
+        SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); },
                      [&] { SyncBoolByteStream(b); });
     }
+    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
+    // writes starts out of line.
     void SyncBool(bool& b)
     {
-        if (mInlineRead)
-            ReadBitInline(b);
-        else if (!(mFastWriter && mWriter->WriteBitInline(b)))
-            SyncBoolStream(b);
+        size_t mask = mIn.mMask;
+        if (mask - 1 >= 0x80) {
+            if (mIn.mAt == mIn.mEnd) {
+                WriteBool(b);
+                return;
+            }
+            mIn.mByte = *mIn.mAt++;
+            mask = 1;
+        }
+        b = (mIn.mByte & mask) != 0;
+        mIn.mMask = mask << 1;
     }
     void SyncDouble(double& d)
     {
         SyncFixed<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); }, [&] { SyncDoubleStream(d); });
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); },
+                     [&] { SyncDoubleStream(d); });
     }
     void SyncFloat(float& f)
     {
         SyncFixed<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); }, [&] { SyncFloatStream(f); });
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); },
+                     [&] { SyncFloatStream(f); });
     }
     void SyncString(std::string& text)
     {
-        if (mInlineRead) {
-            uint16_t len = LoadLE<uint16_t>(TakeRead(2));
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= 2) {
+            const uint16_t len = LoadLE<uint16_t>(TakeRead(2));
             text.assign(reinterpret_cast<const char*>(TakeRead(len)), len);
-        } else {
-            SyncStringStream(text);
+            return;
         }
+        // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
+        const uint16_t len = static_cast<uint16_t>(text.size());
+        if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + 2 + len;
+            mOut.mMask = 0;
+            StoreLE(at, len);
+            if (len > 0)
+                std::memcpy(at + 2, text.data(), len);
+            return;
+        }
+        SyncStringStream(text);
     }
 
     // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
@@ -201,19 +226,20 @@ public:
     void SyncValue(T& record) { record.Sync(*this); }
 
 private:
-    // A plain reader's memory block is read through the sync's own cursor, and a plain writer's buffer
-    // written in place; the stream classes keep every other case.
+    // A plain reader's memory block is read, and a plain writer's memory buffer written, through the
+    // sync's own cursors; the stream classes keep every other case, as does a cursor out of room.
     template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
     {
-        if (mInlineRead) {
-            read(TakeRead(N));
-        } else if (mFastWriter) {
-            if (uint8_t* p = mWriter->TakeInline(N))
-                write(p);
-            else
-                stream();
-        } else if (TryBorrowCursor()) {
-            read(TakeRead(N));
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
+            const uint8_t* at = mIn.mAt;
+            mIn.mAt = at + N;
+            mIn.mMask = 0;
+            read(at);
+        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + N;
+            mOut.mMask = 0;
+            write(at);
         } else {
             stream();
         }
@@ -221,32 +247,38 @@ private:
     // Bounds checked once per value; a short read fails exactly where the reader's own read would.
     const uint8_t* TakeRead(size_t n)
     {
-        if (static_cast<size_t>(mCursor.mEnd - mCursor.mAt) < n)
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) < n)
             ShortRead();
-        const uint8_t* at = mCursor.mAt;
-        mCursor.mAt = at + n;
-        mCursor.mBits = 0;
+        const uint8_t* at = mIn.mAt;
+        mIn.mAt = at + n;
+        mIn.mMask = 0;
         return at;
     }
-    void ReadBitInline(bool& bit)
+    void WriteBool(bool& b)
     {
-        size_t bits = mCursor.mBits;
-        if (bits <= 1) {
-            if (mCursor.mAt == mCursor.mEnd)
-                ShortRead();
-            bits = *mCursor.mAt++ | size_t(0x100);
+        const size_t mask = mOut.mMask;
+        if (static_cast<uint8_t>(mask) != 0) {
+            // Branch-free: the bools of a record are as likely set as clear.
+            const size_t acc = mOut.mAcc | (mask & (size_t(0) - static_cast<size_t>(b)));
+            mOut.mAcc = acc;
+            mOut.mMask = mask << 1;
+            StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
+        } else {
+            SyncBoolStream(b);
         }
-        // Stored as the byte 0 or 1: assigning the bool makes GCC write the byte and then mask it in
-        // memory, a read-modify-write per bool.
-        const uint8_t value = static_cast<uint8_t>(bits & 1);
-        std::memcpy(&bit, &value, 1);
-        mCursor.mBits = bits >> 1;
     }
     [[noreturn]] void ShortRead();
     bool TryBorrowCursor() { return mPlainReader && BorrowCursor(); }
     bool BorrowCursor();
-    // Hands the cursor back to the reader; the reader calls it before any read of its own.
+    // True when the read cursor is lent and holds n more bytes; a lent cursor without them throws.
+    bool PrepareRead(size_t n);
+    // True when the write cursor is lent with room for n more bytes, the buffer grown as needed.
+    bool PrepareWrite(size_t n);
+    bool BorrowWriteCursor(size_t n);
+    bool PrepareCursor(size_t n);
+    // Hands the cursors back to the reader or writer; they call it before any work of their own.
     friend class DataReader;
+    friend class DataWriter;
     void ReturnCursor();
     uint64_t RemainingBytesToRead();
     uint64_t RemainingBitsToRead();
@@ -263,13 +295,25 @@ private:
         }
         return v;
     }
+    // Values go into the buffer as stores of their own width and type, not byte copies: a byte store may
+    // alias anything, and would make the compiler reload the write cursor after every field.
+    // (char8_t is no byte type to the aliasing rules.)
+    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
+    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
+    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
+    static void StoreByte(uint8_t* p, uint8_t v) { *reinterpret_cast<char8_t*>(p) = static_cast<char8_t>(v); }
     template <class U> static void StoreLE(uint8_t* p, U v)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, &v, sizeof(U));
-        } else {
+        static_assert(std::is_unsigned_v<U> && (sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+        if constexpr (std::endian::native != std::endian::little) {
             for (size_t i = 0; i < sizeof(U); ++i)
-                p[i] = static_cast<uint8_t>(v >> (8 * i));
+                StoreByte(p + i, static_cast<uint8_t>(v >> (8 * i)));
+        } else if constexpr (sizeof(U) == 2) {
+            *reinterpret_cast<Unaligned16*>(p) = v;
+        } else if constexpr (sizeof(U) == 4) {
+            *reinterpret_cast<Unaligned32*>(p) = v;
+        } else {
+            *reinterpret_cast<Unaligned64*>(p) = v;
         }
     }
     void RefreshFastPath();
@@ -306,21 +350,34 @@ private:
 
     DataReader* mReader = nullptr;
     DataWriter* mWriter = nullptr;
-    // The read position while the reader's cursor is lent to this sync. Pointers and size_t, which the
-    // ints, floats and bools a record stores into cannot alias, so those stores force no reloads.
+    // The read and write positions while the reader's or writer's memory is lent to this sync. Pointers
+    // and size_t, which the ints, floats and bools a record stores into cannot alias, so those stores
+    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes.
     struct ReadCursor
     {
         const uint8_t* mAt = nullptr;
         const uint8_t* mEnd = nullptr;
-        // The current run's unread bools above a marker bit; 0 or 1 once it has ended (any other read
-        // ends it, as does its eighth bool).
-        size_t mBits = 0;
+        // The next bool's bit in the run's byte (the last one read); 0 when no run is going on, and
+        // 0x100 once its eighth bool is read.
+        size_t mMask = 0;
+        size_t mByte = 0;
     };
-    ReadCursor mCursor;
-    bool mInlineRead = false;
+    struct WriteCursor
+    {
+        uint8_t* mAt = nullptr;
+        uint8_t* mEnd = nullptr;
+        // The next bool's bit in the run's byte (the last one written); its low byte is 0 when no run is
+        // going on. The byte's value so far is kept here too, so a bool stores it without a reload.
+        size_t mMask = 0;
+        size_t mAcc = 0;
+    };
+    ReadCursor mIn;
+    WriteCursor mOut;
+    bool mReadLent = false;
+    bool mWriteLent = false;
     // The attached reader is a plain one, whose memory block the sync may borrow.
     bool mPlainReader = false;
-    // The attached writer, with no reader, is a plain one, whose memory buffer is written inline.
+    // The attached writer, with no reader, is a plain one, whose memory buffer the sync may borrow.
     bool mFastWriter = false;
     DataReader mOwnReader;
     DataWriter mOwnWriter;

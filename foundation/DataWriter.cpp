@@ -1,5 +1,6 @@
 #include "foundation/DataWriter.h"
 
+#include "foundation/DataSync.h"
 #include "platform/AtomicSave.h"
 
 #include <cstring>
@@ -15,6 +16,11 @@ DataWriter::~DataWriter()
     if (mFile && std::uncaught_exceptions() > mUncaughtAtOpen)
         mFile->Discard();
     Close();
+}
+
+void DataWriter::TakeBackFromSync() const
+{
+    mLentTo->ReturnCursor();
 }
 
 bool DataWriter::OpenFile(const std::string& path)
@@ -38,6 +44,7 @@ void DataWriter::OpenMemory(size_t initialSize)
 
 bool DataWriter::Close()
 {
+    Reclaim();
     bool ok = true;
     if (mFile) {
         if (mFile->IsOpen()) {
@@ -56,6 +63,7 @@ bool DataWriter::Close()
 
 void DataWriter::FlushBits()
 {
+    Reclaim();
     if (mFile && mBitCounter != 0)
         mFile->Write(&mBitByte, 1);
     mBitByte = 0;
@@ -64,6 +72,7 @@ void DataWriter::FlushBits()
 
 void DataWriter::EnsureCapacity(size_t needed)
 {
+    Reclaim();
     if (mCapacity >= needed)
         return;
     size_t capacity = mCapacity == 0 ? 32 : mCapacity;
@@ -78,6 +87,7 @@ void DataWriter::EnsureCapacity(size_t needed)
 
 void DataWriter::WriteBytes(const void* source, size_t n)
 {
+    Reclaim();
     if (mFile) {
         // Any byte-level value ends a run of packed bools, exactly as in memory mode.
         FlushBits();
@@ -95,6 +105,7 @@ void DataWriter::WriteBytes(const void* source, size_t n)
 
 void DataWriter::WriteBit(bool b)
 {
+    Reclaim();
     if (mFile) {
         if (mBitCounter == 0)
             mBitByte = 0;
@@ -165,6 +176,7 @@ void DataWriter::WriteString(const std::string& text)
 
 bool DataWriter::PatchLong(int32_t value, DataOffset offset)
 {
+    Reclaim();
     // Only bytes already written can be patched: a patch beyond them would be lost to the next write.
     if (mFile || !mData || offset.mBytes > mLength || mLength - offset.mBytes < 4)
         return false;

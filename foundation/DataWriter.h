@@ -10,6 +10,8 @@ class AtomicSaveStream;
 
 namespace Lumo {
 
+class DataSync;
+
 // A byte position in a memory writer's output. A type of its own, so a patch whose value and position
 // are swapped does not compile.
 struct DataOffset
@@ -51,37 +53,32 @@ public:
     [[nodiscard]] bool PatchLong(int32_t value, DataOffset offset);
     void PatchLong(DataOffset, int32_t) = delete;
     // Where the next value will start, for a later PatchLong.
-    DataOffset GetOffset() const { return DataOffset(static_cast<uint32_t>(mLength)); }
-
-    // The memory stream's fast path: room for n more bytes, taken at once (ending a run of packed
-    // bools, as every byte-level write does), or null where the ordinary write must run instead.
-    uint8_t* TakeInline(size_t n)
+    DataOffset GetOffset() const
     {
-        if (mFile || mCapacity - mLength < n)
-            return nullptr;
-        uint8_t* at = mData.get() + mLength;
-        mLength += n;
-        mBitCounter = 0;
-        return at;
-    }
-    // The same for one packed bool; false where the ordinary write must run.
-    bool WriteBitInline(bool b)
-    {
-        if (mFile || (mBitCounter == 0 && mCapacity == mLength))
-            return false;
-        const int counter = mBitCounter;
-        if (counter == 0)
-            mData[mLength++] = 0;
-        mData[mLength - 1] |= static_cast<uint8_t>(static_cast<unsigned>(b) << counter);
-        mBitCounter = (counter + 1) & 7;
-        return true;
+        Reclaim();
+        return DataOffset(static_cast<uint32_t>(mLength));
     }
 
     const uint8_t* GetDataPtr() const { return mData.get(); }
-    size_t GetDataLen() const { return mLength; }
+    size_t GetDataLen() const
+    {
+        Reclaim();
+        return mLength;
+    }
     size_t GetCapacity() const { return mCapacity; }
 
 private:
+    // A sync writing a plain memory stream keeps the write position and the bool run itself while it
+    // writes; every call here takes them back first, so a caller mixing the two sees one stream.
+    friend class DataSync;
+    void Reclaim() const
+    {
+        if (mLentTo)
+            TakeBackFromSync();
+    }
+    void TakeBackFromSync() const;
+    DataSync* mLentTo = nullptr;
+
     std::unique_ptr<Platform::AtomicSaveStream> mFile;
     std::unique_ptr<uint8_t[]> mData;
     size_t mLength = 0;

@@ -299,6 +299,137 @@ TEST(DataSync, ReaderCallsBetweenSyncReadsSeeOnePosition)
     shortLived.reset();
 }
 
+// The same for a writer: callers write, measure and patch through it between sync writes, and a bool
+// run goes on across the two.
+TEST(DataSync, WriterCallsBetweenSyncWritesSeeOneStream)
+{
+    DataWriter writer;
+    writer.OpenMemory(0);
+    DataSync sync(writer);
+    bool t = true, f = false;
+    int v = 7;
+    sync.SyncBool(t);
+    EXPECT_EQ(writer.GetDataLen(), 1u);
+    writer.WriteBit(false); // the writer goes on with the sync's run
+    sync.SyncBool(t);
+    DataOffset countAt = writer.GetOffset();
+    EXPECT_EQ(countAt.mBytes, 1u);
+    sync.SyncLong(v);
+    writer.WriteBit(true);
+    sync.SyncBool(f); // the sync goes on with the writer's run
+    sync.SyncBool(t);
+    EXPECT_TRUE(writer.PatchLong(9, countAt));
+    writer.FlushBits();
+    sync.SyncBool(t);
+    writer.WriteShort(0x1234);
+    std::string text(40, 'x'); // past the first buffer, so the sync grows it in the middle
+    sync.SyncString(text);
+    const Bytes head = {0x05, 9, 0, 0, 0, 0x05, 0x01, 0x34, 0x12, 40, 0};
+    Bytes expect = head;
+    expect.insert(expect.end(), 40, 'x');
+    EXPECT_EQ(MemoryBytes(writer), expect);
+
+    // Two syncs on one writer take turns with the buffer.
+    writer.OpenMemory(0);
+    DataSync first(writer), second(writer);
+    first.SyncBool(t);
+    second.SyncBool(t);
+    second.SyncLong(v);
+    first.SyncLong(v);
+    EXPECT_EQ(MemoryBytes(writer), (Bytes{0x03, 7, 0, 0, 0, 7, 0, 0, 0}));
+
+    // A writer that was never opened collects into memory, as its own writes do.
+    DataWriter unopened;
+    DataSync intoNew(unopened);
+    intoNew.SyncLong(v);
+    EXPECT_EQ(MemoryBytes(unopened), (Bytes{7, 0, 0, 0}));
+
+    // A writer reopened on a file while attached writes to the file.
+    std::string path = ScratchFile("rewritten.dat");
+    ASSERT_TRUE(writer.OpenFile(path));
+    first.SyncBool(t);
+    first.SyncLong(v);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(FileBytes(path), (Bytes{0x01, 7, 0, 0, 0}));
+
+    // A writer gone before its sync leaves nothing behind for the sync to touch.
+    auto shortLived = std::make_unique<DataWriter>();
+    shortLived->OpenMemory(0);
+    DataSync outliving(*shortLived);
+    outliving.SyncBool(t);
+    shortLived.reset();
+}
+
+// Random scripts of sync writes mixed with the writer's own writes, patches and measures: the sync's
+// cursor over a plain writer must give the bytes and lengths that the stream classes give.
+TEST(DataSync, MixedWriteScriptsMatchTheStreamClasses)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        DataWriter fastWriter;
+        PlainWriter slowWriter;
+        fastWriter.OpenMemory(0);
+        slowWriter.OpenMemory(0);
+        DataSync fast(fastWriter), slow(slowWriter);
+        uint32_t state = seed;
+        auto next = [&state](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const uint32_t op = next(12);
+            const int v = static_cast<int>(next(1u << 20)) - (1 << 19);
+            bool b = v % 2 != 0;
+            for (auto [sync, writer] : {std::pair<DataSync*, DataWriter*>{&fast, &fastWriter},
+                                        std::pair<DataSync*, DataWriter*>{&slow, &slowWriter}}) {
+                int value = v;
+                bool bit = b;
+                switch (op) {
+                case 0:
+                case 1:
+                case 2:
+                    sync->SyncBool(bit);
+                    break;
+                case 3:
+                    sync->ResetBits();
+                    break;
+                case 4:
+                    sync->SyncLong(value);
+                    break;
+                case 5:
+                    sync->SyncShort(value);
+                    break;
+                case 6:
+                    sync->SyncByte(value);
+                    break;
+                case 7: {
+                    double d = value / 3.0;
+                    sync->SyncDouble(d);
+                    break;
+                }
+                case 8: {
+                    std::string text(static_cast<size_t>(v & 63), 't');
+                    sync->SyncString(text);
+                    break;
+                }
+                case 9:
+                    writer->WriteBit(bit);
+                    break;
+                case 10:
+                    writer->WriteLong(value);
+                    break;
+                default:
+                    // Patching the first long (if there is one) and measuring in the middle of a run.
+                    (void)writer->PatchLong(value, DataOffset(0));
+                    break;
+                }
+            }
+            ASSERT_EQ(fastWriter.GetDataLen(), slowWriter.GetDataLen());
+        }
+        EXPECT_EQ(MemoryBytes(fastWriter), MemoryBytes(slowWriter));
+    }
+}
+
 TEST(DataReader, ShortReadsThrow)
 {
     const uint8_t three[] = {1, 2, 3};

@@ -119,9 +119,11 @@ FontFiles BuildFont(const Row& row)
     std::string chars, rects, offsets, widths;
     for (const Glyph& g : glyphs) {
         chars += CharToken(g.mChar) + " ";
-        rects += "(" + std::to_string(g.mX) + " " + std::to_string(g.mY) + " " + std::to_string(g.mW) + " " +
-                 std::to_string(g.mH) + ") ";
-        offsets += "(" + std::to_string(-(pad + 2)) + " " + std::to_string(leading / 2 - pad) + ") ";
+        // Appended piece by piece: "(" + std::string warns falsely (-Wrestrict) under GCC 12 in Release.
+        rects.append("(").append(std::to_string(g.mX)).append(" ").append(std::to_string(g.mY)).append(" ");
+        rects.append(std::to_string(g.mW)).append(" ").append(std::to_string(g.mH)).append(") ");
+        offsets.append("(").append(std::to_string(-(pad + 2))).append(" ");
+        offsets.append(std::to_string(leading / 2 - pad)).append(") ");
         widths += std::to_string(g.mAdvance) + " ";
     }
 

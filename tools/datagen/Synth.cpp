@@ -230,9 +230,13 @@ std::vector<uint8_t> WavBytes(const std::vector<float>& samples, int rate, int c
         out.push_back(uint8_t(v >> 8));
     };
     uint32_t dataBytes = uint32_t(samples.size() * 2);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&out](const char* text) {
+        for (; *text; ++text)
+            out.push_back(uint8_t(*text));
+    };
+    tag("RIFF");
     u32(36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVEfmt ");
     u32(16);
     u16(1);
     u16(uint16_t(channels));
@@ -240,7 +244,7 @@ std::vector<uint8_t> WavBytes(const std::vector<float>& samples, int rate, int c
     u32(uint32_t(rate * channels * 2));
     u16(uint16_t(channels * 2));
     u16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     u32(dataBytes);
     for (float v : samples) {
         int q = int(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));

@@ -56,6 +56,8 @@ struct Avx2SpanOps
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    // The high half of each 16-bit product.
+    static V MulHi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }

@@ -91,7 +91,8 @@ template <typename O> struct SpanRowKernels
         static V Blend(V d, V s, V sa)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
-            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V rb =
+                O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
         }
@@ -121,7 +122,8 @@ template <typename O> struct SpanRowKernels
     // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
     // blend are made only where some lane needs them.
     template <class D, class BlendColour>
-    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque, V skip)
+    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque,
+                            V skip)
     {
         if (O::AllSet(skip))
             return;
@@ -138,8 +140,9 @@ template <typename O> struct SpanRowKernels
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D>(
+            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -217,15 +220,39 @@ template <typename O> struct SpanRowKernels
         return Texels(index, span);
     }
 
-    // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
+    // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
+    // Every factor is below 65536, so a product shifted down 16 is the high half of a 16-bit multiplication;
+    // each channel's product stays below 65536 too, so red and blue share one 16-bit multiplication.
+    static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
+    {
+        const V whole = O::Set32(0xFFFF0000u);
+        const V one = O::Set32(1);
+        const V fraction = O::Set32(0xFFFE);
+        const V fx = O::Or(O::And(O::Sub32(u, O::And(u, whole)), fraction), one);
+        const V fy = O::Or(O::And(O::Sub32(v, O::And(v, whole)), fraction), one);
+        const V full = O::Set32(0x10000);
+        const V gx = O::Sub32(full, fx);
+        const V gy = O::Sub32(full, fy);
+        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::Srl32(t, 24)); };
+        const V a00 = weight(gx, gy, t00);
+        const V a10 = weight(fx, gy, t10);
+        const V a01 = weight(gx, fy, t01);
+        const V a11 = weight(fx, fy, t11);
+        const V redBlue = O::Set32(0xFF00FFu);
+        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), O::Or(a, O::Sll32(a, 16))); };
+        auto g = [&](V t, V a) { return O::Mul16(Channel(t, 8), a); };
+        const V sumRb = O::Add32(O::Add32(rb(t00, a00), rb(t10, a10)), O::Add32(rb(t01, a01), rb(t11, a11)));
+        const V sumG = O::Add32(O::Add32(g(t00, a00), g(t10, a10)), O::Add32(g(t01, a01), g(t11, a11)));
+        const V alpha = O::Sll32(O::Add32(O::Add32(a00, a10), O::Add32(a01, a11)), 24);
+        return O::Or(O::Or(alpha, O::And(O::Srl32(sumRb, 8), redBlue)), O::And(sumG, O::Set32(0xFF00u)));
+    }
+
     static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V whole = O::Set32(0xFFFF0000u);
-        const V fu = O::And(u, whole);
-        const V fv = O::And(v, whole);
         const V width = O::Set32(span.mWidth);
-        const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
-        const V one = O::Set32(1);
+        const V index =
+            O::Add32(O::MulLo32(O::Sra32(O::And(v, whole), 16), width), O::Sra32(O::And(u, whole), 16));
         V t00, t10, t01, t11;
         if (window.mFirst) {
             const V offsets = O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels)));
@@ -237,40 +264,69 @@ template <typename O> struct SpanRowKernels
             TexelPairs(index, span, t00, t10);
             TexelPairs(O::Add32(index, width), span, t01, t11);
         }
-        const V fraction = O::Set32(0xFFFE);
-        const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
-        const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);
-        const V full = O::Set32(0x10000);
-        const V gx = O::Sub32(full, fx);
-        const V gy = O::Sub32(full, fy);
-        auto weight = [](V a, V b, V t) {
-            return O::Srl32(O::Mul16To32(O::Srl32(O::Mul16To32(a, b), 16), O::Srl32(t, 24)), 16);
-        };
-        const V a00 = weight(gx, gy, t00);
-        const V a10 = weight(fx, gy, t10);
-        const V a01 = weight(gx, fy, t01);
-        const V a11 = weight(fx, fy, t11);
-        V out = O::Sll32(O::Add32(O::Add32(a00, a10), O::Add32(a01, a11)), 24);
-        for (int shift = 16; shift >= 0; shift -= 8) {
-            const V sum = O::Add32(O::Add32(O::Mul(Channel(t00, shift), a00), O::Mul(Channel(t10, shift), a10)),
-                                   O::Add32(O::Mul(Channel(t01, shift), a01), O::Mul(Channel(t11, shift), a11)));
-            out = O::Or(out, O::Sll32(O::Srl32(sum, 8), shift));
-        }
-        return out;
+        return BilinearMix(u, v, t00, t10, t01, t11);
     }
 
-    // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
-    // kernel makes them, then stored.
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
+    // Where every pixel of a span reads the texel after the last one's, along one texture row, all inside
+    // the texture (for bilinear texels with the row below and one texel more), the first pixel's texel;
+    // else null. A step within a texel of 1 moves on by 0 or 1 (or 1 or 2) whole texels each pixel, so
+    // the first and last pixels' texels lie count - 1 apart only if every step is 1. Positions are taken
+    // as the lanes take them: unsigned for nearest texels, signed for bilinear ones, and a span that
+    // would wrap them is not a run.
+    template <bool SMOOTH> static const uint32_t* RunOf(const TexturedRun& span, int count)
     {
-        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
+        if (count < N || span.mStepU == 0 || span.mStepU >= 0x20000u)
+            return nullptr;
+        const int64_t steps = count - 1;
+        const int64_t u = SMOOTH ? int64_t(static_cast<int32_t>(span.mU)) : int64_t(span.mU);
+        const int64_t v = SMOOTH ? int64_t(static_cast<int32_t>(span.mV)) : int64_t(span.mV);
+        const int64_t uLast = u + steps * int64_t(span.mStepU);
+        const int64_t vLast = v + steps * int64_t(static_cast<int32_t>(span.mStepV));
+        const int64_t low = SMOOTH ? INT32_MIN : 0;
+        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        if (uLast > high || vLast < low || vLast > high)
+            return nullptr;
+        if ((uLast >> 16) - (u >> 16) != steps || (vLast >> 16) != (v >> 16))
+            return nullptr;
+        const int64_t first = (v >> 16) * int64_t(span.mWidth) + (u >> 16);
+        const int64_t last = first + steps + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
+        if (first < 0 || last >= int64_t(span.mCount))
+            return nullptr;
+        return span.mTexels + first;
+    }
+
+    // Where a span of nearest texels reads one texture row, stepping at most a texel a pixel, and the
+    // instruction set can pick lanes, that row: each vector's texels lie within N of its first lane's, and
+    // those N lie inside the texture for every whole vector of the span. Else null.
+    template <bool SMOOTH> static const uint32_t* RowOf(const TexturedRun& span, int count)
+    {
+        if (SMOOTH || !O::kPermute || count < N || span.mStepU == 0 || span.mStepU > 0x10000u)
+            return nullptr;
+        const int64_t steps = count - 1;
+        const int64_t uLast = int64_t(span.mU) + steps * int64_t(span.mStepU);
+        const int64_t vLast = int64_t(span.mV) + steps * int64_t(static_cast<int32_t>(span.mStepV));
+        if (uLast > int64_t(UINT32_MAX) || vLast < 0 || vLast > int64_t(UINT32_MAX) ||
+            (vLast >> 16) != (span.mV >> 16))
+            return nullptr;
+        const int64_t row = int64_t(span.mV >> 16) * int64_t(span.mWidth);
+        const int64_t lastVector = int64_t(span.mU) + int64_t(count / N * N - N) * int64_t(span.mStepU);
+        if (row + (lastVector >> 16) + N - 1 >= int64_t(span.mCount))
+            return nullptr;
+        return span.mTexels + row;
+    }
+
+    // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
+    // scalar kernel makes them, then stored.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
+    {
         const V alpha = O::Srl32(x, 24);
         // Texels of alpha 8 or less leave the pixel as it is.
         const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            StoreMasked<D>(dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
+            StoreMasked<D>(
+                dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
@@ -278,8 +334,16 @@ template <typename O> struct SpanRowKernels
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            StoreMasked<D>(dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
+            StoreMasked<D>(
+                dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
         }
+    }
+
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
+    {
+        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
+        TexturedShade<D, SMOOTH, BLEND, TINT>(dest, x, span);
     }
 
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
@@ -302,6 +366,35 @@ template <typename O> struct SpanRowKernels
         const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         int i = 0;
+        if (const uint32_t* run = RunOf<SMOOTH>(span, count)) {
+            // Texels in order need no index: each vector of them is one load.
+            const size_t below = span.mWidth;
+            for (; i + N <= count; i += N) {
+                V x;
+                if constexpr (SMOOTH)
+                    x = BilinearMix(u, v, O::Load(run + i), O::Load(run + i + 1), O::Load(run + i + below),
+                                    O::Load(run + i + below + 1));
+                else
+                    x = O::Load(run + i);
+                TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, x, span);
+                u = O::Add32(u, stepU);
+                v = O::Add32(v, stepV);
+            }
+            firstU += span.mStepU * uint32_t(i);
+            firstV += span.mStepV * uint32_t(i);
+        } else if (const uint32_t* row = RowOf<SMOOTH>(span, count)) {
+            if constexpr (O::kPermute) {
+                for (; i + N <= count; i += N) {
+                    const uint32_t at = firstU >> 16;
+                    const V x = O::Permute(O::Load(row + at), O::Sub32(O::Srl32(u, 16), O::Set32(at)));
+                    TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, x, span);
+                    u = O::Add32(u, stepU);
+                    v = O::Add32(v, stepV);
+                    firstU += span.mStepU * uint32_t(N);
+                    firstV += span.mStepV * uint32_t(N);
+                }
+            }
+        }
         for (; i + N <= count; i += N) {
             TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span,
                                                  windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
@@ -320,7 +413,8 @@ template <typename O> struct SpanRowKernels
         }
     }
 
-    template <class D> static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
+    template <class D>
+    static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
     {
         using Pixel = typename D::Pixel;
         auto* dest = static_cast<Pixel*>(destBytes);

@@ -221,6 +221,29 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     ClipPool pool;
     const TriVertex* polygon[POINT_LIST_SIZE];
     SpanVertex fixed[POINT_LIST_SIZE];
+    auto toFixed = [&](const TriVertex& v, SpanVertex& f) {
+        f = SpanVertex{};
+        f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
+        f.mY = ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+        if (textured) {
+            f.mU = ToFixedInt(static_cast<double>(v.mU * texWidth) * 65536.0);
+            f.mV = ToFixedInt(static_cast<double>(v.mV * texHeight) * 65536.0);
+        }
+        if (vertexColors) {
+            f.mAlpha = static_cast<int32_t>((v.mColor >> 24) << 16);
+            f.mRed = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
+            f.mGreen = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
+            f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
+        }
+    };
+    auto draw = [&](const SpanVertex* tri) {
+        DrawTriangle(tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint,
+                     smooth, window);
+    };
+    // A triangle that needed no clipping waits for the next one: two such, as a quad's, are walked
+    // together.
+    SpanVertex pending[3];
+    bool hasPending = false;
     for (int k = 0; k + 2 < count; ++k) {
         int idx[3];
         StripTriangle(k, idx);
@@ -233,31 +256,31 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
         if (n < 3)
             continue;
 
-        for (int i = 0; i < n; ++i) {
-            const TriVertex& v = *polygon[i];
-            SpanVertex& f = fixed[i];
-            f = SpanVertex{};
-            f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
-            f.mY = ToFixedInt(static_cast<double>(v.mY) * 65536.0);
-            if (textured) {
-                f.mU = ToFixedInt(static_cast<double>(v.mU * texWidth) * 65536.0);
-                f.mV = ToFixedInt(static_cast<double>(v.mV * texHeight) * 65536.0);
+        for (int i = 0; i < n; ++i)
+            toFixed(*polygon[i], fixed[i]);
+        if (n == 3 && polygon[0] == &a && polygon[1] == &b && polygon[2] == &c) {
+            if (hasPending) {
+                DrawTrianglePair(pending, fixed, dest, pitch, block, colorRecord, format, textured, blend,
+                                 vertexColors, tint, smooth, window);
+                hasPending = false;
+            } else {
+                std::copy(fixed, fixed + 3, pending);
+                hasPending = true;
             }
-            if (vertexColors) {
-                f.mAlpha = static_cast<int32_t>((v.mColor >> 24) << 16);
-                f.mRed = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
-                f.mGreen = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
-                f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
-            }
+            continue;
         }
-
+        if (hasPending) {
+            draw(pending);
+            hasPending = false;
+        }
         // A fan around the first vertex; the routines leave the records as they found them.
         for (int i = 1; i + 1 < n; ++i) {
             const SpanVertex tri[3] = {fixed[0], fixed[i], fixed[i + 1]};
-            DrawTriangle(tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint,
-                         smooth, window);
+            draw(tri);
         }
     }
+    if (hasPending)
+        draw(pending);
 }
 
 } // namespace Lumo

@@ -83,7 +83,7 @@ struct Avx2SpanOps
     // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
     // slower than eight of them on CPUs with the gather-sampling mitigation. Masked lanes read texel 0,
     // so no lane branches.
-    static V Gather(const uint32_t* texels, V index, V mask)
+    [[gnu::always_inline]] static V Gather(const uint32_t* texels, V index, V mask)
     {
         alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));

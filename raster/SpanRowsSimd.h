@@ -20,11 +20,12 @@ template <typename O> struct SpanRowKernels
     static V Channel(V v, int shift) { return O::And(O::Srl32(v, shift), O::Set32(0xFF)); }
 
     // floor(n / l) for n below 2^17 and l in 1..256: a quotient that is not whole lies at least 1 / n of
-    // itself from the next integer, far more than a float's rounding moves it.
-    static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
+    // itself from the next integer, far more than a float's rounding moves it. The divider works beside
+    // the other units, so three divisions cost less than a reciprocal and its corrections.
+    [[gnu::always_inline]] static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
     // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    static V BlendArgb(V d, V s, V sa)
+    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
@@ -33,10 +34,12 @@ template <typename O> struct SpanRowKernels
         const V none = O::CmpEq32(l, O::Zero());
         l = O::Sub32(l, none); // 1 where it was 0; that lane keeps its pixel
         V out = O::Sll32(O::Sub32(l, O::Set32(1)), 24);
+        // Over opaque pixels the result's alpha is whole and the quotients are shifts.
+        const bool whole = O::AllSet(O::CmpEq32(l, k256));
         for (int shift = 16; shift >= 0; shift -= 8) {
             const V n = O::Add32(O::Mul(O::Srl32(O::Mul(Channel(d, shift), da), 8), h),
                                  O::Sll32(Channel(s, shift), 8));
-            V q = Quotient(n, l);
+            V q = whole ? O::Srl32(n, 8) : Quotient(n, l);
             const V over = O::CmpGt32(q, O::Set32(255));
             q = O::Or(O::And(over, O::Set32(255)), O::AndNot(over, q));
             out = O::Or(out, O::Sll32(q, shift));
@@ -46,7 +49,7 @@ template <typename O> struct SpanRowKernels
 
     // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
     // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
-    static V ScaleEach(V c, V kRedBlue, V kGreen)
+    [[gnu::always_inline]] static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
         const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kRedBlue), 8);
         const V g = O::Srl16(O::Mul16(Channel(c, 8), kGreen), 8);
@@ -54,7 +57,7 @@ template <typename O> struct SpanRowKernels
     }
 
     // The same with one k per lane.
-    static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
+    [[gnu::always_inline]] static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
 
     // The destination blocks as the scalar stores in PixelStores.h write them, one pixel to a lane.
     struct DestArgb8888
@@ -63,12 +66,12 @@ template <typename O> struct SpanRowKernels
         static V Load(const Pixel* p) { return O::Load(p); }
         static void Store(Pixel* p, V v) { O::Store(p, v); }
         static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
-        static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
     };
 
     struct DestRgb888 : DestArgb8888
     {
-        static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
         {
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
@@ -88,11 +91,10 @@ template <typename O> struct SpanRowKernels
                          O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
         }
         // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
-        static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
-            const V rb =
-                O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
         }
@@ -122,8 +124,8 @@ template <typename O> struct SpanRowKernels
     // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
     // blend are made only where some lane needs them.
     template <class D, class BlendColour>
-    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque,
-                            V skip)
+    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour,
+                                                   const BlendColour& blendColour, V sa, V opaque, V skip)
     {
         if (O::AllSet(skip))
             return;
@@ -140,20 +142,19 @@ template <typename O> struct SpanRowKernels
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(
-            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
-    static V Texels(V index, const TexturedRun& span)
+    [[gnu::always_inline]] static V Texels(V index, const TexturedRun& span)
     {
         return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
     }
 
     // The texels at each lane's index and the one after it. Where every lane has both inside the
     // texture, each pair is one load; else each texel is checked alone.
-    static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
+    [[gnu::always_inline]] static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
     {
         if (span.mCount >= 2 && O::AllSet(O::LessUnsigned(index, O::Set32(span.mCount - 1)))) {
             O::GatherPairs(span.mTexels, index, first, second);
@@ -202,7 +203,7 @@ template <typename O> struct SpanRowKernels
     }
 
     // The N texels from first + at, each lane taking its own by its offset from the window's first texel.
-    static V FromWindow(const Window& window, size_t at, V offsets)
+    [[gnu::always_inline]] static V FromWindow(const Window& window, size_t at, V offsets)
     {
         const V texels = O::Load(window.mFirst + at);
         if constexpr (O::kPermute) {
@@ -212,7 +213,7 @@ template <typename O> struct SpanRowKernels
         return texels;
     }
 
-    static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
+    [[gnu::always_inline]] static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V index = O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16));
         if (window.mFirst)
@@ -223,7 +224,7 @@ template <typename O> struct SpanRowKernels
     // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
     // Every factor is below 65536, so a product shifted down 16 is the high half of a 16-bit multiplication;
     // each channel's product stays below 65536 too, so red and blue share one 16-bit multiplication.
-    static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
+    [[gnu::always_inline]] static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
     {
         const V whole = O::Set32(0xFFFF0000u);
         const V one = O::Set32(1);
@@ -247,7 +248,7 @@ template <typename O> struct SpanRowKernels
         return O::Or(O::Or(alpha, O::And(O::Srl32(sumRb, 8), redBlue)), O::And(sumG, O::Set32(0xFF00u)));
     }
 
-    static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
+    [[gnu::always_inline]] static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V whole = O::Set32(0xFFFF0000u);
         const V width = O::Set32(span.mWidth);
@@ -318,7 +319,7 @@ template <typename O> struct SpanRowKernels
     // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
     // scalar kernel makes them, then stored.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
+    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
     {
         const V alpha = O::Srl32(x, 24);
         // Texels of alpha 8 or less leave the pixel as it is.
@@ -340,13 +341,6 @@ template <typename O> struct SpanRowKernels
     }
 
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
-    {
-        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
-        TexturedShade<D, SMOOTH, BLEND, TINT>(dest, x, span);
-    }
-
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
     static void Textured(void* destBytes, int count, const TexturedRun& run)
     {
         using Pixel = typename D::Pixel;
@@ -365,39 +359,31 @@ template <typename O> struct SpanRowKernels
         uint32_t firstU = span.mU, firstV = span.mV;
         const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
-        int i = 0;
-        if (const uint32_t* run = RunOf<SMOOTH>(span, count)) {
-            // Texels in order need no index: each vector of them is one load.
-            const size_t below = span.mWidth;
-            for (; i + N <= count; i += N) {
-                V x;
+        // Texels in order need no index, each vector of them one load; those of one row, one load and a
+        // pick of lanes. Only whole vectors take them.
+        const uint32_t* const inOrder = RunOf<SMOOTH>(span, count);
+        const uint32_t* const row = inOrder ? nullptr : RowOf<SMOOTH>(span, count);
+        const size_t below = span.mWidth;
+        auto texels = [&](int at, bool whole) {
+            if (whole && inOrder) {
                 if constexpr (SMOOTH)
-                    x = BilinearMix(u, v, O::Load(run + i), O::Load(run + i + 1), O::Load(run + i + below),
-                                    O::Load(run + i + below + 1));
+                    return BilinearMix(u, v, O::Load(inOrder + at), O::Load(inOrder + at + 1),
+                                       O::Load(inOrder + at + below), O::Load(inOrder + at + below + 1));
                 else
-                    x = O::Load(run + i);
-                TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, x, span);
-                u = O::Add32(u, stepU);
-                v = O::Add32(v, stepV);
+                    return O::Load(inOrder + at);
             }
-            firstU += span.mStepU * uint32_t(i);
-            firstV += span.mStepV * uint32_t(i);
-        } else if (const uint32_t* row = RowOf<SMOOTH>(span, count)) {
             if constexpr (O::kPermute) {
-                for (; i + N <= count; i += N) {
-                    const uint32_t at = firstU >> 16;
-                    const V x = O::Permute(O::Load(row + at), O::Sub32(O::Srl32(u, 16), O::Set32(at)));
-                    TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, x, span);
-                    u = O::Add32(u, stepU);
-                    v = O::Add32(v, stepV);
-                    firstU += span.mStepU * uint32_t(N);
-                    firstV += span.mStepV * uint32_t(N);
+                if (whole && row) {
+                    const uint32_t first = firstU >> 16;
+                    return O::Permute(O::Load(row + first), O::Sub32(O::Srl32(u, 16), O::Set32(first)));
                 }
             }
-        }
+            const Window window = windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{};
+            return SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
+        };
+        int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span,
-                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span);
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
             firstU += span.mStepU * uint32_t(N);
@@ -407,8 +393,7 @@ template <typename O> struct SpanRowKernels
             alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             CopyIn(d, dest + i, n);
-            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span,
-                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
+            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span);
             CopyOut(dest + i, d, n);
         }
     }

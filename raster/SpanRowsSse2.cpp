@@ -72,7 +72,7 @@ struct Sse2SpanOps
     }
     // Texels at the lanes' indices where the mask is set, else 0. Masked lanes read texel 0, so no
     // lane branches.
-    static V Gather(const uint32_t* texels, V index, V mask)
+    [[gnu::always_inline]] static V Gather(const uint32_t* texels, V index, V mask)
     {
         alignas(16) uint32_t at[N];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, mask));

@@ -129,7 +129,7 @@ public:
     const Values& Step() const { return mStepPx; }
 
     // This row's span inside the clip's columns; false where it has no pixel there.
-    bool SpanOf(const Kernel& kernel, const SpanClip& clip, Span& span) const
+    [[gnu::always_inline]] bool SpanOf(const Kernel& kernel, const SpanClip& clip, Span& span) const
     {
         const int32_t e = mEdge;
         int64_t first;
@@ -203,7 +203,7 @@ private:
 
 // Draws one span of row y, each pixel from the span's values stepped by step.
 template <class Kernel, class Span, class Values>
-void DrawSpan(void* dest, uint32_t pitch, int64_t y, const Span& span, const Values& step,
+[[gnu::always_inline]] inline void DrawSpan(void* dest, uint32_t pitch, int64_t y, const Span& span, const Values& step,
               const Kernel& kernel)
 {
     using Pixel = typename Kernel::Pixel;
@@ -278,8 +278,8 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
                 return false;
         return true;
     };
-    typename Rows::Span spanA;
-    typename Rows::Span spanB;
+    typename Rows::Span spanA{};
+    typename Rows::Span spanB{};
     for (;;) {
         const bool liveA = a.Row() < endA;
         const bool liveB = b.Row() < endB;

@@ -125,8 +125,6 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
 
     // body(d, n) over every pixel of the rectangle, N at a time, the last few of a row through copies;
     // the lanes that skips(n) marks keep d, and steps it marks whole are not touched.
-    static constexpr int AHEAD = 128;
-
     template <class P, bool MIRRORED, class Skips, class Body>
     static void Rect(const SurfaceRect& r, Skips skips, Body body)
     {
@@ -136,10 +134,6 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
             const uint32_t* s = r.mSrc + y * r.mSrcPitch;
             int j = 0;
             for (; j + N <= w; j += N) {
-                // Whole-screen blits wait on memory: ask for the lines a few vectors on early. A hint reads
-                // nothing, so it may point past the rows.
-                __builtin_prefetch(MIRRORED ? s - j - AHEAD : s + j + AHEAD);
-                __builtin_prefetch(d + j + AHEAD, 1);
                 U n = MIRRORED ? Reverse(Load(s - j - (N - 1))) : Load(s + j);
                 I skipped = skips(n);
                 if (AllSet(skipped))

@@ -94,7 +94,8 @@ template <typename O> struct SpanRowKernels
         [[gnu::always_inline]] static V Blend(V d, V s, V sa)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
-            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V rb =
+                O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
         }
@@ -142,8 +143,9 @@ template <typename O> struct SpanRowKernels
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D>(
+            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -268,50 +270,56 @@ template <typename O> struct SpanRowKernels
         return BilinearMix(u, v, t00, t10, t01, t11);
     }
 
+    // A span's first and last texture positions as the lanes take them: unsigned for nearest texels, signed
+    // for bilinear ones. False where the lanes would wrap them or the span leaves its texture row.
+    struct Extent
+    {
+        int64_t mU, mV, mULast;
+    };
+    template <bool SMOOTH> static bool OneRow(const TexturedRun& span, int count, Extent& e)
+    {
+        const int64_t steps = count - 1;
+        e.mU = SMOOTH ? int64_t(static_cast<int32_t>(span.mU)) : int64_t(span.mU);
+        e.mV = SMOOTH ? int64_t(static_cast<int32_t>(span.mV)) : int64_t(span.mV);
+        e.mULast = e.mU + steps * int64_t(span.mStepU);
+        const int64_t vLast = e.mV + steps * int64_t(static_cast<int32_t>(span.mStepV));
+        const int64_t low = SMOOTH ? INT32_MIN : 0;
+        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        return e.mULast <= high && vLast >= low && vLast <= high && (vLast >> 16) == (e.mV >> 16);
+    }
+
     // Where every pixel of a span reads the texel after the last one's, along one texture row, all inside
     // the texture (for bilinear texels with the row below and one texel more), the first pixel's texel;
     // else null. A step within a texel of 1 moves on by 0 or 1 (or 1 or 2) whole texels each pixel, so
-    // the first and last pixels' texels lie count - 1 apart only if every step is 1. Positions are taken
-    // as the lanes take them: unsigned for nearest texels, signed for bilinear ones, and a span that
-    // would wrap them is not a run.
+    // the first and last pixels' texels lie count - 1 apart only if every step is 1.
     template <bool SMOOTH> static const uint32_t* RunOf(const TexturedRun& span, int count)
     {
-        if (count < N || span.mStepU == 0 || span.mStepU >= 0x20000u)
+        Extent e;
+        if (count < N || span.mStepU == 0 || span.mStepU >= 0x20000u || !OneRow<SMOOTH>(span, count, e))
             return nullptr;
-        const int64_t steps = count - 1;
-        const int64_t u = SMOOTH ? int64_t(static_cast<int32_t>(span.mU)) : int64_t(span.mU);
-        const int64_t v = SMOOTH ? int64_t(static_cast<int32_t>(span.mV)) : int64_t(span.mV);
-        const int64_t uLast = u + steps * int64_t(span.mStepU);
-        const int64_t vLast = v + steps * int64_t(static_cast<int32_t>(span.mStepV));
-        const int64_t low = SMOOTH ? INT32_MIN : 0;
-        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
-        if (uLast > high || vLast < low || vLast > high)
+        if ((e.mULast >> 16) - (e.mU >> 16) != count - 1)
             return nullptr;
-        if ((uLast >> 16) - (u >> 16) != steps || (vLast >> 16) != (v >> 16))
-            return nullptr;
-        const int64_t first = (v >> 16) * int64_t(span.mWidth) + (u >> 16);
-        const int64_t last = first + steps + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
+        const int64_t first = (e.mV >> 16) * int64_t(span.mWidth) + (e.mU >> 16);
+        const int64_t last = first + count - 1 + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
         if (first < 0 || last >= int64_t(span.mCount))
             return nullptr;
         return span.mTexels + first;
     }
 
-    // Where a span of nearest texels reads one texture row, stepping at most a texel a pixel, and the
-    // instruction set can pick lanes, that row: each vector's texels lie within N of its first lane's, and
-    // those N lie inside the texture for every whole vector of the span. Else null.
+    // Where a span reads one texture row (for bilinear texels, one pair of rows), stepping at most a texel
+    // a pixel, and the instruction set can pick lanes, that row: each vector's texels lie within N of its
+    // first lane's, and those N (with the next one and the row below for bilinear texels) lie inside the
+    // texture for every whole vector of the span. Else null.
     template <bool SMOOTH> static const uint32_t* RowOf(const TexturedRun& span, int count)
     {
-        if (SMOOTH || !O::kPermute || count < N || span.mStepU == 0 || span.mStepU > 0x10000u)
+        Extent e;
+        if (!O::kPermute || count < N || span.mStepU == 0 || span.mStepU > 0x10000u ||
+            !OneRow<SMOOTH>(span, count, e))
             return nullptr;
-        const int64_t steps = count - 1;
-        const int64_t uLast = int64_t(span.mU) + steps * int64_t(span.mStepU);
-        const int64_t vLast = int64_t(span.mV) + steps * int64_t(static_cast<int32_t>(span.mStepV));
-        if (uLast > int64_t(UINT32_MAX) || vLast < 0 || vLast > int64_t(UINT32_MAX) ||
-            (vLast >> 16) != (span.mV >> 16))
-            return nullptr;
-        const int64_t row = int64_t(span.mV >> 16) * int64_t(span.mWidth);
-        const int64_t lastVector = int64_t(span.mU) + int64_t(count / N * N - N) * int64_t(span.mStepU);
-        if (row + (lastVector >> 16) + N - 1 >= int64_t(span.mCount))
+        const int64_t row = (e.mV >> 16) * int64_t(span.mWidth);
+        const int64_t lastVector = e.mU + int64_t(count / N * N - N) * int64_t(span.mStepU);
+        const int64_t reach = N - 1 + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
+        if (row + (e.mU >> 16) < 0 || row + (lastVector >> 16) + reach >= int64_t(span.mCount))
             return nullptr;
         return span.mTexels + row;
     }
@@ -374,8 +382,17 @@ template <typename O> struct SpanRowKernels
             }
             if constexpr (O::kPermute) {
                 if (whole && row) {
-                    const uint32_t first = firstU >> 16;
-                    return O::Permute(O::Load(row + first), O::Sub32(O::Srl32(u, 16), O::Set32(first)));
+                    const int32_t first = SMOOTH ? static_cast<int32_t>(firstU) >> 16 : int32_t(firstU >> 16);
+                    const V offsets =
+                        O::Sub32(SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16), O::Set32(uint32_t(first)));
+                    const uint32_t* at = row + first;
+                    if constexpr (SMOOTH)
+                        return BilinearMix(u, v, O::Permute(O::Load(at), offsets),
+                                           O::Permute(O::Load(at + 1), offsets),
+                                           O::Permute(O::Load(at + below), offsets),
+                                           O::Permute(O::Load(at + below + 1), offsets));
+                    else
+                        return O::Permute(O::Load(at), offsets);
                 }
             }
             const Window window = windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{};

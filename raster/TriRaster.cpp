@@ -236,14 +236,23 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
             f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
         }
     };
-    auto draw = [&](const SpanVertex* tri) {
-        DrawTriangle(tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint,
-                     smooth, window);
-    };
-    // A triangle that needed no clipping waits for the next one: two such, as a quad's, are walked
-    // together.
+    // Each triangle waits for the next one, and the two are walked together: a quad's two, or two of a
+    // clipped polygon's fan, often meet on a row with one span between them.
     SpanVertex pending[3];
     bool hasPending = false;
+    auto add = [&](const SpanVertex& a, const SpanVertex& b, const SpanVertex& c) {
+        if (hasPending) {
+            const SpanVertex tri[3] = {a, b, c};
+            DrawTrianglePair(pending, tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors,
+                             tint, smooth, window);
+            hasPending = false;
+        } else {
+            pending[0] = a;
+            pending[1] = b;
+            pending[2] = c;
+            hasPending = true;
+        }
+    };
     for (int k = 0; k + 2 < count; ++k) {
         int idx[3];
         StripTriangle(k, idx);
@@ -258,29 +267,13 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
 
         for (int i = 0; i < n; ++i)
             toFixed(*polygon[i], fixed[i]);
-        if (n == 3 && polygon[0] == &a && polygon[1] == &b && polygon[2] == &c) {
-            if (hasPending) {
-                DrawTrianglePair(pending, fixed, dest, pitch, block, colorRecord, format, textured, blend,
-                                 vertexColors, tint, smooth, window);
-                hasPending = false;
-            } else {
-                std::copy(fixed, fixed + 3, pending);
-                hasPending = true;
-            }
-            continue;
-        }
-        if (hasPending) {
-            draw(pending);
-            hasPending = false;
-        }
-        // A fan around the first vertex; the routines leave the records as they found them.
-        for (int i = 1; i + 1 < n; ++i) {
-            const SpanVertex tri[3] = {fixed[0], fixed[i], fixed[i + 1]};
-            draw(tri);
-        }
+        // A fan around the first vertex.
+        for (int i = 1; i + 1 < n; ++i)
+            add(fixed[0], fixed[i], fixed[i + 1]);
     }
     if (hasPending)
-        draw(pending);
+        DrawTriangle(pending, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint, smooth,
+                     window);
 }
 
 } // namespace Lumo

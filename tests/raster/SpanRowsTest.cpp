@@ -320,7 +320,11 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0xFFFFF000, 0x10000, 0x10000, 0, 12},       // a negative or wrapping position
         {0x7FFF8000, 0x10000, 0x10000, 0, 12},       // the sign about to change
         {0x0000, 0x10000, 0x10000, 0, 7},            // shorter than a vector
-        {0x28000, 0x20000, 0x0CCCC, 0, 30},          // a scaled row, for the windows beside the run
+        {0x28000, 0x20000, 0x0CCCC, 0, 30},          // a scaled row: one load and a pick of lanes
+        {0x60000, lastRow, 0xF000, 0, 36},           // ... whose last vector ends on the last texel
+        {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
+        {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
+        {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
     };
     std::vector<uint8_t> reference;
     auto run = [&](auto store, auto bitsTag) {

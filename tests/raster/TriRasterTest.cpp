@@ -326,9 +326,9 @@ TEST_F(TriStrip, OddPitchCountsAsTheEvenNumberBelow)
 
 } // namespace
 
-// A strip draws what its triangles draw one at a time, whether they are walked in pairs, alone next to a
-// clipped neighbour, or as a clipped fan: textured sprites at sub-pixel corners, turned, running off the
-// window, in strips of four and six vertices.
+// A strip draws what its triangles draw as strips of their own, though it walks them in pairs across
+// triangles and clipped fans alike: textured sprites at sub-pixel corners, turned, running off the window,
+// in strips of four and six vertices.
 TEST_F(TriStrip, StripsDrawWhatTheirTrianglesDrawOneAtATime)
 {
     std::mt19937 rng(91);

@@ -258,7 +258,8 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     Rows b;
     const bool hasA = a.Begin(first);
     const bool hasB = b.Begin(second);
-    if (!hasA || !hasB) {
+    // Spans stepping by different values never carry on each other: those triangles are walked one by one.
+    if (!hasA || !hasB || a.Step() != b.Step()) {
         if (hasA)
             WalkRows(a, dest, pitch, clip, kernel);
         if (hasB)
@@ -267,10 +268,9 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     }
     const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
     const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
-    const bool sameSteps = a.Step() == b.Step();
     // Whether right starts where left ends with the values left would have there.
     auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) {
-        if (!sameSteps || left.mFirst + left.mCount != right.mFirst)
+        if (left.mFirst + left.mCount != right.mFirst)
             return false;
         const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
         for (size_t i = 0; i < Rows::N; ++i)

@@ -94,12 +94,32 @@ template <typename O> struct BlitRowKernels
         return r;
     }
 
-    // row(dest, src, count) for each row.
+    // Asks for the cache lines of a short destination row; a long one is found by the CPU's own
+    // prefetcher as it runs along the row.
+    static void PrefetchRow(const uint32_t* row, int count)
+    {
+        constexpr int LINE = 16, MOST = 16 * LINE;
+        const int reach = count < MOST ? count : LINE;
+        for (int k = 0; k < reach; k += LINE)
+            __builtin_prefetch(row + k, 1);
+        __builtin_prefetch(row + count - 1, 1);
+    }
+
+    // row(dest, src, count) for each row. The rows of a small picture lie far apart in a large image,
+    // where each one waits on the memory: the destination is asked for a few rows ahead.
     template <typename Row> static void ForRows(const BlitRect& area, Row row)
     {
         const BlitRect r = Joined(area);
-        for (int i = 0; i < r.mHeight; ++i)
+        constexpr int AHEAD = 4, NARROW = 16;
+        const bool ahead = r.mHeight > AHEAD && r.mWidth >= NARROW;
+        if (ahead)
+            for (int i = 0; i < AHEAD; ++i)
+                PrefetchRow(r.mDest + size_t(i) * r.mDestPitch, r.mWidth);
+        for (int i = 0; i < r.mHeight; ++i) {
+            if (ahead && i + AHEAD < r.mHeight)
+                PrefetchRow(r.mDest + size_t(i + AHEAD) * r.mDestPitch, r.mWidth);
             row(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, r.mWidth);
+        }
     }
 
     template <typename Body> static void Rows(const BlitRect& area, Body body)
@@ -507,31 +527,47 @@ template <typename O> struct BlitRowKernels
         return true;
     }
 
-    // A whole row whose positions fit lanes, stepped in them from one vector to the next; the last
-    // pixels short of a vector go through RotatedStep. False (nothing drawn) where they do not fit.
-    template <bool TINTED> static bool RotatedLaneRow(const RotatedSpan& r)
+    // A whole row whose positions fit lanes, stepped in them from one vector to the next; in the last
+    // vector the lanes past the row take its first sample again and are not kept. False (nothing drawn)
+    // where the positions do not fit.
+    template <bool TINTED, bool ADD> static bool RotatedLaneRow(const RotatedSpan& r)
     {
         if (!FitsLanes(r, r.mU, r.mV, r.mCount))
             return false;
+        // Each vector's sampling is long: the row's destination lines are asked for at once, so that
+        // they arrive together.
+        PrefetchRow(r.mDest, int(r.mCount));
+        auto blend = [&r](uint32_t* dp, V texel[4], V w[4]) {
+            if constexpr (ADD)
+                RotatedAddBlend<TINTED>(r, dp, texel, w);
+            else
+                RotatedBlend<TINTED>(r, dp, texel, w);
+        };
         const V lane = O::LaneIndex();
         V us = O::Add32(O::Set32(uint32_t(r.mU)), O::Mul32(lane, O::Set32(uint32_t(r.mDU))));
         V vs = O::Add32(O::Set32(uint32_t(r.mV)), O::Mul32(lane, O::Set32(uint32_t(r.mDV))));
         const V stepU = O::Set32(uint32_t(r.mDU * N)), stepV = O::Set32(uint32_t(r.mDV * N));
         int64_t n = 0;
+        V texel[4], w[4];
         for (; n + N <= r.mCount; n += N) {
-            V texel[4], w[4];
             LaneTexels(r, us, vs, texel, w);
-            RotatedBlend<TINTED>(r, r.mDest + n, texel, w);
+            blend(r.mDest + n, texel, w);
             us = O::Add32(us, stepU);
             vs = O::Add32(vs, stepV);
         }
         if (n < r.mCount) {
-            RotatedSpan rest = r;
-            rest.mDest += n;
-            rest.mU += n * r.mDU;
-            rest.mV += n * r.mDV;
-            rest.mCount -= n;
-            RotatedRowWith(rest, &BlitRowKernels::template RotatedStep<TINTED>);
+            const int left = int(r.mCount - n);
+            const V live = O::CmpGt32(O::Set32(uint32_t(left)), lane);
+            us = Select(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
+            vs = Select(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
+            LaneTexels(r, us, vs, texel, w);
+            alignas(32) uint32_t d[N] = {};
+            uint32_t* dest = r.mDest + n;
+            for (int k = 0; k < left; ++k)
+                d[k] = dest[k];
+            blend(d, texel, w);
+            for (int k = 0; k < left; ++k)
+                dest[k] = d[k];
         }
         return true;
     }
@@ -628,37 +664,44 @@ template <typename O> struct BlitRowKernels
         O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
     }
 
-    // The additive rotated row, one pixel a lane: the bilinear sums >> 8 are added to the
-    // destination's channels. Tinted, each is scaled by the tint's alpha and channel and
-    // divided by 255 x 256, taken as (x >> 8) / 255, which floors alike; x stays under 2^24,
-    // so it is rebuilt from the low and high halves of its 16-bit product.
+    // The additive rotated row, red with blue and green alone in the 16-bit halves of each pixel's lane:
+    // the weights total at most 255, so each channel's sum stays under 65536 and its addend, the sum
+    // >> 8, under 255; the add then saturates in bytes and leaves the destination's alpha. Tinted, each
+    // addend is scaled by the tint's alpha and channel and divided by 255 x 256, taken as (x >> 8) / 255,
+    // which floors alike; x stays under 2^24, so it is rebuilt from the low and high halves of its product.
+    template <bool TINTED>
+    [[gnu::always_inline]] static void RotatedAddBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
+                                                       const V w[4])
+    {
+        const V low = O::Set32(0x00FF00FF), byte = O::Set32(0xFF);
+        V rb = O::Zero(), g = O::Zero(), any = O::Zero();
+        for (int q = 0; q < 4; ++q) {
+            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), O::Or(w[q], O::Sll32(w[q], 16))));
+            g = O::Add16(g, O::Mul16(O::And(O::Srl32(texel[q], 8), byte), w[q]));
+            any = O::Or(any, w[q]);
+        }
+        if (O::AllSet(O::CmpEq32(any, O::Zero())))
+            return;
+        rb = O::Srl16(rb, 8);
+        g = O::Srl16(g, 8);
+        if constexpr (TINTED) {
+            const uint32_t t = r.mTint, ta = t >> 24;
+            auto scale = [](V addend, V k) {
+                V x8 = O::Or(O::Sll16(O::MulHi16(addend, k), 8), O::Srl16(O::Mul16(addend, k), 8));
+                return O::Srl16(O::MulHi16(x8, O::Set16(0x8081)), 7);
+            };
+            rb = scale(rb, O::Set32((ta * ((t >> 16) & 0xFF)) << 16 | ta * (t & 0xFF)));
+            g = scale(g, O::Set32(ta * ((t >> 8) & 0xFF)));
+        }
+        O::Store(dp, O::AddSat8(O::Load(dp), O::Or(rb, O::Sll32(g, 8))));
+    }
+
     template <bool TINTED>
     static void RotatedAddStep(const RotatedSpan& r, uint32_t* dp, int64_t& u, int64_t& v, int count)
     {
-        const V byte = O::Set32(0xFF);
         V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
-        V a = O::Add32(O::Add32(w[0], w[1]), O::Add32(w[2], w[3]));
-        V skip = O::CmpEq32(a, O::Zero());
-        if (O::AllSet(skip))
-            return;
-        V d = O::Load(dp);
-        V out = O::And(d, O::Set32(0xFF000000));
-        const uint32_t tintAlpha = r.mTint >> 24;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            V sum = O::Zero();
-            for (int q = 0; q < 4; ++q)
-                sum = O::Add32(sum, O::Mul16(O::And(O::Srl32(texel[q], shift), byte), w[q]));
-            V addend = O::Srl32(sum, 8);
-            if constexpr (TINTED) {
-                V k = O::Set32(tintAlpha * ((r.mTint >> shift) & 0xFF));
-                V x8 = O::Or(O::Sll32(O::MulHi16(addend, k), 8), O::Srl32(O::Mul16(addend, k), 8));
-                addend = Div255Lanes(x8);
-            }
-            V c = O::Min32Byte(O::Add32(O::And(O::Srl32(d, shift), byte), addend));
-            out = O::Or(out, O::Sll32(c, shift));
-        }
-        O::Store(dp, O::Or(O::And(skip, d), O::AndNot(skip, out)));
+        RotatedAddBlend<TINTED>(r, dp, texel, w);
     }
 
     template <typename Step> static void RotatedRowWith(const RotatedSpan& r, Step step)
@@ -679,19 +722,21 @@ template <typename O> struct BlitRowKernels
     static void RotatedRowOf(const RotatedSpan& r)
     {
         if (r.mTinted) {
-            if (!RotatedLaneRow<true>(r))
+            if (!RotatedLaneRow<true, false>(r))
                 RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
-        } else if (!RotatedLaneRow<false>(r)) {
+        } else if (!RotatedLaneRow<false, false>(r)) {
             RotatedRowWith(r, &BlitRowKernels::template RotatedStep<false>);
         }
     }
 
     static void RotatedAddRowOf(const RotatedSpan& r)
     {
-        if (r.mTinted)
-            RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<true>);
-        else
+        if (r.mTinted) {
+            if (!RotatedLaneRow<true, true>(r))
+                RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<true>);
+        } else if (!RotatedLaneRow<false, true>(r)) {
             RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<false>);
+        }
     }
 
     static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }

@@ -127,6 +127,10 @@ private:
     int TransX(int x) const { return static_cast<int>(static_cast<double>(x) + static_cast<double>(mTransX)); }
     int TransY(int y) const { return static_cast<int>(static_cast<double>(y) + static_cast<double>(mTransY)); }
     const Color& TintColor() const { return mTintImages ? mColor : Color::White; }
+    void DrawPositioned(Image* image, int x, int y, const Rect& srcRect);
+    // Kept out of line, so that the common positioned draw stays short.
+    [[gnu::noinline]] void DrawScaled(Image* image, int dx, int dy, const Rect& srcRect);
+    [[gnu::noinline]] void DrawClipped(Image* image, int dx, int dy, const Rect& srcRect);
     bool ClipLine(double& x1, double& y1, double& x2, double& y2) const;
     void InsertEdge(int index, int y, const IntPoint* points, int count);
     void RemoveEdge(int index);

@@ -25,26 +25,13 @@ bool FitsRightAndBottom(const Image* image, const Rect& src)
 
 } // namespace
 
-void Graphics::DrawImage(Image* image, int x, int y)
+// Inline in both positioned forms, so that the common draw makes one call, to the image.
+[[gnu::always_inline]] inline void Graphics::DrawPositioned(Image* image, int x, int y, const Rect& srcRect)
 {
-    if (!image)
-        return;
-    DrawImage(image, x, y, WholeImage(image));
-}
-
-void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect)
-{
-    if (!image || !FitsRightAndBottom(image, srcRect))
-        return;
     int dx = TransX(x);
     int dy = TransY(y);
     if (mScaleX != 1.0f || mScaleY != 1.0f) {
-        int w = static_cast<int>(std::ceil(static_cast<float>(srcRect.mWidth * mScaleX)));
-        int h = static_cast<int>(std::ceil(static_cast<float>(srcRect.mHeight * mScaleY)));
-        int sx = static_cast<int>(std::floor(static_cast<float>((dx - mScaleOrigX) * mScaleX)) + mScaleOrigX);
-        int sy = static_cast<int>(std::floor(static_cast<float>((dy - mScaleOrigY) * mScaleY)) + mScaleOrigY);
-        mDestImage->BlitStretched(image, Rect(sx, sy, w, h), srcRect, mClipRect, TintColor(), mDrawMode,
-                                  mQuickStretch);
+        DrawScaled(image, dx, dy, srcRect);
         return;
     }
     // Most draws lie inside the clip and go to the image as they are.
@@ -55,6 +42,36 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect)
         mDestImage->Blit(image, dx, dy, srcRect, TintColor(), mDrawMode);
         return;
     }
+    DrawClipped(image, dx, dy, srcRect);
+}
+
+void Graphics::DrawImage(Image* image, int x, int y)
+{
+    if (!image)
+        return;
+    // The whole image always fits its own bounds.
+    DrawPositioned(image, x, y, WholeImage(image));
+}
+
+void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect)
+{
+    if (!image || !FitsRightAndBottom(image, srcRect))
+        return;
+    DrawPositioned(image, x, y, srcRect);
+}
+
+void Graphics::DrawScaled(Image* image, int dx, int dy, const Rect& srcRect)
+{
+    int w = static_cast<int>(std::ceil(static_cast<float>(srcRect.mWidth * mScaleX)));
+    int h = static_cast<int>(std::ceil(static_cast<float>(srcRect.mHeight * mScaleY)));
+    int sx = static_cast<int>(std::floor(static_cast<float>((dx - mScaleOrigX) * mScaleX)) + mScaleOrigX);
+    int sy = static_cast<int>(std::floor(static_cast<float>((dy - mScaleOrigY) * mScaleY)) + mScaleOrigY);
+    mDestImage->BlitStretched(image, Rect(sx, sy, w, h), srcRect, mClipRect, TintColor(), mDrawMode,
+                              mQuickStretch);
+}
+
+void Graphics::DrawClipped(Image* image, int dx, int dy, const Rect& srcRect)
+{
     Rect r = Rect(dx, dy, srcRect.mWidth, srcRect.mHeight).Intersection(mClipRect);
     if (r.mWidth <= 0 || r.mHeight <= 0)
         return;

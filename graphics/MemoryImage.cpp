@@ -308,8 +308,11 @@ void MemoryImage::ReapplyStorageHints()
 
 void MemoryImage::OnPixelsChanged()
 {
-    ++mBitsChangedCount;
-    mAlphaFlagsStale = true;
+    MarkPixelsChanged();
+}
+
+void MemoryImage::DropDerivedData()
+{
     mNativeAlphaData.reset();
     mRLAlphaData.reset();
     mRLAdditiveData.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "graphics/Image.h"
 
@@ -81,6 +82,18 @@ public:
     // Number of pixels, computed without int overflow.
     size_t PixelCount() const;
 
+    // The change notice of the software draws. A plain memory image's own caches are known and
+    // dropped here, without a call; an image of a derived type may listen, and gets OnPixelsChanged.
+    void NotePixelsChanged()
+    {
+        if (HasPlainNotice())
+            MarkPixelsChanged();
+        else
+            OnPixelsChanged();
+    }
+    // One type record for this very class; where a build held two, the answer would only be a needless call.
+    bool HasPlainNotice() const { return &typeid(*this) == &typeid(MemoryImage); }
+
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount;
     TexturePieces* mTexture;
@@ -99,10 +112,23 @@ public:
     bool mAlphaFlagsStale;
     LumoAppBase* mApp;
 
+protected:
+    // What every change notice does to this image's own state.
+    void MarkPixelsChanged()
+    {
+        ++mBitsChangedCount;
+        mAlphaFlagsStale = true;
+        if (HasDerivedData())
+            DropDerivedData();
+    }
+    bool HasDerivedData() const { return mNativeAlphaData || mRLAlphaData || mRLAdditiveData; }
+
 private:
+    void DropDerivedData();
     void Register();
     void AllocateBits();
     NativeDisplay* AppDisplay() const;
+    void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);

@@ -255,15 +255,43 @@ uint32_t AddFactors(const Color& color)
                      Div255(ca * (uint32_t(color.GetBlue()) & 0xFF)));
 }
 
-[[gnu::noinline]] void CopyRows(const BlitRect& r)
+constexpr size_t COPY_PIECE = size_t(256) << 10;
+
+// Rows one by one, or one large run of them in pieces.
+[[gnu::noinline]] void CopyRowsApart(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
+                                     int width, int height)
 {
-    size_t rowBytes = size_t(r.mWidth) * sizeof(uint32_t);
-    if (r.mDestPitch == size_t(r.mWidth) && r.mSrcPitch == size_t(r.mWidth)) {
-        std::memcpy(r.mDest, r.mSrc, rowBytes * size_t(r.mHeight));
+    size_t rowBytes = size_t(width) * sizeof(uint32_t);
+    if (destPitch == size_t(width) && srcPitch == size_t(width)) {
+        // A whole screen is drawn over right after its background is copied: in one call the library
+        // would stream so large a copy past the cache and leave the screen to be read from memory.
+        size_t bytes = rowBytes * size_t(height);
+        auto* to = reinterpret_cast<unsigned char*>(dest);
+        const auto* from = reinterpret_cast<const unsigned char*>(src);
+        for (; bytes > COPY_PIECE; bytes -= COPY_PIECE, to += COPY_PIECE, from += COPY_PIECE)
+            std::memcpy(to, from, COPY_PIECE);
+        std::memcpy(to, from, bytes);
         return;
     }
-    for (int i = 0; i < r.mHeight; ++i)
-        std::memcpy(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, rowBytes);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(dest + size_t(i) * destPitch, src + size_t(i) * srcPitch, rowBytes);
+}
+
+// Plain arguments and nothing kept across a call, so that a draw may end in this one and it in memcpy.
+[[gnu::noinline]] void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
+                                int width, int height)
+{
+    size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
+    if (destPitch == size_t(width) && srcPitch == size_t(width) && bytes <= COPY_PIECE) {
+        std::memcpy(dest, src, bytes);
+        return;
+    }
+    CopyRowsApart(dest, destPitch, src, srcPitch, width, height);
+}
+
+void CopyRows(const BlitRect& r)
+{
+    CopyRows(r.mDest, r.mDestPitch, r.mSrc, r.mSrcPitch, r.mWidth, r.mHeight);
 }
 
 // Negative places read as unsigned lie past any image, so that each side is one test.
@@ -273,16 +301,17 @@ bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, c
         return uint64_t{uint32_t(at)} + uint32_t(size) <= uint64_t{uint32_t(limit)};
     };
     return s.mWidth > 0 && s.mHeight > 0 && fits(s.mX, s.mWidth, src.mWidth) &&
-           fits(s.mY, s.mHeight, src.mHeight) && fits(x, s.mWidth, dest.mWidth) && fits(y, s.mHeight, dest.mHeight);
+           fits(s.mY, s.mHeight, src.mHeight) && fits(x, s.mWidth, dest.mWidth) &&
+           fits(y, s.mHeight, dest.mHeight);
 }
 
 // What the full path would copy outright; the copy is the same at every vector level. An image
 // drawn onto itself stays with the full path, whose copies run in order.
 bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src, const Color& color)
 {
-    return &dest != &src && !dest.mHasTrans && !dest.mHasAlpha && dest.mBits && src.mBits && !src.mForcedMode &&
-           !src.mAlphaFlagsStale && !src.mHasTrans && !src.mHasAlpha && !(src.mColorTable && src.mColorIndices) &&
-           color.IsWhite();
+    return &dest != &src && !dest.mHasTrans && !dest.mHasAlpha && dest.mBits && src.mBits &&
+           !src.mForcedMode && !src.mAlphaFlagsStale && !src.mHasTrans && !src.mHasAlpha &&
+           !(src.mColorTable && src.mColorIndices) && color.IsWhite();
 }
 
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
@@ -428,7 +457,7 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int)
             }
         }
     }
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::ClearRect(const Rect& rect)
@@ -441,7 +470,7 @@ void MemoryImage::ClearRect(const Rect& rect)
         uint32_t* row = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
         std::fill(row, row + r.mWidth, 0u);
     }
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode)
@@ -454,7 +483,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
     if (mode != DRAWMODE_NORMAL && mode != DRAWMODE_ADDITIVE)
         return;
     DrawLineWalk(x1, y1, x2, y2, color, mode == DRAWMODE_ADDITIVE);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::DrawLineWalk(double x1, double y1, double x2, double y2, const Color& color, bool additive)
@@ -564,7 +593,7 @@ void MemoryImage::DrawLineSmooth(double x1, double y1, double x2, double y2, con
         }
     }
     put(ix2, iy2, 255 - e);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int,
@@ -591,7 +620,7 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
                 row[x] = OverBlend(row[x], word, k);
         }
     }
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color, int mode)
@@ -600,14 +629,30 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
         return;
     srcImage->mDrawn = true;
     MemoryImage* src = srcImage->AsMemoryImage();
-    // Most draws lie inside both images already and skip the clipping; an untinted opaque
-    // picture onto an opaque image, told from flags already known, is then a copy of rows.
+    // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
+    // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
+    if (src && mode == DRAWMODE_NORMAL && CopiesOpaque(*this, *src, color) &&
+        InsideBoth(*this, *src, x, y, srcRect) && HasPlainNotice() && !HasDerivedData()) {
+        MarkPixelsChanged();
+        CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                 src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                 size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+        return;
+    }
+    BlitOther(src, x, y, srcRect, color, mode);
+}
+
+[[gnu::noinline]] void MemoryImage::BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect,
+                                              const Color& color, int mode)
+{
+    // Most draws lie inside both images already and skip the clipping.
     if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
         if (CopiesOpaque(*this, *src, color)) {
-            CopyRows(BlitRect{mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                              src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
-                              size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight});
-            OnPixelsChanged();
+            // A listener is told once the pixels are there.
+            CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                     src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+                     size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+            NotePixelsChanged();
             return;
         }
         BlitInside(src, x, y, srcRect, color);
@@ -621,7 +666,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
                                                const Color& color)
 {
     NormalBlit(src, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect, color);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 // Kept out of line, so that the common draws above stay short.
@@ -648,7 +693,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
         NormalBlit(src, d, s, color);
     else
         AdditiveBlit(src, d, s, color);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)

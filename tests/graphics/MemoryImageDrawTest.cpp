@@ -442,6 +442,84 @@ TEST_F(DrawTest, ACopiedImageDrawsItsOwnPixels)
     EXPECT_TRUE(copy.mDrawn);
 }
 
+// An image that listens for changes, as a display image keeping a surface of its pixels does.
+struct ListeningImage : MemoryImage
+{
+    using MemoryImage::MemoryImage;
+    void OnPixelsChanged() override
+    {
+        MemoryImage::OnPixelsChanged();
+        ++mNotices;
+        mSeen = mBits ? mBits[0] : 0;
+    }
+    int mNotices = 0;
+    uint32_t mSeen = 0;
+};
+
+// Every draw, through each of its paths, leaves the caches of the image drawn into dropped and its change
+// count one higher; a listening image is told once, with the new pixels already in place.
+TEST_F(DrawTest, EveryDrawPathGivesOneChangeNotice)
+{
+    const uint32_t BLACK = 0xFF000000u;
+    MemoryImage opaque(&mApp), soft(&mApp);
+    Fill(opaque, 2, 2, std::vector<uint32_t>(4, 0xFF102030));
+    Fill(soft, 2, 2, std::vector<uint32_t>(4, 0x80FFFFFF));
+    struct Case
+    {
+        const char* mName;
+        void (*mDraw)(MemoryImage& dest, MemoryImage& opaque, MemoryImage& soft);
+    };
+    const Case CASES[] = {
+        {"opaque copy",
+         [](MemoryImage& d, MemoryImage& o, MemoryImage&) { d.Blit(&o, 0, 0, Rect(0, 0, 2, 2), WHITE, 0); }},
+        {"blend inside",
+         [](MemoryImage& d, MemoryImage&, MemoryImage& s) { d.Blit(&s, 0, 0, Rect(0, 0, 2, 2), WHITE, 0); }},
+        {"tinted", [](MemoryImage& d, MemoryImage& o,
+                      MemoryImage&) { d.Blit(&o, 0, 0, Rect(0, 0, 2, 2), Color(10, 20, 30, 200), 0); }},
+        {"clipped", [](MemoryImage& d, MemoryImage& o,
+                       MemoryImage&) { d.Blit(&o, -1, -1, Rect(0, 0, 2, 2), WHITE, 0); }},
+        {"additive",
+         [](MemoryImage& d, MemoryImage& o, MemoryImage&) { d.Blit(&o, 0, 0, Rect(0, 0, 2, 2), WHITE, 1); }},
+        {"fill", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.FillRect(Rect(0, 0, 1, 1), WHITE, 0); }},
+        {"line", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.DrawLine(0, 0, 3, 2, WHITE, 0); }},
+    };
+    for (const Case& c : CASES) {
+        MemoryImage bare(&mApp), cached(&mApp);
+        ListeningImage listening(&mApp);
+        for (MemoryImage* dest : {&bare, &cached, static_cast<MemoryImage*>(&listening)}) {
+            Fill(*dest, 4, 4, std::vector<uint32_t>(16, BLACK));
+            if (dest != &bare) {
+                dest->GetRLAlphaData();
+                dest->GetNativeAlphaData(&mDisplay);
+            }
+            int count = dest->mBitsChangedCount;
+            listening.mNotices = 0;
+            c.mDraw(*dest, opaque, soft);
+            EXPECT_EQ(dest->mBitsChangedCount, count + 1) << c.mName;
+            EXPECT_FALSE(dest->mRLAlphaData) << c.mName;
+            EXPECT_FALSE(dest->mNativeAlphaData) << c.mName;
+            EXPECT_TRUE(dest->mAlphaFlagsStale) << c.mName;
+            EXPECT_NE(dest->mBits[0], BLACK) << c.mName;
+        }
+        EXPECT_EQ(listening.mNotices, 1) << c.mName;
+        EXPECT_EQ(listening.mSeen, listening.mBits[0]) << c.mName << ": told before its pixels were drawn";
+    }
+}
+
+// A copy larger than one of the pieces a big copy is made in, and not a whole number of them.
+TEST_F(DrawTest, ALargeOpaqueCopyArrivesWhole)
+{
+    const int w = 261, h = 257;
+    std::vector<uint32_t> pixels(size_t(w) * h), black(pixels.size(), 0xFF000000u);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    MemoryImage src(&mApp), dest(&mApp);
+    Fill(src, w, h, pixels);
+    Fill(dest, w, h, black);
+    dest.Blit(&src, 0, 0, Rect(0, 0, w, h), WHITE, 0);
+    EXPECT_EQ(Pixels(dest), pixels);
+}
+
 TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)
 {
     Image plain;

@@ -6,8 +6,8 @@
 #include "raster/TriangleWalk.h"
 
 #include <array>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 
 // The span routines as templates over the feature bits and the destination store; the table
 // instantiates one routine per combination, so no feature is tested inside a pixel loop.
@@ -102,25 +102,45 @@ template <class Store> struct VertexColorKernel
     }
 };
 
+// The tint scales each vertex's colour before the walk.
+inline void TintVertices(const SpanVertex* verts, const SpanColor& color, SpanVertex* tinted)
+{
+    auto scale = [](int32_t channel, int32_t by) {
+        return static_cast<int32_t>((static_cast<uint32_t>(channel) * static_cast<uint32_t>(by)) >> 8);
+    };
+    for (int i = 0; i < 3; ++i) {
+        tinted[i] = verts[i];
+        tinted[i].mAlpha = scale(verts[i].mAlpha, color.mAlpha);
+        tinted[i].mRed = scale(verts[i].mRed, color.mRed);
+        tinted[i].mGreen = scale(verts[i].mGreen, color.mGreen);
+        tinted[i].mBlue = scale(verts[i].mBlue, color.mBlue);
+    }
+}
+
 template <class Store, bool Tint>
 void VertexColorSpan(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture&,
                      const SpanColor& color, const SpanClip& clip)
 {
     if constexpr (Tint) {
-        SpanVertex tinted[3] = {verts[0], verts[1], verts[2]};
-        for (SpanVertex& v : tinted) {
-            auto scale = [](int32_t& channel, int32_t by) {
-                channel =
-                    static_cast<int32_t>((static_cast<uint32_t>(channel) * static_cast<uint32_t>(by)) >> 8);
-            };
-            scale(v.mAlpha, color.mAlpha);
-            scale(v.mRed, color.mRed);
-            scale(v.mGreen, color.mGreen);
-            scale(v.mBlue, color.mBlue);
-        }
+        SpanVertex tinted[3];
+        TintVertices(verts, color, tinted);
         WalkTriangle(tinted, dest, pitch, clip, VertexColorKernel<Store>{});
     } else {
         WalkTriangle(verts, dest, pitch, clip, VertexColorKernel<Store>{});
+    }
+}
+
+template <class Store, bool Tint>
+void VertexColorPair(const SpanVertex* first, const SpanVertex* second, void* dest, uint32_t pitch,
+                     const SpanTexture&, const SpanColor& color, const SpanClip& clip)
+{
+    if constexpr (Tint) {
+        SpanVertex tinted[6];
+        TintVertices(first, color, tinted);
+        TintVertices(second, color, tinted + 3);
+        WalkTrianglePair(tinted, tinted + 3, dest, pitch, clip, VertexColorKernel<Store>{});
+    } else {
+        WalkTrianglePair(first, second, dest, pitch, clip, VertexColorKernel<Store>{});
     }
 }
 
@@ -228,7 +248,8 @@ template <class Store, int Bits> struct TexturedKernel
         if constexpr (!kVertex) {
             const SpanRows& rows = ActiveSpanRows();
             constexpr int kRow = (kBlend ? SPAN_ROW_BLEND : 0) | (kTint ? SPAN_ROW_TINT : 0);
-            const auto row = kSmooth ? rows.mBilinear[Store::kBlock][kRow] : rows.mNearest[Store::kBlock][kRow];
+            const auto row =
+                kSmooth ? rows.mBilinear[Store::kBlock][kRow] : rows.mNearest[Store::kBlock][kRow];
             auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
             if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && channel(mColor.mAlpha) &&
                 channel(mColor.mRed) && channel(mColor.mGreen) && channel(mColor.mBlue)) {
@@ -256,7 +277,8 @@ template <class Store, int Bits> struct TexturedKernel
     // A whole span: without vertex colours fetched, shaded and stored by the vector rows; else shaded in
     // runs, each stored by the block's row.
     template <size_t N>
-    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values, const std::array<uint32_t, N>& step) const
+    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values,
+             const std::array<uint32_t, N>& step) const
     {
         if (mVector.mRow && count <= INT32_MAX) {
             TexturedRun span = mVector.mRun;
@@ -290,6 +312,13 @@ void TexturedSpan(const SpanVertex* verts, void* dest, uint32_t pitch, const Spa
                   const SpanColor& color, const SpanClip& clip)
 {
     WalkTriangle(verts, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
+}
+
+template <class Store, int Bits>
+void TexturedPair(const SpanVertex* first, const SpanVertex* second, void* dest, uint32_t pitch,
+                  const SpanTexture& texture, const SpanColor& color, const SpanClip& clip)
+{
+    WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
 }
 
 } // namespace Lumo::Raster

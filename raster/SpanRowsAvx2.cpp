@@ -56,6 +56,8 @@ struct Avx2SpanOps
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    // The high half of each 16-bit product.
+    static V MulHi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
@@ -81,7 +83,7 @@ struct Avx2SpanOps
     // Texels at the lanes' indices where the mask is set, else 0. Plain loads: the gather instruction is
     // slower than eight of them on CPUs with the gather-sampling mitigation. Masked lanes read texel 0,
     // so no lane branches.
-    static V Gather(const uint32_t* texels, V index, V mask)
+    [[gnu::always_inline]] static V Gather(const uint32_t* texels, V index, V mask)
     {
         alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));

@@ -20,11 +20,12 @@ template <typename O> struct SpanRowKernels
     static V Channel(V v, int shift) { return O::And(O::Srl32(v, shift), O::Set32(0xFF)); }
 
     // floor(n / l) for n below 2^17 and l in 1..256: a quotient that is not whole lies at least 1 / n of
-    // itself from the next integer, far more than a float's rounding moves it.
-    static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
+    // itself from the next integer, far more than a float's rounding moves it. The divider works beside
+    // the other units, so three divisions cost less than a reciprocal and its corrections.
+    [[gnu::always_inline]] static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
     // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    static V BlendArgb(V d, V s, V sa)
+    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
@@ -33,10 +34,12 @@ template <typename O> struct SpanRowKernels
         const V none = O::CmpEq32(l, O::Zero());
         l = O::Sub32(l, none); // 1 where it was 0; that lane keeps its pixel
         V out = O::Sll32(O::Sub32(l, O::Set32(1)), 24);
+        // Over opaque pixels the result's alpha is whole and the quotients are shifts.
+        const bool whole = O::AllSet(O::CmpEq32(l, k256));
         for (int shift = 16; shift >= 0; shift -= 8) {
             const V n = O::Add32(O::Mul(O::Srl32(O::Mul(Channel(d, shift), da), 8), h),
                                  O::Sll32(Channel(s, shift), 8));
-            V q = Quotient(n, l);
+            V q = whole ? O::Srl32(n, 8) : Quotient(n, l);
             const V over = O::CmpGt32(q, O::Set32(255));
             q = O::Or(O::And(over, O::Set32(255)), O::AndNot(over, q));
             out = O::Or(out, O::Sll32(q, shift));
@@ -46,7 +49,7 @@ template <typename O> struct SpanRowKernels
 
     // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
     // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
-    static V ScaleEach(V c, V kRedBlue, V kGreen)
+    [[gnu::always_inline]] static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
         const V rb = O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kRedBlue), 8);
         const V g = O::Srl16(O::Mul16(Channel(c, 8), kGreen), 8);
@@ -54,7 +57,7 @@ template <typename O> struct SpanRowKernels
     }
 
     // The same with one k per lane.
-    static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
+    [[gnu::always_inline]] static V ScaleBy(V c, V k) { return ScaleEach(c, O::Or(k, O::Sll32(k, 16)), k); }
 
     // The destination blocks as the scalar stores in PixelStores.h write them, one pixel to a lane.
     struct DestArgb8888
@@ -63,12 +66,12 @@ template <typename O> struct SpanRowKernels
         static V Load(const Pixel* p) { return O::Load(p); }
         static void Store(Pixel* p, V v) { O::Store(p, v); }
         static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
-        static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
     };
 
     struct DestRgb888 : DestArgb8888
     {
-        static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
         {
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
@@ -88,10 +91,11 @@ template <typename O> struct SpanRowKernels
                          O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
         }
         // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
-        static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
-            const V rb = O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
+            const V rb =
+                O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
         }
@@ -121,7 +125,8 @@ template <typename O> struct SpanRowKernels
     // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
     // blend are made only where some lane needs them.
     template <class D, class BlendColour>
-    static void StoreMasked(typename D::Pixel* dest, V colour, const BlendColour& blendColour, V sa, V opaque, V skip)
+    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour,
+                                                   const BlendColour& blendColour, V sa, V opaque, V skip)
     {
         if (O::AllSet(skip))
             return;
@@ -138,19 +143,20 @@ template <typename O> struct SpanRowKernels
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-                       O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D>(
+            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
-    static V Texels(V index, const TexturedRun& span)
+    [[gnu::always_inline]] static V Texels(V index, const TexturedRun& span)
     {
         return O::Gather(span.mTexels, index, O::LessUnsigned(index, O::Set32(span.mCount)));
     }
 
     // The texels at each lane's index and the one after it. Where every lane has both inside the
     // texture, each pair is one load; else each texel is checked alone.
-    static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
+    [[gnu::always_inline]] static void TexelPairs(V index, const TexturedRun& span, V& first, V& second)
     {
         if (span.mCount >= 2 && O::AllSet(O::LessUnsigned(index, O::Set32(span.mCount - 1)))) {
             O::GatherPairs(span.mTexels, index, first, second);
@@ -199,7 +205,7 @@ template <typename O> struct SpanRowKernels
     }
 
     // The N texels from first + at, each lane taking its own by its offset from the window's first texel.
-    static V FromWindow(const Window& window, size_t at, V offsets)
+    [[gnu::always_inline]] static V FromWindow(const Window& window, size_t at, V offsets)
     {
         const V texels = O::Load(window.mFirst + at);
         if constexpr (O::kPermute) {
@@ -209,7 +215,7 @@ template <typename O> struct SpanRowKernels
         return texels;
     }
 
-    static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
+    [[gnu::always_inline]] static V NearestTexels(V u, V v, const TexturedRun& span, const Window& window)
     {
         const V index = O::Add32(O::Mul16To32(O::Srl32(v, 16), O::Set32(span.mWidth)), O::Srl32(u, 16));
         if (window.mFirst)
@@ -217,15 +223,39 @@ template <typename O> struct SpanRowKernels
         return Texels(index, span);
     }
 
-    // BilinearTexel on every lane: four texels weighted by truncated products, colour premultiplied.
-    static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
+    // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
+    // Every factor is below 65536, so a product shifted down 16 is the high half of a 16-bit multiplication;
+    // each channel's product stays below 65536 too, so red and blue share one 16-bit multiplication.
+    [[gnu::always_inline]] static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
     {
         const V whole = O::Set32(0xFFFF0000u);
-        const V fu = O::And(u, whole);
-        const V fv = O::And(v, whole);
-        const V width = O::Set32(span.mWidth);
-        const V index = O::Add32(O::MulLo32(O::Sra32(fv, 16), width), O::Sra32(fu, 16));
         const V one = O::Set32(1);
+        const V fraction = O::Set32(0xFFFE);
+        const V fx = O::Or(O::And(O::Sub32(u, O::And(u, whole)), fraction), one);
+        const V fy = O::Or(O::And(O::Sub32(v, O::And(v, whole)), fraction), one);
+        const V full = O::Set32(0x10000);
+        const V gx = O::Sub32(full, fx);
+        const V gy = O::Sub32(full, fy);
+        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::Srl32(t, 24)); };
+        const V a00 = weight(gx, gy, t00);
+        const V a10 = weight(fx, gy, t10);
+        const V a01 = weight(gx, fy, t01);
+        const V a11 = weight(fx, fy, t11);
+        const V redBlue = O::Set32(0xFF00FFu);
+        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), O::Or(a, O::Sll32(a, 16))); };
+        auto g = [&](V t, V a) { return O::Mul16(Channel(t, 8), a); };
+        const V sumRb = O::Add32(O::Add32(rb(t00, a00), rb(t10, a10)), O::Add32(rb(t01, a01), rb(t11, a11)));
+        const V sumG = O::Add32(O::Add32(g(t00, a00), g(t10, a10)), O::Add32(g(t01, a01), g(t11, a11)));
+        const V alpha = O::Sll32(O::Add32(O::Add32(a00, a10), O::Add32(a01, a11)), 24);
+        return O::Or(O::Or(alpha, O::And(O::Srl32(sumRb, 8), redBlue)), O::And(sumG, O::Set32(0xFF00u)));
+    }
+
+    [[gnu::always_inline]] static V BilinearTexels(V u, V v, const TexturedRun& span, const Window& window)
+    {
+        const V whole = O::Set32(0xFFFF0000u);
+        const V width = O::Set32(span.mWidth);
+        const V index =
+            O::Add32(O::MulLo32(O::Sra32(O::And(v, whole), 16), width), O::Sra32(O::And(u, whole), 16));
         V t00, t10, t01, t11;
         if (window.mFirst) {
             const V offsets = O::Sub32(index, O::Set32(uint32_t(window.mFirst - span.mTexels)));
@@ -237,40 +267,75 @@ template <typename O> struct SpanRowKernels
             TexelPairs(index, span, t00, t10);
             TexelPairs(O::Add32(index, width), span, t01, t11);
         }
-        const V fraction = O::Set32(0xFFFE);
-        const V fx = O::Or(O::And(O::Sub32(u, fu), fraction), one);
-        const V fy = O::Or(O::And(O::Sub32(v, fv), fraction), one);
-        const V full = O::Set32(0x10000);
-        const V gx = O::Sub32(full, fx);
-        const V gy = O::Sub32(full, fy);
-        auto weight = [](V a, V b, V t) {
-            return O::Srl32(O::Mul16To32(O::Srl32(O::Mul16To32(a, b), 16), O::Srl32(t, 24)), 16);
-        };
-        const V a00 = weight(gx, gy, t00);
-        const V a10 = weight(fx, gy, t10);
-        const V a01 = weight(gx, fy, t01);
-        const V a11 = weight(fx, fy, t11);
-        V out = O::Sll32(O::Add32(O::Add32(a00, a10), O::Add32(a01, a11)), 24);
-        for (int shift = 16; shift >= 0; shift -= 8) {
-            const V sum = O::Add32(O::Add32(O::Mul(Channel(t00, shift), a00), O::Mul(Channel(t10, shift), a10)),
-                                   O::Add32(O::Mul(Channel(t01, shift), a01), O::Mul(Channel(t11, shift), a11)));
-            out = O::Or(out, O::Sll32(O::Srl32(sum, 8), shift));
-        }
-        return out;
+        return BilinearMix(u, v, t00, t10, t01, t11);
     }
 
-    // N pixels of the textured kernel without vertex colours: the texels' colours and codes as the scalar
-    // kernel makes them, then stored.
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedStep(typename D::Pixel* dest, V u, V v, const TexturedRun& span, const Window& window)
+    // A span's first and last texture positions as the lanes take them: unsigned for nearest texels, signed
+    // for bilinear ones. False where the lanes would wrap them or the span leaves its texture row.
+    struct Extent
     {
-        const V x = SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
+        int64_t mU, mV, mULast;
+    };
+    template <bool SMOOTH> static bool OneRow(const TexturedRun& span, int count, Extent& e)
+    {
+        const int64_t steps = count - 1;
+        e.mU = SMOOTH ? int64_t(static_cast<int32_t>(span.mU)) : int64_t(span.mU);
+        e.mV = SMOOTH ? int64_t(static_cast<int32_t>(span.mV)) : int64_t(span.mV);
+        e.mULast = e.mU + steps * int64_t(span.mStepU);
+        const int64_t vLast = e.mV + steps * int64_t(static_cast<int32_t>(span.mStepV));
+        const int64_t low = SMOOTH ? INT32_MIN : 0;
+        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        return e.mULast <= high && vLast >= low && vLast <= high && (vLast >> 16) == (e.mV >> 16);
+    }
+
+    // Where every pixel of a span reads the texel after the last one's, along one texture row, all inside
+    // the texture (for bilinear texels with the row below and one texel more), the first pixel's texel;
+    // else null. A step within a texel of 1 moves on by 0 or 1 (or 1 or 2) whole texels each pixel, so
+    // the first and last pixels' texels lie count - 1 apart only if every step is 1.
+    template <bool SMOOTH> static const uint32_t* RunOf(const TexturedRun& span, int count)
+    {
+        Extent e;
+        if (count < N || span.mStepU == 0 || span.mStepU >= 0x20000u || !OneRow<SMOOTH>(span, count, e))
+            return nullptr;
+        if ((e.mULast >> 16) - (e.mU >> 16) != count - 1)
+            return nullptr;
+        const int64_t first = (e.mV >> 16) * int64_t(span.mWidth) + (e.mU >> 16);
+        const int64_t last = first + count - 1 + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
+        if (first < 0 || last >= int64_t(span.mCount))
+            return nullptr;
+        return span.mTexels + first;
+    }
+
+    // Where a span reads one texture row (for bilinear texels, one pair of rows), stepping at most a texel
+    // a pixel, and the instruction set can pick lanes, that row: each vector's texels lie within N of its
+    // first lane's, and those N (with the next one and the row below for bilinear texels) lie inside the
+    // texture for every whole vector of the span. Else null.
+    template <bool SMOOTH> static const uint32_t* RowOf(const TexturedRun& span, int count)
+    {
+        Extent e;
+        if (!O::kPermute || count < N || span.mStepU == 0 || span.mStepU > 0x10000u ||
+            !OneRow<SMOOTH>(span, count, e))
+            return nullptr;
+        const int64_t row = (e.mV >> 16) * int64_t(span.mWidth);
+        const int64_t lastVector = e.mU + int64_t(count / N * N - N) * int64_t(span.mStepU);
+        const int64_t reach = N - 1 + (SMOOTH ? int64_t(span.mWidth) + 1 : 0);
+        if (row + (e.mU >> 16) < 0 || row + (lastVector >> 16) + reach >= int64_t(span.mCount))
+            return nullptr;
+        return span.mTexels + row;
+    }
+
+    // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
+    // scalar kernel makes them, then stored.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
+    {
         const V alpha = O::Srl32(x, 24);
         // Texels of alpha 8 or less leave the pixel as it is.
         const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            StoreMasked<D>(dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
+            StoreMasked<D>(
+                dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
@@ -278,7 +343,8 @@ template <typename O> struct SpanRowKernels
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            StoreMasked<D>(dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
+            StoreMasked<D>(
+                dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
         }
     }
 
@@ -301,10 +367,40 @@ template <typename O> struct SpanRowKernels
         uint32_t firstU = span.mU, firstV = span.mV;
         const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
+        // Texels in order need no index, each vector of them one load; those of one row, one load and a
+        // pick of lanes. Only whole vectors take them.
+        const uint32_t* const inOrder = RunOf<SMOOTH>(span, count);
+        const uint32_t* const row = inOrder ? nullptr : RowOf<SMOOTH>(span, count);
+        const size_t below = span.mWidth;
+        auto texels = [&](int at, bool whole) {
+            if (whole && inOrder) {
+                if constexpr (SMOOTH)
+                    return BilinearMix(u, v, O::Load(inOrder + at), O::Load(inOrder + at + 1),
+                                       O::Load(inOrder + at + below), O::Load(inOrder + at + below + 1));
+                else
+                    return O::Load(inOrder + at);
+            }
+            if constexpr (O::kPermute) {
+                if (whole && row) {
+                    const int32_t first = SMOOTH ? static_cast<int32_t>(firstU) >> 16 : int32_t(firstU >> 16);
+                    const V offsets =
+                        O::Sub32(SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16), O::Set32(uint32_t(first)));
+                    const uint32_t* at = row + first;
+                    if constexpr (SMOOTH)
+                        return BilinearMix(u, v, O::Permute(O::Load(at), offsets),
+                                           O::Permute(O::Load(at + 1), offsets),
+                                           O::Permute(O::Load(at + below), offsets),
+                                           O::Permute(O::Load(at + below + 1), offsets));
+                    else
+                        return O::Permute(O::Load(at), offsets);
+                }
+            }
+            const Window window = windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{};
+            return SMOOTH ? BilinearTexels(u, v, span, window) : NearestTexels(u, v, span, window);
+        };
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedStep<D, SMOOTH, BLEND, TINT>(dest + i, u, v, span,
-                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span);
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
             firstU += span.mStepU * uint32_t(N);
@@ -314,13 +410,13 @@ template <typename O> struct SpanRowKernels
             alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             CopyIn(d, dest + i, n);
-            TexturedStep<D, SMOOTH, BLEND, TINT>(d, u, v, span,
-                                                 windows ? WindowOf<SMOOTH>(firstU, firstV, span) : Window{});
+            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span);
             CopyOut(dest + i, d, n);
         }
     }
 
-    template <class D> static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
+    template <class D>
+    static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
     {
         using Pixel = typename D::Pixel;
         auto* dest = static_cast<Pixel*>(destBytes);

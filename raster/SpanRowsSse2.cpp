@@ -40,6 +40,8 @@ struct Sse2SpanOps
     static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm_madd_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    // The high half of each 16-bit product.
+    static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
     static V Srl16(V a, int n) { return _mm_srli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
@@ -70,7 +72,7 @@ struct Sse2SpanOps
     }
     // Texels at the lanes' indices where the mask is set, else 0. Masked lanes read texel 0, so no
     // lane branches.
-    static V Gather(const uint32_t* texels, V index, V mask)
+    [[gnu::always_inline]] static V Gather(const uint32_t* texels, V index, V mask)
     {
         alignas(16) uint32_t at[N];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, mask));

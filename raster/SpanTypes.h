@@ -59,5 +59,9 @@ struct SpanClip
 
 using SpanRoutine = void (*)(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
                              const SpanColor& color, const SpanClip& clip);
+// The same for two triangles drawn one after the other.
+using SpanPairRoutine = void (*)(const SpanVertex* first, const SpanVertex* second, void* dest,
+                                 uint32_t pitch, const SpanTexture& texture, const SpanColor& color,
+                                 const SpanClip& clip);
 
 } // namespace Lumo

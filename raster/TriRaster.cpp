@@ -221,6 +221,38 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     ClipPool pool;
     const TriVertex* polygon[POINT_LIST_SIZE];
     SpanVertex fixed[POINT_LIST_SIZE];
+    auto toFixed = [&](const TriVertex& v, SpanVertex& f) {
+        f = SpanVertex{};
+        f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
+        f.mY = ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+        if (textured) {
+            f.mU = ToFixedInt(static_cast<double>(v.mU * texWidth) * 65536.0);
+            f.mV = ToFixedInt(static_cast<double>(v.mV * texHeight) * 65536.0);
+        }
+        if (vertexColors) {
+            f.mAlpha = static_cast<int32_t>((v.mColor >> 24) << 16);
+            f.mRed = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
+            f.mGreen = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
+            f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
+        }
+    };
+    // Each triangle waits for the next one, and the two are walked together: a quad's two, or two of a
+    // clipped polygon's fan, often meet on a row with one span between them.
+    SpanVertex pending[3];
+    bool hasPending = false;
+    auto add = [&](const SpanVertex& a, const SpanVertex& b, const SpanVertex& c) {
+        if (hasPending) {
+            const SpanVertex tri[3] = {a, b, c};
+            DrawTrianglePair(pending, tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors,
+                             tint, smooth, window);
+            hasPending = false;
+        } else {
+            pending[0] = a;
+            pending[1] = b;
+            pending[2] = c;
+            hasPending = true;
+        }
+    };
     for (int k = 0; k + 2 < count; ++k) {
         int idx[3];
         StripTriangle(k, idx);
@@ -233,31 +265,15 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
         if (n < 3)
             continue;
 
-        for (int i = 0; i < n; ++i) {
-            const TriVertex& v = *polygon[i];
-            SpanVertex& f = fixed[i];
-            f = SpanVertex{};
-            f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
-            f.mY = ToFixedInt(static_cast<double>(v.mY) * 65536.0);
-            if (textured) {
-                f.mU = ToFixedInt(static_cast<double>(v.mU * texWidth) * 65536.0);
-                f.mV = ToFixedInt(static_cast<double>(v.mV * texHeight) * 65536.0);
-            }
-            if (vertexColors) {
-                f.mAlpha = static_cast<int32_t>((v.mColor >> 24) << 16);
-                f.mRed = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
-                f.mGreen = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
-                f.mBlue = static_cast<int32_t>((v.mColor & 0xFF) << 16);
-            }
-        }
-
-        // A fan around the first vertex; the routines leave the records as they found them.
-        for (int i = 1; i + 1 < n; ++i) {
-            const SpanVertex tri[3] = {fixed[0], fixed[i], fixed[i + 1]};
-            DrawTriangle(tri, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint,
-                         smooth, window);
-        }
+        for (int i = 0; i < n; ++i)
+            toFixed(*polygon[i], fixed[i]);
+        // A fan around the first vertex.
+        for (int i = 1; i + 1 < n; ++i)
+            add(fixed[0], fixed[i], fixed[i + 1]);
     }
+    if (hasPending)
+        DrawTriangle(pending, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint, smooth,
+                     window);
 }
 
 } // namespace Lumo

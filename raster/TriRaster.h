@@ -90,6 +90,12 @@ public:
                              const SpanColor& color, int format, uint8_t textured, uint8_t blend,
                              uint8_t vertexColors, uint8_t tint, uint8_t smooth, const SpanClip& clip);
 
+    // Two triangles as two calls of DrawTriangle draw them, the first before the second.
+    static void DrawTrianglePair(const SpanVertex* first, const SpanVertex* second, void* dest,
+                                 uint32_t pitch, const SpanTexture& texture, const SpanColor& color,
+                                 int format, uint8_t textured, uint8_t blend, uint8_t vertexColors,
+                                 uint8_t tint, uint8_t smooth, const SpanClip& clip);
+
     static void NullVariant(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
                             const SpanColor& color, const SpanClip& clip);
 

@@ -13,30 +13,38 @@ using namespace Raster;
 
 using Stores = std::tuple<StoreArgb8888, StoreRgb888, StoreRgb565, StoreRgb555>;
 
-template <int Index> constexpr SpanRoutine MakeEntry()
+// Each entry as a routine of one triangle and of two.
+struct Entry
+{
+    SpanRoutine mOne;
+    SpanPairRoutine mPair;
+};
+
+template <int Index> constexpr Entry MakeEntry()
 {
     constexpr int block = Index >> 5;
     constexpr int bits = Index & 0x1F;
     using Store = std::tuple_element_t<block, Stores>;
     if constexpr ((bits & SPAN_TEXTURED) == 0) {
         if constexpr ((bits & SPAN_VERTEX_COLORS) == 0)
-            return &TriRaster::NullVariant;
+            return {&TriRaster::NullVariant, nullptr};
         else
-            return &VertexColorSpan<Store, (bits & SPAN_TINT) != 0>;
+            return {&VertexColorSpan<Store, (bits & SPAN_TINT) != 0>,
+                    &VertexColorPair<Store, (bits & SPAN_TINT) != 0>};
     } else if constexpr (block == 0 && (bits & 0x0E) == 0) {
         // An opaque store is the same with and without destination alpha: these two are shared.
-        return &TexturedSpan<StoreRgb888, bits & 0x0F>;
+        return {&TexturedSpan<StoreRgb888, bits & 0x0F>, &TexturedPair<StoreRgb888, bits & 0x0F>};
     } else {
-        return &TexturedSpan<Store, bits & 0x0F>;
+        return {&TexturedSpan<Store, bits & 0x0F>, &TexturedPair<Store, bits & 0x0F>};
     }
 }
 
-template <size_t... I> constexpr std::array<SpanRoutine, sizeof...(I)> MakeTable(std::index_sequence<I...>)
+template <size_t... I> constexpr std::array<Entry, sizeof...(I)> MakeTable(std::index_sequence<I...>)
 {
     return {MakeEntry<static_cast<int>(I)>()...};
 }
 
-constexpr std::array<SpanRoutine, SPAN_TABLE_SIZE> SPAN_ROUTINES =
+constexpr std::array<Entry, SPAN_TABLE_SIZE> SPAN_ROUTINES =
     MakeTable(std::make_index_sequence<SPAN_TABLE_SIZE>{});
 
 // Empty until start-up fills it; written once on the main thread, only read afterwards.
@@ -47,7 +55,7 @@ SpanRoutine gSpanRoutines[SPAN_TABLE_SIZE] = {};
 void TriRaster::InitSpanTable()
 {
     for (int i = 0; i < SPAN_TABLE_SIZE; ++i)
-        gSpanRoutines[i] = SPAN_ROUTINES[i];
+        gSpanRoutines[i] = SPAN_ROUTINES[i].mOne;
 }
 
 void TriRaster::SetSpanEntry()
@@ -87,6 +95,24 @@ void TriRaster::DrawTriangle(const SpanVertex* verts, void* dest, uint32_t pitch
                                                         tint != 0, smooth != 0)];
     if (routine != nullptr)
         routine(verts, dest, pitch, texture, color, clip);
+}
+
+void TriRaster::DrawTrianglePair(const SpanVertex* first, const SpanVertex* second, void* dest,
+                                 uint32_t pitch, const SpanTexture& texture, const SpanColor& color,
+                                 int format, uint8_t textured, uint8_t blend, uint8_t vertexColors,
+                                 uint8_t tint, uint8_t smooth, const SpanClip& clip)
+{
+    const int index = SpanIndex(format, textured != 0, blend != 0, vertexColors != 0, tint != 0, smooth != 0);
+    const SpanRoutine routine = gSpanRoutines[index];
+    if (routine == nullptr)
+        return;
+    // An entry replaced since start-up draws each triangle itself.
+    if (routine == SPAN_ROUTINES[size_t(index)].mOne && SPAN_ROUTINES[size_t(index)].mPair != nullptr) {
+        SPAN_ROUTINES[size_t(index)].mPair(first, second, dest, pitch, texture, color, clip);
+        return;
+    }
+    routine(first, dest, pitch, texture, color, clip);
+    routine(second, dest, pitch, texture, color, clip);
 }
 
 void TriRaster::NullVariant(const SpanVertex*, void*, uint32_t, const SpanTexture&, const SpanColor&,

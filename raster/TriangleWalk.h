@@ -1,6 +1,7 @@
 #pragma once
 #include "raster/SpanTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,138 +41,273 @@ constexpr int64_t FIXED_RECIPROCAL = int64_t(1) << 48;
 //   static constexpr std::array<int32_t SpanVertex::*, N> kFields;  the values it carries
 //   void BeginSpan(uint32_t* values) const;                          adjusts a span's first values
 //   void operator()(Pixel* pixel, const uint32_t* values) const;    one pixel
-template <class Kernel>
-void WalkTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanClip& clip,
-                  const Kernel& kernel)
+// A kernel's pixel depends only on the values it is given, so a span may be drawn in any order of rows.
+template <class Kernel> class TriangleRows
 {
-    using Pixel = typename Kernel::Pixel;
-    constexpr size_t N = Kernel::kFields.size();
+public:
+    static constexpr size_t N = Kernel::kFields.size();
+    using Values = std::array<uint32_t, N>;
 
-    // Strict comparisons keep the earlier record first among equal heights.
-    const SpanVertex* top = &verts[0];
-    const SpanVertex* mid = &verts[1];
-    if (verts[1].mY < verts[0].mY) {
-        top = &verts[1];
-        mid = &verts[0];
+    // One row's pixels: count of them from column first, the values at the first.
+    struct Span
+    {
+        int64_t mFirst;
+        int64_t mCount;
+        Values mValues;
+    };
+
+    // False where the triangle covers no row (or has no width), and then it draws nothing.
+    bool Begin(const SpanVertex* verts)
+    {
+        // Strict comparisons keep the earlier record first among equal heights.
+        const SpanVertex* top = &verts[0];
+        const SpanVertex* mid = &verts[1];
+        if (verts[1].mY < verts[0].mY) {
+            top = &verts[1];
+            mid = &verts[0];
+        }
+        const SpanVertex* bot = &verts[2];
+        if (verts[2].mY < mid->mY) {
+            bot = mid;
+            mid = &verts[2];
+        }
+        if (mid->mY < top->mY) {
+            const SpanVertex* t = top;
+            top = mid;
+            mid = t;
+        }
+
+        const int64_t yT = (int64_t(top->mY) + 0xFFFF) >> 16;
+        const int64_t yM = (int64_t(mid->mY) + 0xFFFF) >> 16;
+        const int64_t yB = (int64_t(bot->mY) + 0xFFFF) >> 16;
+        if (yT == yB)
+            return false;
+
+        const int64_t longRecip = FIXED_RECIPROCAL / (int64_t(bot->mY) - top->mY);
+        const int64_t midDy = int64_t(mid->mY) - top->mY;
+        mStepRowX = MulShift(int64_t(bot->mX) - top->mX, longRecip, 32);
+        const int32_t xm = Add32(top->mX, MulShift(mStepRowX, midDy, 16));
+        if (xm == mid->mX)
+            return false;
+
+        const int32_t pre = Low32((yT << 16) - top->mY);
+        mLongX = Add32(top->mX, MulShift(mStepRowX, pre, 16));
+
+        const int64_t pixelRecip = FIXED_RECIPROCAL / (int64_t(mid->mX) - xm);
+        for (size_t i = 0; i < N; ++i) {
+            const auto field = Kernel::kFields[i];
+            const int32_t sr = MulShift(int64_t(bot->*field) - top->*field, longRecip, 32);
+            mStepRow[i] = static_cast<uint32_t>(sr);
+            mLongVal[i] = static_cast<uint32_t>(Add32(top->*field, MulShift(sr, pre, 16)));
+            const int64_t across = int64_t(mid->*field) - top->*field - MulShift64(sr, midDy, 16);
+            mStepPx[i] = static_cast<uint32_t>(MulShift(across, pixelRecip, 32));
+        }
+        mLongLeft = xm < mid->mX;
+
+        // The short edges: the upper one for rows yT .. yM - 1, the lower one from yM on.
+        mY = yT;
+        mMid = yM;
+        mEnd = yB;
+        if (yM != yT) {
+            mEdgeStep = MulShift(int64_t(mid->mX) - top->mX, FIXED_RECIPROCAL / midDy, 32);
+            mEdge = Add32(top->mX, int64_t(MulShift(mEdgeStep, pre, 16)) + 0xFFFF);
+        }
+        if (yB != yM) {
+            mLowerStep =
+                MulShift(int64_t(bot->mX) - mid->mX, FIXED_RECIPROCAL / (int64_t(bot->mY) - mid->mY), 32);
+            const int32_t preMid = Low32((yM << 16) - mid->mY);
+            mLowerEdge = Add32(mid->mX, int64_t(MulShift(mLowerStep, preMid, 16)) + 0xFFFF);
+        }
+        if (yM == yT)
+            SwitchEdge();
+        return true;
     }
-    const SpanVertex* bot = &verts[2];
-    if (verts[2].mY < mid->mY) {
-        bot = mid;
-        mid = &verts[2];
-    }
-    if (mid->mY < top->mY) {
-        const SpanVertex* t = top;
-        top = mid;
-        mid = t;
-    }
 
-    const int64_t yT = (int64_t(top->mY) + 0xFFFF) >> 16;
-    const int64_t yM = (int64_t(mid->mY) + 0xFFFF) >> 16;
-    const int64_t yB = (int64_t(bot->mY) + 0xFFFF) >> 16;
-    if (yT == yB)
-        return;
+    // The row the triangle is at, and one past its last.
+    int64_t Row() const { return mY; }
+    int64_t End() const { return mEnd; }
+    const Values& Step() const { return mStepPx; }
 
-    const int64_t longRecip = FIXED_RECIPROCAL / (int64_t(bot->mY) - top->mY);
-    const int64_t midDy = int64_t(mid->mY) - top->mY;
-    const int32_t stepRowX = MulShift(int64_t(bot->mX) - top->mX, longRecip, 32);
-    const int32_t xm = Add32(top->mX, MulShift(stepRowX, midDy, 16));
-    if (xm == mid->mX)
-        return;
-
-    const int32_t pre = Low32((yT << 16) - top->mY);
-    int32_t longX = Add32(top->mX, MulShift(stepRowX, pre, 16));
-
-    const int64_t pixelRecip = FIXED_RECIPROCAL / (int64_t(mid->mX) - xm);
-    std::array<uint32_t, N> stepRow{};
-    std::array<uint32_t, N> stepPx{};
-    std::array<uint32_t, N> longVal{};
-    for (size_t i = 0; i < N; ++i) {
-        const auto field = Kernel::kFields[i];
-        const int32_t sr = MulShift(int64_t(bot->*field) - top->*field, longRecip, 32);
-        stepRow[i] = static_cast<uint32_t>(sr);
-        longVal[i] = static_cast<uint32_t>(Add32(top->*field, MulShift(sr, pre, 16)));
-        const int64_t across = int64_t(mid->*field) - top->*field - MulShift64(sr, midDy, 16);
-        stepPx[i] = static_cast<uint32_t>(MulShift(across, pixelRecip, 32));
-    }
-
-    const bool longLeft = xm < mid->mX;
-    constexpr uint32_t pixelBytes = sizeof(Pixel);
-    const size_t rowBytes = static_cast<size_t>(pitch / pixelBytes) * pixelBytes;
-    uint8_t* const base = static_cast<uint8_t*>(dest);
-
-    auto drawRow = [&](int64_t y, int32_t e) {
+    // This row's span inside the clip's columns; false where it has no pixel there.
+    [[gnu::always_inline]] bool SpanOf(const Kernel& kernel, const SpanClip& clip, Span& span) const
+    {
+        const int32_t e = mEdge;
         int64_t first;
         int64_t d;
         int64_t count;
-        if (longLeft) {
-            first = (int64_t(longX) + 0xFFFF) >> 16;
-            d = first * 65536 - longX;
+        if (mLongLeft) {
+            first = (int64_t(mLongX) + 0xFFFF) >> 16;
+            d = first * 65536 - mLongX;
             count = ((int64_t(e) & ~int64_t(0xFFFF)) - first * 65536) >> 16;
         } else {
             first = int64_t(e) >> 16;
-            d = (int64_t(e) & ~int64_t(0xFFFF)) - longX;
-            count = ((int64_t(longX) + 0xFFFF) >> 16) - (int64_t(e) >> 16);
+            d = (int64_t(e) & ~int64_t(0xFFFF)) - mLongX;
+            count = ((int64_t(mLongX) + 0xFFFF) >> 16) - (int64_t(e) >> 16);
         }
         if (count <= 0)
-            return;
-        std::array<uint32_t, N> values;
+            return false;
+        Values& values = span.mValues;
         for (size_t i = 0; i < N; ++i)
-            values[i] = longVal[i] + static_cast<uint32_t>(MulShift(static_cast<int32_t>(stepPx[i]), d, 16));
+            values[i] =
+                mLongVal[i] + static_cast<uint32_t>(MulShift(static_cast<int32_t>(mStepPx[i]), d, 16));
         kernel.BeginSpan(values.data());
         if (first < clip.mLeft) {
             const int64_t skip = clip.mLeft - first;
             if (skip >= count)
-                return;
+                return false;
             for (size_t i = 0; i < N; ++i)
-                values[i] += static_cast<uint32_t>(static_cast<uint64_t>(skip)) * stepPx[i];
+                values[i] += static_cast<uint32_t>(static_cast<uint64_t>(skip)) * mStepPx[i];
             first = clip.mLeft;
             count -= skip;
         }
         if (first + count - 1 > clip.mRight)
             count = int64_t(clip.mRight) - first + 1;
         if (count <= 0)
-            return;
-        Pixel* p =
-            reinterpret_cast<Pixel*>(base + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(rowBytes)) +
-            first;
-        if constexpr (requires { kernel.Row(p, count, values, stepPx); }) {
-            kernel.Row(p, count, values, stepPx);
-        } else {
-            for (int64_t c = 0; c < count; ++c) {
-                kernel(p + c, values.data());
-                for (size_t i = 0; i < N; ++i)
-                    values[i] += stepPx[i];
-            }
-        }
-    };
+            return false;
+        span.mFirst = first;
+        span.mCount = count;
+        return true;
+    }
 
-    // One part of the triangle: rows y0 .. y1 - 1 along a short edge starting at e with slope s.
-    auto drawPart = [&](int64_t y0, int64_t y1, int32_t e, int32_t s) {
-        for (int64_t y = y0; y < y1; ++y) {
-            if (y > clip.mBottom)
-                return false;
-            if (y >= clip.mTop)
-                drawRow(y, e);
-            longX = Add32(longX, stepRowX);
-            for (size_t i = 0; i < N; ++i)
-                longVal[i] += stepRow[i];
-            e = Add32(e, s);
+    void Advance()
+    {
+        mLongX = Add32(mLongX, mStepRowX);
+        for (size_t i = 0; i < N; ++i)
+            mLongVal[i] += mStepRow[i];
+        mEdge = Add32(mEdge, mEdgeStep);
+        if (++mY == mMid)
+            SwitchEdge();
+    }
+
+private:
+    void SwitchEdge()
+    {
+        mEdge = mLowerEdge;
+        mEdgeStep = mLowerStep;
+    }
+
+    int64_t mY = 0;
+    int64_t mMid = 0;
+    int64_t mEnd = 0;
+    int32_t mLongX = 0;
+    int32_t mStepRowX = 0;
+    int32_t mEdge = 0;
+    int32_t mEdgeStep = 0;
+    int32_t mLowerEdge = 0;
+    int32_t mLowerStep = 0;
+    bool mLongLeft = false;
+    Values mStepRow{};
+    Values mStepPx{};
+    Values mLongVal{};
+};
+
+// Draws one span of row y, each pixel from the span's values stepped by step.
+template <class Kernel, class Span, class Values>
+[[gnu::always_inline]] inline void DrawSpan(void* dest, uint32_t pitch, int64_t y, const Span& span, const Values& step,
+              const Kernel& kernel)
+{
+    using Pixel = typename Kernel::Pixel;
+    constexpr uint32_t pixelBytes = sizeof(Pixel);
+    const size_t rowBytes = static_cast<size_t>(pitch / pixelBytes) * pixelBytes;
+    Pixel* p = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(dest) +
+                                        static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(rowBytes)) +
+               span.mFirst;
+    Values values = span.mValues;
+    int64_t count = span.mCount;
+    if constexpr (requires { kernel.Row(p, count, values, step); }) {
+        kernel.Row(p, count, values, step);
+    } else {
+        for (int64_t c = 0; c < count; ++c) {
+            kernel(p + c, values.data());
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] += step[i];
         }
+    }
+}
+
+// The rows of a begun triangle from its current one, while inside the clip.
+template <class Kernel>
+void WalkRows(TriangleRows<Kernel>& rows, void* dest, uint32_t pitch, const SpanClip& clip,
+              const Kernel& kernel)
+{
+    typename TriangleRows<Kernel>::Span span;
+    for (; rows.Row() < rows.End() && rows.Row() <= clip.mBottom; rows.Advance())
+        if (rows.Row() >= clip.mTop && rows.SpanOf(kernel, clip, span))
+            DrawSpan(dest, pitch, rows.Row(), span, rows.Step(), kernel);
+}
+
+template <class Kernel>
+void WalkTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanClip& clip,
+                  const Kernel& kernel)
+{
+    TriangleRows<Kernel> rows;
+    if (rows.Begin(verts))
+        WalkRows(rows, dest, pitch, clip, kernel);
+}
+
+// Two triangles, drawn as WalkTriangle draws first one and then the other, but row by row together: each
+// pixel still takes the first triangle's write before the second's. Where a row's two spans meet and the
+// second carries on the first's values step by step, they are one span, as across a convex quad's
+// diagonal.
+template <class Kernel>
+void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* dest, uint32_t pitch,
+                      const SpanClip& clip, const Kernel& kernel)
+{
+    using Rows = TriangleRows<Kernel>;
+    Rows a;
+    Rows b;
+    const bool hasA = a.Begin(first);
+    const bool hasB = b.Begin(second);
+    // Spans stepping by different values never carry on each other: those triangles are walked one by one.
+    if (!hasA || !hasB || a.Step() != b.Step()) {
+        if (hasA)
+            WalkRows(a, dest, pitch, clip, kernel);
+        if (hasB)
+            WalkRows(b, dest, pitch, clip, kernel);
+        return;
+    }
+    const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
+    const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
+    // Whether right starts where left ends with the values left would have there.
+    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) {
+        if (left.mFirst + left.mCount != right.mFirst)
+            return false;
+        const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
+        for (size_t i = 0; i < Rows::N; ++i)
+            if (left.mValues[i] + n * a.Step()[i] != right.mValues[i])
+                return false;
         return true;
     };
-
-    if (yM != yT) {
-        const int32_t s = MulShift(int64_t(mid->mX) - top->mX, FIXED_RECIPROCAL / midDy, 32);
-        const int32_t e = Add32(top->mX, int64_t(MulShift(s, pre, 16)) + 0xFFFF);
-        if (!drawPart(yT, yM, e, s))
-            return;
-    }
-    if (yB != yM) {
-        const int32_t s =
-            MulShift(int64_t(bot->mX) - mid->mX, FIXED_RECIPROCAL / (int64_t(bot->mY) - mid->mY), 32);
-        const int32_t preMid = Low32((yM << 16) - mid->mY);
-        const int32_t e = Add32(mid->mX, int64_t(MulShift(s, preMid, 16)) + 0xFFFF);
-        drawPart(yM, yB, e, s);
+    typename Rows::Span spanA{};
+    typename Rows::Span spanB{};
+    for (;;) {
+        const bool liveA = a.Row() < endA;
+        const bool liveB = b.Row() < endB;
+        if (!liveA && !liveB)
+            break;
+        const int64_t y = !liveB ? a.Row() : !liveA ? b.Row() : std::min(a.Row(), b.Row());
+        const bool inA = liveA && a.Row() == y;
+        const bool inB = liveB && b.Row() == y;
+        if (y >= clip.mTop) {
+            const bool drawA = inA && a.SpanOf(kernel, clip, spanA);
+            const bool drawB = inB && b.SpanOf(kernel, clip, spanB);
+            if (drawA && drawB && carriesOn(spanA, spanB)) {
+                spanA.mCount += spanB.mCount;
+                DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
+            } else if (drawA && drawB && carriesOn(spanB, spanA)) {
+                spanB.mCount += spanA.mCount;
+                DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
+            } else {
+                if (drawA)
+                    DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
+                if (drawB)
+                    DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
+            }
+        }
+        if (inA)
+            a.Advance();
+        if (inB)
+            b.Advance();
     }
 }
 

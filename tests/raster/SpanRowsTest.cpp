@@ -1,12 +1,16 @@
 #include "raster/SpanRows.h"
 #include "RasterTestUtil.h"
 #include "raster/PixelStores.h"
+#include "raster/SpanRoutines.h"
 #include "raster/TriRaster.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 using namespace Lumo;
@@ -47,6 +51,14 @@ uint32_t RandomPixel(std::mt19937& rng)
     return a << 24 | rgb;
 }
 
+std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t count)
+{
+    std::vector<uint32_t> texels(count);
+    for (uint32_t& t : texels)
+        t = RandomPixel(rng);
+    return texels;
+}
+
 } // namespace
 
 // The vector stores against the scalar ones pixel by pixel in every destination format: every code (blend
@@ -72,7 +84,9 @@ TEST_F(SpanRowsTest, EveryVariantStoresTheScalarPixels)
                     b = uint8_t(rng());
                 for (int i = 0; i < count; ++i) {
                     const uint32_t pick = rng() % 8;
-                    codes[i] = pick == 0 ? SPAN_CODE_SKIP : pick == 1 ? SPAN_CODE_OPAQUE : uint8_t(rng() % 240);
+                    codes[i] = pick == 0   ? SPAN_CODE_SKIP
+                               : pick == 1 ? SPAN_CODE_OPAQUE
+                                           : uint8_t(rng() % 240);
                     // A blend's colour is premultiplied by its alpha, so no channel is above it; the top byte
                     // is left as texels leave it.
                     const uint32_t c = RandomPixel(rng);
@@ -122,9 +136,7 @@ TEST_F(SpanRowsTest, TheCompositeDividesExactlyForEveryPairOfAlphas)
 TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
 {
     std::mt19937 rng(29);
-    std::vector<uint32_t> texels(13 * 11);
-    for (uint32_t& t : texels)
-        t = RandomPixel(rng);
+    const std::vector<uint32_t> texels = RandomTexels(rng, 13 * 11);
     const SpanTexture texture{texels.data(), 13, static_cast<int32_t>(texels.size())};
     const SpanTexture empty{nullptr, 0, 0};
     for (int format : ALL_FORMATS) {
@@ -179,4 +191,182 @@ TEST_F(SpanRowsTest, LevelsAreCappedAtWhatTheCpuRuns)
     EXPECT_EQ(SetSpanSimdLevel(SimdLevel::AVX2), BestSpanSimdLevel());
     EXPECT_EQ(SetSpanSimdLevel(SimdLevel::SCALAR), SimdLevel::SCALAR);
     EXPECT_EQ(&ActiveSpanRows(), &ScalarSpanRows());
+}
+
+namespace {
+
+// Texture positions of an affine map at a vertex: whole-texel steps (scale 1) or near them, so that a
+// quad's two triangles carry on each other's values across the diagonal as a sprite's do.
+struct AffineMap
+{
+    double mScaleU, mScaleV, mShear, mU0, mV0, mX0, mY0;
+    SpanVertex At(double x, double y, uint32_t colour) const
+    {
+        return Vtx(x, y, colour, mU0 + (x - mX0) * mScaleU, mV0 + (y - mY0) * mScaleV + (x - mX0) * mShear);
+    }
+};
+
+} // namespace
+
+// Two triangles walked together against the same two drawn one after the other, through every entry of
+// every format: quads split on either diagonal (upright sprites at whole and odd scales, turned and
+// random ones at sub-pixel corners), triangles that overlap, lie apart or have no area, clips cutting
+// them, at every level.
+TEST_F(SpanRowsTest, TrianglePairsDrawWhatTheirTrianglesDrawInTurn)
+{
+    std::mt19937 rng(43);
+    const std::vector<uint32_t> texels = RandomTexels(rng, 37 * 29);
+    const SpanTexture texture{texels.data(), 37, static_cast<int32_t>(texels.size())};
+    auto sub = [&](int range) { return double(rng() % (range * 16)) / 16.0 - 4.0; };
+    for (int format : ALL_FORMATS) {
+        for (int bits = 0; bits < 2 * SPAN_TEXTURED; ++bits) {
+            for (int round = 0; round < 30; ++round) {
+                SCOPED_TRACE(testing::Message() << "format " << std::hex << format << std::dec << " entry "
+                                                << bits << " round " << round);
+                static const double SCALES[] = {1.0, 1.0, 0.8, 1.25, 0.5, 2.0};
+                static const double SHEARS[] = {0.0, 0.0, 0.25, -0.125};
+                const AffineMap map{
+                    SCALES[rng() % 6], SCALES[rng() % 6], SHEARS[rng() % 4], sub(2), sub(2), sub(8), sub(8)};
+                SpanVertex q[4];
+                const int kind = round % 5;
+                if (kind <= 1) {
+                    // An upright sprite, whole-pixel corners or not.
+                    const double x0 = kind == 0 ? std::floor(sub(8)) : sub(8),
+                                 y0 = kind == 0 ? std::floor(sub(8)) : sub(8);
+                    const double w = 6 + rng() % 40, h = 3 + rng() % 30;
+                    q[0] = map.At(x0, y0, RandomPixel(rng));
+                    q[1] = map.At(x0 + w, y0, RandomPixel(rng));
+                    q[2] = map.At(x0, y0 + h, RandomPixel(rng));
+                    q[3] = map.At(x0 + w, y0 + h, RandomPixel(rng));
+                } else if (kind == 2) {
+                    // Turned about its centre.
+                    const double a = double(rng() % 628) / 100.0, cx = 20 + sub(4), cy = 16 + sub(4);
+                    const double w = 4 + rng() % 24, h = 4 + rng() % 20;
+                    int i = 0;
+                    for (double sy : {-1.0, 1.0})
+                        for (double sx : {-1.0, 1.0}) {
+                            const double x = cx + sx * w / 2 * std::cos(a) - sy * h / 2 * std::sin(a);
+                            const double y = cy + sx * w / 2 * std::sin(a) + sy * h / 2 * std::cos(a);
+                            q[i++] = map.At(x, y, RandomPixel(rng));
+                        }
+                } else {
+                    // Anywhere: bow ties, overlaps, shared corners, no area.
+                    for (SpanVertex& v : q)
+                        v = map.At(sub(52), sub(44), RandomPixel(rng));
+                    if (kind == 4)
+                        q[rng() % 4] = q[rng() % 4];
+                }
+                // Either diagonal: the strip's two triangles, or the quad turned by one corner.
+                const bool other = rng() % 2;
+                const SpanVertex first[3] = {q[other ? 2 : 0], q[other ? 0 : 1], q[other ? 3 : 2]};
+                const SpanVertex second[3] = {q[other ? 0 : 1], q[other ? 1 : 3], q[other ? 3 : 2]};
+                const SpanColor tint{int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256),
+                                     int32_t(rng() % 256)};
+                const SpanClip clip = round % 3 ? SpanClip{0, 0, 47, 39}
+                                                : SpanClip{int32_t(rng() % 9), int32_t(rng() % 7),
+                                                           47 - int32_t(rng() % 11), 39 - int32_t(rng() % 9)};
+                Surface ground(format, 48, 40, 0, 8);
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 48; ++x)
+                        ground.Set(x, y, RandomPixel(rng));
+                const uint8_t f[5] = {uint8_t((bits & SPAN_TEXTURED) != 0), uint8_t((bits & SPAN_BLEND) != 0),
+                                      uint8_t((bits & SPAN_VERTEX_COLORS) != 0),
+                                      uint8_t((bits & SPAN_TINT) != 0), uint8_t((bits & SPAN_SMOOTH) != 0)};
+                for (SimdLevel level : {SimdLevel::SCALAR, BestSpanSimdLevel()}) {
+                    SCOPED_TRACE(Name(level));
+                    SetSpanSimdLevel(level);
+                    Surface inTurn = ground;
+                    for (const SpanVertex* tri : {first, second})
+                        TriRaster::DrawTriangle(tri, inTurn.Data(), inTurn.mPitch, texture, tint, format,
+                                                f[0], f[1], f[2], f[3], f[4], clip);
+                    Surface together = ground;
+                    TriRaster::DrawTrianglePair(first, second, together.Data(), together.mPitch, texture,
+                                                tint, format, f[0], f[1], f[2], f[3], f[4], clip);
+                    ASSERT_EQ(together.mBytes, inTurn.mBytes);
+                }
+            }
+        }
+    }
+}
+
+// Spans whose pixels read texels in order, as the rows load them without an index, against the scalar
+// kernel: steps of a texel and just off it, rows that end on the texture's last texel or one past it,
+// bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths.
+TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
+{
+    std::mt19937 rng(47);
+    constexpr uint32_t W = 40, H = 6;
+    const std::vector<uint32_t> texels = RandomTexels(rng, W * H);
+    const SpanTexture texture{texels.data(), int32_t(W), int32_t(texels.size())};
+    const SpanColor tint{200, 90, 255, 17};
+    const SpanColor white{};
+    struct Case
+    {
+        uint32_t mU, mV, mStepU, mStepV;
+        int mCount;
+    };
+    const uint32_t lastRow = (H - 1) << 16, rowAbove = (H - 2) << 16;
+    const Case CASES[] = {
+        {0x0000, 0x10000, 0x10000, 0, 40},           // one whole row
+        {0x8000, 0x18000, 0x10000, 0, 17},           // mid-texel, odd length
+        {0x3000, lastRow, 0x10000, 0, 40},           // the texture's last texel
+        {0x13000, lastRow, 0x10000, 0, 40},          // one past it
+        {0x3000, rowAbove + 0x8000, 0x10000, 0, 39}, // bilinear: the row below is the last
+        {0xF000, 0x20000, 0xFFFF, 0, 33},            // a little under a texel: holds for a while
+        {0x0100, 0x20000, 0xFFF0, 0, 33},            // ... and not
+        {0x0100, 0x20000, 0x10001, 0, 36},           // a little over
+        {0x0000, 0x2F000, 0x10000, 0x100, 25},       // drifting down into the next row
+        {0x0000, 0x30000, 0x10000, 0xFFFFFF00, 25},  // and up into the one above
+        {0xFFFFF000, 0x10000, 0x10000, 0, 12},       // a negative or wrapping position
+        {0x7FFF8000, 0x10000, 0x10000, 0, 12},       // the sign about to change
+        {0x0000, 0x10000, 0x10000, 0, 7},            // shorter than a vector
+        {0x28000, 0x20000, 0x0CCCC, 0, 30},          // a scaled row: one load and a pick of lanes
+        {0x60000, lastRow, 0xF000, 0, 36},           // ... whose last vector ends on the last texel
+        {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
+        {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
+        {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
+    };
+    std::vector<uint8_t> reference;
+    auto run = [&](auto store, auto bitsTag) {
+        using Store = decltype(store);
+        constexpr int BITS = decltype(bitsTag)::value;
+        using Pixel = typename Store::Pixel;
+        for (const Case& c : CASES) {
+            for (int colour = 0; colour < 2; ++colour) {
+                SCOPED_TRACE(testing::Message()
+                             << "block " << Store::kBlock << " bits " << BITS << " u " << std::hex << c.mU
+                             << " v " << c.mV << " step " << c.mStepU << std::dec << " count " << c.mCount);
+                std::vector<Pixel> ground(size_t(c.mCount) + 2);
+                for (Pixel& p : ground)
+                    p = Pixel(RandomPixel(rng));
+                for (SimdLevel level : Levels()) {
+                    SetSpanSimdLevel(level);
+                    const TexturedKernel<Store, BITS> kernel{texture, colour ? tint : white};
+                    std::vector<Pixel> dest = ground;
+                    std::array<uint32_t, 2> values{c.mU, c.mV};
+                    kernel.Row(dest.data(), c.mCount, values, std::array<uint32_t, 2>{c.mStepU, c.mStepV});
+                    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(dest.data()),
+                                               reinterpret_cast<uint8_t*>(dest.data() + dest.size()));
+                    if (level == SimdLevel::SCALAR)
+                        reference = bytes;
+                    else
+                        ASSERT_EQ(bytes, reference) << Name(level);
+                }
+            }
+        }
+    };
+    auto eachBits = [&](auto store) {
+        run(store, std::integral_constant<int, 0>{});
+        run(store, std::integral_constant<int, SPAN_BLEND>{});
+        run(store, std::integral_constant<int, SPAN_TINT>{});
+        run(store, std::integral_constant<int, SPAN_BLEND | SPAN_TINT>{});
+        run(store, std::integral_constant<int, SPAN_SMOOTH>{});
+        run(store, std::integral_constant<int, SPAN_BLEND | SPAN_SMOOTH>{});
+        run(store, std::integral_constant<int, SPAN_TINT | SPAN_SMOOTH>{});
+        run(store, std::integral_constant<int, SPAN_BLEND | SPAN_TINT | SPAN_SMOOTH>{});
+    };
+    eachBits(StoreArgb8888{});
+    eachBits(StoreRgb888{});
+    eachBits(StoreRgb565{});
+    eachBits(StoreRgb555{});
 }

@@ -325,3 +325,44 @@ TEST_F(TriStrip, OddPitchCountsAsTheEvenNumberBelow)
 }
 
 } // namespace
+
+// A strip draws what its triangles draw as strips of their own, though it walks them in pairs across
+// triangles and clipped fans alike: textured sprites at sub-pixel corners, turned, running off the window,
+// in strips of four and six vertices.
+TEST_F(TriStrip, StripsDrawWhatTheirTrianglesDrawOneAtATime)
+{
+    std::mt19937 rng(91);
+    std::vector<uint32_t> texels(24 * 20);
+    for (uint32_t& t : texels)
+        t = uint32_t(rng()) | (rng() % 3 ? 0xFF000000u : 0u);
+    const TriTexture texture{texels.data(), 24, 20, true};
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const int count = trial % 2 ? 4 : 6;
+        const float x0 = unit(rng) * 40.0f - 6.0f, y0 = unit(rng) * 30.0f - 6.0f;
+        const float w = 4.0f + unit(rng) * 20.0f, h = 4.0f + unit(rng) * 16.0f,
+                    turn = trial % 3 ? 0.0f : unit(rng);
+        std::vector<TriVertex> strip;
+        for (int i = 0; i < count; ++i) {
+            const float sx = float(i / 2) * w / 2, sy = float(i % 2) * h;
+            strip.push_back(TV(x0 + sx * std::cos(turn) - sy * std::sin(turn),
+                               y0 + sx * std::sin(turn) + sy * std::cos(turn), 0, float(i / 2) / 2.0f,
+                               float(i % 2)));
+        }
+        const Rect window(3, 2, 38, 30);
+        const bool smooth = trial % 4 < 2;
+        Surface ground(TRI_FORMAT_RGB565, 44, 36, 0x1234);
+        Surface whole = ground, alone = ground;
+        TriRaster::DrawStrip(window, Color(255, 200, 100, 180), strip.data(), count, &texture, whole.Data(),
+                             whole.mPitch, TRI_FORMAT_RGB565, smooth, false);
+        for (int k = 0; k + 2 < count; ++k) {
+            int idx[3];
+            TriRaster::StripTriangle(k, idx);
+            const TriVertex tri[3] = {strip[idx[0]], strip[idx[1]], strip[idx[2]]};
+            TriRaster::DrawStrip(window, Color(255, 200, 100, 180), tri, 3, &texture, alone.Data(),
+                                 alone.mPitch, TRI_FORMAT_RGB565, smooth, false);
+        }
+        ASSERT_EQ(whole.mBytes, alone.mBytes);
+    }
+}

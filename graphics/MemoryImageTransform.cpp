@@ -564,7 +564,7 @@ void MemoryImage::BlitRotated(Image* srcImage, float x, float y, const Rect& src
                         r))
             DrawRotated(src, s, x + dx, y + dy, r, color, mode, angle, centerX - dx, centerY - dy);
     }
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double y, const FRect& r,
@@ -626,7 +626,7 @@ void MemoryImage::BlitStretched(Image* srcImage, const Rect& destRect, const Rec
         else
             FilteredStretch(src, clipped, source);
     }
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, const Color& color)
@@ -737,7 +737,7 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
     if (src)
         BlitMatrixCore(src, x, y, matrix, srcRect, window, color, GetPixels(), uint32_t(mWidth) * 4,
                        RasterFormat(), smooth);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::BlitMatrixCore(MemoryImage* src, float x, float y, const Matrix3& matrix,
@@ -777,7 +777,7 @@ void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int
     if (src && triangles && window.mWidth > 0 && window.mHeight > 0)
         BlitTrianglesCore(src, triangles, count, offsetX, offsetY, window, color, GetPixels(),
                           uint32_t(mWidth) * 4, RasterFormat(), smooth);
-    OnPixelsChanged();
+    NotePixelsChanged();
 }
 
 void MemoryImage::BlitTrianglesCore(MemoryImage* src, const TriVertex* triangles, int count, float offsetX,

@@ -7,6 +7,7 @@
 #include "foundation/StringHelpers.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
+#include "graphics/GlyphTarget.h"
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
@@ -47,6 +48,10 @@ struct GlyphRecord
     Color mColor;
     bool mAlphaCorrection;
     GlyphRecord* mNext;
+    // Drawn straight into the target from the layer's texels.
+    ActiveFontLayer* mDirectLayer;
+    size_t mTexelOffset;
+    size_t mTexelPitch;
 };
 
 // Every image font draws through one scratch pool, sorted by draw order into 256 buckets, so drawing
@@ -112,6 +117,58 @@ const ActiveFontLayer::Glyph& ActiveFontLayer::GlyphFor(char c)
         glyph.mSrcRect = found != mScaledCharImageRects.end() ? found->second : Rect();
     }
     return glyph;
+}
+
+bool ActiveFontLayer::FindTexels(char c, size_t& offset, size_t& pitch)
+{
+    MemoryImage* source = mScaledImage;
+    Glyph& glyph = mGlyphs[static_cast<unsigned char>(c)];
+    const Rect& r = glyph.mSrcRect;
+    if (!source || !SourceInside(r, source->mWidth, source->mHeight))
+        return false;
+    if (!(source->mColorTable && source->mColorIndices)) {
+        if (!source->mBits)
+            return false;
+        mTexelsFromPalette = false;
+        offset = size_t(r.mY) * size_t(source->mWidth) + size_t(r.mX);
+        pitch = size_t(source->mWidth);
+        return true;
+    }
+    const uint32_t* table = source->mColorTable.get();
+    const uint8_t* indices = source->mColorIndices.get();
+    if (!mTexelsFromPalette || mTexelTable != table || mTexelIndices != indices ||
+        mTexelStamp != source->mBitsChangedCount) {
+        mPaletteTexels.clear();
+        for (Glyph& other : mGlyphs)
+            other.mTexelStart = -1;
+        mTexelTable = table;
+        mTexelIndices = indices;
+        mTexelStamp = source->mBitsChangedCount;
+        mTexelsFromPalette = true;
+    }
+    const size_t width = size_t(r.mWidth);
+    if (glyph.mTexelStart < 0) {
+        // Glyph rectangles may overlap; the copies stay within about the sheet's own size.
+        const size_t area = width * size_t(r.mHeight);
+        if (mPaletteTexels.size() + area > source->PixelCount() + 65536)
+            return false;
+        glyph.mTexelStart = int64_t(mPaletteTexels.size());
+        mPaletteTexels.resize(mPaletteTexels.size() + area);
+        uint32_t* out = mPaletteTexels.data() + glyph.mTexelStart;
+        for (int y = 0; y < r.mHeight; ++y) {
+            const uint8_t* row = indices + size_t(r.mY + y) * size_t(source->mWidth) + size_t(r.mX);
+            for (size_t x = 0; x < width; ++x)
+                *out++ = table[row[x]];
+        }
+    }
+    offset = size_t(glyph.mTexelStart);
+    pitch = width;
+    return true;
+}
+
+const uint32_t* ActiveFontLayer::Texels() const
+{
+    return mTexelsFromPalette ? mPaletteTexels.data() : mScaledImage->mBits.get();
 }
 
 ImageFont::ImageFont(LumoAppBase* app, const std::string& descPath) : mFontData(new FontData)
@@ -373,6 +430,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
     EnsureLayers();
     const bool tint = g->GetTintImages();
     g->SetTintImages(true);
+    GlyphTarget target;
+    const bool direct = target.Open(g);
 
     int used = 0;
     bool full = false;
@@ -424,8 +483,24 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             GlyphRecord& record = scratch.mRecords[used++];
             const int glyphX = Saturate(gx);
             const int glyphY = Saturate(gy);
-            record = GlyphRecord{active->mScaledImage,       glyphX, glyphY, src, layer->mDrawMode, drawColor,
-                                 layer->mUseAlphaCorrection, nullptr};
+            record = GlyphRecord{active->mScaledImage,
+                                 glyphX,
+                                 glyphY,
+                                 src,
+                                 layer->mDrawMode,
+                                 drawColor,
+                                 layer->mUseAlphaCorrection,
+                                 nullptr,
+                                 nullptr,
+                                 0,
+                                 0};
+            // The tinted normal blend of an image other than the target's goes straight in; the
+            // untinted one reads a palette source in its own way and stays with the general draw.
+            const int mode = layer->mDrawMode != -1 ? layer->mDrawMode : g->GetDrawMode();
+            if (direct && mode == DRAWMODE_NORMAL && !drawColor.IsWhite() && active->mScaledImage &&
+                active->mScaledImage != target.mImage &&
+                active->FindTexels(c, record.mTexelOffset, record.mTexelPitch))
+                record.mDirectLayer = active.get();
             if (scratch.mTails[bucket])
                 scratch.mTails[bucket]->mNext = &record;
             else
@@ -443,6 +518,16 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
     const Color saved = g->GetColor();
     for (GlyphRecord* head : scratch.mHeads) {
         for (GlyphRecord* record = head; record; record = record->mNext) {
+            if (record->mDirectLayer) {
+                const Rect& src = record->mSrcRect;
+                if (uint32_t* dest = target.Place(record->mX, record->mY, src.mWidth, src.mHeight)) {
+                    record->mImage->mDrawn = true;
+                    target.Tint(dest, record->mDirectLayer->Texels() + record->mTexelOffset,
+                                record->mTexelPitch, src.mWidth, src.mHeight, record->mColor);
+                    target.NoteChanged();
+                    continue;
+                }
+            }
             int mode = g->GetDrawMode();
             if (record->mDrawMode != -1)
                 g->SetDrawMode(record->mDrawMode);

@@ -41,11 +41,8 @@ bool GlyphTarget::Open(Graphics* g)
     return true;
 }
 
-uint32_t* GlyphTarget::Place(int x, int y, int width, int height) const
+uint32_t* GlyphTarget::At(int dx, int dy, int width, int height) const
 {
-    // As the positioned draw translates: in double, truncated toward zero.
-    const int dx = static_cast<int>(static_cast<double>(x) + mTransX);
-    const int dy = static_cast<int>(static_cast<double>(y) + mTransY);
     const bool inClip = width > 0 && height > 0 && dx >= mClip.mX && dy >= mClip.mY &&
                         int64_t{dx} + width <= int64_t{mClip.mX} + mClip.mWidth &&
                         int64_t{dy} + height <= int64_t{mClip.mY} + mClip.mHeight;

@@ -23,7 +23,12 @@ public:
 
     // The destination of a width x height piece placed at (x, y) before translation; null when any of it
     // would fall outside the clip or the image, where the general draw clips.
-    uint32_t* Place(int x, int y, int width, int height) const;
+    uint32_t* Place(int x, int y, int width, int height) const { return At(DestX(x), DestY(y), width, height); }
+    // The same at a place already translated.
+    uint32_t* At(int dx, int dy, int width, int height) const;
+    // A place translated as the positioned draw translates: in double, truncated toward zero.
+    int DestX(int x) const { return static_cast<int>(static_cast<double>(x) + mTransX); }
+    int DestY(int y) const { return static_cast<int>(static_cast<double>(y) + mTransY); }
 
     // The untinted blend of an ARGB piece, as the blit chooses it from the destination's flags.
     void Over(uint32_t* dest, const uint32_t* src, size_t srcPitch, int width, int height) const;

@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace Lumo {
 
@@ -62,6 +64,7 @@ struct GlyphScratch
     std::array<GlyphRecord, ImageFont::MAX_GLYPH_RECORDS> mRecords;
     std::array<GlyphRecord*, 256> mHeads;
     std::array<GlyphRecord*, 256> mTails;
+    std::vector<uint32_t> mStrip; // the texels of glyphs drawn side by side as one piece
 };
 
 GlyphScratch& Scratch()
@@ -72,6 +75,66 @@ GlyphScratch& Scratch()
 
 // Makes sure the pool exists before main, so no two threads race to create it.
 [[maybe_unused]] GlyphScratch& gScratchAtStart = Scratch();
+
+// Glyphs of one layer side by side on one row, none over another and at most this far apart, are
+// blended as one strip: the blend is per pixel, and clear texels between them leave the target as it is.
+constexpr int64_t MAX_STRIP_GAP = 16;
+
+// A glyph row is short: copied in pieces of fixed size, which take no library call.
+void CopyTexels(uint32_t* out, const uint32_t* in, int count)
+{
+    constexpr int PIECE = 4;
+    int x = 0;
+    for (; x + PIECE <= count; x += PIECE)
+        std::memcpy(out + x, in + x, PIECE * sizeof(uint32_t));
+    for (; x < count; ++x)
+        out[x] = in[x];
+}
+
+// Draws the direct record first, with the ones after it that join its strip; returns the record after
+// the last one drawn, or first when it must take the general draw.
+GlyphRecord* DrawDirect(const GlyphTarget& target, GlyphRecord* first, std::vector<uint32_t>& strip)
+{
+    const int height = first->mSrcRect.mHeight;
+    const int left = target.DestX(first->mX);
+    const int top = target.DestY(first->mY);
+    int64_t right = int64_t{left} + first->mSrcRect.mWidth;
+    GlyphRecord* end = first->mNext;
+    for (; end && end->mDirectLayer == first->mDirectLayer && end->mY == first->mY &&
+           end->mSrcRect.mHeight == height && end->mColor == first->mColor;
+         end = end->mNext) {
+        const int64_t x = target.DestX(end->mX);
+        if (x < right || x - right > MAX_STRIP_GAP)
+            break;
+        right = x + end->mSrcRect.mWidth;
+    }
+    uint32_t* dest = right - left <= INT32_MAX ? target.At(left, top, int(right - left), height) : nullptr;
+    if (!dest || end == first->mNext) {
+        // Alone, or a strip cut by the clip: the glyph by itself, from its own texels.
+        dest = target.At(left, top, first->mSrcRect.mWidth, height);
+        if (!dest)
+            return first;
+        target.Tint(dest, first->mDirectLayer->Texels() + first->mTexelOffset, first->mTexelPitch,
+                    first->mSrcRect.mWidth, height, first->mColor);
+        first->mImage->mDrawn = true;
+        target.NoteChanged();
+        return first->mNext;
+    }
+    const size_t width = size_t(right - left);
+    strip.assign(width * size_t(height), 0);
+    for (GlyphRecord* r = first; r != end; r = r->mNext) {
+        const uint32_t* texels = r->mDirectLayer->Texels() + r->mTexelOffset;
+        uint32_t* out = strip.data() + (target.DestX(r->mX) - left);
+        for (int y = 0; y < height; ++y)
+            CopyTexels(out + size_t(y) * width, texels + size_t(y) * r->mTexelPitch, r->mSrcRect.mWidth);
+    }
+    target.Tint(dest, strip.data(), width, int(width), height, first->mColor);
+    for (GlyphRecord* r = first; r != end; r = r->mNext) {
+        r->mImage->mDrawn = true;
+        target.NoteChanged();
+    }
+    return end;
+}
 
 // Glyph images built while preparing stay within these bounds.
 constexpr double MAX_SCRATCH_SIDE = 65536.0;
@@ -517,14 +580,11 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
 
     const Color saved = g->GetColor();
     for (GlyphRecord* head : scratch.mHeads) {
-        for (GlyphRecord* record = head; record; record = record->mNext) {
+        for (GlyphRecord* record = head; record;) {
             if (record->mDirectLayer) {
-                const Rect& src = record->mSrcRect;
-                if (uint32_t* dest = target.Place(record->mX, record->mY, src.mWidth, src.mHeight)) {
-                    record->mImage->mDrawn = true;
-                    target.Tint(dest, record->mDirectLayer->Texels() + record->mTexelOffset,
-                                record->mTexelPitch, src.mWidth, src.mHeight, record->mColor);
-                    target.NoteChanged();
+                GlyphRecord* after = DrawDirect(target, record, scratch.mStrip);
+                if (after != record) {
+                    record = after;
                     continue;
                 }
             }
@@ -535,6 +595,7 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             if (record->mImage)
                 g->DrawImage(record->mImage, record->mX, record->mY, record->mSrcRect);
             g->SetDrawMode(mode);
+            record = record->mNext;
         }
     }
     g->SetColor(saved);

@@ -403,18 +403,20 @@ TEST_F(ImageFontTest, DirectGlyphsDrawWhatTheGeneralBlitDraws)
             p = alphas[next() % 5] << 24 | (few ? (next() % 40) * 0x050307 : next() & 0xFFFFFF);
         mApp.mSheets[name] = sheet;
     }
-    std::string map = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') ((0 0 3 5) (3 0 8 12) (11 0 11 14) (22 0 9 16) "
-                      "(31 2 4 7) (35 0 16 10) (51 0 13 13) (0 5 1 1))";
-    std::string widths = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') (3 6 9 9 4 14 11 1)";
+    // Glyphs of one height side by side: touching, a column apart, overlapping by one or two columns,
+    // and too far apart to share a strip.
+    std::string map = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') ((0 0 3 10) (3 0 8 10) (11 0 11 10) (22 0 9 16) "
+                      "(31 2 4 10) (35 0 16 10) (51 0 13 13) (0 10 1 1))";
+    std::string widths = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') (3 8 12 9 4 30 11 1)";
     auto layer = [&](const char* layerName, const char* sheet) {
         return std::string("CreateLayer ") + layerName + ";\nLayerSetImage " + layerName + " '" + sheet +
                "';\nLayerSetAscent " + layerName + " 12;\nLayerSetImageMap " + layerName + " " + map +
-               ";\nLayerSetCharWidths " + layerName + " " + widths + ";\n";
+               ";\nLayerSetCharWidths " + layerName + " " + widths + ";\nLayerSetKerningPairs " + layerName +
+               " ('ab' 'fa' 'ea' 'bc') (-1 -2 17 -3);\n";
     };
     auto font = MakeFont("direct.txt", layer("Main", "soft.png") + layer("Rim", "rich.png") +
                                            layer("Glow", "soft.png") +
-                                           "LayerSetSpacing Main -2;\n"
-                                           "LayerSetKerningPairs Main ('bc' 'fa') (-3 2);\n"
+                                           "LayerSetCharOffsets Rim ('e') ((0 -1));\n"
                                            "LayerSetOffset Rim (1 1);\nLayerSetBaseOrder Rim -1;\n"
                                            "LayerSetColorMult Rim (0.2 0.4 1 0.7);\n"
                                            "LayerSetOffset Glow (-1 2);\nLayerSetDrawMode Glow 1;\n"
@@ -445,7 +447,7 @@ TEST_F(ImageFontTest, DirectGlyphsDrawWhatTheGeneralBlitDraws)
                     for (int setup = 0; setup < 3; ++setup) {
                         std::string text;
                         for (size_t n = next() % 24; n > 0; --n)
-                            text.push_back(static_cast<char>("abcdefghz"[next() % 9]));
+                            text.push_back(static_cast<char>("abcdefghzabe"[next() % 12]));
                         const int x = int(next() % 100) - 10, y = int(next() % 50);
                         SCOPED_TRACE(testing::Message() << "round " << round << " level " << int(level) << " ground "
                                                         << ground << " colour " << colour.ToInt() << " setup "

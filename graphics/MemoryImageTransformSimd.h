@@ -54,7 +54,7 @@ template <typename O, typename L> struct FilteredRunKernels
     // Up to KEPT pairs a row have their rows and weights worked out once, not at every column.
     static constexpr int KEPT = 4;
 
-    static void ColumnSums(const FilteredRunStretch& f, int i)
+    [[gnu::always_inline]] static void ColumnSums(const FilteredRunStretch& f, int i)
     {
         // Held apart from f, which the vector stores could otherwise change for the compiler.
         const FilterRowPair* const pair = f.mPairs + f.mRowFirst[i];
@@ -77,12 +77,16 @@ template <typename O, typename L> struct FilteredRunKernels
             uint16_t* const columns = done == 0 ? sums : sums + size_t(width + 8) * 4;
             const V start = done == 0 ? offset : O::Zero();
             // One or two pairs (enlargements and the usual reductions) with the count fixed for the compiler.
+            // The last vector of a row of N columns or more ends at the area's end: the columns it
+            // takes twice are given the same sums again.
             auto across = [&](auto fixed) {
                 constexpr int PAIRS = decltype(fixed)::value;
                 int x = 0;
                 for (; x + N <= width; x += N)
                     SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
-                if (x < width)
+                if (x < width && width >= N)
+                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, width - N, N);
+                else if (x < width)
                     SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
             };
             if (pairs == 1)

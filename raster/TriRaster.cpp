@@ -104,7 +104,103 @@ int32_t ClampChannel(int value)
     return std::clamp(value, 0, 255);
 }
 
+// One axis of a quad on the pixel grid, from its fixed-point corners p0 < p1 with texel positions t0 < t1
+// there: the pixels first .. end - 1 the walk covers (none left of lo), and a texel start and step that
+// give each of them the texel the walk gives it. That holds where each pixel's exact texel position lies
+// further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at most
+// 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
+struct Axis
+{
+    int32_t mFirst = 0;
+    int32_t mCount = 0;
+    uint32_t mStart = 0;
+    uint32_t mStep = 0;
+};
+
+bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t size, Axis& axis)
+{
+    constexpr double MARGIN = 4096.0;
+    constexpr int64_t MOST = 1024;
+    const int64_t first = std::max((p0 + 0xFFFF) >> 16, lo);
+    const int64_t count = ((p1 + 0xFFFF) >> 16) - first;
+    if (count <= 0 || count > MOST || t1 <= t0)
+        return false;
+    const double slope = double(t1 - t0) / double(p1 - p0);
+    auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
+    const double step = std::nearbyint(slope * 65536.0);
+    const double start = std::nearbyint(exact(0));
+    if (!(step > 0.0 && step < 2147483648.0 && start >= 0.0 && start < 2147483648.0))
+        return false;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t texel = (int64_t(start) + k * int64_t(step)) >> 16;
+        const double into = exact(k) - double(texel) * 65536.0;
+        if (texel >= size || !(into >= MARGIN && into <= 65536.0 - MARGIN))
+            return false;
+    }
+    axis = Axis{int32_t(first), int32_t(count), uint32_t(start), uint32_t(step)};
+    return true;
+}
+
+// Whether the clipped pieces of a quad lying past the window's left or top edge keep that edge exactly:
+// every clipped vertex in the column or row at the edge lies on it, so no piece's rounding moves a pixel
+// in or out there.
+bool KeepsEdges(const TriVertex* verts, int64_t leftFixed, int64_t topFixed, float left, float right, float top,
+                float bottom)
+{
+    for (int k = 0; k < 2; ++k) {
+        int idx[3];
+        TriRaster::StripTriangle(k, idx);
+        TriRaster::ClipPool pool;
+        const TriVertex* polygon[TriRaster::POINT_LIST_SIZE];
+        const int n = TriRaster::ClipPolygon(pool, &verts[idx[0]], &verts[idx[1]], &verts[idx[2]], polygon, left,
+                                             right, top, bottom);
+        for (int i = 0; i < n; ++i) {
+            const int64_t x = TriRaster::ToFixedInt(static_cast<double>(polygon[i]->mX) * 65536.0);
+            const int64_t y = TriRaster::ToFixedInt(static_cast<double>(polygon[i]->mY) * 65536.0);
+            if ((x != leftFixed && x < leftFixed + 65536) || (y != topFixed && y < topFixed + 65536))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texWidth, int32_t texHeight,
+                              SpanRect& rect)
+{
+    const float left = static_cast<float>(clip.mX);
+    const float right = static_cast<float>(int64_t(clip.mX) + clip.mWidth - 1);
+    const float top = static_cast<float>(clip.mY);
+    const float bottom = static_cast<float>(int64_t(clip.mY) + clip.mHeight - 1);
+    const bool across = v[1].mX == v[3].mX && v[2].mX == v[0].mX && v[1].mY == v[0].mY && v[2].mY == v[3].mY;
+    const bool down = v[1].mX == v[0].mX && v[2].mX == v[3].mX && v[1].mY == v[3].mY && v[2].mY == v[0].mY;
+    if (!(across || down) || !(v[0].mX < v[3].mX) || !(v[0].mY < v[3].mY))
+        return false;
+    // Vertex 0's neighbours along x and along y.
+    const TriVertex& alongX = across ? v[1] : v[2];
+    const TriVertex& alongY = across ? v[2] : v[1];
+    if (alongX.mV != v[0].mV || v[3].mV != alongY.mV || alongY.mU != v[0].mU || v[3].mU != alongX.mU)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!IsFinite(v[i], true))
+            return false;
+    if (v[3].mX > right || v[3].mY > bottom)
+        return false;
+    auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
+    const float tw = static_cast<float>(texWidth), th = static_cast<float>(texHeight);
+    Axis x, y;
+    if (!AxisOf(fixed(v[0].mX), fixed(v[3].mX), fixed(static_cast<double>(v[0].mU * tw)),
+                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, texWidth, x) ||
+        !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
+                fixed(static_cast<double>(v[3].mV * th)), clip.mY, texHeight, y))
+        return false;
+    if ((v[0].mX < left || v[0].mY < top) &&
+        !KeepsEdges(v, int64_t(clip.mX) * 65536, int64_t(clip.mY) * 65536, left, right, top, bottom))
+        return false;
+    rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
+    return true;
+}
 
 void TriRaster::StripTriangle(int k, int indices[3])
 {
@@ -217,6 +313,14 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     }
     const SpanColor colorRecord{ClampChannel(color.mAlpha), ClampChannel(color.mRed),
                                 ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
+
+    // An upright rectangle of nearest texels is drawn row by row, as the walk would draw it.
+    if (count == 4 && textured && !vertexColors && !smooth && block.mCount > 0 && texture->mWidth < 65536) {
+        SpanRect rect;
+        if (NearestRectOf(clip, verts, texture->mWidth, texture->mHeight, rect) &&
+            DrawRect(rect, dest, pitch, block, colorRecord, format, blend, tint))
+            return;
+    }
 
     ClipPool pool;
     const TriVertex* polygon[POINT_LIST_SIZE];

@@ -131,7 +131,9 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t 
     const double start = std::nearbyint(exact(0));
     if (!(step > 0.0 && step < 2147483648.0 && start >= 0.0 && start < 2147483648.0))
         return false;
-    for (int64_t k = 0; k < count; ++k) {
+    // Whole texels a pixel, each taken exactly: every pixel lies as far into its texel as the first.
+    const bool even = step == slope * 65536.0 && start == exact(0) && int64_t(step) % 65536 == 0;
+    for (int64_t k = 0; k < count; k = even && k + 1 < count - 1 ? count - 1 : k + 1) {
         const int64_t texel = (int64_t(start) + k * int64_t(step)) >> 16;
         const double into = exact(k) - double(texel) * 65536.0;
         if (texel >= size || !(into >= MARGIN && into <= 65536.0 - MARGIN))
@@ -143,20 +145,45 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t 
 
 // Whether the clipped pieces of a quad lying past the window's left or top edge keep that edge exactly:
 // every clipped vertex in the column or row at the edge lies on it, so no piece's rounding moves a pixel
-// in or out there.
-bool KeepsEdges(const TriVertex* verts, int64_t leftFixed, int64_t topFixed, float left, float right, float top,
-                float bottom)
+// in or out there. The quad lies inside the right and bottom edges, so only those two passes cut it; their
+// points are taken as the clipper takes them.
+bool KeepsEdges(const TriVertex* verts, float left, float top)
 {
+    const int64_t leftFixed = TriRaster::ToFixedInt(static_cast<double>(left) * 65536.0);
+    const int64_t topFixed = TriRaster::ToFixedInt(static_cast<double>(top) * 65536.0);
+    struct Point
+    {
+        float mX, mY;
+    };
+    // One border pass over n points, those with the coordinate at `along` below the bound outside.
+    auto pass = [](const Point* in, int n, Point* out, float bound, bool byX) {
+        int m = 0;
+        auto at = [byX](const Point& p) { return byX ? p.mX : p.mY; };
+        for (int i = 0; i < n; ++i) {
+            const Point& s = in[i];
+            const Point& p = in[i + 1 == n ? 0 : i + 1];
+            const bool sOut = at(s) < bound, pOut = at(p) < bound;
+            auto cut = [&](const Point& o, const Point& q) {
+                const float t = Fraction(bound, at(o), at(q));
+                return Point{Between(o.mX, q.mX, t), Between(o.mY, q.mY, t)};
+            };
+            if (!sOut)
+                out[m++] = s;
+            if (sOut != pOut)
+                out[m++] = sOut ? cut(s, p) : cut(p, s);
+        }
+        return m;
+    };
     for (int k = 0; k < 2; ++k) {
         int idx[3];
         TriRaster::StripTriangle(k, idx);
-        TriRaster::ClipPool pool;
-        const TriVertex* polygon[TriRaster::POINT_LIST_SIZE];
-        const int n = TriRaster::ClipPolygon(pool, &verts[idx[0]], &verts[idx[1]], &verts[idx[2]], polygon, left,
-                                             right, top, bottom);
+        Point first[8], second[8];
+        for (int i = 0; i < 3; ++i)
+            first[i] = Point{verts[idx[i]].mX, verts[idx[i]].mY};
+        const int n = pass(second, pass(first, 3, second, left, true), first, top, false);
         for (int i = 0; i < n; ++i) {
-            const int64_t x = TriRaster::ToFixedInt(static_cast<double>(polygon[i]->mX) * 65536.0);
-            const int64_t y = TriRaster::ToFixedInt(static_cast<double>(polygon[i]->mY) * 65536.0);
+            const int64_t x = TriRaster::ToFixedInt(static_cast<double>(first[i].mX) * 65536.0);
+            const int64_t y = TriRaster::ToFixedInt(static_cast<double>(first[i].mY) * 65536.0);
             if ((x != leftFixed && x < leftFixed + 65536) || (y != topFixed && y < topFixed + 65536))
                 return false;
         }
@@ -195,8 +222,7 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
         !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
                 fixed(static_cast<double>(v[3].mV * th)), clip.mY, texHeight, y))
         return false;
-    if ((v[0].mX < left || v[0].mY < top) &&
-        !KeepsEdges(v, int64_t(clip.mX) * 65536, int64_t(clip.mY) * 65536, left, right, top, bottom))
+    if ((v[0].mX < left || v[0].mY < top) && !KeepsEdges(v, left, top))
         return false;
     rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
     return true;

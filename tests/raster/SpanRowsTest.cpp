@@ -402,9 +402,12 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             auto place = [&](float base) {
                 return kind == 0 ? base : kind == 1 ? base + 0.5f : base + unit(rng);
             };
-            const bool nearOrigin = rng() % 2;
-            const float cx = place(nearOrigin ? float(int(rng() % 12)) : 6.0f + float(rng() % 20));
-            const float cy = place(nearOrigin ? float(int(rng() % 10)) : 5.0f + float(rng() % 16));
+            // Over the window's corner at the origin, inside a window, or over the edges of one far out, where
+            // the clipper's points are rounded more coarsely.
+            const int where = int(rng() % 3);
+            const float far = where == 2 ? 600.0f : 0.0f;
+            const float cx = place(where != 1 ? far + float(int(rng() % 12)) : 6.0f + float(rng() % 20));
+            const float cy = place(where != 1 ? float(int(rng() % 10)) : 5.0f + float(rng() % 16));
             const float hw = float(uw) / 2 * sx, hh = float(vh) / 2 * sy;
             const float l = cx - hw - 0.5f, r = cx + hw - 0.5f, t = cy - hh - 0.5f, b = cy + hh - 0.5f;
             const float ul = float(u0) / tw, ur = float(u0 + uw) / tw, vt = float(v0) / th,
@@ -412,11 +415,13 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             std::vector<TriVertex> quad = {{l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
             if (rng() % 2)
                 std::swap(quad[1], quad[2]);
-            const Rect window = nearOrigin ? Rect(0, 0, 44, 34) : Rect(int(rng() % 4), int(rng() % 4), 40, 30);
+            const Rect window = where == 0   ? Rect(0, 0, 44, 34)
+                                : where == 1 ? Rect(int(rng() % 4), int(rng() % 4), 40, 30)
+                                             : Rect(600, 3, 44, 31);
             const Color colour = rng() % 2 ? Color::White : Color(255, 200, 90, 170);
-            Surface ground(format, 46, 36);
+            Surface ground(format, 646, 36, 0x5A5A5A5A);
             for (int y = 0; y < ground.mHeight; ++y)
-                for (int x = 0; x < ground.mWidth; ++x)
+                for (int x = where == 2 ? 596 : 0; x < (where == 2 ? 646 : 46); ++x)
                     ground.Set(x, y, RandomPixel(rng));
             Surface whole = ground, each = ground;
             SpanRect rect;
@@ -434,6 +439,6 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
         }
     }
     // Most of these take the rows; the edge cases fall back to the walk.
-    EXPECT_GT(rects, trials / 3);
+    EXPECT_GT(rects, trials / 4);
     EXPECT_LT(rects, trials);
 }

@@ -222,7 +222,11 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
         !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
                 fixed(static_cast<double>(v[3].mV * th)), clip.mY, texHeight, y))
         return false;
-    if ((v[0].mX < left || v[0].mY < top) && !KeepsEdges(v, left, top))
+    // A cut at 0 of a corner at most 64 out is rounded by far less than a fixed-point unit, so its points
+    // lie on the edge; others are checked.
+    const bool clean = (v[0].mX >= left || (left == 0.0f && v[0].mX >= -64.0f)) &&
+                       (v[0].mY >= top || (top == 0.0f && v[0].mY >= -64.0f));
+    if (!clean && !KeepsEdges(v, left, top))
         return false;
     rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
     return true;

@@ -124,7 +124,7 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                  const Color& color, int mode, bool mirrored)
 {
-    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
     if (!src)
         return;
     src->mDrawn = true;
@@ -136,10 +136,11 @@ void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Re
         !(mirrored ? MemoryImage::StretchSourceRectMirrored(destRect, bounds, inside, dest, source)
                    : MemoryImage::StretchSourceRect(destRect, bounds, inside, dest, source)))
         return;
-    auto* srcDD = dynamic_cast<DDImage*>(src);
     bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
     src->RefreshAlphaFlags();
-    if (!mirrored && srcDD && white && mode == 0 && !src->mHasAlpha && srcDD->GetSurface()) {
+    // Only an opaque source can go surface to surface, so only it is asked whether it is a surface image.
+    DDImage* srcDD = !mirrored && white && mode == 0 && !src->mHasAlpha ? dynamic_cast<DDImage*>(src) : nullptr;
+    if (srcDD && srcDD->GetSurface()) {
         Platform::DDRect to{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
         Platform::DDRect from{static_cast<int32_t>(source.mX), static_cast<int32_t>(source.mY),
                               static_cast<int32_t>(source.mX + source.mWidth),

@@ -265,18 +265,20 @@ void BM_Pixman(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
-// Every layout, path and size; PLAIN 1 asks for the plain loops.
-template <int PLAIN> void PathArgs(benchmark::internal::Benchmark* b)
-{
-    for (int layout : {L565, L555, L888})
-        for (int path = ALPHA; path <= LAST_PATH; ++path)
-            for (int size : {16, 64, 800})
-                b->Args({layout, path, size, PLAIN});
-}
-BENCHMARK(BM_Surface)->Apply(PathArgs<0>);
-BENCHMARK(BM_Pixman)->Apply(PathArgs<0>);
-// The plain loops of every path, to show what the vector rows give.
-BENCHMARK(BM_Surface)->Apply(PathArgs<1>);
+// Every layout, path and size, ours and pixman's taking turns case by case, so that each ratio compares
+// runs moments apart on a shared machine; then the plain loops of every path, to show what the vector rows
+// give.
+const bool PATHS_REGISTERED = [] {
+    for (int plain : {0, 1})
+        for (int layout : {L565, L555, L888})
+            for (int path = ALPHA; path <= LAST_PATH; ++path)
+                for (int size : {16, 64, 800}) {
+                    benchmark::RegisterBenchmark("BM_Surface", BM_Surface)->Args({layout, path, size, plain});
+                    if (!plain)
+                        benchmark::RegisterBenchmark("BM_Pixman", BM_Pixman)->Args({layout, path, size, 0});
+                }
+    return true;
+}();
 
 // The synthetic board frame.
 struct FrameSprites

@@ -402,12 +402,16 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             auto place = [&](float base) {
                 return kind == 0 ? base : kind == 1 ? base + 0.5f : base + unit(rng);
             };
-            // Over the window's corner at the origin, inside a window, or over the edges of one far out, where
-            // the clipper's points are rounded more coarsely.
-            const int where = int(rng() % 3);
+            // Over the window's corner at the origin, inside a window, over the edges of one far out, where
+            // the clipper's points are rounded more coarsely, or over a window's right and bottom edges.
+            const int where = int(rng() % 4);
             const float far = where == 2 ? 600.0f : 0.0f;
-            const float cx = place(where != 1 ? far + float(int(rng() % 12)) : 6.0f + float(rng() % 20));
-            const float cy = place(where != 1 ? float(int(rng() % 10)) : 5.0f + float(rng() % 16));
+            const float cx = place(where == 3   ? 24.0f + float(rng() % 10)
+                                   : where == 1 ? 6.0f + float(rng() % 20)
+                                                : far + float(int(rng() % 12)));
+            const float cy = place(where == 3   ? 18.0f + float(rng() % 8)
+                                   : where == 1 ? 5.0f + float(rng() % 16)
+                                                : float(int(rng() % 10)));
             const float hw = float(uw) / 2 * sx, hh = float(vh) / 2 * sy;
             const float l = cx - hw - 0.5f, r = cx + hw - 0.5f, t = cy - hh - 0.5f, b = cy + hh - 0.5f;
             const float ul = float(u0) / tw, ur = float(u0 + uw) / tw, vt = float(v0) / th,
@@ -417,7 +421,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
                 std::swap(quad[1], quad[2]);
             const Rect window = where == 0   ? Rect(0, 0, 44, 34)
                                 : where == 1 ? Rect(int(rng() % 4), int(rng() % 4), 40, 30)
-                                             : Rect(600, 3, 44, 31);
+                                : where == 2 ? Rect(600, 3, 44, 31)
+                                             : Rect(2, 1, 30 + int(rng() % 3), 24);
             const Color colour = rng() % 2 ? Color::White : Color(255, 200, 90, 170);
             Surface ground(format, 646, 36, 0x5A5A5A5A);
             for (int y = 0; y < ground.mHeight; ++y)

@@ -105,10 +105,10 @@ int32_t ClampChannel(int value)
 }
 
 // One axis of a quad on the pixel grid, from its fixed-point corners p0 < p1 with texel positions t0 < t1
-// there: the pixels first .. end - 1 the walk covers (none left of lo, none from hi on), and a texel start and step that
-// give each of them the texel the walk gives it. That holds where each pixel's exact texel position lies
-// further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at most
-// 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
+// there: the pixels first .. end - 1 the walk covers (none left of lo, none from hi on), and a texel start
+// and step that give each of them the texel the walk gives it. That holds where each pixel's exact texel
+// position lies further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at
+// most 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
 struct Axis
 {
     int32_t mFirst = 0;
@@ -127,8 +127,12 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t 
         return false;
     const double slope = double(t1 - t0) / double(p1 - p0);
     auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
-    const double step = std::nearbyint(slope * 65536.0);
-    const double start = std::nearbyint(exact(0));
+    // Rounded to the nearest whole unit; only positive values below 2^31 are kept, so truncation serves.
+    auto nearest = [](double value) {
+        return value >= 0.0 && value < 2147483648.0 ? double(int64_t(value + 0.5)) : -1.0;
+    };
+    const double step = nearest(slope * 65536.0);
+    const double start = nearest(exact(0));
     if (!(step > 0.0 && step < 2147483648.0 && start >= 0.0 && start < 2147483648.0))
         return false;
     // Whole texels a pixel, each taken exactly: every pixel lies as far into its texel as the first.
@@ -222,7 +226,7 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
     auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
     const float bounds[4] = {left, right, top, bottom};
     const int64_t fixedBounds[4] = {fixed(left), fixed(right), fixed(top), fixed(bottom)};
-    const bool cut[4] = {v[0].mX < left, v[3].mX > right, v[0].mY < top, v[3].mY > bottom};
+    const bool cut[4] = {v[0].mX<left, v[3].mX> right, v[0].mY<top, v[3].mY> bottom};
     // Pixels stop strictly before the right and bottom edges' positions.
     auto end = [](int64_t f) { return (f + 0xFFFF) >> 16; };
     const float tw = static_cast<float>(texWidth), th = static_cast<float>(texHeight);

@@ -394,7 +394,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             const int format = formats[trial % 4];
             const TriTexture texture{trial % 3 ? mixed.data() : opaque.data(), tw, th, trial % 3 != 0};
             const float sx = scales[rng() % 6], sy = rng() % 2 ? sx : scales[rng() % 6];
-            // The part of the texture drawn, and its corners relative to its centre, as the matrix blit makes them.
+            // The part of the texture drawn, and its corners relative to its centre, as the matrix blit makes
+            // them.
             const int u0 = int(rng() % 6), v0 = int(rng() % 5);
             const int uw = 1 + int(rng() % unsigned(tw - u0)), vh = 1 + int(rng() % unsigned(th - v0));
             // On the grid, on a texel edge at pixel centres, or anywhere.
@@ -416,7 +417,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             const float l = cx - hw - 0.5f, r = cx + hw - 0.5f, t = cy - hh - 0.5f, b = cy + hh - 0.5f;
             const float ul = float(u0) / tw, ur = float(u0 + uw) / tw, vt = float(v0) / th,
                         vb = float(v0 + vh) / th;
-            std::vector<TriVertex> quad = {{l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
+            std::vector<TriVertex> quad = {
+                {l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
             if (rng() % 2)
                 std::swap(quad[1], quad[2]);
             const Rect window = where == 0   ? Rect(0, 0, 44, 34)
@@ -437,8 +439,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
                 int idx[3];
                 TriRaster::StripTriangle(k, idx);
                 const TriVertex tri[3] = {quad[size_t(idx[0])], quad[size_t(idx[1])], quad[size_t(idx[2])]};
-                TriRaster::DrawStrip(window, colour, tri, 3, &texture, each.Data(), each.mPitch, format, false,
-                                     false);
+                TriRaster::DrawStrip(window, colour, tri, 3, &texture, each.Data(), each.mPitch, format,
+                                     false, false);
             }
             ASSERT_EQ(whole.mBytes, each.mBytes);
         }

@@ -51,24 +51,23 @@ template <typename O> struct BlitRowKernels
         SPLIT_ALL   // the filtered stretch
     };
 
-    // (d(256 - w) + s w) >> 8, or (d(256 - w) >> 8) + (s w >> 8) in the split channels.
-    template <Split SPLIT> static V Mix(V d16, V s16, V w16)
-    {
-        V dPart = O::Mul16(d16, O::Sub16(O::Set16(256), w16));
-        V sPart = O::Mul16(s16, w16);
-        V split = O::Add16(O::Srl16(dPart, 8), O::Srl16(sPart, 8));
-        if constexpr (SPLIT == SPLIT_ALL)
-            return split;
-        V joined = O::Srl16(O::Add16(dPart, sPart), 8);
-        V blue = O::BlueLanes();
-        return O::Or(O::And(blue, split), O::AndNot(blue, joined));
-    }
-
+    // The colour channels of (d(256 - w) + s w) >> 8, or (d(256 - w) >> 8) + (s w >> 8) in the split
+    // channels, with the alpha byte 0. Blue and red are worked on where they lie, green and alpha one
+    // byte down, so no lanes need unpacking; a split channel drops the low byte of d(256 - w) before
+    // the sum, which then carries nothing from it.
     template <Split SPLIT> static V MixPixels(V d, V s, V w)
     {
-        V wLo, wHi;
-        SpreadWeights(w, wLo, wHi);
-        return O::Pack16(Mix<SPLIT>(O::Lo8(d), O::Lo8(s), wLo), Mix<SPLIT>(O::Hi8(d), O::Hi8(s), wHi));
+        const V lowBytes = O::Set32(0x00FF00FF);
+        V w16 = O::Or(w, O::Sll32(w, 16));
+        V inv16 = O::Sub16(O::Set16(256), w16);
+        V redBlue = O::Add16(O::And(O::Mul16(O::And(d, lowBytes), inv16),
+                                    O::Set32(SPLIT == SPLIT_ALL ? 0xFF00FF00 : 0xFFFFFF00)),
+                             O::Mul16(O::And(s, lowBytes), w16));
+        V dGreen = O::Mul16(O::Srl16(d, 8), inv16);
+        if constexpr (SPLIT == SPLIT_ALL)
+            dGreen = O::And(dGreen, O::Set32(0xFF00));
+        V green = O::Add16(dGreen, O::Mul16(O::Srl16(s, 8), w16));
+        return O::Or(O::Srl16(redBlue, 8), O::And(green, O::Set32(0xFF00)));
     }
 
     static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
@@ -133,7 +132,7 @@ template <typename O> struct BlitRowKernels
         });
     }
 
-    template <Split SPLIT> static void OverStep(uint32_t* dp, const uint32_t* sp)
+    template <Split SPLIT> [[gnu::always_inline]] static void OverAt(uint32_t* dp, const uint32_t* sp)
     {
         V s = O::Load(sp);
         V a = O::Srl32(s, 24);
@@ -149,14 +148,20 @@ template <typename O> struct BlitRowKernels
         // Over clear pixels it is whole wherever the source shows, and the alpha is the source's.
         if (O::AllSet(O::CmpEq32(destAlpha, O::Zero()))) {
             V w = O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255));
-            O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, w), a));
+            O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, w), O::Sll32(a, 24)));
             return;
         }
         V outA = OutAlphaLanes(destAlpha, a);
-        O::Store(dp, WithAlpha(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), outA));
+        O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), O::Sll32(outA, 24)));
     }
 
-    static void Over(const BlitRect& r) { Rows(r, &BlitRowKernels::template OverStep<SPLIT_BLUE>); }
+    // The same step out of line, for callers that pass it on.
+    template <Split SPLIT> static void OverStep(uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT>(dp, sp); }
+
+    static void Over(const BlitRect& r)
+    {
+        Rows(r, [](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_BLUE>(dp, sp); });
+    }
 
     // The over-blend of line[columns[j]] onto dest[j], a vector of texels at a time; a vector stored
     // whole is read back whole without waiting on the store.
@@ -166,7 +171,7 @@ template <typename O> struct BlitRowKernels
         int j = 0;
         for (; j + N <= count; j += N) {
             O::Store(texels, O::LoadIndexed(line, columns + j));
-            OverStep<SPLIT_BLUE>(dest + j, texels);
+            OverAt<SPLIT_BLUE>(dest + j, texels);
         }
         if (j < count) {
             for (int k = 0; k < count - j; ++k)
@@ -177,7 +182,7 @@ template <typename O> struct BlitRowKernels
 
     static bool AllOpaque(V s) { return O::AllSet(O::CmpEq32(O::Srl32(s, 24), O::Set32(255))); }
 
-    static void OntoOpaqueStep(uint32_t* dp, const uint32_t* sp)
+    [[gnu::always_inline]] static void OntoOpaqueStep(uint32_t* dp, const uint32_t* sp)
     {
         V s = O::Load(sp);
         V a = O::Srl32(s, 24);
@@ -217,7 +222,7 @@ template <typename O> struct BlitRowKernels
                 j = end;
             }
             if (j < count)
-                Tail(dest + j, src + j, count - j, &OntoOpaqueStep);
+                Tail(dest + j, src + j, count - j, [](uint32_t* dp, const uint32_t* sp) { OntoOpaqueStep(dp, sp); });
         });
     }
 
@@ -406,7 +411,8 @@ template <typename O> struct BlitRowKernels
             __m128i a = _mm_srli_epi32(_mm_loadu_si128(in + j), 16);
             f.mPixels[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
         }
-        Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1}, &BlitRowKernels::template OverStep<SPLIT_ALL>);
+        Rows(BlitRect{f.mDest, 0, f.mPixels, 0, f.mWidth, 1},
+             [](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_ALL>(dp, sp); });
     }
 
     // The texels of count (at most N) rotated samples and their bilinear weights times

@@ -94,7 +94,9 @@ struct Fixture
 {
     Fixture() : mPath(WriteDescription()), mFont(&mApp, mPath), mTarget(&mApp)
     {
-        mTarget.Allocate(800, 600);
+        // Opaque black, as the peers' targets are.
+        std::vector<uint32_t> black(size_t(800) * 600, 0xFF000000);
+        mTarget.SetPixels(black.data(), 800, 600, true);
         // The description is read at construction; leave nothing behind.
         std::filesystem::remove_all(std::filesystem::path(mPath).parent_path());
     }

@@ -21,45 +21,64 @@ constexpr int SRC = 256;
 constexpr int DEST = 512;
 constexpr double ANGLE = 0.3;
 
-struct Fixture
+// A source and a destination in both libraries' forms: ours straight, pixman's premultiplied.
+struct Pictures
 {
-    Fixture() : mSrc(&mApp), mDest(&mApp)
+    Pictures(LumoAppBase* app, const std::vector<uint32_t>& pixels, int srcW, int srcH, int destW, int destH,
+             uint32_t destPixel)
+        : mSrc(app), mDest(app)
     {
-        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
-        mApp.mNativeDisplay = &mDisplay;
-        std::vector<uint32_t> pixels(size_t(SRC) * SRC);
-        for (int y = 0; y < SRC; ++y)
-            for (int x = 0; x < SRC; ++x)
-                pixels[size_t(y * SRC + x)] =
-                    uint32_t((x + y) & 0xFF) << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
-        mSrc.SetPixels(pixels.data(), SRC, SRC, true);
-        mDest.SetPixels(std::vector<uint32_t>(size_t(DEST) * DEST, 0xFF202020).data(), DEST, DEST, true);
-
-        // pixman wants premultiplied pixels.
+        mSrc.SetPixels(pixels.data(), srcW, srcH, true);
+        mDest.SetPixels(std::vector<uint32_t>(size_t(destW) * size_t(destH), destPixel).data(), destW, destH,
+                        true);
         mPremultiplied.resize(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
             uint32_t p = pixels[i], a = p >> 24;
             auto pm = [&](int shift) { return (((p >> shift) & 0xFF) * a / 255) << shift; };
             mPremultiplied[i] = (a << 24) | pm(16) | pm(8) | pm(0);
         }
-        mPixmanDest.assign(size_t(DEST) * DEST, 0xFF202020);
-        mPixSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, SRC, SRC, mPremultiplied.data(), SRC * 4);
-        mPixDest = pixman_image_create_bits(PIXMAN_a8r8g8b8, DEST, DEST, mPixmanDest.data(), DEST * 4);
+        mPixmanDest.assign(size_t(destW) * size_t(destH), destPixel);
+        mPixSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, srcW, srcH, mPremultiplied.data(), srcW * 4);
+        mPixDest = pixman_image_create_bits(PIXMAN_a8r8g8b8, destW, destH, mPixmanDest.data(), destW * 4);
     }
-    ~Fixture()
+    ~Pictures()
     {
         pixman_image_unref(mPixSrc);
         pixman_image_unref(mPixDest);
     }
 
-    LumoAppBase mApp;
-    NativeDisplay mDisplay;
     MemoryImage mSrc;
     MemoryImage mDest;
     std::vector<uint32_t> mPremultiplied;
     std::vector<uint32_t> mPixmanDest;
     pixman_image_t* mPixSrc;
     pixman_image_t* mPixDest;
+};
+
+struct BenchDisplay
+{
+    BenchDisplay()
+    {
+        mDisplay.SetPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+        mApp.mNativeDisplay = &mDisplay;
+    }
+    LumoAppBase mApp;
+    NativeDisplay mDisplay;
+};
+
+std::vector<uint32_t> Gradient()
+{
+    std::vector<uint32_t> pixels(size_t(SRC) * SRC);
+    for (int y = 0; y < SRC; ++y)
+        for (int x = 0; x < SRC; ++x)
+            pixels[size_t(y * SRC + x)] =
+                uint32_t((x + y) & 0xFF) << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+    return pixels;
+}
+
+struct Fixture : BenchDisplay, Pictures
+{
+    Fixture() : Pictures(&mApp, Gradient(), SRC, SRC, DEST, DEST, 0xFF202020) {}
 };
 
 Fixture& Get()
@@ -120,18 +139,27 @@ void StretchLumo(benchmark::State& state, bool quick)
     Rate(state, double(w) * h);
 }
 
+// draw() at each step with pixman's source scaled by (sx, sy) under filter.
+template <typename Draw>
+void ScaledPixman(benchmark::State& state, Pictures& f, double sx, double sy, pixman_filter_t filter,
+                  Draw draw)
+{
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
+    pixman_image_set_transform(f.mPixSrc, &t);
+    pixman_image_set_filter(f.mPixSrc, filter, nullptr, 0);
+    for (auto _ : state)
+        draw();
+    pixman_image_set_transform(f.mPixSrc, nullptr);
+}
+
 void StretchPixman(benchmark::State& state, pixman_filter_t filter)
 {
     Fixture& f = Get();
     int w = int(state.range(0)), h = int(state.range(1));
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(SRC) / w),
-                                pixman_double_to_fixed(double(SRC) / h));
-    pixman_image_set_transform(f.mPixSrc, &t);
-    pixman_image_set_filter(f.mPixSrc, filter, nullptr, 0);
-    for (auto _ : state)
+    ScaledPixman(state, f, double(SRC) / w, double(SRC) / h, filter, [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, 0, 0, 0, 0, 0, 0, w, h);
-    pixman_image_set_transform(f.mPixSrc, nullptr);
+    });
     Rate(state, double(w) * h);
 }
 
@@ -174,6 +202,59 @@ void BM_BoxStretch_Pixman(benchmark::State& state)
     free(params);
     Rate(state, double(w) * h);
 }
+
+// The small stretches of an effect frame: a soft 32 x 32 cell enlarged to 35 x 35 and halved to 16 x 16,
+// over a destination of partial alpha as effects leave it, side by side across the destination.
+constexpr int CELL = 32, CELLS = 12, CELLS_W = CELLS * 40, CELLS_H = 40;
+
+std::vector<uint32_t> Blob()
+{
+    std::vector<uint32_t> pixels(size_t(CELL) * CELL);
+    for (int y = 0; y < CELL; ++y)
+        for (int x = 0; x < CELL; ++x) {
+            int cx = x - CELL / 2, cy = y - CELL / 2, d2 = (cx * cx + cy * cy) * 64 / (CELL * CELL / 4);
+            uint32_t a = d2 >= 64 ? 0 : uint32_t(255 - d2 * 4);
+            pixels[size_t(y * CELL + x)] = a << 24 | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x80;
+        }
+    return pixels;
+}
+
+struct CellFixture : Pictures
+{
+    CellFixture() : Pictures(&Get().mApp, Blob(), CELL, CELL, CELLS_W, CELLS_H, 0x80402010) {}
+};
+
+CellFixture& Cells()
+{
+    static CellFixture f;
+    return f;
+}
+
+void BM_FilteredCells_Lumo(benchmark::State& state)
+{
+    CellFixture& f = Cells();
+    const int side = int(state.range(0));
+    for (auto _ : state)
+        for (int k = 0; k < CELLS; ++k)
+            f.mDest.BlitStretched(&f.mSrc, Rect(k * 40 + k % 3, 1 + k % 2, side, side),
+                                  Rect(0, 0, CELL, CELL), Rect(0, 0, CELLS_W, CELLS_H), Color::White,
+                                  DRAWMODE_NORMAL, false);
+    Rate(state, double(side) * side * CELLS);
+}
+
+void BM_BilinearCells_Pixman(benchmark::State& state)
+{
+    CellFixture& f = Cells();
+    const int side = int(state.range(0));
+    ScaledPixman(state, f, double(CELL) / side, double(CELL) / side, PIXMAN_FILTER_BILINEAR, [&] {
+        for (int k = 0; k < CELLS; ++k)
+            pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, 0, 0, 0, 0,
+                                     k * 40 + k % 3, 1 + k % 2, side, side);
+    });
+    Rate(state, double(side) * side * CELLS);
+}
+BENCHMARK(BM_FilteredCells_Lumo)->Arg(35)->Arg(16);
+BENCHMARK(BM_BilinearCells_Pixman)->Arg(35)->Arg(16);
 
 // An enlargement and a reduction of the 256 x 256 picture.
 #define STRETCH_SIZES Args({480, 400})->Args({100, 90})

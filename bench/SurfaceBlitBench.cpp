@@ -43,12 +43,15 @@ enum Path
     TINTED_ADDITIVE,
     TINTED_ROTATED,
     PALETTE_ROTATED,
-    LAST_PATH = PALETTE_ROTATED
+    QUICK_REDUCTION,
+    SMOOTH_REDUCTION,
+    LAST_PATH = SMOOTH_REDUCTION
 };
 
 const char* const PATH_NAMES[] = {"alpha",           "additive",       "rotated",        "quick stretch",
                                   "smooth stretch",  "matrix",         "mirrored",       "tinted",
-                                  "tinted additive", "tinted rotated", "palette rotated"};
+                                  "tinted additive", "tinted rotated", "palette rotated", "quick reduction",
+                                  "smooth reduction"};
 
 // The colour of the tinted paths: neither white nor grey, and not opaque.
 const Color TINT(255, 160, 96, 200);
@@ -58,6 +61,18 @@ void SizeOf(int arg, int& w, int& h)
 {
     w = arg;
     h = arg == 800 ? 600 : arg;
+}
+
+// The stretches enlarge the source's top left quarter into w x h; the reductions draw the whole w x h
+// source into w / 2 x h / 2, and are counted by the pixels they draw.
+bool Reduces(Path path)
+{
+    return path == QUICK_REDUCTION || path == SMOOTH_REDUCTION;
+}
+
+double DrawnPixels(Path path, int w, int h)
+{
+    return Reduces(path) ? double(w / 2) * (h / 2) : double(w) * h;
 }
 
 std::vector<uint32_t> SoftPixels(int w, int h, uint32_t rgb)
@@ -135,6 +150,11 @@ void DrawPath(DDImage& dest, MemoryImage& src, Path path, int w, int h)
     case SMOOTH_STRETCH:
         dest.BlitStretched(&src, Rect(0, 0, w, h), Rect(0, 0, w / 2, h / 2), all, white, 0, false);
         break;
+    case QUICK_REDUCTION:
+    case SMOOTH_REDUCTION:
+        dest.BlitStretched(&src, Rect(0, 0, w / 2, h / 2), Rect(0, 0, w, h), all, white, 0,
+                           path == QUICK_REDUCTION);
+        break;
     case MATRIX: {
         Matrix3 identity;
         dest.BlitMatrix(&src, w / 2.0f, h / 2.0f, identity, all, white, 0, Rect(0, 0, w, h), false);
@@ -170,12 +190,12 @@ void BM_Surface(benchmark::State& state)
         DrawPath(*display.mDest, src, path, w, h);
     SetSimdLevel(level);
     state.SetLabel(std::string(plain ? "plain " : "") + PATH_NAMES[path]);
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(DrawnPixels(path, w, h) * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
 }
 
-// pixman's composite of the same work: over, add, a bilinear transform, nearest and bilinear scaling, a
-// nearest mirroring transform; tinted paths through a solid mask of component alpha. The palette source
+// pixman's composite of the same work: over, add, a bilinear transform, nearest and bilinear scaling by a
+// half (enlarging) and by two (reducing), a nearest mirroring transform; tinted paths through a solid mask of component alpha. The palette source
 // is given to pixman as its plain pixels.
 void BM_Pixman(benchmark::State& state)
 {
@@ -224,30 +244,41 @@ void BM_Pixman(benchmark::State& state)
         pixman_image_set_transform(src, &t);
         pixman_image_set_filter(src, path == QUICK_STRETCH ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
                                 nullptr, 0);
+    } else if (Reduces(path)) {
+        // Each destination pixel's centre falls on the corner its 2 x 2 source pixels share, so the bilinear
+        // filter averages them evenly, as the smooth stretch's averaging does at this scale.
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_int_to_fixed(2), pixman_int_to_fixed(2));
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, path == QUICK_REDUCTION ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+                                nullptr, 0);
     }
+    const int drawnW = Reduces(path) ? w / 2 : w, drawnH = Reduces(path) ? h / 2 : h;
     for (auto _ : state)
-        pixman_image_composite32(op, src, mask, dest, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(op, src, mask, dest, 0, 0, 0, 0, 0, 0, drawnW, drawnH);
     if (mask)
         pixman_image_unref(mask);
     pixman_image_unref(src);
     pixman_image_unref(dest);
     state.SetLabel(std::string("pixman ") + PATH_NAMES[path]);
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(DrawnPixels(path, w, h) * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
 }
 
-// Every layout, path and size; PLAIN 1 asks for the plain loops.
-template <int PLAIN> void PathArgs(benchmark::internal::Benchmark* b)
-{
-    for (int layout : {L565, L555, L888})
-        for (int path = ALPHA; path <= LAST_PATH; ++path)
-            for (int size : {16, 64, 800})
-                b->Args({layout, path, size, PLAIN});
-}
-BENCHMARK(BM_Surface)->Apply(PathArgs<0>);
-BENCHMARK(BM_Pixman)->Apply(PathArgs<0>);
-// The plain loops of every path, to show what the vector rows give.
-BENCHMARK(BM_Surface)->Apply(PathArgs<1>);
+// Every layout, path and size, ours and pixman's taking turns case by case, so that each ratio compares
+// runs moments apart on a shared machine; then the plain loops of every path, to show what the vector rows
+// give.
+const bool PATHS_REGISTERED = [] {
+    for (int plain : {0, 1})
+        for (int layout : {L565, L555, L888})
+            for (int path = ALPHA; path <= LAST_PATH; ++path)
+                for (int size : {16, 64, 800}) {
+                    benchmark::RegisterBenchmark("BM_Surface", BM_Surface)->Args({layout, path, size, plain});
+                    if (!plain)
+                        benchmark::RegisterBenchmark("BM_Pixman", BM_Pixman)->Args({layout, path, size, 0});
+                }
+    return true;
+}();
 
 // The synthetic board frame.
 struct FrameSprites

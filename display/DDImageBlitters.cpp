@@ -104,6 +104,15 @@ struct BlitArea
 bool ClipBlit(const MemoryImage& src, const DDImage& dest, int x, int y, const Rect& srcRect, bool mirrored,
               BlitArea& area)
 {
+    // Most sprites land whole inside both images; the general case below gives them the same area. The
+    // sums are taken in 64 bits so that huge rectangles fall through to it.
+    const int64_t right = int64_t(srcRect.mX) + srcRect.mWidth, bottom = int64_t(srcRect.mY) + srcRect.mHeight;
+    if (srcRect.mX >= 0 && srcRect.mY >= 0 && srcRect.mWidth > 0 && srcRect.mHeight > 0 && right <= src.mWidth &&
+        bottom <= src.mHeight && x >= 0 && y >= 0 && int64_t(x) + srcRect.mWidth <= dest.mWidth &&
+        int64_t(y) + srcRect.mHeight <= dest.mHeight) {
+        area = BlitArea{x, y, srcRect.mX, srcRect.mY, srcRect.mWidth, srcRect.mHeight, x + srcRect.mWidth - 1};
+        return true;
+    }
     Rect s = srcRect.Intersection(Rect(0, 0, src.mWidth, src.mHeight));
     if (s.mWidth <= 0 || s.mHeight <= 0)
         return false;
@@ -458,7 +467,7 @@ template <class Fn> void ByDepth(const SurfaceView& view, Fn&& fn)
 void DDImage::BlitSurfaceRuns(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color,
                               bool additive, bool mirrored)
 {
-    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
     if (!src)
         return;
     src->mDrawn = true;
@@ -485,12 +494,13 @@ void DDImage::BlitSurfaceRuns(Image* srcImage, int x, int y, const Rect& srcRect
 
 void DDImage::BlitNormal(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color)
 {
-    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
     if (!src)
         return;
     src->mDrawn = true;
-    auto* srcDD = dynamic_cast<DDImage*>(src);
     bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+    // Only a volatile source or an opaque one needs to know whether it is a surface image.
+    auto* srcDD = src->mIsVolatile ? dynamic_cast<DDImage*>(src) : nullptr;
     bool direct = src->mIsVolatile && !(srcDD && srcDD->mSurface) && !mVideoOnly && white;
     if (!direct) {
         src->RefreshAlphaFlags();
@@ -498,6 +508,8 @@ void DDImage::BlitNormal(Image* srcImage, int x, int y, const Rect& srcRect, con
             BlitSurfaceRuns(src, x, y, srcRect, color, false, false);
             return;
         }
+        if (!src->mIsVolatile)
+            srcDD = dynamic_cast<DDImage*>(src);
         if (srcDD && srcDD->GetSurface() && !(!mWantVideoMemory && srcDD->mWantVideoMemory)) {
             BlitFromSurface(srcDD, x, y, srcRect);
             return;

@@ -271,7 +271,7 @@ template <class Draw> void DDImage::DrawThroughRasterizer(Image* src, Draw&& dra
 {
     if (src)
         src->mDrawn = true;
-    auto* memory = dynamic_cast<MemoryImage*>(src);
+    MemoryImage* memory = src ? src->AsMemoryImage() : nullptr;
     if (!memory || !GetSurface() || !LockSurface())
         return;
     if (int format = RasterFormatOfLock())

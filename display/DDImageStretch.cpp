@@ -57,6 +57,15 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
         rows = nullptr;
     // The quick loops' tinted rules: the destination weight from (alpha x a) / 255, no grey form.
     const TintRule rule{{k[0], k[1], k[2]}, a, false, false, true, 0xFFFFFFFF};
+    enum class Kernel
+    {
+        TINTED_ADD,
+        TINTED,
+        ADD,
+        OVER
+    };
+    const Kernel kernel = tinted ? (additive ? Kernel::TINTED_ADD : Kernel::TINTED)
+                                 : (additive ? Kernel::ADD : Kernel::OVER);
     constexpr int CHUNK = 256;
     uint32_t gathered[CHUNK];
     int gatheredRow = -1; // the source row in gathered when the whole destination row fits it
@@ -73,19 +82,33 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
             for (int x = 0; x < dest.mWidth; x += CHUNK) {
                 int n = std::min(CHUNK, dest.mWidth - x);
                 // Enlarged rows repeat their source row: it is gathered once.
-                if (dest.mWidth > CHUNK || sy != gatheredRow)
-                    for (int i = 0; i < n; ++i)
-                        gathered[i] = at(x + i);
+                if (dest.mWidth > CHUNK || sy != gatheredRow) {
+                    const int* from = columns.data() + x;
+                    if (indices) {
+                        for (int i = 0; i < n; ++i)
+                            gathered[i] = native[indices[base + static_cast<size_t>(from[i])]];
+                    } else {
+                        const uint32_t* row = native + base;
+                        for (int i = 0; i < n; ++i)
+                            gathered[i] = row[from[i]];
+                    }
+                }
                 gatheredRow = dest.mWidth > CHUNK ? -1 : sy;
-                const SurfaceRect rect{out + x, destPitch, gathered, 0, n, 1, false};
-                if (tinted && additive)
-                    tinted->mAdd(rect, layout, rule);
-                else if (tinted)
-                    tinted->mTint(rect, layout, rule);
-                else if (additive)
-                    rows->mSurfaceAdd(out + x, gathered, n, layout, 0xFFFFFFFF);
-                else
-                    rows->mSurfaceOver(out + x, gathered, n, layout, false);
+                P* to = out + x;
+                switch (kernel) {
+                case Kernel::TINTED_ADD:
+                    tinted->mAdd(SurfaceRect{to, destPitch, gathered, 0, n, 1, false}, layout, rule);
+                    break;
+                case Kernel::TINTED:
+                    tinted->mTint(SurfaceRect{to, destPitch, gathered, 0, n, 1, false}, layout, rule);
+                    break;
+                case Kernel::ADD:
+                    rows->mSurfaceAdd(to, gathered, n, layout, 0xFFFFFFFF);
+                    break;
+                case Kernel::OVER:
+                    rows->mSurfaceOver(to, gathered, n, layout, false);
+                    break;
+                }
             }
             continue;
         }
@@ -124,7 +147,7 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                  const Color& color, int mode, bool mirrored)
 {
-    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
     if (!src)
         return;
     src->mDrawn = true;
@@ -136,10 +159,11 @@ void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Re
         !(mirrored ? MemoryImage::StretchSourceRectMirrored(destRect, bounds, inside, dest, source)
                    : MemoryImage::StretchSourceRect(destRect, bounds, inside, dest, source)))
         return;
-    auto* srcDD = dynamic_cast<DDImage*>(src);
     bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
     src->RefreshAlphaFlags();
-    if (!mirrored && srcDD && white && mode == 0 && !src->mHasAlpha && srcDD->GetSurface()) {
+    // Only an opaque source can go surface to surface, so only it is asked whether it is a surface image.
+    DDImage* srcDD = !mirrored && white && mode == 0 && !src->mHasAlpha ? dynamic_cast<DDImage*>(src) : nullptr;
+    if (srcDD && srcDD->GetSurface()) {
         Platform::DDRect to{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
         Platform::DDRect from{static_cast<int32_t>(source.mX), static_cast<int32_t>(source.mY),
                               static_cast<int32_t>(source.mX + source.mWidth),

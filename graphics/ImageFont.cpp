@@ -7,12 +7,15 @@
 #include "foundation/StringHelpers.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
+#include "graphics/GlyphTarget.h"
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace Lumo {
 
@@ -47,6 +50,10 @@ struct GlyphRecord
     Color mColor;
     bool mAlphaCorrection;
     GlyphRecord* mNext;
+    // Drawn straight into the target from the layer's texels.
+    ActiveFontLayer* mDirectLayer;
+    size_t mTexelOffset;
+    size_t mTexelPitch;
 };
 
 // Every image font draws through one scratch pool, sorted by draw order into 256 buckets, so drawing
@@ -57,6 +64,7 @@ struct GlyphScratch
     std::array<GlyphRecord, ImageFont::MAX_GLYPH_RECORDS> mRecords;
     std::array<GlyphRecord*, 256> mHeads;
     std::array<GlyphRecord*, 256> mTails;
+    std::vector<uint32_t> mStrip; // the texels of glyphs drawn side by side as one piece
 };
 
 GlyphScratch& Scratch()
@@ -67,6 +75,66 @@ GlyphScratch& Scratch()
 
 // Makes sure the pool exists before main, so no two threads race to create it.
 [[maybe_unused]] GlyphScratch& gScratchAtStart = Scratch();
+
+// Glyphs of one layer side by side on one row, none over another and at most this far apart, are
+// blended as one strip: the blend is per pixel, and clear texels between them leave the target as it is.
+constexpr int64_t MAX_STRIP_GAP = 16;
+
+// A glyph row is short: copied in pieces of fixed size, which take no library call.
+void CopyTexels(uint32_t* out, const uint32_t* in, int count)
+{
+    constexpr int PIECE = 4;
+    int x = 0;
+    for (; x + PIECE <= count; x += PIECE)
+        std::memcpy(out + x, in + x, PIECE * sizeof(uint32_t));
+    for (; x < count; ++x)
+        out[x] = in[x];
+}
+
+// Draws the direct record first, with the ones after it that join its strip; returns the record after
+// the last one drawn, or first when it must take the general draw.
+GlyphRecord* DrawDirect(const GlyphTarget& target, GlyphRecord* first, std::vector<uint32_t>& strip)
+{
+    const int height = first->mSrcRect.mHeight;
+    const int left = target.DestX(first->mX);
+    const int top = target.DestY(first->mY);
+    int64_t right = int64_t{left} + first->mSrcRect.mWidth;
+    GlyphRecord* end = first->mNext;
+    for (; end && end->mDirectLayer == first->mDirectLayer && end->mY == first->mY &&
+           end->mSrcRect.mHeight == height && end->mColor == first->mColor;
+         end = end->mNext) {
+        const int64_t x = target.DestX(end->mX);
+        if (x < right || x - right > MAX_STRIP_GAP)
+            break;
+        right = x + end->mSrcRect.mWidth;
+    }
+    uint32_t* dest = right - left <= INT32_MAX ? target.At(left, top, int(right - left), height) : nullptr;
+    if (!dest || end == first->mNext) {
+        // Alone, or a strip cut by the clip: the glyph by itself, from its own texels.
+        dest = target.At(left, top, first->mSrcRect.mWidth, height);
+        if (!dest)
+            return first;
+        target.Tint(dest, first->mDirectLayer->Texels() + first->mTexelOffset, first->mTexelPitch,
+                    first->mSrcRect.mWidth, height, first->mColor);
+        first->mImage->mDrawn = true;
+        target.NoteChanged();
+        return first->mNext;
+    }
+    const size_t width = size_t(right - left);
+    strip.assign(width * size_t(height), 0);
+    for (GlyphRecord* r = first; r != end; r = r->mNext) {
+        const uint32_t* texels = r->mDirectLayer->Texels() + r->mTexelOffset;
+        uint32_t* out = strip.data() + (target.DestX(r->mX) - left);
+        for (int y = 0; y < height; ++y)
+            CopyTexels(out + size_t(y) * width, texels + size_t(y) * r->mTexelPitch, r->mSrcRect.mWidth);
+    }
+    target.Tint(dest, strip.data(), width, int(width), height, first->mColor);
+    for (GlyphRecord* r = first; r != end; r = r->mNext) {
+        r->mImage->mDrawn = true;
+        target.NoteChanged();
+    }
+    return end;
+}
 
 // Glyph images built while preparing stay within these bounds.
 constexpr double MAX_SCRATCH_SIDE = 65536.0;
@@ -112,6 +180,58 @@ const ActiveFontLayer::Glyph& ActiveFontLayer::GlyphFor(char c)
         glyph.mSrcRect = found != mScaledCharImageRects.end() ? found->second : Rect();
     }
     return glyph;
+}
+
+bool ActiveFontLayer::FindTexels(char c, size_t& offset, size_t& pitch)
+{
+    MemoryImage* source = mScaledImage;
+    Glyph& glyph = mGlyphs[static_cast<unsigned char>(c)];
+    const Rect& r = glyph.mSrcRect;
+    if (!source || !SourceInside(r, source->mWidth, source->mHeight))
+        return false;
+    if (!(source->mColorTable && source->mColorIndices)) {
+        if (!source->mBits)
+            return false;
+        mTexelsFromPalette = false;
+        offset = size_t(r.mY) * size_t(source->mWidth) + size_t(r.mX);
+        pitch = size_t(source->mWidth);
+        return true;
+    }
+    const uint32_t* table = source->mColorTable.get();
+    const uint8_t* indices = source->mColorIndices.get();
+    if (!mTexelsFromPalette || mTexelTable != table || mTexelIndices != indices ||
+        mTexelStamp != source->mBitsChangedCount) {
+        mPaletteTexels.clear();
+        for (Glyph& other : mGlyphs)
+            other.mTexelStart = -1;
+        mTexelTable = table;
+        mTexelIndices = indices;
+        mTexelStamp = source->mBitsChangedCount;
+        mTexelsFromPalette = true;
+    }
+    const size_t width = size_t(r.mWidth);
+    if (glyph.mTexelStart < 0) {
+        // Glyph rectangles may overlap; the copies stay within about the sheet's own size.
+        const size_t area = width * size_t(r.mHeight);
+        if (mPaletteTexels.size() + area > source->PixelCount() + 65536)
+            return false;
+        glyph.mTexelStart = int64_t(mPaletteTexels.size());
+        mPaletteTexels.resize(mPaletteTexels.size() + area);
+        uint32_t* out = mPaletteTexels.data() + glyph.mTexelStart;
+        for (int y = 0; y < r.mHeight; ++y) {
+            const uint8_t* row = indices + size_t(r.mY + y) * size_t(source->mWidth) + size_t(r.mX);
+            for (size_t x = 0; x < width; ++x)
+                *out++ = table[row[x]];
+        }
+    }
+    offset = size_t(glyph.mTexelStart);
+    pitch = width;
+    return true;
+}
+
+const uint32_t* ActiveFontLayer::Texels() const
+{
+    return mTexelsFromPalette ? mPaletteTexels.data() : mScaledImage->mBits.get();
 }
 
 ImageFont::ImageFont(LumoAppBase* app, const std::string& descPath) : mFontData(new FontData)
@@ -373,6 +493,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
     EnsureLayers();
     const bool tint = g->GetTintImages();
     g->SetTintImages(true);
+    GlyphTarget target;
+    const bool direct = target.Open(g);
 
     int used = 0;
     bool full = false;
@@ -424,8 +546,24 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             GlyphRecord& record = scratch.mRecords[used++];
             const int glyphX = Saturate(gx);
             const int glyphY = Saturate(gy);
-            record = GlyphRecord{active->mScaledImage,       glyphX, glyphY, src, layer->mDrawMode, drawColor,
-                                 layer->mUseAlphaCorrection, nullptr};
+            record = GlyphRecord{active->mScaledImage,
+                                 glyphX,
+                                 glyphY,
+                                 src,
+                                 layer->mDrawMode,
+                                 drawColor,
+                                 layer->mUseAlphaCorrection,
+                                 nullptr,
+                                 nullptr,
+                                 0,
+                                 0};
+            // The tinted normal blend of an image other than the target's goes straight in; the
+            // untinted one reads a palette source in its own way and stays with the general draw.
+            const int mode = layer->mDrawMode != -1 ? layer->mDrawMode : g->GetDrawMode();
+            if (direct && mode == DRAWMODE_NORMAL && !drawColor.IsWhite() && active->mScaledImage &&
+                active->mScaledImage != target.mImage &&
+                active->FindTexels(c, record.mTexelOffset, record.mTexelPitch))
+                record.mDirectLayer = active.get();
             if (scratch.mTails[bucket])
                 scratch.mTails[bucket]->mNext = &record;
             else
@@ -442,7 +580,14 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
 
     const Color saved = g->GetColor();
     for (GlyphRecord* head : scratch.mHeads) {
-        for (GlyphRecord* record = head; record; record = record->mNext) {
+        for (GlyphRecord* record = head; record;) {
+            if (record->mDirectLayer) {
+                GlyphRecord* after = DrawDirect(target, record, scratch.mStrip);
+                if (after != record) {
+                    record = after;
+                    continue;
+                }
+            }
             int mode = g->GetDrawMode();
             if (record->mDrawMode != -1)
                 g->SetDrawMode(record->mDrawMode);
@@ -450,6 +595,7 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             if (record->mImage)
                 g->DrawImage(record->mImage, record->mX, record->mY, record->mSrcRect);
             g->SetDrawMode(mode);
+            record = record->mNext;
         }
     }
     g->SetColor(saved);

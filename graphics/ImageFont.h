@@ -2,6 +2,8 @@
 #include "graphics/Font.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,11 +39,23 @@ public:
     {
         CharData* mData = nullptr;
         Rect mSrcRect;
+        int64_t mTexelStart = -1; // the glyph's looked-up texels in the palette copy, -1 before
     };
     const Glyph& GlyphFor(char c);
 
+    // Where the direct draw reads a glyph's ARGB texels, as an offset from Texels() and a pitch, or
+    // false when the layer's image has no pixels to read that way. A palette image's glyphs are looked
+    // up once and kept until its pixels change.
+    bool FindTexels(char c, size_t& offset, size_t& pitch);
+    const uint32_t* Texels() const;
+
 private:
     std::array<Glyph, 256> mGlyphs{};
+    std::vector<uint32_t> mPaletteTexels;
+    const uint32_t* mTexelTable = nullptr;
+    const uint8_t* mTexelIndices = nullptr;
+    int mTexelStamp = 0;
+    bool mTexelsFromPalette = false;
 };
 
 // The bitmap font most text is drawn with: a shared description used at a point size, a scale and a set

@@ -167,6 +167,19 @@ struct Avx2RunOps
         return _mm256_shuffle_epi8(v, order);
     }
     static __m256i MulPairs(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+    // The channels of pixels 2k and 2k + 1 added, in 16-bit lanes: sums 0-1 in the low half, 2-3 in
+    // the high one.
+    static __m256i PairSums(__m256i v)
+    {
+        const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, //
+                                               0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, order), _mm256_set1_epi8(1));
+    }
+    // The pair sums of pixels 0-7 and 8-15 as eight pixels, in order.
+    static __m256i PackPairSums(__m256i lo, __m256i hi)
+    {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+    }
     // The sums of pixels sources[0] and sources[1], a run of four columns a vector: each half
     // holds two columns of one pixel, and the halves are added at the end.
     template <int QUADS>

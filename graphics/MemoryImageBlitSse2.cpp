@@ -167,6 +167,14 @@ struct Sse2RunOps
     }
     static __m128i PairUp(__m128i v) { return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)); }
     static __m128i MulPairs(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+    // The channels of pixels 0 and 1, and of 2 and 3, added in 16-bit lanes.
+    static __m128i PairSums(__m128i v)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+    }
+    static __m128i PackPairSums(__m128i lo, __m128i hi) { return _mm_packus_epi16(lo, hi); }
     // The sums of pixel sources[0], a run of four columns two at a time.
     template <int QUADS>
     static __m128i QuadSums(const uint16_t* columns, const int* sources, const int16_t* weights)

@@ -352,6 +352,7 @@ struct StretchPlan
     std::vector<int16_t> mRunWeights;
     std::vector<int32_t> mRunBias;
     int mRunPairs = 0, mRunStride = 0;
+    bool mHalves = false;
     // The rows down of each destination row, two at a time, for the run form.
     std::vector<FilterRowPair> mRowPairs;
     std::vector<int> mRowFirst;
@@ -386,6 +387,23 @@ struct StretchPlan
                 RunTaps(mTaps, d.mWidth, areaW, mRunSources, mRunWeights, mRunBias, mRunPairs, mRunStride);
         if (mRuns)
             PairRows(d.mHeight);
+        mHalves = mRuns && mRunPairs == 1 && Halving(d.mWidth, d.mHeight);
+    }
+
+    // Whether each destination pixel is the mean of a 2 x 2 block, every weight 128 both ways, with
+    // the blocks of a row side by side (the effect cells drawn at half size).
+    bool Halving(int width, int height) const
+    {
+        for (int j = 0; j < width; ++j) {
+            const int16_t* w = &mRunWeights[size_t(j) * 8];
+            if (mRunSources[size_t(j)] != mRunSources[0] + 2 * j || w[0] != 128 || w[1] != 128)
+                return false;
+        }
+        for (int i = 0; i < height; ++i)
+            if (mRowFirst[size_t(i) + 1] - mRowFirst[size_t(i)] != 1 ||
+                mRowPairs[size_t(mRowFirst[size_t(i)])].mWeights != (128 | 128 << 8))
+                return false;
+        return true;
     }
 
     // The byte products take weights of at most 255: a row of weight 256 (the only larger one, as
@@ -461,7 +479,7 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
         runs({out, pitch, d.mWidth, count, texels, size_t(src->mWidth), areaW, plan.mRowPairs.data(),
               plan.mRowFirst.data() + first, plan.mRowOffset.data() + first, columns.data(),
               plan.mRunSources.data(), plan.mRunWeights.data(), plan.mRunBias.data(), plan.mRunPairs,
-              plan.mRunStride});
+              plan.mRunStride, plan.mHalves});
         return true;
     }
     sums.resize((size_t(d.mWidth) + 4) * 4);

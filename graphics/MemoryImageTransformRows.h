@@ -42,6 +42,8 @@ struct FilteredRunStretch
     const int32_t* mBias;
     int mRunPairs;
     int mStride;
+    // Pixel j takes columns mSources[0] + 2j and the one after, and each row one pair, all at 128.
+    bool mHalves;
 };
 
 class MemoryImage;

@@ -54,10 +54,14 @@ template <typename O, typename L> struct FilteredRunKernels
     // Up to KEPT pairs a row have their rows and weights worked out once, not at every column.
     static constexpr int KEPT = 4;
 
-    static void ColumnSums(const FilteredRunStretch& f, int i)
+    [[gnu::always_inline]] static void ColumnSums(const FilteredRunStretch& f, int i)
     {
-        const FilterRowPair* pair = f.mPairs + f.mRowFirst[i];
-        const int total = f.mRowFirst[i + 1] - f.mRowFirst[i];
+        // Held apart from f, which the vector stores could otherwise change for the compiler.
+        const FilterRowPair* const pair = f.mPairs + f.mRowFirst[i];
+        const int total = f.mRowFirst[i + 1] - f.mRowFirst[i], width = f.mAreaWidth;
+        const uint32_t* const texels = f.mTexels;
+        const size_t pitch = f.mTexelPitch;
+        uint16_t* const sums = f.mColumns;
         const V offset = O::Set16(f.mRowOffset[i]);
         const uint32_t* a[KEPT];
         const uint32_t* b[KEPT];
@@ -66,20 +70,24 @@ template <typename O, typename L> struct FilteredRunKernels
         for (int done = 0; done < total || done == 0; done += KEPT) {
             const int pairs = std::min(KEPT, total - done);
             for (int p = 0; p < pairs; ++p) {
-                a[p] = f.mTexels + size_t(pair[done + p].mFirst) * f.mTexelPitch;
-                b[p] = f.mTexels + size_t(pair[done + p].mSecond) * f.mTexelPitch;
+                a[p] = texels + size_t(pair[done + p].mFirst) * pitch;
+                b[p] = texels + size_t(pair[done + p].mSecond) * pitch;
                 w[p] = O::Set16(pair[done + p].mWeights);
             }
-            uint16_t* columns = done == 0 ? f.mColumns : f.mColumns + size_t(f.mAreaWidth + 8) * 4;
+            uint16_t* const columns = done == 0 ? sums : sums + size_t(width + 8) * 4;
             const V start = done == 0 ? offset : O::Zero();
             // One or two pairs (enlargements and the usual reductions) with the count fixed for the compiler.
+            // The last vector of a row of N columns or more ends at the area's end: the columns it
+            // takes twice are given the same sums again.
             auto across = [&](auto fixed) {
                 constexpr int PAIRS = decltype(fixed)::value;
                 int x = 0;
-                for (; x + N <= f.mAreaWidth; x += N)
+                for (; x + N <= width; x += N)
                     SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
-                if (x < f.mAreaWidth)
-                    SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, f.mAreaWidth - x);
+                if (x < width && width >= N)
+                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, width - N, N);
+                else if (x < width)
+                    SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
             };
             if (pairs == 1)
                 across(std::integral_constant<int, 1>());
@@ -88,10 +96,8 @@ template <typename O, typename L> struct FilteredRunKernels
             else
                 across(std::integral_constant<int, 0>());
             if (done > 0)
-                for (int k = 0; k < f.mAreaWidth * 4; k += 2 * N) {
-                    uint16_t* to = f.mColumns + k;
-                    O::Store16(to, O::Add16(O::Load16(to), O::Load16(columns + k)));
-                }
+                for (int k = 0; k < width * 4; k += 2 * N)
+                    O::Store16(sums + k, O::Add16(O::Load16(sums + k), O::Load16(columns + k)));
         }
     }
 
@@ -114,9 +120,10 @@ template <typename O, typename L> struct FilteredRunKernels
             ColumnSums(f, i);
             uint32_t* const row = dest + size_t(i) * pitch;
             for (int j = 0; j < width; j += N) {
+                const int first = LastVectorAt(j, width);
                 V part[4];
                 for (int g = 0; g < 4; ++g) {
-                    const int at = j + g * GROUP;
+                    const int at = first + g * GROUP;
                     V sum = O::Load(reinterpret_cast<const uint32_t*>(bias + size_t(at) * 4));
                     if constexpr (QUADS > 0) {
                         sum = O::Add32(sum, L::template QuadSums<QUADS>(columns, sources + at,
@@ -131,17 +138,61 @@ template <typename O, typename L> struct FilteredRunKernels
                     }
                     part[g] = O::Srl32(sum, 16);
                 }
-                O::Store(pixels, O::PackPixels(part));
-                if (width - j >= N)
-                    Blit::template OverStep<Blit::SPLIT_ALL>(row + j, pixels);
-                else
-                    Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
+                Put(row, j, first, width, O::PackPixels(part), pixels);
+            }
+        }
+    }
+
+    // Where the vector of pixels from j is worked out: a short last one is taken as the row's last N
+    // pixels, so that it reads and writes no copies, in a row of N pixels or more.
+    static int LastVectorAt(int j, int width) { return width - j < N && width >= N ? width - N : j; }
+
+    // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels.
+    // Lanes before j, drawn already, are cleared: a clear pixel leaves its destination as it was.
+    static void Put(uint32_t* row, int j, int first, int width, V value, uint32_t* pixels)
+    {
+        static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+        static_assert(N <= 8);
+        if (first != j)
+            value = O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
+        O::Store(pixels, value);
+        if (width - first >= N)
+            Blit::template OverStep<Blit::SPLIT_ALL>(row + first, pixels);
+        else
+            Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
+    }
+
+    // Each destination pixel the plain mean of a 2 x 2 block (the weights 128 both ways): its
+    // sums are the block's sum times 2^14, so the value is that sum over 4, with no products.
+    static void Halves(const FilteredRunStretch& f)
+    {
+        const int width = f.mWidth, height = f.mHeight;
+        const uint32_t* const texels = f.mTexels + f.mSources[0];
+        const size_t texelPitch = f.mTexelPitch, pitch = f.mDestPitch;
+        const FilterRowPair* const pairs = f.mPairs;
+        const int* const rowFirst = f.mRowFirst;
+        uint32_t* const dest = f.mDest;
+        alignas(32) uint32_t pixels[N];
+        for (int i = 0; i < height; ++i) {
+            const FilterRowPair& pair = pairs[rowFirst[i]];
+            const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
+            const uint32_t* const b = texels + size_t(pair.mSecond) * texelPitch;
+            uint32_t* const row = dest + size_t(i) * pitch;
+            for (int j = 0; j < width; j += N) {
+                const int first = LastVectorAt(j, width);
+                const size_t at = size_t(first) * 2;
+                auto sums = [&](size_t k) {
+                    return O::Srl16(O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
+                };
+                Put(row, j, first, width, L::PackPairSums(sums(at), sums(at + N)), pixels);
             }
         }
     }
 
     static void Stretch(const FilteredRunStretch& f)
     {
+        if (f.mHalves && f.mWidth >= N)
+            return Halves(f);
         switch (f.mRunPairs) {
         case 1:
             return StretchOf<0, 1>(f);

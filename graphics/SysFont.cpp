@@ -1,6 +1,7 @@
 #include "graphics/SysFont.h"
 
 #include "app/LumoAppBase.h"
+#include "graphics/GlyphTarget.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
@@ -46,6 +47,7 @@ struct PlacedGlyph
     int mX; // the bitmap's corner in the string image
     int mY;
     int mPen;
+    unsigned char mChar;
 };
 
 // The glyph's coverage of an image pixel, 0 outside its bitmap.
@@ -155,6 +157,18 @@ void SysFont::DrawStringRendered(Graphics* g, int x, int y, const std::string& t
     g->DrawImage(&image, x, y - mAscent);
 }
 
+const uint32_t* SysFont::TexelsFor(unsigned char c, const uint8_t* coverage, size_t count)
+{
+    if (mTexelStarts[c] < 0) {
+        mTexelStarts[c] = static_cast<int64_t>(mTexels.size());
+        mTexels.resize(mTexels.size() + count);
+        uint32_t* out = mTexels.data() + mTexelStarts[c];
+        for (size_t i = 0; i < count; ++i)
+            out[i] = mCoverageColors[coverage[i]];
+    }
+    return mTexels.data() + mTexelStarts[c];
+}
+
 bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& text, uint32_t rgb, int w, int h)
 {
     if (mShadow || mSimulateBold || mFace->GetRequest().mUnderline)
@@ -176,7 +190,7 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
         if (glyph.mAdvance < 0)
             return false;
         if (glyph.mCoverage)
-            placed[used++] = PlacedGlyph{glyph, pen + glyph.mLeft, baseline - glyph.mTop, pen};
+            placed[used++] = PlacedGlyph{glyph, pen + glyph.mLeft, baseline - glyph.mTop, pen, static_cast<unsigned char>(c)};
         pen += glyph.mAdvance;
     }
 
@@ -188,11 +202,32 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
                              Platform::FontFace::BlendCoverage(0, rgb, coverage));
         mCoverageRgb = rgb;
         mCoverageValid = true;
+        mTexelStarts.fill(-1);
+        mTexels.clear();
     }
 
-    MemoryImage image(mApp);
-    image.Allocate(w, h);
-    uint32_t* bits = image.GetPixels();
+    // Only the rectangle the bitmaps cover is made; the rest of the string image is clear, and a clear
+    // pixel leaves the destination as it is.
+    int bandLeft = w, bandTop = h, bandRight = 0, bandBottom = 0;
+    for (size_t i = 0; i < used; ++i) {
+        const PlacedGlyph& p = placed[i];
+        const int x0 = std::max(p.mX, 0), x1 = std::min(p.mX + p.mGlyph.mWidth, w);
+        const int y0 = std::max(p.mY, 0), y1 = std::min(p.mY + p.mGlyph.mRows, h);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        bandLeft = std::min(bandLeft, x0);
+        bandRight = std::max(bandRight, x1);
+        bandTop = std::min(bandTop, y0);
+        bandBottom = std::max(bandBottom, y1);
+    }
+    const int bandWidth = std::max(bandRight - bandLeft, 0);
+    const int bandHeight = std::max(bandBottom - bandTop, 0);
+    const size_t pitch = static_cast<size_t>(bandWidth);
+    mBand.assign(pitch * static_cast<size_t>(bandHeight), 0);
+    uint32_t* bits = mBand.data();
+    auto pixel = [&](int px, int py) -> uint32_t& {
+        return bits[static_cast<size_t>(py - bandTop) * pitch + static_cast<size_t>(px - bandLeft)];
+    };
     int reach = 0; // the farthest a bitmap so far ends right of its pen
     for (size_t i = 0; i < used; ++i) {
         const PlacedGlyph& p = placed[i];
@@ -200,13 +235,15 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
         const int x1 = std::min(p.mX + p.mGlyph.mWidth, w);
         const int y0 = std::max(p.mY, 0);
         const int y1 = std::min(p.mY + p.mGlyph.mRows, h);
-        for (int py = y0; py < y1; ++py) {
-            const uint8_t* src = p.mGlyph.mCoverage + static_cast<ptrdiff_t>(py - p.mY) * p.mGlyph.mWidth - p.mX;
-            uint32_t* dst = bits + static_cast<size_t>(py) * static_cast<size_t>(w);
-            for (int px = x0; px < x1; ++px) {
-                if (src[px] != 0)
-                    dst[px] = mCoverageColors[src[px]];
-            }
+        const uint32_t* texels = x0 < x1 ? TexelsFor(p.mChar, p.mGlyph.mCoverage, static_cast<size_t>(p.mGlyph.mWidth) * static_cast<size_t>(p.mGlyph.mRows)) : nullptr;
+        for (int py = y0; py < y1 && texels; ++py) {
+            const uint32_t* src =
+                texels + static_cast<ptrdiff_t>(py - p.mY) * p.mGlyph.mWidth + (x0 - p.mX);
+            uint32_t* dst = &pixel(x0, py);
+            // A texel is 0 only where its glyph's coverage is, or where the pixel is shared and made
+            // again below; so the neighbours' pixels are kept where this glyph shows nothing.
+            for (int n = 0; n < x1 - x0; ++n)
+                dst[n] = src[n] != 0 ? src[n] : dst[n];
         }
         // A pixel an earlier glyph covers too is blended once per glyph in both renderings: it is
         // made again from every glyph over it, in order. Pens only grow, so only glyphs whose pen lies
@@ -230,17 +267,36 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
                             onBlack = Platform::FontFace::BlendCoverage(onBlack, rgb, coverage);
                         }
                     }
-                    bits[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)] =
-                        RecoverPixel(onWhite, onBlack);
+                    pixel(px, py) = RecoverPixel(onWhite, onBlack);
                 }
             }
         }
         reach = std::max(reach, p.mGlyph.mLeft + p.mGlyph.mWidth);
     }
+
+    // The string image's one unscaled draw, blended straight in where nothing but its pixels matter.
+    GlyphTarget target;
+    if (!g->GetTintImages() && g->GetDrawMode() == DRAWMODE_NORMAL && target.Open(g)) {
+        if (uint32_t* dest = target.Place(x, y - mAscent, w, h)) {
+            if (bandWidth > 0 && bandHeight > 0)
+                target.Over(dest + static_cast<size_t>(bandTop) * static_cast<size_t>(target.mImage->mWidth) +
+                                static_cast<size_t>(bandLeft),
+                            bits, pitch, bandWidth, bandHeight);
+            target.NoteChanged();
+            return true;
+        }
+    }
+
+    MemoryImage image(mApp);
+    image.Allocate(w, h);
+    uint32_t* whole = image.GetPixels();
+    for (int row = 0; row < bandHeight; ++row)
+        std::copy_n(bits + static_cast<size_t>(row) * pitch, pitch,
+                    whole + static_cast<size_t>(bandTop + row) * static_cast<size_t>(w) +
+                        static_cast<size_t>(bandLeft));
     // The flags a scan of the pixels finds, set here so the blit does not scan again.
-    bool clear = false, partial = false;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    for (size_t i = 0; i < count && !(clear && partial); ++i) {
+    bool clear = bandWidth < w || bandHeight < h, partial = false;
+    for (size_t i = 0; i < mBand.size() && !(clear && partial); ++i) {
         const uint32_t alpha = bits[i] >> 24;
         clear |= alpha == 0;
         partial |= alpha != 0 && alpha != 255;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform {
 class FontFace;
@@ -53,12 +54,18 @@ private:
     // Text straight onto a display image's surface; false when the image has no surface to take it.
     bool DrawStringOnSurface(Graphics* g, int x, int y, const std::string& text, const Color& color,
                              const Rect& clip);
+    const uint32_t* TexelsFor(unsigned char c, const uint8_t* coverage, size_t count);
     void Create(const std::string& faceName, int pixelHeight, bool bold, bool italic, bool underline);
 
     // The string image's pixel for each coverage in the colour last drawn.
     std::array<uint32_t, 256> mCoverageColors{};
     uint32_t mCoverageRgb = 0;
     bool mCoverageValid = false;
+    // The part of the last string image its bitmaps cover, kept to spare an allocation per string.
+    std::vector<uint32_t> mBand;
+    // Each character's bitmap as string-image pixels in that colour, made on its first draw.
+    std::array<int64_t, 256> mTexelStarts{};
+    std::vector<uint32_t> mTexels;
 };
 
 } // namespace Lumo

@@ -321,4 +321,38 @@ void TexturedPair(const SpanVertex* first, const SpanVertex* second, void* dest,
     WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
 }
 
+// A rectangle's rows, each one span of the textured kernel. Nearest texels without vertex colours depend on
+// nothing but the texel, so each row's pixels are those the walk would give wherever its texels are the same.
+template <class Store, int Bits>
+void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
+                  const SpanColor& color)
+{
+    static_assert((Bits & (SPAN_VERTEX_COLORS | SPAN_SMOOTH)) == 0);
+    const TexturedKernel<Store, Bits> kernel{texture, color};
+    struct Span
+    {
+        int64_t mFirst;
+        int64_t mCount;
+        std::array<uint32_t, 2> mValues;
+    };
+    // One texel a pixel and one texture row a row: the texels are read in order, with no position kept.
+    if (rect.mStepU == 0x10000u && rect.mStepV == 0x10000u && kernel.mVector.mRow) {
+        constexpr int kRow = (kernel.kBlend ? SPAN_ROW_BLEND : 0) | (kernel.kTint ? SPAN_ROW_TINT : 0);
+        if (const TexelRows rows = ActiveSpanRows().mInOrder[Store::kBlock][kRow]) {
+            using Pixel = typename Store::Pixel;
+            const size_t rowBytes = static_cast<size_t>(pitch / sizeof(Pixel)) * sizeof(Pixel);
+            const size_t width = static_cast<size_t>(texture.mWidth);
+            rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
+                     ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
+                 rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width, rect.mWidth,
+                 rect.mHeight, kernel.mVector.mRun);
+            return;
+        }
+    }
+    const std::array<uint32_t, 2> step{rect.mStepU, 0};
+    uint32_t v = rect.mV;
+    for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
+        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step, kernel);
+}
+
 } // namespace Lumo::Raster

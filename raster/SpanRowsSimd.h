@@ -415,6 +415,30 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    template <class D, bool BLEND, bool TINT>
+    static void InOrderRows(void* destBytes, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
+                            int width, int height, const TexturedRun& span)
+    {
+        using Pixel = typename D::Pixel;
+        const size_t whole = static_cast<size_t>(width) / N * N;
+        const size_t n = static_cast<size_t>(width) - whole;
+        for (int row = 0; row < height; ++row) {
+            auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
+            const uint32_t* from = texels + size_t(row) * texelsPerRow;
+            for (size_t i = 0; i < whole; i += N)
+                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span);
+            if (n > 0) {
+                // The last few in copies, so nothing past the row's last texel or pixel is touched.
+                alignas(32) Pixel d[N] = {};
+                alignas(32) uint32_t t[N] = {};
+                CopyIn(d, dest + whole, n);
+                CopyIn(t, from + whole, n);
+                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span);
+                CopyOut(dest + whole, d, n);
+            }
+        }
+    }
+
     template <class D>
     static void StoreRow(void* destBytes, const uint32_t* colours, const uint8_t* codes, int count)
     {
@@ -450,6 +474,10 @@ template <typename O> struct SpanRowKernels
         rows.mBilinear[block][SPAN_ROW_BLEND] = &Textured<D, true, true, false>;
         rows.mBilinear[block][SPAN_ROW_TINT] = &Textured<D, true, false, true>;
         rows.mBilinear[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, true, true, true>;
+        rows.mInOrder[block][0] = &InOrderRows<D, false, false>;
+        rows.mInOrder[block][SPAN_ROW_BLEND] = &InOrderRows<D, true, false>;
+        rows.mInOrder[block][SPAN_ROW_TINT] = &InOrderRows<D, false, true>;
+        rows.mInOrder[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &InOrderRows<D, true, true>;
     }
 
     static constexpr SpanRows MakeTable()

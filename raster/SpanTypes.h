@@ -64,4 +64,21 @@ using SpanPairRoutine = void (*)(const SpanVertex* first, const SpanVertex* seco
                                  uint32_t pitch, const SpanTexture& texture, const SpanColor& color,
                                  const SpanClip& clip);
 
+// Rows of nearest texels on a rectangle of pixels [left, left + width) x [top, top + height): pixel k of row
+// r reads the texel at (u + k x stepU, v + r x stepV), 16.16 each.
+struct SpanRect
+{
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    uint32_t mU = 0;
+    uint32_t mStepU = 0;
+    uint32_t mV = 0;
+    uint32_t mStepV = 0;
+};
+
+using SpanRectRoutine = void (*)(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
+                                 const SpanColor& color);
+
 } // namespace Lumo

@@ -104,7 +104,133 @@ int32_t ClampChannel(int value)
     return std::clamp(value, 0, 255);
 }
 
+// One axis of a quad on the pixel grid, from its fixed-point corners p0 < p1 with texel positions t0 < t1
+// there: the pixels first .. end - 1 the walk covers (none left of lo), and a texel start and step that
+// give each of them the texel the walk gives it. That holds where each pixel's exact texel position lies
+// further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at most
+// 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
+struct Axis
+{
+    int32_t mFirst = 0;
+    int32_t mCount = 0;
+    uint32_t mStart = 0;
+    uint32_t mStep = 0;
+};
+
+bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t size, Axis& axis)
+{
+    constexpr double MARGIN = 4096.0;
+    constexpr int64_t MOST = 1024;
+    const int64_t first = std::max((p0 + 0xFFFF) >> 16, lo);
+    const int64_t count = ((p1 + 0xFFFF) >> 16) - first;
+    if (count <= 0 || count > MOST || t1 <= t0)
+        return false;
+    const double slope = double(t1 - t0) / double(p1 - p0);
+    auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
+    const double step = std::nearbyint(slope * 65536.0);
+    const double start = std::nearbyint(exact(0));
+    if (!(step > 0.0 && step < 2147483648.0 && start >= 0.0 && start < 2147483648.0))
+        return false;
+    // Whole texels a pixel, each taken exactly: every pixel lies as far into its texel as the first.
+    const bool even = step == slope * 65536.0 && start == exact(0) && int64_t(step) % 65536 == 0;
+    for (int64_t k = 0; k < count; k = even && k + 1 < count - 1 ? count - 1 : k + 1) {
+        const int64_t texel = (int64_t(start) + k * int64_t(step)) >> 16;
+        const double into = exact(k) - double(texel) * 65536.0;
+        if (texel >= size || !(into >= MARGIN && into <= 65536.0 - MARGIN))
+            return false;
+    }
+    axis = Axis{int32_t(first), int32_t(count), uint32_t(start), uint32_t(step)};
+    return true;
+}
+
+// Whether the clipped pieces of a quad lying past the window's left or top edge keep that edge exactly:
+// every clipped vertex in the column or row at the edge lies on it, so no piece's rounding moves a pixel
+// in or out there. The quad lies inside the right and bottom edges, so only those two passes cut it; their
+// points are taken as the clipper takes them.
+bool KeepsEdges(const TriVertex* verts, float left, float top)
+{
+    const int64_t leftFixed = TriRaster::ToFixedInt(static_cast<double>(left) * 65536.0);
+    const int64_t topFixed = TriRaster::ToFixedInt(static_cast<double>(top) * 65536.0);
+    struct Point
+    {
+        float mX, mY;
+    };
+    // One border pass over n points, those with the coordinate at `along` below the bound outside.
+    auto pass = [](const Point* in, int n, Point* out, float bound, bool byX) {
+        int m = 0;
+        auto at = [byX](const Point& p) { return byX ? p.mX : p.mY; };
+        for (int i = 0; i < n; ++i) {
+            const Point& s = in[i];
+            const Point& p = in[i + 1 == n ? 0 : i + 1];
+            const bool sOut = at(s) < bound, pOut = at(p) < bound;
+            auto cut = [&](const Point& o, const Point& q) {
+                const float t = Fraction(bound, at(o), at(q));
+                return Point{Between(o.mX, q.mX, t), Between(o.mY, q.mY, t)};
+            };
+            if (!sOut)
+                out[m++] = s;
+            if (sOut != pOut)
+                out[m++] = sOut ? cut(s, p) : cut(p, s);
+        }
+        return m;
+    };
+    for (int k = 0; k < 2; ++k) {
+        int idx[3];
+        TriRaster::StripTriangle(k, idx);
+        Point first[8], second[8];
+        for (int i = 0; i < 3; ++i)
+            first[i] = Point{verts[idx[i]].mX, verts[idx[i]].mY};
+        const int n = pass(second, pass(first, 3, second, left, true), first, top, false);
+        for (int i = 0; i < n; ++i) {
+            const int64_t x = TriRaster::ToFixedInt(static_cast<double>(first[i].mX) * 65536.0);
+            const int64_t y = TriRaster::ToFixedInt(static_cast<double>(first[i].mY) * 65536.0);
+            if ((x != leftFixed && x < leftFixed + 65536) || (y != topFixed && y < topFixed + 65536))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texWidth, int32_t texHeight,
+                              SpanRect& rect)
+{
+    const float left = static_cast<float>(clip.mX);
+    const float right = static_cast<float>(int64_t(clip.mX) + clip.mWidth - 1);
+    const float top = static_cast<float>(clip.mY);
+    const float bottom = static_cast<float>(int64_t(clip.mY) + clip.mHeight - 1);
+    const bool across = v[1].mX == v[3].mX && v[2].mX == v[0].mX && v[1].mY == v[0].mY && v[2].mY == v[3].mY;
+    const bool down = v[1].mX == v[0].mX && v[2].mX == v[3].mX && v[1].mY == v[3].mY && v[2].mY == v[0].mY;
+    if (!(across || down) || !(v[0].mX < v[3].mX) || !(v[0].mY < v[3].mY))
+        return false;
+    // Vertex 0's neighbours along x and along y.
+    const TriVertex& alongX = across ? v[1] : v[2];
+    const TriVertex& alongY = across ? v[2] : v[1];
+    if (alongX.mV != v[0].mV || v[3].mV != alongY.mV || alongY.mU != v[0].mU || v[3].mU != alongX.mU)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!IsFinite(v[i], true))
+            return false;
+    if (v[3].mX > right || v[3].mY > bottom)
+        return false;
+    auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
+    const float tw = static_cast<float>(texWidth), th = static_cast<float>(texHeight);
+    Axis x, y;
+    if (!AxisOf(fixed(v[0].mX), fixed(v[3].mX), fixed(static_cast<double>(v[0].mU * tw)),
+                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, texWidth, x) ||
+        !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
+                fixed(static_cast<double>(v[3].mV * th)), clip.mY, texHeight, y))
+        return false;
+    // A cut at 0 of a corner at most 64 out is rounded by far less than a fixed-point unit, so its points
+    // lie on the edge; others are checked.
+    const bool clean = (v[0].mX >= left || (left == 0.0f && v[0].mX >= -64.0f)) &&
+                       (v[0].mY >= top || (top == 0.0f && v[0].mY >= -64.0f));
+    if (!clean && !KeepsEdges(v, left, top))
+        return false;
+    rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
+    return true;
+}
 
 void TriRaster::StripTriangle(int k, int indices[3])
 {
@@ -217,6 +343,14 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     }
     const SpanColor colorRecord{ClampChannel(color.mAlpha), ClampChannel(color.mRed),
                                 ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
+
+    // An upright rectangle of nearest texels is drawn row by row, as the walk would draw it.
+    if (count == 4 && textured && !vertexColors && !smooth && block.mCount > 0 && texture->mWidth < 65536) {
+        SpanRect rect;
+        if (NearestRectOf(clip, verts, texture->mWidth, texture->mHeight, rect) &&
+            DrawRect(rect, dest, pitch, block, colorRecord, format, blend, tint))
+            return;
+    }
 
     ClipPool pool;
     const TriVertex* polygon[POINT_LIST_SIZE];

@@ -57,6 +57,12 @@ public:
                   smooth, vertexColors);
     }
 
+    // Where a strip of four vertices is an upright rectangle (corners 0 and 3 opposite, u growing along x and
+    // v along y) inside the window's right and bottom edges, whose pixels' nearest texels can be known
+    // without walking it: the rows of texels the walk would give them. DrawStrip draws those itself.
+    static bool NearestRectOf(const Rect& clip, const TriVertex* verts, int32_t texWidth, int32_t texHeight,
+                              SpanRect& rect);
+
     // The vertex indices of the strip's triangle k.
     static void StripTriangle(int k, int indices[3]);
 
@@ -95,6 +101,11 @@ public:
                                  uint32_t pitch, const SpanTexture& texture, const SpanColor& color,
                                  int format, uint8_t textured, uint8_t blend, uint8_t vertexColors,
                                  uint8_t tint, uint8_t smooth, const SpanClip& clip);
+
+    // A rectangle of nearest texels without vertex colours through the routine the table holds for those
+    // flags; false, drawing nothing, where that entry has none or was replaced since start-up.
+    static bool DrawRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
+                         const SpanColor& color, int format, bool blend, bool tint);
 
     static void NullVariant(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
                             const SpanColor& color, const SpanClip& clip);

@@ -18,6 +18,7 @@ struct Entry
 {
     SpanRoutine mOne;
     SpanPairRoutine mPair;
+    SpanRectRoutine mRect = nullptr; // nearest texels without vertex colours only
 };
 
 template <int Index> constexpr Entry MakeEntry()
@@ -32,10 +33,16 @@ template <int Index> constexpr Entry MakeEntry()
             return {&VertexColorSpan<Store, (bits & SPAN_TINT) != 0>,
                     &VertexColorPair<Store, (bits & SPAN_TINT) != 0>};
     } else if constexpr (block == 0 && (bits & 0x0E) == 0) {
-        // An opaque store is the same with and without destination alpha: these two are shared.
-        return {&TexturedSpan<StoreRgb888, bits & 0x0F>, &TexturedPair<StoreRgb888, bits & 0x0F>};
+        // An opaque store is the same with and without destination alpha: these are shared.
+        SpanRectRoutine rect = nullptr;
+        if constexpr ((bits & SPAN_SMOOTH) == 0)
+            rect = &TexturedRect<StoreRgb888, bits & 0x0F>;
+        return {&TexturedSpan<StoreRgb888, bits & 0x0F>, &TexturedPair<StoreRgb888, bits & 0x0F>, rect};
     } else {
-        return {&TexturedSpan<Store, bits & 0x0F>, &TexturedPair<Store, bits & 0x0F>};
+        SpanRectRoutine rect = nullptr;
+        if constexpr ((bits & (SPAN_SMOOTH | SPAN_VERTEX_COLORS)) == 0)
+            rect = &TexturedRect<Store, bits & 0x0F>;
+        return {&TexturedSpan<Store, bits & 0x0F>, &TexturedPair<Store, bits & 0x0F>, rect};
     }
 }
 
@@ -113,6 +120,18 @@ void TriRaster::DrawTrianglePair(const SpanVertex* first, const SpanVertex* seco
     }
     routine(first, dest, pitch, texture, color, clip);
     routine(second, dest, pitch, texture, color, clip);
+}
+
+bool TriRaster::DrawRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
+                         const SpanColor& color, int format, bool blend, bool tint)
+{
+    const int index = SpanIndex(format, true, blend, false, tint, false);
+    const Entry& entry = SPAN_ROUTINES[size_t(index)];
+    // An entry replaced since start-up, or an empty table, keeps the walk.
+    if (entry.mRect == nullptr || gSpanRoutines[index] != entry.mOne)
+        return false;
+    entry.mRect(rect, dest, pitch, texture, color);
+    return true;
 }
 
 void TriRaster::NullVariant(const SpanVertex*, void*, uint32_t, const SpanTexture&, const SpanColor&,

@@ -1,6 +1,8 @@
 // Straight, additive, tinted, palettized, direct and mirrored blits into a surface.
 #include "SurfaceFormatFixture.h"
 
+#include "graphics/BlitRows.h"
+
 using namespace Lumo;
 using namespace Platform;
 
@@ -145,6 +147,37 @@ TEST_F(DDImageBlittersTest, MirroredAndClippedSourceRectangles)
         EXPECT_EQ(Get(*dest, 4, 0), 0u);
         EXPECT_EQ(Get(*dest, mirrored ? 1 : 3, 0), 0x0000FFu);
     }
+}
+
+// A part of the source drawn whole inside the destination, where the blit takes no clipping: each pixel
+// comes from its own source column, straight or mirrored, and the rest is untouched.
+TEST_F(DDImageBlittersTest, SourcePartsInsideTheDestinationLandWhereTheyBelong)
+{
+    Start(F888);
+    std::vector<uint32_t> pixels(6 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i + 1) * 0x0A0B0Cu;
+    auto src = Source(pixels, 6);
+    const Rect part(2, 1, 3, 2);
+    for (int test = 0; test < 4; ++test) {
+        const bool mirrored = test & 1;
+        // The plain loops and the vector rows place the pixels each their own way.
+        SetSimdLevel(test < 2 ? SimdLevel::SCALAR : BestSimdLevel());
+        SCOPED_TRACE(test);
+        auto dest = Surface(8, 4, 0);
+        if (mirrored)
+            dest->BlitMirrored(src.get(), 4, 2, part, Color(255, 255, 255, 255), 0);
+        else
+            dest->Blit(src.get(), 4, 2, part, Color(255, 255, 255, 255), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool inside = x >= 4 && x < 7 && y >= 2;
+                int column = mirrored ? part.mX + 6 - x : part.mX + x - 4;
+                uint32_t want = inside ? pixels[size_t((part.mY + y - 2) * 6 + column)] & 0xFFFFFF : 0u;
+                EXPECT_EQ(Get(*dest, x, y), want) << x << "," << y;
+            }
+    }
+    SetSimdLevel(BestSimdLevel());
 }
 
 TEST_F(DDImageBlittersTest, QuickStretchesRepeatSourcePixels)

@@ -181,13 +181,17 @@ TEST_F(SurfaceVariantsTest, StretchesMatchThePlainLoops)
     };
     std::mt19937 rng(19);
     for (const Stretch& st : STRETCHES) {
-        std::vector<uint32_t> src = Random(rng, size_t(st.mSrcW) * size_t(st.mSrcH));
+        std::vector<uint32_t> plain = Random(rng, size_t(st.mSrcW) * size_t(st.mSrcH)), few = plain;
+        for (uint32_t& px : few)
+            px &= 0xC0C0C0C0; // few enough colours for a palette
         for (const Color& c : COLORS)
             for (int mode : {0, 1})
                 for (bool mirrored : {false, true})
-                    for (bool quick : {true, false})
+                    for (int kind = 0; kind < 3; ++kind) {
+                        // Quick from plain pixels and from a palette, and smooth.
+                        const bool quick = kind < 2, palette = kind == 1;
                         ExpectSame(
-                            src, st.mSrcW, false,
+                            palette ? few : plain, st.mSrcW, palette,
                             [&](DDImage& dest, MemoryImage& s) {
                                 if (mirrored)
                                     dest.BlitStretchedMirrored(&s, st.mDestRect, st.mSrcRect, st.mClip, c,
@@ -198,7 +202,9 @@ TEST_F(SurfaceVariantsTest, StretchesMatchThePlainLoops)
                             },
                             std::string(quick ? "quick" : "smooth") + " stretch from " +
                                 std::to_string(st.mSrcW) + "x" + std::to_string(st.mSrcH) + " mode " +
-                                std::to_string(mode) + (mirrored ? " mirrored" : ""));
+                                std::to_string(mode) + (mirrored ? " mirrored" : "") +
+                                (palette ? " palette" : ""));
+                    }
     }
 }
 

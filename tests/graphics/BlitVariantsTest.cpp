@@ -340,6 +340,9 @@ TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
         {"fifteen rows and more a row", 20, 90, Rect(0, 0, 13, 6), Rect(0, 0, 64, 64)},
         {"clipped to a fractional source", 61, 47, Rect(-7, -5, 45, 29), Rect(3, 2, 33, 19)},
         {"enlarged, clipped", 13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
+        {"halved to an odd width", 46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
+        {"halved narrower than a vector", 12, 8, Rect(1, 1, 6, 4), Rect(0, 0, 64, 64)},
+        {"halved, clipped at an odd column", 40, 20, Rect(-3, 0, 20, 10), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(17);
     for (const Case& c : CASES) {
@@ -375,6 +378,7 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
         {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)},
         {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
         {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},
+        {46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(29);
     for (const Case& c : CASES) {

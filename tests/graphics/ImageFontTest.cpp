@@ -3,13 +3,16 @@
 #include "graphics/FontData.h"
 #include "graphics/FontTestSupport.h"
 #include "graphics/Graphics.h"
+#include "graphics/BlitRows.h"
 #include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/RecordingImage.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,4 +373,118 @@ TEST(ImageFontFileTest, LoadsItsSheetThroughTheApplication)
     EXPECT_TRUE(near(pixels[1 * 10 + 1], 0x0000FF)); // B's corner at (1, 1)
     EXPECT_TRUE(near(pixels[4 * 10 + 6], 0xFF0000)); // A's last pixel at (6, 4)
     EXPECT_EQ(pixels[0] >> 24, 0u);
+}
+
+namespace {
+
+// A destination of another type than the plain memory image, which text draws through the general blit.
+class ListenedImage : public MemoryImage
+{
+public:
+    using MemoryImage::MemoryImage;
+    void OnPixelsChanged() override { MemoryImage::OnPixelsChanged(); }
+};
+
+} // namespace
+
+TEST_F(ImageFontTest, DirectGlyphsDrawWhatTheGeneralBlitDraws)
+{
+    // Soft edges in few colours (kept as a palette) and one sheet of many (kept as ARGB).
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const uint32_t alphas[] = {0, 0x30, 0x80, 0xC0, 0xFF};
+    for (const char* name : {"soft.png", "rich.png"}) {
+        GlyphSheetApp::Sheet sheet{64, 16, std::vector<uint32_t>(64 * 16)};
+        const bool few = name[0] == 's';
+        for (uint32_t& p : sheet.mPixels)
+            p = alphas[next() % 5] << 24 | (few ? (next() % 40) * 0x050307 : next() & 0xFFFFFF);
+        mApp.mSheets[name] = sheet;
+    }
+    // Glyphs of one height side by side: touching, a column apart, overlapping by one or two columns,
+    // and too far apart to share a strip.
+    std::string map = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') ((0 0 3 10) (3 0 8 10) (11 0 11 10) (22 0 9 16) "
+                      "(31 2 4 10) (35 0 16 10) (51 0 13 13) (0 10 1 1))";
+    std::string widths = "('a' 'b' 'c' 'd' 'e' 'f' 'g' 'h') (3 8 12 9 4 30 11 1)";
+    auto layer = [&](const char* layerName, const char* sheet) {
+        return std::string("CreateLayer ") + layerName + ";\nLayerSetImage " + layerName + " '" + sheet +
+               "';\nLayerSetAscent " + layerName + " 12;\nLayerSetImageMap " + layerName + " " + map +
+               ";\nLayerSetCharWidths " + layerName + " " + widths + ";\nLayerSetKerningPairs " + layerName +
+               " ('ab' 'fa' 'ea' 'bc') (-1 -2 17 -3);\n";
+    };
+    auto font = MakeFont("direct.txt", layer("Main", "soft.png") + layer("Rim", "rich.png") +
+                                           layer("Glow", "soft.png") +
+                                           "LayerSetCharOffsets Rim ('e') ((0 -1));\n"
+                                           "LayerSetOffset Rim (1 1);\nLayerSetBaseOrder Rim -1;\n"
+                                           "LayerSetColorMult Rim (0.2 0.4 1 0.7);\n"
+                                           "LayerSetOffset Glow (-1 2);\nLayerSetDrawMode Glow 1;\n"
+                                           "LayerSetColorMult Glow (1 1 1 0.5);\n");
+    ASSERT_EQ(mBoxes, 0u);
+    ASSERT_EQ(font->mActiveLayerList.size(), 3u);
+    MemoryImage* soft = font->mActiveLayerList[0]->mScaledImage;
+    ASSERT_TRUE(soft->mColorTable && soft->mColorIndices);
+    ASSERT_FALSE(font->mActiveLayerList[1]->mScaledImage->mColorTable);
+
+    const Color colours[] = {Color::White, Color(255, 220, 40), Color(90, 90, 90, 200), Color(10, 200, 30, 100),
+                             Color(255, 255, 255, 0)};
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2})
+        if (SetSimdLevel(level) == level)
+            levels.push_back(level);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            // The palette sheet changes: glyphs looked up before must not be drawn from the old colours.
+            for (int i = 0; i < 256; ++i)
+                soft->mColorTable[size_t(i)] ^= 0x00FF00FFu;
+            soft->OnPixelsChanged();
+        }
+        for (SimdLevel level : levels) {
+            SetSimdLevel(level);
+            for (int ground = 0; ground < 3; ++ground) {
+                for (const Color& colour : colours) {
+                    for (int setup = 0; setup < 3; ++setup) {
+                        std::string text;
+                        for (size_t n = next() % 24; n > 0; --n)
+                            text.push_back(static_cast<char>("abcdefghzabe"[next() % 12]));
+                        const int x = int(next() % 100) - 10, y = int(next() % 50);
+                        SCOPED_TRACE(testing::Message() << "round " << round << " level " << int(level) << " ground "
+                                                        << ground << " colour " << colour.ToInt() << " setup "
+                                                        << setup << " '" << text << "' at " << x << "," << y);
+                        MemoryImage plain(&mApp);
+                        ListenedImage listened(&mApp);
+                        const uint32_t groundSeed = next();
+                        for (MemoryImage* image : {static_cast<MemoryImage*>(&plain), static_cast<MemoryImage*>(&listened)}) {
+                            image->Allocate(96, 40);
+                            uint32_t s = groundSeed;
+                            for (uint32_t* p = image->GetPixels(); p != image->GetPixels() + 96 * 40; ++p) {
+                                s = s * 1664525u + 1013904223u;
+                                *p = ground == 0 ? 0 : ground == 1 ? (s | 0xFF000000u) : s;
+                            }
+                            image->OnPixelsChanged();
+                            image->RefreshAlphaFlags();
+                        }
+                        const int before = plain.mBitsChangedCount;
+                        ASSERT_EQ(before, listened.mBitsChangedCount);
+                        for (MemoryImage* image : {static_cast<MemoryImage*>(&plain), static_cast<MemoryImage*>(&listened)}) {
+                            Graphics g(image);
+                            // Glyphs crossing a clip's edges, and a translation that is not whole.
+                            if (setup == 1)
+                                g.SetClipRect(Rect(9, 4, 61, 27));
+                            if (setup == 2) {
+                                g.mTransX = 2.5f;
+                                g.mTransY = -1.75f;
+                            }
+                            font->DrawString(&g, x, y, text, colour, Rect());
+                        }
+                        ASSERT_EQ(0, std::memcmp(plain.GetPixels(), listened.GetPixels(), 96 * 40 * 4));
+                        // One change notice per glyph piece, as each blit gives.
+                        EXPECT_EQ(plain.mBitsChangedCount, listened.mBitsChangedCount);
+                    }
+                }
+            }
+        }
+    }
+    SetSimdLevel(BestSimdLevel());
 }

@@ -243,14 +243,17 @@ TEST_F(SysFontTest, CachedMasksDrawTheReferencePixels)
         for (const char* text : texts) {
             for (uint32_t rgb : colours) {
                 for (uint32_t ground : grounds) {
-                    for (int variant = 0; variant < 3; ++variant) {
+                    // Variants 3 and 4 (a translation that is not whole, a clip holding the text) keep the
+                    // whole text inside, where it is blended straight in; the others cut it.
+                    for (int variant = 0; variant < 5; ++variant) {
                         SCOPED_TRACE(testing::Message() << style.name << " '" << text << "' " << std::hex << rgb
                                                         << " on " << ground << " variant " << variant);
                         MemoryImage expected, actual;
                         for (MemoryImage* image : {&expected, &actual}) {
-                            image->Allocate(64, 24);
-                            std::fill(image->GetPixels(), image->GetPixels() + 64 * 24, ground);
+                            image->Allocate(160, 24);
+                            std::fill(image->GetPixels(), image->GetPixels() + 160 * 24, ground);
                             image->OnPixelsChanged();
+                            image->RefreshAlphaFlags();
                         }
                         auto setUp = [&](Graphics& g) {
                             // A clip cutting the text, a tint, the additive mode.
@@ -261,16 +264,24 @@ TEST_F(SysFontTest, CachedMasksDrawTheReferencePixels)
                                 g.SetColor(Color(200, 100, 50, 160));
                                 g.SetDrawMode(DRAWMODE_ADDITIVE);
                             }
+                            if (variant == 3) {
+                                g.mTransX = 3.5f;
+                                g.mTransY = 0.25f;
+                            }
+                            if (variant == 4)
+                                g.SetClipRect(Rect(1, 0, 150, 22));
                         };
+                        const int at = variant >= 3 ? 4 : -3;
                         const int w = font.MeasureString(text), h = font.GetHeight();
                         Graphics ge(&expected), ga(&actual);
                         setUp(ge);
                         setUp(ga);
                         if (w > 0) {
-                            font.DrawStringRendered(&ge, -3, 16, text, rgb, w, h);
-                            EXPECT_TRUE(font.DrawStringFromMasks(&ga, -3, 16, text, rgb, w, h));
+                            font.DrawStringRendered(&ge, at, 16, text, rgb, w, h);
+                            EXPECT_TRUE(font.DrawStringFromMasks(&ga, at, 16, text, rgb, w, h));
                         }
-                        ASSERT_EQ(0, std::memcmp(expected.GetPixels(), actual.GetPixels(), 64 * 24 * 4));
+                        ASSERT_EQ(0, std::memcmp(expected.GetPixels(), actual.GetPixels(), 160 * 24 * 4));
+                        EXPECT_EQ(expected.mBitsChangedCount, actual.mBitsChangedCount);
                     }
                 }
             }

@@ -370,3 +370,75 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
     eachBits(StoreRgb565{});
     eachBits(StoreRgb555{});
 }
+
+// Upright rectangles of nearest texels are drawn row by row without the walk; each must give the pixels of
+// its two triangles walked one after the other, at any sub-pixel place (including texel edges that fall on
+// pixel centres), scale, corner order, source part and window, hanging over the window's left and top
+// edges, onto every format at every level.
+TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
+{
+    std::mt19937 rng(57);
+    const int tw = 21, th = 15;
+    const std::vector<uint32_t> mixed = RandomTexels(rng, size_t(tw) * th);
+    std::vector<uint32_t> opaque = mixed;
+    for (uint32_t& t : opaque)
+        t |= 0xFF000000u;
+    const int formats[] = {TRI_FORMAT_ARGB8888, TRI_FORMAT_RGB888, TRI_FORMAT_RGB565, TRI_FORMAT_RGB555};
+    const float scales[] = {1.0f, 1.0f, 1.25f, 0.8f, 2.0f, 0.5f};
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int rects = 0, trials = 0;
+    for (SimdLevel level : Levels()) {
+        SetSpanSimdLevel(level);
+        for (int trial = 0; trial < 400; ++trial, ++trials) {
+            SCOPED_TRACE(testing::Message() << Name(level) << " trial " << trial);
+            const int format = formats[trial % 4];
+            const TriTexture texture{trial % 3 ? mixed.data() : opaque.data(), tw, th, trial % 3 != 0};
+            const float sx = scales[rng() % 6], sy = rng() % 2 ? sx : scales[rng() % 6];
+            // The part of the texture drawn, and its corners relative to its centre, as the matrix blit makes them.
+            const int u0 = int(rng() % 6), v0 = int(rng() % 5);
+            const int uw = 1 + int(rng() % unsigned(tw - u0)), vh = 1 + int(rng() % unsigned(th - v0));
+            // On the grid, on a texel edge at pixel centres, or anywhere.
+            const int kind = int(rng() % 3);
+            auto place = [&](float base) {
+                return kind == 0 ? base : kind == 1 ? base + 0.5f : base + unit(rng);
+            };
+            // Over the window's corner at the origin, inside a window, or over the edges of one far out, where
+            // the clipper's points are rounded more coarsely.
+            const int where = int(rng() % 3);
+            const float far = where == 2 ? 600.0f : 0.0f;
+            const float cx = place(where != 1 ? far + float(int(rng() % 12)) : 6.0f + float(rng() % 20));
+            const float cy = place(where != 1 ? float(int(rng() % 10)) : 5.0f + float(rng() % 16));
+            const float hw = float(uw) / 2 * sx, hh = float(vh) / 2 * sy;
+            const float l = cx - hw - 0.5f, r = cx + hw - 0.5f, t = cy - hh - 0.5f, b = cy + hh - 0.5f;
+            const float ul = float(u0) / tw, ur = float(u0 + uw) / tw, vt = float(v0) / th,
+                        vb = float(v0 + vh) / th;
+            std::vector<TriVertex> quad = {{l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
+            if (rng() % 2)
+                std::swap(quad[1], quad[2]);
+            const Rect window = where == 0   ? Rect(0, 0, 44, 34)
+                                : where == 1 ? Rect(int(rng() % 4), int(rng() % 4), 40, 30)
+                                             : Rect(600, 3, 44, 31);
+            const Color colour = rng() % 2 ? Color::White : Color(255, 200, 90, 170);
+            Surface ground(format, 646, 36, 0x5A5A5A5A);
+            for (int y = 0; y < ground.mHeight; ++y)
+                for (int x = where == 2 ? 596 : 0; x < (where == 2 ? 646 : 46); ++x)
+                    ground.Set(x, y, RandomPixel(rng));
+            Surface whole = ground, each = ground;
+            SpanRect rect;
+            rects += TriRaster::NearestRectOf(window, quad.data(), tw, th, rect);
+            TriRaster::DrawStrip(window, colour, quad.data(), 4, &texture, whole.Data(), whole.mPitch, format,
+                                 false, false);
+            for (int k = 0; k < 2; ++k) {
+                int idx[3];
+                TriRaster::StripTriangle(k, idx);
+                const TriVertex tri[3] = {quad[size_t(idx[0])], quad[size_t(idx[1])], quad[size_t(idx[2])]};
+                TriRaster::DrawStrip(window, colour, tri, 3, &texture, each.Data(), each.mPitch, format, false,
+                                     false);
+            }
+            ASSERT_EQ(whole.mBytes, each.mBytes);
+        }
+    }
+    // Most of these take the rows; the edge cases fall back to the walk.
+    EXPECT_GT(rects, trials / 4);
+    EXPECT_LT(rects, trials);
+}

@@ -1,5 +1,5 @@
 // A frame of 300 live board effects (the mix of a ball's fever trail and a peg burst): one update step and
-// one draw of every layer into a field-sized memory image, in 2D and with the 3D flag set, where scaled
+// one draw of every layer onto an opaque field-sized memory image, in 2D and with the 3D flag set, where scaled
 // and turned effects go through the software rasterizer. Goal: under 1 ms a frame on one core.
 #include <benchmark/benchmark.h>
 
@@ -53,8 +53,10 @@ struct Scene
         IMAGE_CURVE = images.back().get();
         images.push_back(Picture(640, 32, 20));
         IMAGE_SMOKE = images.back().get();
+        // The board draws its effects onto the field it has just filled and painted, which is opaque.
         canvas = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
-        canvas->Allocate(650, 560);
+        std::vector<uint32_t> field(size_t(650) * 560, 0xFF101828);
+        canvas->SetPixels(field.data(), 650, 560, true);
     }
 
     void Fill()

@@ -1,7 +1,7 @@
 // Glyph throughput of the two font kinds: a 40-character string of a two-layer image font and a
-// 20-character system font string, each drawn into an 800 x 600 memory image; beside them pixman
-// compositing the same glyph masks with a solid colour, and FreeType's cached masks of the system
-// font's face composited by pixman.
+// 20-character system font string (the same one each time, and two in turn), each drawn into an
+// 800 x 600 memory image; beside them pixman compositing the same glyph masks with a solid colour, and
+// FreeType's cached masks of the system font's face composited by pixman.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -123,19 +123,35 @@ void BM_ImageFontTwoLayers40(benchmark::State& state)
 }
 BENCHMARK(BM_ImageFontTwoLayers40);
 
-void BM_SysFont20(benchmark::State& state)
+// The system font keeps the last string it made; the varied case draws two strings in turn, so each
+// draw makes its string anew.
+const std::vector<std::string> SAME = {"Score: 1,234,567 pts"};
+const std::vector<std::string> VARIED = {"Score: 1,234,567 pts", "Score: 7,654,321 pts"};
+
+void SysFontText(benchmark::State& state, const std::vector<std::string>& texts)
 {
     Fixture& f = Get();
     SysFont font("Arial", 12);
     Graphics g(&f.mTarget);
-    const std::string text = "Score: 1,234,567 pts";
+    size_t n = 0;
     for (auto _ : state) {
-        font.DrawString(&g, 20, 300, text, Color(255, 255, 255), Rect());
+        font.DrawString(&g, 20, 300, texts[n++ % texts.size()], Color(255, 255, 255), Rect());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 20);
 }
+
+void BM_SysFont20(benchmark::State& state)
+{
+    SysFontText(state, SAME);
+}
 BENCHMARK(BM_SysFont20);
+
+void BM_SysFont20Varied(benchmark::State& state)
+{
+    SysFontText(state, VARIED);
+}
+BENCHMARK(BM_SysFont20Varied);
 
 // The image font's two layers as pixman draws them: per glyph, a solid colour through the glyph's
 // 8 x 12 alpha mask, outline first.
@@ -178,7 +194,7 @@ BENCHMARK(BM_Pixman_SolidMaskGlyphs40x2);
 
 // The system font's face through FreeType: masks rendered once per character and cached, then each
 // string composited from them by pixman.
-void BM_FreeTypePixman20(benchmark::State& state)
+void FreeTypePixmanText(benchmark::State& state, const std::vector<std::string>& texts)
 {
     SysFont font("Arial", 12);
     if (!font.mFace) {
@@ -225,10 +241,10 @@ void BM_FreeTypePixman20(benchmark::State& state)
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, 800, 600, target.data(), 800 * 4);
     pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     pixman_image_t* fill = pixman_image_create_solid_fill(&white);
-    const std::string text = "Score: 1,234,567 pts";
+    size_t n = 0;
     for (auto _ : state) {
         int x = 20;
-        for (char c : text) {
+        for (char c : texts[n++ % texts.size()]) {
             Glyph& g = glyph(static_cast<unsigned char>(c));
             if (g.mImage)
                 pixman_image_composite32(PIXMAN_OP_OVER, fill, g.mImage, dest, 0, 0, 0, 0, x + g.mLeft,
@@ -246,6 +262,17 @@ void BM_FreeTypePixman20(benchmark::State& state)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
+
+void BM_FreeTypePixman20(benchmark::State& state)
+{
+    FreeTypePixmanText(state, SAME);
+}
 BENCHMARK(BM_FreeTypePixman20);
+
+void BM_FreeTypePixman20Varied(benchmark::State& state)
+{
+    FreeTypePixmanText(state, VARIED);
+}
+BENCHMARK(BM_FreeTypePixman20Varied);
 
 } // namespace

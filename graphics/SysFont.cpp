@@ -41,9 +41,13 @@ uint32_t RecoverPixel(uint32_t gp, uint32_t hp)
     return (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | out;
 }
 
+// Plain fields only, so that a string's worth of them is not cleared before each draw.
 struct PlacedGlyph
 {
-    Platform::FontFace::GlyphCoverage mGlyph;
+    const uint8_t* mCoverage;
+    int mWidth;
+    int mRows;
+    int mLeft;
     int mX; // the bitmap's corner in the string image
     int mY;
     int mPen;
@@ -55,9 +59,9 @@ int CoverageAt(const PlacedGlyph& p, int px, int py)
 {
     const int cx = px - p.mX;
     const int cy = py - p.mY;
-    if (cx < 0 || cy < 0 || cx >= p.mGlyph.mWidth || cy >= p.mGlyph.mRows)
+    if (cx < 0 || cy < 0 || cx >= p.mWidth || cy >= p.mRows)
         return 0;
-    return p.mGlyph.mCoverage[static_cast<size_t>(cy) * static_cast<size_t>(p.mGlyph.mWidth) +
+    return p.mCoverage[static_cast<size_t>(cy) * static_cast<size_t>(p.mWidth) +
                               static_cast<size_t>(cx)];
 }
 
@@ -173,106 +177,14 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
 {
     if (mShadow || mSimulateBold || mFace->GetRequest().mUnderline)
         return false;
-    // Laid out as DrawText lays one line at (0, 0).
-    constexpr size_t kInline = 64;
-    PlacedGlyph inlineGlyphs[kInline];
-    std::vector<PlacedGlyph> heap;
-    PlacedGlyph* placed = inlineGlyphs;
-    if (text.size() > kInline) {
-        heap.resize(text.size());
-        placed = heap.data();
-    }
-    const int baseline = mFace->GetAscent();
-    int pen = 0;
-    size_t used = 0;
-    for (char c : text) {
-        Platform::FontFace::GlyphCoverage glyph = mFace->GetGlyphCoverage(static_cast<unsigned char>(c));
-        if (glyph.mAdvance < 0)
-            return false;
-        if (glyph.mCoverage)
-            placed[used++] = PlacedGlyph{glyph, pen + glyph.mLeft, baseline - glyph.mTop, pen, static_cast<unsigned char>(c)};
-        pen += glyph.mAdvance;
-    }
-
-    if (!mCoverageValid || mCoverageRgb != rgb) {
-        mCoverageColors[0] = 0;
-        for (int coverage = 1; coverage < 256; ++coverage)
-            mCoverageColors[coverage] =
-                RecoverPixel(Platform::FontFace::BlendCoverage(0x00FFFFFF, rgb, coverage),
-                             Platform::FontFace::BlendCoverage(0, rgb, coverage));
-        mCoverageRgb = rgb;
-        mCoverageValid = true;
-        mTexelStarts.fill(-1);
-        mTexels.clear();
-    }
-
-    // Only the rectangle the bitmaps cover is made; the rest of the string image is clear, and a clear
-    // pixel leaves the destination as it is.
-    int bandLeft = w, bandTop = h, bandRight = 0, bandBottom = 0;
-    for (size_t i = 0; i < used; ++i) {
-        const PlacedGlyph& p = placed[i];
-        const int x0 = std::max(p.mX, 0), x1 = std::min(p.mX + p.mGlyph.mWidth, w);
-        const int y0 = std::max(p.mY, 0), y1 = std::min(p.mY + p.mGlyph.mRows, h);
-        if (x0 >= x1 || y0 >= y1)
-            continue;
-        bandLeft = std::min(bandLeft, x0);
-        bandRight = std::max(bandRight, x1);
-        bandTop = std::min(bandTop, y0);
-        bandBottom = std::max(bandBottom, y1);
-    }
-    const int bandWidth = std::max(bandRight - bandLeft, 0);
-    const int bandHeight = std::max(bandBottom - bandTop, 0);
+    // Most text is the same string drawn frame after frame: the last one's band is kept.
+    const bool same = mBandValid && mBandRgb == rgb && mBandSize == Rect(0, 0, w, h) && mBandText == text;
+    if (!same && !MakeBand(text, rgb, w, h))
+        return false;
+    const int bandLeft = mBandRect.mX, bandTop = mBandRect.mY;
+    const int bandWidth = mBandRect.mWidth, bandHeight = mBandRect.mHeight;
     const size_t pitch = static_cast<size_t>(bandWidth);
-    mBand.assign(pitch * static_cast<size_t>(bandHeight), 0);
-    uint32_t* bits = mBand.data();
-    auto pixel = [&](int px, int py) -> uint32_t& {
-        return bits[static_cast<size_t>(py - bandTop) * pitch + static_cast<size_t>(px - bandLeft)];
-    };
-    int reach = 0; // the farthest a bitmap so far ends right of its pen
-    for (size_t i = 0; i < used; ++i) {
-        const PlacedGlyph& p = placed[i];
-        const int x0 = std::max(p.mX, 0);
-        const int x1 = std::min(p.mX + p.mGlyph.mWidth, w);
-        const int y0 = std::max(p.mY, 0);
-        const int y1 = std::min(p.mY + p.mGlyph.mRows, h);
-        const uint32_t* texels = x0 < x1 ? TexelsFor(p.mChar, p.mGlyph.mCoverage, static_cast<size_t>(p.mGlyph.mWidth) * static_cast<size_t>(p.mGlyph.mRows)) : nullptr;
-        for (int py = y0; py < y1 && texels; ++py) {
-            const uint32_t* src =
-                texels + static_cast<ptrdiff_t>(py - p.mY) * p.mGlyph.mWidth + (x0 - p.mX);
-            uint32_t* dst = &pixel(x0, py);
-            // A texel is 0 only where its glyph's coverage is, or where the pixel is shared and made
-            // again below; so the neighbours' pixels are kept where this glyph shows nothing.
-            for (int n = 0; n < x1 - x0; ++n)
-                dst[n] = src[n] != 0 ? src[n] : dst[n];
-        }
-        // A pixel an earlier glyph covers too is blended once per glyph in both renderings: it is
-        // made again from every glyph over it, in order. Pens only grow, so only glyphs whose pen lies
-        // within reach of this bitmap can share its pixels.
-        size_t first = i;
-        while (first > 0 && placed[first - 1].mPen + reach > p.mX)
-            --first;
-        for (size_t j = first; j < i; ++j) {
-            const PlacedGlyph& q = placed[j];
-            const int sx1 = std::min(x1, q.mX + q.mGlyph.mWidth);
-            const int sy1 = std::min(y1, q.mY + q.mGlyph.mRows);
-            for (int py = std::max(y0, q.mY); py < sy1; ++py) {
-                for (int px = std::max(x0, q.mX); px < sx1; ++px) {
-                    if (CoverageAt(p, px, py) == 0 || CoverageAt(q, px, py) == 0)
-                        continue;
-                    uint32_t onWhite = 0x00FFFFFF, onBlack = 0;
-                    for (size_t k = first; k <= i; ++k) {
-                        const int coverage = CoverageAt(placed[k], px, py);
-                        if (coverage != 0) {
-                            onWhite = Platform::FontFace::BlendCoverage(onWhite, rgb, coverage);
-                            onBlack = Platform::FontFace::BlendCoverage(onBlack, rgb, coverage);
-                        }
-                    }
-                    pixel(px, py) = RecoverPixel(onWhite, onBlack);
-                }
-            }
-        }
-        reach = std::max(reach, p.mGlyph.mLeft + p.mGlyph.mWidth);
-    }
+    const uint32_t* bits = mBand.data();
 
     // The string image's one unscaled draw, blended straight in where nothing but its pixels matter.
     GlyphTarget target;
@@ -305,6 +217,120 @@ bool SysFont::DrawStringFromMasks(Graphics* g, int x, int y, const std::string& 
     image.mHasAlpha = partial;
     image.mAlphaFlagsStale = false;
     g->DrawImage(&image, x, y - mAscent);
+    return true;
+}
+
+bool SysFont::MakeBand(const std::string& text, uint32_t rgb, int w, int h)
+{
+    mBandValid = false;
+    // Laid out as DrawText lays one line at (0, 0).
+    constexpr size_t kInline = 64;
+    PlacedGlyph inlineGlyphs[kInline];
+    std::vector<PlacedGlyph> heap;
+    PlacedGlyph* placed = inlineGlyphs;
+    if (text.size() > kInline) {
+        heap.resize(text.size());
+        placed = heap.data();
+    }
+    const int baseline = mFace->GetAscent();
+    int pen = 0;
+    size_t used = 0;
+    for (char c : text) {
+        Platform::FontFace::GlyphCoverage glyph = mFace->GetGlyphCoverage(static_cast<unsigned char>(c));
+        if (glyph.mAdvance < 0)
+            return false;
+        if (glyph.mCoverage)
+            placed[used++] = PlacedGlyph{glyph.mCoverage, glyph.mWidth, glyph.mRows, glyph.mLeft,
+                                         pen + glyph.mLeft,   baseline - glyph.mTop, pen,
+                                         static_cast<unsigned char>(c)};
+        pen += glyph.mAdvance;
+    }
+
+    if (!mCoverageValid || mCoverageRgb != rgb) {
+        mCoverageColors[0] = 0;
+        for (int coverage = 1; coverage < 256; ++coverage)
+            mCoverageColors[coverage] =
+                RecoverPixel(Platform::FontFace::BlendCoverage(0x00FFFFFF, rgb, coverage),
+                             Platform::FontFace::BlendCoverage(0, rgb, coverage));
+        mCoverageRgb = rgb;
+        mCoverageValid = true;
+        mTexelStarts.fill(-1);
+        mTexels.clear();
+    }
+
+    // Only the rectangle the bitmaps cover is made; the rest of the string image is clear, and a clear
+    // pixel leaves the destination as it is.
+    int bandLeft = w, bandTop = h, bandRight = 0, bandBottom = 0;
+    for (size_t i = 0; i < used; ++i) {
+        const PlacedGlyph& p = placed[i];
+        const int x0 = std::max(p.mX, 0), x1 = std::min(p.mX + p.mWidth, w);
+        const int y0 = std::max(p.mY, 0), y1 = std::min(p.mY + p.mRows, h);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        bandLeft = std::min(bandLeft, x0);
+        bandRight = std::max(bandRight, x1);
+        bandTop = std::min(bandTop, y0);
+        bandBottom = std::max(bandBottom, y1);
+    }
+    const int bandWidth = std::max(bandRight - bandLeft, 0);
+    const int bandHeight = std::max(bandBottom - bandTop, 0);
+    const size_t pitch = static_cast<size_t>(bandWidth);
+    mBand.assign(pitch * static_cast<size_t>(bandHeight), 0);
+    uint32_t* bits = mBand.data();
+    auto pixel = [&](int px, int py) -> uint32_t& {
+        return bits[static_cast<size_t>(py - bandTop) * pitch + static_cast<size_t>(px - bandLeft)];
+    };
+    int reach = 0; // the farthest a bitmap so far ends right of its pen
+    for (size_t i = 0; i < used; ++i) {
+        const PlacedGlyph& p = placed[i];
+        const int x0 = std::max(p.mX, 0);
+        const int x1 = std::min(p.mX + p.mWidth, w);
+        const int y0 = std::max(p.mY, 0);
+        const int y1 = std::min(p.mY + p.mRows, h);
+        const uint32_t* texels = x0 < x1 ? TexelsFor(p.mChar, p.mCoverage, static_cast<size_t>(p.mWidth) * static_cast<size_t>(p.mRows)) : nullptr;
+        for (int py = y0; py < y1 && texels; ++py) {
+            const uint32_t* src =
+                texels + static_cast<ptrdiff_t>(py - p.mY) * p.mWidth + (x0 - p.mX);
+            uint32_t* dst = &pixel(x0, py);
+            // A texel is 0 only where its glyph's coverage is, or where the pixel is shared and made
+            // again below; so the neighbours' pixels are kept where this glyph shows nothing.
+            for (int n = 0; n < x1 - x0; ++n)
+                dst[n] = src[n] != 0 ? src[n] : dst[n];
+        }
+        // A pixel an earlier glyph covers too is blended once per glyph in both renderings: it is
+        // made again from every glyph over it, in order. Pens only grow, so only glyphs whose pen lies
+        // within reach of this bitmap can share its pixels.
+        size_t first = i;
+        while (first > 0 && placed[first - 1].mPen + reach > p.mX)
+            --first;
+        for (size_t j = first; j < i; ++j) {
+            const PlacedGlyph& q = placed[j];
+            const int sx1 = std::min(x1, q.mX + q.mWidth);
+            const int sy1 = std::min(y1, q.mY + q.mRows);
+            for (int py = std::max(y0, q.mY); py < sy1; ++py) {
+                for (int px = std::max(x0, q.mX); px < sx1; ++px) {
+                    if (CoverageAt(p, px, py) == 0 || CoverageAt(q, px, py) == 0)
+                        continue;
+                    uint32_t onWhite = 0x00FFFFFF, onBlack = 0;
+                    for (size_t k = first; k <= i; ++k) {
+                        const int coverage = CoverageAt(placed[k], px, py);
+                        if (coverage != 0) {
+                            onWhite = Platform::FontFace::BlendCoverage(onWhite, rgb, coverage);
+                            onBlack = Platform::FontFace::BlendCoverage(onBlack, rgb, coverage);
+                        }
+                    }
+                    pixel(px, py) = RecoverPixel(onWhite, onBlack);
+                }
+            }
+        }
+        reach = std::max(reach, p.mLeft + p.mWidth);
+    }
+
+    mBandRect = Rect(bandLeft, bandTop, bandWidth, bandHeight);
+    mBandSize = Rect(0, 0, w, h);
+    mBandText = text;
+    mBandRgb = rgb;
+    mBandValid = true;
     return true;
 }
 

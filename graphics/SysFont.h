@@ -61,8 +61,15 @@ private:
     std::array<uint32_t, 256> mCoverageColors{};
     uint32_t mCoverageRgb = 0;
     bool mCoverageValid = false;
-    // The part of the last string image its bitmaps cover, kept to spare an allocation per string.
+    // The part of the last string image its bitmaps cover (mBandRect within mBandSize), kept for the
+    // next draw of the same string in the same colour.
+    bool MakeBand(const std::string& text, uint32_t rgb, int w, int h);
     std::vector<uint32_t> mBand;
+    Rect mBandRect;
+    Rect mBandSize;
+    std::string mBandText;
+    uint32_t mBandRgb = 0;
+    bool mBandValid = false;
     // Each character's bitmap as string-image pixels in that colour, made on its first draw.
     std::array<int64_t, 256> mTexelStarts{};
     std::vector<uint32_t> mTexels;

@@ -344,15 +344,16 @@ void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTe
             const size_t width = static_cast<size_t>(texture.mWidth);
             rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
                      ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
-                 rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width, rect.mWidth,
-                 rect.mHeight, kernel.mVector.mRun);
+                 rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width,
+                 rect.mWidth, rect.mHeight, kernel.mVector.mRun);
             return;
         }
     }
     const std::array<uint32_t, 2> step{rect.mStepU, 0};
     uint32_t v = rect.mV;
     for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
-        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step, kernel);
+        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step,
+                 kernel);
 }
 
 } // namespace Lumo::Raster

@@ -19,11 +19,11 @@ template <class Store> void StoreScalar(void* dest, const uint32_t* colours, con
     }
 }
 
-constexpr SpanRows SCALAR_ROWS = {
-    {&StoreScalar<StoreArgb8888>, &StoreScalar<StoreRgb888>, &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>},
-    {},
-    {},
-    {}};
+constexpr SpanRows SCALAR_ROWS = {{&StoreScalar<StoreArgb8888>, &StoreScalar<StoreRgb888>,
+                                   &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>},
+                                  {},
+                                  {},
+                                  {}};
 
 // The blitters have looked at the CPU already; a level whose rows were not built here falls back.
 SimdLevel DetectLevel()

@@ -41,8 +41,8 @@ using SpanStoreRow = void (*)(void* dest, const uint32_t* colours, const uint8_t
 using TexturedRow = void (*)(void* dest, int count, const TexturedRun& span);
 // Rows of nearest texels read in order, one texel a pixel and one texture row a row: width x height pixels
 // from dest on, rowBytes apart, from texels on, texelsPerRow apart; span gives only the draw colour.
-using TexelRows = void (*)(void* dest, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow, int width,
-                           int height, const TexturedRun& span);
+using TexelRows = void (*)(void* dest, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
+                           int width, int height, const TexturedRun& span);
 
 struct SpanRows
 {

@@ -105,10 +105,10 @@ int32_t ClampChannel(int value)
 }
 
 // One axis of a quad on the pixel grid, from its fixed-point corners p0 < p1 with texel positions t0 < t1
-// there: the pixels first .. end - 1 the walk covers (none left of lo), and a texel start and step that
-// give each of them the texel the walk gives it. That holds where each pixel's exact texel position lies
-// further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at most
-// 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
+// there: the pixels first .. end - 1 the walk covers (none left of lo, none from hi on), and a texel start
+// and step that give each of them the texel the walk gives it. That holds where each pixel's exact texel
+// position lies further from a texel edge than the walk's rounding can move it (a unit or two a pixel over at
+// most 1024 pixels, a 16th of a texel allowed), inside 0 .. size.
 struct Axis
 {
     int32_t mFirst = 0;
@@ -117,18 +117,22 @@ struct Axis
     uint32_t mStep = 0;
 };
 
-bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t size, Axis& axis)
+bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t hi, int32_t size, Axis& axis)
 {
     constexpr double MARGIN = 4096.0;
     constexpr int64_t MOST = 1024;
     const int64_t first = std::max((p0 + 0xFFFF) >> 16, lo);
-    const int64_t count = ((p1 + 0xFFFF) >> 16) - first;
+    const int64_t count = std::min((p1 + 0xFFFF) >> 16, hi) - first;
     if (count <= 0 || count > MOST || t1 <= t0)
         return false;
     const double slope = double(t1 - t0) / double(p1 - p0);
     auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
-    const double step = std::nearbyint(slope * 65536.0);
-    const double start = std::nearbyint(exact(0));
+    // Rounded to the nearest whole unit; only positive values below 2^31 are kept, so truncation serves.
+    auto nearest = [](double value) {
+        return value >= 0.0 && value < 2147483648.0 ? double(int64_t(value + 0.5)) : -1.0;
+    };
+    const double step = nearest(slope * 65536.0);
+    const double start = nearest(exact(0));
     if (!(step > 0.0 && step < 2147483648.0 && start >= 0.0 && start < 2147483648.0))
         return false;
     // Whole texels a pixel, each taken exactly: every pixel lies as far into its texel as the first.
@@ -143,49 +147,56 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int32_t 
     return true;
 }
 
-// Whether the clipped pieces of a quad lying past the window's left or top edge keep that edge exactly:
-// every clipped vertex in the column or row at the edge lies on it, so no piece's rounding moves a pixel
-// in or out there. The quad lies inside the right and bottom edges, so only those two passes cut it; their
-// points are taken as the clipper takes them.
-bool KeepsEdges(const TriVertex* verts, float left, float top)
+// Whether the clipped pieces of a quad lying past the window's edges keep each edge it crosses exactly:
+// every clipped vertex within a pixel of such an edge lies on it, so no piece's rounding moves a pixel in
+// or out there. The points are taken as the clipper takes them, the four passes in its order.
+bool KeepsEdges(const TriVertex* verts, const float (&bounds)[4], const int64_t (&fixedBounds)[4],
+                const bool (&cut)[4])
 {
-    const int64_t leftFixed = TriRaster::ToFixedInt(static_cast<double>(left) * 65536.0);
-    const int64_t topFixed = TriRaster::ToFixedInt(static_cast<double>(top) * 65536.0);
     struct Point
     {
         float mX, mY;
     };
-    // One border pass over n points, those with the coordinate at `along` below the bound outside.
-    auto pass = [](const Point* in, int n, Point* out, float bound, bool byX) {
+    // One border pass over n points: left, right, top, bottom for side 0 .. 3.
+    auto pass = [](const Point* in, int n, Point* out, float bound, int side) {
         int m = 0;
-        auto at = [byX](const Point& p) { return byX ? p.mX : p.mY; };
+        auto at = [side](const Point& p) { return side < 2 ? p.mX : p.mY; };
+        auto outside = [&](const Point& p) { return side % 2 == 0 ? at(p) < bound : at(p) > bound; };
         for (int i = 0; i < n; ++i) {
             const Point& s = in[i];
             const Point& p = in[i + 1 == n ? 0 : i + 1];
-            const bool sOut = at(s) < bound, pOut = at(p) < bound;
-            auto cut = [&](const Point& o, const Point& q) {
+            const bool sOut = outside(s), pOut = outside(p);
+            auto point = [&](const Point& o, const Point& q) {
                 const float t = Fraction(bound, at(o), at(q));
                 return Point{Between(o.mX, q.mX, t), Between(o.mY, q.mY, t)};
             };
             if (!sOut)
                 out[m++] = s;
             if (sOut != pOut)
-                out[m++] = sOut ? cut(s, p) : cut(p, s);
+                out[m++] = sOut ? point(s, p) : point(p, s);
         }
         return m;
     };
     for (int k = 0; k < 2; ++k) {
         int idx[3];
         TriRaster::StripTriangle(k, idx);
-        Point first[8], second[8];
+        Point a[8], b[8];
         for (int i = 0; i < 3; ++i)
-            first[i] = Point{verts[idx[i]].mX, verts[idx[i]].mY};
-        const int n = pass(second, pass(first, 3, second, left, true), first, top, false);
+            a[i] = Point{verts[idx[i]].mX, verts[idx[i]].mY};
+        int n = 3;
+        for (int side = 0; side < 4; side += 2) {
+            n = pass(a, n, b, bounds[side], side);
+            n = pass(b, n, a, bounds[side + 1], side + 1);
+        }
         for (int i = 0; i < n; ++i) {
-            const int64_t x = TriRaster::ToFixedInt(static_cast<double>(first[i].mX) * 65536.0);
-            const int64_t y = TriRaster::ToFixedInt(static_cast<double>(first[i].mY) * 65536.0);
-            if ((x != leftFixed && x < leftFixed + 65536) || (y != topFixed && y < topFixed + 65536))
-                return false;
+            const int64_t at[2] = {TriRaster::ToFixedInt(static_cast<double>(a[i].mX) * 65536.0),
+                                   TriRaster::ToFixedInt(static_cast<double>(a[i].mY) * 65536.0)};
+            for (int side = 0; side < 4; ++side) {
+                const int64_t v = at[side / 2], edge = fixedBounds[side];
+                const bool near = side % 2 == 0 ? v < edge + 65536 : v > edge - 65536;
+                if (cut[side] && v != edge && near)
+                    return false;
+            }
         }
     }
     return true;
@@ -212,21 +223,24 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
     for (int i = 0; i < 4; ++i)
         if (!IsFinite(v[i], true))
             return false;
-    if (v[3].mX > right || v[3].mY > bottom)
-        return false;
     auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
+    const float bounds[4] = {left, right, top, bottom};
+    const int64_t fixedBounds[4] = {fixed(left), fixed(right), fixed(top), fixed(bottom)};
+    const bool cut[4] = {v[0].mX<left, v[3].mX> right, v[0].mY<top, v[3].mY> bottom};
+    // Pixels stop strictly before the right and bottom edges' positions.
+    auto end = [](int64_t f) { return (f + 0xFFFF) >> 16; };
     const float tw = static_cast<float>(texWidth), th = static_cast<float>(texHeight);
     Axis x, y;
     if (!AxisOf(fixed(v[0].mX), fixed(v[3].mX), fixed(static_cast<double>(v[0].mU * tw)),
-                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, texWidth, x) ||
+                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, end(fixedBounds[1]), texWidth, x) ||
         !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
-                fixed(static_cast<double>(v[3].mV * th)), clip.mY, texHeight, y))
+                fixed(static_cast<double>(v[3].mV * th)), clip.mY, end(fixedBounds[3]), texHeight, y))
         return false;
     // A cut at 0 of a corner at most 64 out is rounded by far less than a fixed-point unit, so its points
     // lie on the edge; others are checked.
-    const bool clean = (v[0].mX >= left || (left == 0.0f && v[0].mX >= -64.0f)) &&
-                       (v[0].mY >= top || (top == 0.0f && v[0].mY >= -64.0f));
-    if (!clean && !KeepsEdges(v, left, top))
+    const bool clean = !cut[1] && !cut[3] && (!cut[0] || (left == 0.0f && v[0].mX >= -64.0f)) &&
+                       (!cut[2] || (top == 0.0f && v[0].mY >= -64.0f));
+    if (!clean && !KeepsEdges(v, bounds, fixedBounds, cut))
         return false;
     rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
     return true;

@@ -233,15 +233,18 @@ TEST_F(SysFontTest, CachedMasksDrawTheReferencePixels)
         const char* name;
         bool italic;
     };
-    // Underscores, "ts" and slanted letters share pixels between neighbouring glyphs.
-    const char* const texts[] = {"Score: 1,234,567 pts", "Hello", "\xE9l\xE8ve", "", "a___b fly", "ts"};
+    // Underscores, "ts" and slanted letters share pixels between neighbouring glyphs. The first two are
+    // as wide as each other, and follow each other in one colour: the string kept from the last draw is
+    // not taken for the next.
+    const char* const texts[] = {"Score: 1,234,567 pts", "Score: 7,654,321 pts", "Hello", "\xE9l\xE8ve", "",
+                                 "a___b fly", "ts"};
     const uint32_t colours[] = {0xFFFFFF, 0x000000, 0x80FF10, 0x0000FF};
     const uint32_t grounds[] = {0x00000000, 0xFF203040, 0x80A0B0C0};
     for (Style style : {Style{"upright", false}, Style{"slanted", true}}) {
         SysFont font(PINNED, 12, false, style.italic);
         ASSERT_NE(font.mFace, nullptr);
-        for (const char* text : texts) {
-            for (uint32_t rgb : colours) {
+        for (uint32_t rgb : colours) {
+            for (const char* text : texts) {
                 for (uint32_t ground : grounds) {
                     // Variants 3 and 4 (a translation that is not whole, a clip holding the text) keep the
                     // whole text inside, where it is blended straight in; the others cut it.

@@ -394,7 +394,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             const int format = formats[trial % 4];
             const TriTexture texture{trial % 3 ? mixed.data() : opaque.data(), tw, th, trial % 3 != 0};
             const float sx = scales[rng() % 6], sy = rng() % 2 ? sx : scales[rng() % 6];
-            // The part of the texture drawn, and its corners relative to its centre, as the matrix blit makes them.
+            // The part of the texture drawn, and its corners relative to its centre, as the matrix blit makes
+            // them.
             const int u0 = int(rng() % 6), v0 = int(rng() % 5);
             const int uw = 1 + int(rng() % unsigned(tw - u0)), vh = 1 + int(rng() % unsigned(th - v0));
             // On the grid, on a texel edge at pixel centres, or anywhere.
@@ -402,22 +403,28 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
             auto place = [&](float base) {
                 return kind == 0 ? base : kind == 1 ? base + 0.5f : base + unit(rng);
             };
-            // Over the window's corner at the origin, inside a window, or over the edges of one far out, where
-            // the clipper's points are rounded more coarsely.
-            const int where = int(rng() % 3);
+            // Over the window's corner at the origin, inside a window, over the edges of one far out, where
+            // the clipper's points are rounded more coarsely, or over a window's right and bottom edges.
+            const int where = int(rng() % 4);
             const float far = where == 2 ? 600.0f : 0.0f;
-            const float cx = place(where != 1 ? far + float(int(rng() % 12)) : 6.0f + float(rng() % 20));
-            const float cy = place(where != 1 ? float(int(rng() % 10)) : 5.0f + float(rng() % 16));
+            const float cx = place(where == 3   ? 24.0f + float(rng() % 10)
+                                   : where == 1 ? 6.0f + float(rng() % 20)
+                                                : far + float(int(rng() % 12)));
+            const float cy = place(where == 3   ? 18.0f + float(rng() % 8)
+                                   : where == 1 ? 5.0f + float(rng() % 16)
+                                                : float(int(rng() % 10)));
             const float hw = float(uw) / 2 * sx, hh = float(vh) / 2 * sy;
             const float l = cx - hw - 0.5f, r = cx + hw - 0.5f, t = cy - hh - 0.5f, b = cy + hh - 0.5f;
             const float ul = float(u0) / tw, ur = float(u0 + uw) / tw, vt = float(v0) / th,
                         vb = float(v0 + vh) / th;
-            std::vector<TriVertex> quad = {{l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
+            std::vector<TriVertex> quad = {
+                {l, t, ul, vt, 0}, {r, t, ur, vt, 0}, {l, b, ul, vb, 0}, {r, b, ur, vb, 0}};
             if (rng() % 2)
                 std::swap(quad[1], quad[2]);
             const Rect window = where == 0   ? Rect(0, 0, 44, 34)
                                 : where == 1 ? Rect(int(rng() % 4), int(rng() % 4), 40, 30)
-                                             : Rect(600, 3, 44, 31);
+                                : where == 2 ? Rect(600, 3, 44, 31)
+                                             : Rect(2, 1, 30 + int(rng() % 3), 24);
             const Color colour = rng() % 2 ? Color::White : Color(255, 200, 90, 170);
             Surface ground(format, 646, 36, 0x5A5A5A5A);
             for (int y = 0; y < ground.mHeight; ++y)
@@ -432,8 +439,8 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
                 int idx[3];
                 TriRaster::StripTriangle(k, idx);
                 const TriVertex tri[3] = {quad[size_t(idx[0])], quad[size_t(idx[1])], quad[size_t(idx[2])]};
-                TriRaster::DrawStrip(window, colour, tri, 3, &texture, each.Data(), each.mPitch, format, false,
-                                     false);
+                TriRaster::DrawStrip(window, colour, tri, 3, &texture, each.Data(), each.mPitch, format,
+                                     false, false);
             }
             ASSERT_EQ(whole.mBytes, each.mBytes);
         }

@@ -121,7 +121,10 @@ protected:
         if (HasDerivedData())
             DropDerivedData();
     }
-    bool HasDerivedData() const { return mNativeAlphaData || mRLAlphaData || mRLAdditiveData; }
+    bool HasDerivedData() const
+    {
+        return (mNativeAlphaData != nullptr) | (mRLAlphaData != nullptr) | (mRLAdditiveData != nullptr);
+    }
 
 private:
     void DropDerivedData();

@@ -294,24 +294,27 @@ void CopyRows(const BlitRect& r)
     CopyRows(r.mDest, r.mDestPitch, r.mSrc, r.mSrcPitch, r.mWidth, r.mHeight);
 }
 
-// Negative places read as unsigned lie past any image, so that each side is one test.
+// Negative places read as unsigned lie past any image, so that each side is one test. The tests of
+// this and the next one are combined as bits rather than branches: the common draw runs them all, and
+// a straight line of them costs less than a dozen jumps.
 bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
 {
     auto fits = [](int at, int size, int limit) {
         return uint64_t{uint32_t(at)} + uint32_t(size) <= uint64_t{uint32_t(limit)};
     };
-    return s.mWidth > 0 && s.mHeight > 0 && fits(s.mX, s.mWidth, src.mWidth) &&
-           fits(s.mY, s.mHeight, src.mHeight) && fits(x, s.mWidth, dest.mWidth) &&
-           fits(y, s.mHeight, dest.mHeight);
+    return (s.mWidth > 0) & (s.mHeight > 0) & fits(s.mX, s.mWidth, src.mWidth) &
+           fits(s.mY, s.mHeight, src.mHeight) & fits(x, s.mWidth, dest.mWidth) & fits(y, s.mHeight, dest.mHeight);
 }
 
 // What the full path would copy outright; the copy is the same at every vector level. An image
 // drawn onto itself stays with the full path, whose copies run in order.
 bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src, const Color& color)
 {
-    return &dest != &src && !dest.mHasTrans && !dest.mHasAlpha && dest.mBits && src.mBits &&
-           !src.mForcedMode && !src.mAlphaFlagsStale && !src.mHasTrans && !src.mHasAlpha &&
-           !(src.mColorTable && src.mColorIndices) && color.IsWhite();
+    auto set = [](const auto& p) { return p != nullptr; };
+    bool white = ((color.mRed ^ 255) | (color.mGreen ^ 255) | (color.mBlue ^ 255) | (color.mAlpha ^ 255)) == 0;
+    bool flagged = dest.mHasTrans | dest.mHasAlpha | src.mForcedMode | src.mAlphaFlagsStale | src.mHasTrans |
+                   src.mHasAlpha | (set(src.mColorTable) & set(src.mColorIndices));
+    return (&dest != &src) & !flagged & set(dest.mBits) & set(src.mBits) & white;
 }
 
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
@@ -631,8 +634,8 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     MemoryImage* src = srcImage->AsMemoryImage();
     // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
     // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
-    if (src && mode == DRAWMODE_NORMAL && CopiesOpaque(*this, *src, color) &&
-        InsideBoth(*this, *src, x, y, srcRect) && HasPlainNotice() && !HasDerivedData()) {
+    if (src && ((mode == DRAWMODE_NORMAL) & CopiesOpaque(*this, *src, color) &
+                InsideBoth(*this, *src, x, y, srcRect) & HasPlainNotice() & !HasDerivedData())) {
         MarkPixelsChanged();
         CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
                  src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),

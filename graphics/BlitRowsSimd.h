@@ -72,13 +72,22 @@ template <typename O> struct BlitRowKernels
 
     static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
 
+    // The first count (1 to N) destination pixels in a vector's copy; the lanes past them repeat the first
+    // pixel, so that a test of the whole vector (all opaque, all clear) answers as it would for the real
+    // ones, and the vector still takes the fast form its pixels allow.
+    static void CopyPadded(uint32_t* d, const uint32_t* dest, int count)
+    {
+        O::Store(d, O::Set32(dest[0]));
+        std::memcpy(d, dest, size_t(count) * sizeof(uint32_t));
+    }
+
     // Runs body(dest, src) over each row's whole vectors, then over its tail.
     // The last count (< N) pixels of a row, worked on in copies.
     template <typename Body> static void Tail(uint32_t* dest, const uint32_t* src, int count, Body body)
     {
-        uint32_t d[N] = {}, s[N] = {};
+        uint32_t d[N], s[N] = {};
         size_t bytes = size_t(count) * sizeof(uint32_t);
-        std::memcpy(d, dest, bytes);
+        CopyPadded(d, dest, count);
         std::memcpy(s, src, bytes);
         body(d, s);
         std::memcpy(dest, d, bytes);
@@ -461,13 +470,34 @@ template <typename O> struct BlitRowKernels
                ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
     }
 
-    // The texels and weights of the positions in lanes us and vs (16.16, inside the source).
+    // The texels and weights of the positions in lanes us and vs (16.16, inside the source); with BOTH
+    // each weight is in both 16-bit halves of its lane, as the blends of the image rows take them.
+    template <bool BOTH = false>
     [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
     {
         V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
         O::FetchQuads(r.mBase, r.mPitch, index, texel);
-        const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
-        BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel, w);
+        if constexpr (BOTH) {
+            // The fractions' complements 65536 - x wrap to the same 16 bits as 0 - x.
+            const V fraction = O::Set16(0xFFFE), one = O::Set16(1);
+            V x1 = O::Add16(O::And(O::DupLow16(us), fraction), one);
+            V y1 = O::Add16(O::And(O::DupLow16(vs), fraction), one);
+            V x0 = O::Sub16(O::Zero(), x1), y0 = O::Sub16(O::Zero(), y1);
+            V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
+            for (int k = 0; k < 4; ++k)
+                w[k] = O::MulHi16(bilinear[k], O::AlphaBoth(texel[k]));
+        } else {
+            const V fraction = O::Set32(0xFFFE), one = O::Set32(1);
+            BilinearWeights(O::Add32(O::And(us, fraction), one), O::Add32(O::And(vs, fraction), one), texel,
+                            w);
+        }
+    }
+
+    // Weights of the low halves alone (the surface rows' form) in both, as the image rows' blends take them.
+    static void WeightsToBoth(V w[4])
+    {
+        for (int k = 0; k < 4; ++k)
+            w[k] = O::Or(w[k], O::Sll32(w[k], 16));
     }
 
     // RotatedSamples with the positions stepped in 32-bit lanes; false (nothing done) where they do not fit.
@@ -510,7 +540,7 @@ template <typename O> struct BlitRowKernels
         int64_t n = 0;
         V texel[4], w[4];
         for (; n + N <= r.mCount; n += N) {
-            LaneTexels(r, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w);
             blend(r.mDest + n, texel, w);
             us = O::Add32(us, stepU);
             vs = O::Add32(vs, stepV);
@@ -520,14 +550,13 @@ template <typename O> struct BlitRowKernels
             const V live = O::CmpGt32(O::Set32(uint32_t(left)), lane);
             us = Select(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
             vs = Select(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
-            LaneTexels(r, us, vs, texel, w);
-            alignas(32) uint32_t d[N] = {};
+            LaneTexels<true>(r, us, vs, texel, w);
+            // The lanes past the row repeat its first pixel, as in CopyPadded.
+            alignas(32) uint32_t d[N];
             uint32_t* dest = r.mDest + n;
-            for (int k = 0; k < left; ++k)
-                d[k] = dest[k];
+            O::Store(d, Select(live, O::LoadLanes(dest, live), O::Set32(dest[0])));
             blend(d, texel, w);
-            for (int k = 0; k < left; ++k)
-                dest[k] = d[k];
+            O::StoreLanes(dest, live, O::Load(d));
         }
         return true;
     }
@@ -535,16 +564,15 @@ template <typename O> struct BlitRowKernels
     // The rotated blend over opaque pixels, red with blue and green with alpha in the 16-bit halves of each
     // pixel's lane: there the divisor is 256, so each channel is the sum's share plus
     // (d 255 >> 8) (256 - a) >> 8, or the share alone where a >= 251. The weights total at most 255, so
-    // every sum of a channel's products stays under 65536.
+    // every sum of a channel's products stays under 65536. Weights and their total a in both halves.
     template <bool TINTED>
     static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
     {
         const V low = O::Set32(0x00FF00FF);
         V rb = O::Zero(), ga = O::Zero();
         for (int q = 0; q < 4; ++q) {
-            V both = O::Or(w[q], O::Sll32(w[q], 16));
-            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), both));
-            ga = O::Add16(ga, O::Mul16(O::And(O::Srl32(texel[q], 8), low), both));
+            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), w[q]));
+            ga = O::Add16(ga, O::Mul16(O::Srl16(texel[q], 8), w[q]));
         }
         if constexpr (TINTED) {
             const uint32_t t = r.mTint;
@@ -554,8 +582,7 @@ template <typename O> struct BlitRowKernels
             rb = O::Srl16(rb, 8);
             ga = O::Srl16(ga, 8);
         }
-        V inv = O::AndNot(O::CmpGt32(a, O::Set32(250)), O::Sub32(O::Set32(256), a));
-        inv = O::Or(inv, O::Sll32(inv, 16));
+        V inv = O::AndNot(O::CmpGt16(a, O::Set16(250)), O::Sub16(O::Set16(256), a));
         const V full = O::Set16(255);
         auto blend = [&](V share, V d16) {
             V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
@@ -574,6 +601,7 @@ template <typename O> struct BlitRowKernels
     {
         V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
+        WeightsToBoth(w);
         RotatedBlend<TINTED>(r, dp, texel, w);
     }
 
@@ -581,12 +609,11 @@ template <typename O> struct BlitRowKernels
     [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
                                                     V w[4])
     {
-        const V byte = O::Set32(0xFF);
         V a = O::Zero();
         for (int k = 0; k < 4; ++k) {
             if constexpr (TINTED)
-                w[k] = O::Srl32(O::Mul16(w[k], O::Set32(r.mTint >> 24)), 8);
-            a = O::Add32(a, w[k]);
+                w[k] = O::Srl16(O::Mul16(w[k], O::Set16(int(r.mTint >> 24))), 8);
+            a = O::Add16(a, w[k]);
         }
         V skip = O::CmpEq32(a, O::Zero());
         if (O::AllSet(skip))
@@ -598,6 +625,19 @@ template <typename O> struct BlitRowKernels
             O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
             return;
         }
+        RotatedOntoAlpha<TINTED>(r, dp, d, texel, w, a, skip);
+    }
+
+    // The rest of RotatedBlend, for vectors not wholly over opaque pixels: out of line, since frames
+    // rarely take it and its constants would crowd the registers of the common loop.
+    template <bool TINTED>
+    [[gnu::noinline]] static void RotatedOntoAlpha(const RotatedSpan& r, uint32_t* dp, V d, const V texel[4],
+                                                   const V w[4], V a, V skip)
+    {
+        const V byte = O::Set32(0xFF);
+        V dA = O::Srl32(d, 24);
+        // From here on in the low halves alone; the channels' high halves are 0, so are their products.
+        a = O::And(a, O::Set32(0xFFFF));
         V k = O::Srl32(O::Mul16(O::Sub32(O::Set32(256), dA), O::Sub32(O::Set32(256), a)), 8);
         V divisor = O::ToF(O::Sub32(O::Set32(256), k));
         // a >= 251 writes the sums as they are, opaque.
@@ -629,6 +669,7 @@ template <typename O> struct BlitRowKernels
     // >> 8, under 255; the add then saturates in bytes and leaves the destination's alpha. Tinted, each
     // addend is scaled by the tint's alpha and channel and divided by 255 x 256, taken as (x >> 8) / 255,
     // which floors alike; x stays under 2^24, so it is rebuilt from the low and high halves of its product.
+    // The weights come in both halves of each lane.
     template <bool TINTED>
     [[gnu::always_inline]] static void RotatedAddBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
                                                        const V w[4])
@@ -636,7 +677,7 @@ template <typename O> struct BlitRowKernels
         const V low = O::Set32(0x00FF00FF), byte = O::Set32(0xFF);
         V rb = O::Zero(), g = O::Zero(), any = O::Zero();
         for (int q = 0; q < 4; ++q) {
-            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), O::Or(w[q], O::Sll32(w[q], 16))));
+            rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), w[q]));
             g = O::Add16(g, O::Mul16(O::And(O::Srl32(texel[q], 8), byte), w[q]));
             any = O::Or(any, w[q]);
         }
@@ -661,6 +702,7 @@ template <typename O> struct BlitRowKernels
     {
         V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
+        WeightsToBoth(w);
         RotatedAddBlend<TINTED>(r, dp, texel, w);
     }
 
@@ -671,9 +713,9 @@ template <typename O> struct BlitRowKernels
         for (; n + N <= r.mCount; n += N)
             step(r, dest + n, u, v, N);
         if (n < r.mCount) {
-            uint32_t d[N] = {};
+            uint32_t d[N];
             int left = int(r.mCount - n);
-            std::memcpy(d, dest + n, size_t(left) * sizeof(uint32_t));
+            CopyPadded(d, dest + n, left);
             step(r, d, u, v, left);
             std::memcpy(dest + n, d, size_t(left) * sizeof(uint32_t));
         }

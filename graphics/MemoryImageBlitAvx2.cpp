@@ -80,6 +80,25 @@ struct Avx2Ops
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
 
     static V MinSigned16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V CmpGt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    // The lanes of mask (whole lanes set or clear) read from p or written to it; the others untouched.
+    static V LoadLanes(const uint32_t* p, V mask)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+    }
+    static void StoreLanes(uint32_t* p, V mask, V v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
+    // Each lane's low 16 bits in both halves of it.
+    static V DupLow16(V v)
+    {
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
+                                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
+    // Each pixel's alpha in both 16-bit halves of its lane.
+    static V AlphaBoth(V v)
+    {
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                                       3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+    }
     static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     // The four channels of columns sources[0] + offset and the one after it in the low half, those of

@@ -86,6 +86,30 @@ struct Sse2Ops
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
 
     static V MinSigned16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V CmpGt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    // The lanes of mask (whole lanes set or clear) read from p or written to it; the others untouched.
+    static V LoadLanes(const uint32_t* p, V mask)
+    {
+        alignas(16) uint32_t lanes[N], in[N] = {};
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), mask);
+        for (int k = 0; k < N; ++k)
+            if (lanes[k])
+                in[k] = p[k];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+    }
+    static void StoreLanes(uint32_t* p, V mask, V v)
+    {
+        alignas(16) uint32_t lanes[N], out[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), mask);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+        for (int k = 0; k < N; ++k)
+            if (lanes[k])
+                p[k] = out[k];
+    }
+    // Each lane's low 16 bits in both halves of it.
+    static V DupLow16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }
+    // Each pixel's alpha in both 16-bit halves of its lane.
+    static V AlphaBoth(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), 0xF5), 0xF5); }
     static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
     // The four channels of column sources[0] + offset and of the one after it.

@@ -625,15 +625,24 @@ template <typename O> struct BlitRowKernels
             O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
             return;
         }
-        RotatedOntoAlpha<TINTED>(r, dp, d, texel, w, a, skip);
+        RotatedOntoAlpha<TINTED>(r, dp, d, {{texel[0], texel[1], texel[2], texel[3]}, {w[0], w[1], w[2], w[3]}}, a,
+                                 skip);
     }
 
-    // The rest of RotatedBlend, for vectors not wholly over opaque pixels: out of line, since frames
-    // rarely take it and its constants would crowd the registers of the common loop.
-    template <bool TINTED>
-    [[gnu::noinline]] static void RotatedOntoAlpha(const RotatedSpan& r, uint32_t* dp, V d, const V texel[4],
-                                                   const V w[4], V a, V skip)
+    struct Samples
     {
+        V mTexel[4], mWeight[4];
+    };
+
+    // The rest of RotatedBlend, for vectors not wholly over opaque pixels: out of line, since frames
+    // rarely take it and its constants would crowd the registers of the common loop. The samples come by
+    // value, so that only this path stores them.
+    template <bool TINTED>
+    [[gnu::noinline]] static void RotatedOntoAlpha(const RotatedSpan& r, uint32_t* dp, V d, const Samples samples,
+                                                   V a, V skip)
+    {
+        const V* texel = samples.mTexel;
+        const V* w = samples.mWeight;
         const V byte = O::Set32(0xFF);
         V dA = O::Srl32(d, 24);
         // From here on in the low halves alone; the channels' high halves are 0, so are their products.

@@ -205,11 +205,22 @@ template <typename O> struct BlitRowKernels
         O::Store(dp, O::Or(O::And(clear, d), O::AndNot(clear, out)));
     }
 
+    // Long opaque stretches go to memcpy, which writes whole lines without reading
+    // them; the stretches are cut where the source still sits in the nearest cache.
+    static constexpr int LONG_RUN = 64;
+
     static void OntoOpaque(const BlitRect& area)
     {
-        // Long opaque stretches go to memcpy, which writes whole lines without reading
-        // them; the stretches are cut where the source still sits in the nearest cache.
-        constexpr int LONG_RUN = 64;
+        // A call in the loop would cost every vector its constants (the call may change every vector
+        // register): rows too short for a long stretch take the form without it.
+        if (Joined(area).mWidth < LONG_RUN)
+            OntoOpaqueRows<false>(area);
+        else
+            OntoOpaqueRows<true>(area);
+    }
+
+    template <bool LONG> static void OntoOpaqueRows(const BlitRect& area)
+    {
         constexpr int MAX_RUN = 4096;
         ForRows(area, [](uint32_t* dest, const uint32_t* src, int count) {
             int j = 0;
@@ -222,7 +233,7 @@ template <typename O> struct BlitRowKernels
                 int end = j + N;
                 while (end + N <= count && end - j < MAX_RUN && AllOpaque(O::Load(src + end)))
                     end += N;
-                if (end - j >= LONG_RUN) {
+                if (LONG && end - j >= LONG_RUN) {
                     std::memcpy(dest + j, src + j, size_t(end - j) * sizeof(uint32_t));
                 } else {
                     for (int k = j; k < end; k += N)

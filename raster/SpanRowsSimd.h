@@ -24,22 +24,27 @@ template <typename O> struct SpanRowKernels
     // the other units, so three divisions cost less than a reciprocal and its corrections.
     [[gnu::always_inline]] static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
-    // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa)
+    // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied. Lanes
+    // set in unused are thrown away after, so only the others decide whether the quotients are shifts.
+    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa, V unused)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
         const V h = O::Sub32(k256, sa);
         V l = O::Sub32(k256, O::Srl32(O::Mul(O::Sub32(k256, da), h), 8));
+        // Where the result's alpha is whole, as over opaque pixels, each quotient is a shift: the channel is
+        // p + ((((c x da) >> 8) x h) >> 8), clamped at 255, so the bytes blend in place.
+        if (O::AllSet(O::Or(O::CmpEq32(l, k256), unused))) {
+            const V kept = ScaleBy(ScaleBy(d, da), h);
+            return O::Or(O::AddSatU8(kept, O::And(s, O::Set32(0xFFFFFFu))), O::Set32(0xFF000000u));
+        }
         const V none = O::CmpEq32(l, O::Zero());
         l = O::Sub32(l, none); // 1 where it was 0; that lane keeps its pixel
         V out = O::Sll32(O::Sub32(l, O::Set32(1)), 24);
-        // Over opaque pixels the result's alpha is whole and the quotients are shifts.
-        const bool whole = O::AllSet(O::CmpEq32(l, k256));
         for (int shift = 16; shift >= 0; shift -= 8) {
             const V n = O::Add32(O::Mul(O::Srl32(O::Mul(Channel(d, shift), da), 8), h),
                                  O::Sll32(Channel(s, shift), 8));
-            V q = whole ? O::Srl32(n, 8) : Quotient(n, l);
+            V q = Quotient(n, l);
             const V over = O::CmpGt32(q, O::Set32(255));
             q = O::Or(O::And(over, O::Set32(255)), O::AndNot(over, q));
             out = O::Or(out, O::Sll32(q, shift));
@@ -47,7 +52,7 @@ template <typename O> struct SpanRowKernels
         return O::Select(none, d, out);
     }
 
-    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
+    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..256: red and blue share one 16-bit
     // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
     [[gnu::always_inline]] static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
@@ -66,12 +71,12 @@ template <typename O> struct SpanRowKernels
         static V Load(const Pixel* p) { return O::Load(p); }
         static void Store(Pixel* p, V v) { O::Store(p, v); }
         static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V unused) { return BlendArgb(d, s, sa, unused); }
     };
 
     struct DestRgb888 : DestArgb8888
     {
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V)
         {
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
@@ -91,7 +96,7 @@ template <typename O> struct SpanRowKernels
                          O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
         }
         // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
             const V rb =
@@ -102,6 +107,9 @@ template <typename O> struct SpanRowKernels
     };
     using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
     using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;
+
+    // The lanes from n on.
+    static V PastLanes(size_t n) { return O::CmpGt32(O::Lanes(), O::Set32(uint32_t(n) - 1)); }
 
     // The first n pixels of a row into a vector-sized copy and back, for the last few of a span; masked
     // loads and stores where the instruction set has them.
@@ -136,7 +144,7 @@ template <typename O> struct SpanRowKernels
             D::Store(dest, O::Select(skip, d, opaqueColour));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa));
+        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa, O::Or(opaque, skip)));
         D::Store(dest, O::Select(skip, d, result));
     }
 
@@ -326,12 +334,14 @@ template <typename O> struct SpanRowKernels
 
     // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
     // scalar kernel makes them, then stored.
+    // Lanes set in past lie beyond the span's end and are skipped, so they decide no branch.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
+    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span,
+                                                     V past)
     {
         const V alpha = O::Srl32(x, 24);
         // Texels of alpha 8 or less leave the pixel as it is.
-        const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
+        const V skip = BLEND ? O::Or(O::CmpGt32(O::Set32(9), alpha), past) : past;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
             StoreMasked<D>(
@@ -400,7 +410,7 @@ template <typename O> struct SpanRowKernels
         };
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span);
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span, O::Zero());
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
             firstU += span.mStepU * uint32_t(N);
@@ -410,7 +420,7 @@ template <typename O> struct SpanRowKernels
             alignas(32) Pixel d[N] = {};
             const size_t n = static_cast<size_t>(count - i);
             CopyIn(d, dest + i, n);
-            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span);
+            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span, PastLanes(n));
             CopyOut(dest + i, d, n);
         }
     }
@@ -426,14 +436,14 @@ template <typename O> struct SpanRowKernels
             auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
             const uint32_t* from = texels + size_t(row) * texelsPerRow;
             for (size_t i = 0; i < whole; i += N)
-                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span);
+                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span, O::Zero());
             if (n > 0) {
                 // The last few in copies, so nothing past the row's last texel or pixel is touched.
                 alignas(32) Pixel d[N] = {};
                 alignas(32) uint32_t t[N] = {};
                 CopyIn(d, dest + whole, n);
                 CopyIn(t, from + whole, n);
-                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span);
+                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span, PastLanes(n));
                 CopyOut(dest + whole, d, n);
             }
         }

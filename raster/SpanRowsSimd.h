@@ -334,14 +334,16 @@ template <typename O> struct SpanRowKernels
 
     // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
     // scalar kernel makes them, then stored.
+    // Texels of alpha 8 or less leave the pixel as it is.
+    static V Clear(V x) { return O::CmpGt32(O::Set32(9), O::Srl32(x, 24)); }
+
     // Lanes set in past lie beyond the span's end and are skipped, so they decide no branch.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
     [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span,
                                                      V past)
     {
         const V alpha = O::Srl32(x, 24);
-        // Texels of alpha 8 or less leave the pixel as it is.
-        const V skip = BLEND ? O::Or(O::CmpGt32(O::Set32(9), alpha), past) : past;
+        const V skip = BLEND ? O::Or(Clear(x), past) : past;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
             StoreMasked<D>(
@@ -378,9 +380,12 @@ template <typename O> struct SpanRowKernels
         const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         // Texels in order need no index, each vector of them one load; those of one row, one load and a
-        // pick of lanes. Only whole vectors take them.
-        const uint32_t* const inOrder = RunOf<SMOOTH>(span, count);
-        const uint32_t* const row = inOrder ? nullptr : RowOf<SMOOTH>(span, count);
+        // pick of lanes. Only whole vectors take them, and never where the span steps a row or more down
+        // its length, as turned sprites' do.
+        const bool oneRow = count >= N && int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(
+                                                                    span.mStepV))) < 0x10000;
+        const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
+        const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
         const size_t below = span.mWidth;
         auto texels = [&](int at, bool whole) {
             if (whole && inOrder) {
@@ -417,10 +422,15 @@ template <typename O> struct SpanRowKernels
             firstV += span.mStepV * uint32_t(N);
         }
         if (i < count) {
-            alignas(32) Pixel d[N] = {};
+            // A sprite's clear edge often fills the last few: then the row is not touched at all.
             const size_t n = static_cast<size_t>(count - i);
+            const V x = texels(i, false);
+            const V past = PastLanes(n);
+            if (BLEND && O::AllSet(O::Or(Clear(x), past)))
+                return;
+            alignas(32) Pixel d[N] = {};
             CopyIn(d, dest + i, n);
-            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span, PastLanes(n));
+            TexturedShade<D, SMOOTH, BLEND, TINT>(d, x, span, past);
             CopyOut(dest + i, d, n);
         }
     }

@@ -166,9 +166,9 @@ void Sdl(benchmark::State& state, int format, Mode mode)
     SDL_FreeSurface(target);
 }
 
-// Many small turned sprites, as a board's trail and streak effects draw in 3D: soft-edged blobs of 16 x 48 and
-// 32 x 32 texels, scaled 0.35 to 1.1 and turned, tinted with alphas from faint to full, blended onto an opaque
-// field that each iteration starts from afresh.
+// Many small turned sprites, as a board's trail and streak effects draw in 3D: soft-edged blobs of 16 x 48
+// and 32 x 32 texels, scaled 0.35 to 1.1 and turned, tinted with alphas from faint to full, blended onto an
+// opaque field that each iteration starts from afresh.
 constexpr int FIELD_W = 320;
 constexpr int FIELD_H = 240;
 constexpr int SPRITES = 200;
@@ -208,7 +208,8 @@ const std::vector<Sprite>& Sprites()
             const float sx = SCALES[rng() % 5], sy = SCALES[rng() % 5];
             const float angle = float(rng() % 6283) / 1000.0f;
             const float c = std::cos(angle), sn = std::sin(angle);
-            const float px = 30.0f + float(rng() % (FIELD_W - 60)), py = 30.0f + float(rng() % (FIELD_H - 60));
+            const float px = 30.0f + float(rng() % (FIELD_W - 60)),
+                        py = 30.0f + float(rng() % (FIELD_H - 60));
             const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
             for (int k = 0; k < 4; ++k) {
                 s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
@@ -262,8 +263,8 @@ void SdlSprites(benchmark::State& state)
     SDL_Texture* textures[2];
     for (int t = 0; t < 2; ++t) {
         const int w = t ? 32 : 16, h = t ? 32 : 48;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(texels[t].data(), w, h, 32, w * 4,
-                                                                 SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(texels[t].data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
         textures[t] = SDL_CreateTextureFromSurface(renderer, source);
         SDL_SetTextureBlendMode(textures[t], SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(textures[t], SDL_ScaleModeNearest);
@@ -298,11 +299,12 @@ int Register()
     for (int f = 0; f < 4; ++f) {
         for (int m = 0; m < 4; ++m) {
             const std::string suffix = std::string(FORMATS[f].mName) + "/" + MODE_NAMES[m];
-            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m), false);
+            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m),
+                                         false);
             // The plain spans, for the vector rows' gain where they exist (onto ARGB8888).
             if (f == 0)
-                benchmark::RegisterBenchmark(("TriRasterScalar/" + suffix).c_str(), Ours, f, static_cast<Mode>(m),
-                                             true);
+                benchmark::RegisterBenchmark(("TriRasterScalar/" + suffix).c_str(), Ours, f,
+                                             static_cast<Mode>(m), true);
             benchmark::RegisterBenchmark(("SDL_RenderGeometry/" + suffix).c_str(), Sdl, f,
                                          static_cast<Mode>(m));
         }

@@ -71,7 +71,10 @@ template <typename O> struct SpanRowKernels
         static V Load(const Pixel* p) { return O::Load(p); }
         static void Store(Pixel* p, V v) { O::Store(p, v); }
         static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V unused) { return BlendArgb(d, s, sa, unused); }
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V unused)
+        {
+            return BlendArgb(d, s, sa, unused);
+        }
     };
 
     struct DestRgb888 : DestArgb8888
@@ -360,18 +363,44 @@ template <typename O> struct SpanRowKernels
         }
     }
 
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void Textured(void* destBytes, int count, const TexturedRun& run)
+    // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
+    static TexturedRun Readable(const TexturedRun& run)
     {
-        using Pixel = typename D::Pixel;
-        auto* dest = static_cast<Pixel*>(destBytes);
-        // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
         static constexpr uint32_t NO_TEXEL = 0;
         TexturedRun span = run;
         if (span.mCount == 0)
             span.mTexels = &NO_TEXEL;
-        V u = O::Add32(O::Set32(span.mU), O::MulLo32(O::Set32(span.mStepU), O::Lanes()));
-        V v = O::Add32(O::Set32(span.mV), O::MulLo32(O::Set32(span.mStepV), O::Lanes()));
+        return span;
+    }
+
+    // Each lane's position, start + step x its lane's number, wrapping in 32 bits.
+    static V Positions(uint32_t start, uint32_t step, V numbers)
+    {
+        return O::Add32(O::Set32(start), O::MulLo32(O::Set32(step), numbers));
+    }
+
+    // The last n pixels of a span (n below N) from their texels x, in a copy. A sprite's clear edge often
+    // fills them: then the row is not touched at all.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    [[gnu::always_inline]] static void TexturedLast(typename D::Pixel* dest, size_t n, V x,
+                                                    const TexturedRun& span)
+    {
+        const V past = PastLanes(n);
+        if (BLEND && O::AllSet(O::Or(Clear(x), past)))
+            return;
+        alignas(32) typename D::Pixel d[N] = {};
+        CopyIn(d, dest, n);
+        TexturedShade<D, SMOOTH, BLEND, TINT>(d, x, span, past);
+        CopyOut(dest, d, n);
+    }
+
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void Textured(void* destBytes, int count, const TexturedRun& run)
+    {
+        auto* dest = static_cast<typename D::Pixel*>(destBytes);
+        const TexturedRun span = Readable(run);
+        V u = Positions(span.mU, span.mStepU, O::Lanes());
+        V v = Positions(span.mV, span.mStepV, O::Lanes());
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
         // The first lane's position, for the windows of neighbouring texels; a span whose lanes always
@@ -382,8 +411,8 @@ template <typename O> struct SpanRowKernels
         // Texels in order need no index, each vector of them one load; those of one row, one load and a
         // pick of lanes. Only whole vectors take them, and never where the span steps a row or more down
         // its length, as turned sprites' do.
-        const bool oneRow = count >= N && int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(
-                                                                    span.mStepV))) < 0x10000;
+        const bool oneRow =
+            count >= N && int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV))) < 0x10000;
         const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
         const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
         const size_t below = span.mWidth;
@@ -421,18 +450,44 @@ template <typename O> struct SpanRowKernels
             firstU += span.mStepU * uint32_t(N);
             firstV += span.mStepV * uint32_t(N);
         }
-        if (i < count) {
-            // A sprite's clear edge often fills the last few: then the row is not touched at all.
-            const size_t n = static_cast<size_t>(count - i);
-            const V x = texels(i, false);
-            const V past = PastLanes(n);
-            if (BLEND && O::AllSet(O::Or(Clear(x), past)))
-                return;
-            alignas(32) Pixel d[N] = {};
-            CopyIn(d, dest + i, n);
-            TexturedShade<D, SMOOTH, BLEND, TINT>(d, x, span, past);
-            CopyOut(dest + i, d, n);
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i, false),
+                                                 span);
+    }
+
+    // Two runs side by side: each lane takes its texture position from the run its pixel lies in. Turned
+    // sprites' two triangles meet so on most rows, and one call then serves both spans with one last few.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedPair(void* destBytes, int split, int count, const TexturedRun& first,
+                             const TexturedRun& second)
+    {
+        auto* dest = static_cast<typename D::Pixel*>(destBytes);
+        const TexturedRun span = Readable(first);
+        const V lanes = O::Lanes();
+        V u1 = Positions(first.mU, first.mStepU, lanes);
+        V v1 = Positions(first.mV, first.mStepV, lanes);
+        // The second run's lanes count from pixel split, so those before it lie at negative steps.
+        const V fromSplit = O::Sub32(lanes, O::Set32(uint32_t(split)));
+        V u2 = Positions(second.mU, second.mStepU, fromSplit);
+        V v2 = Positions(second.mV, second.mStepV, fromSplit);
+        const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
+        const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
+                stepV2 = O::Set32(second.mStepV * uint32_t(N));
+        auto texels = [&](int at) {
+            const V inFirst = O::CmpGt32(O::Set32(uint32_t(split)), O::Add32(lanes, O::Set32(uint32_t(at))));
+            const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
+            return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});
+        };
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
+            u1 = O::Add32(u1, stepU1);
+            v1 = O::Add32(v1, stepV1);
+            u2 = O::Add32(u2, stepU2);
+            v2 = O::Add32(v2, stepV2);
         }
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
     }
 
     template <class D, bool BLEND, bool TINT>
@@ -482,22 +537,25 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // One block's rows of one set of SPAN_ROW_* bits into the table.
+    template <class D, int BITS> static constexpr void FillRows(SpanRows& rows, int block)
+    {
+        constexpr bool blend = (BITS & SPAN_ROW_BLEND) != 0, tint = (BITS & SPAN_ROW_TINT) != 0;
+        rows.mNearest[block][BITS] = &Textured<D, false, blend, tint>;
+        rows.mBilinear[block][BITS] = &Textured<D, true, blend, tint>;
+        rows.mNearestPair[block][BITS] = &TexturedPair<D, false, blend, tint>;
+        rows.mBilinearPair[block][BITS] = &TexturedPair<D, true, blend, tint>;
+        rows.mInOrder[block][BITS] = &InOrderRows<D, blend, tint>;
+    }
+
     // One block's store and rows into the table.
     template <class D> static constexpr void Fill(SpanRows& rows, int block)
     {
         rows.mStore[block] = &StoreRow<D>;
-        rows.mNearest[block][0] = &Textured<D, false, false, false>;
-        rows.mNearest[block][SPAN_ROW_BLEND] = &Textured<D, false, true, false>;
-        rows.mNearest[block][SPAN_ROW_TINT] = &Textured<D, false, false, true>;
-        rows.mNearest[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, false, true, true>;
-        rows.mBilinear[block][0] = &Textured<D, true, false, false>;
-        rows.mBilinear[block][SPAN_ROW_BLEND] = &Textured<D, true, true, false>;
-        rows.mBilinear[block][SPAN_ROW_TINT] = &Textured<D, true, false, true>;
-        rows.mBilinear[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, true, true, true>;
-        rows.mInOrder[block][0] = &InOrderRows<D, false, false>;
-        rows.mInOrder[block][SPAN_ROW_BLEND] = &InOrderRows<D, true, false>;
-        rows.mInOrder[block][SPAN_ROW_TINT] = &InOrderRows<D, false, true>;
-        rows.mInOrder[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &InOrderRows<D, true, true>;
+        FillRows<D, 0>(rows, block);
+        FillRows<D, SPAN_ROW_BLEND>(rows, block);
+        FillRows<D, SPAN_ROW_TINT>(rows, block);
+        FillRows<D, SPAN_ROW_BLEND | SPAN_ROW_TINT>(rows, block);
     }
 
     static constexpr SpanRows MakeTable()

@@ -49,7 +49,10 @@ struct Sse2SpanOps
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
-    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static V Select(V mask, V a, V b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
@@ -77,7 +80,8 @@ struct Sse2SpanOps
     {
         alignas(16) uint32_t at[N];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, mask));
-        const V t = _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
+        const V t =
+            _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
         return _mm_and_si128(t, mask);
     }
     // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,

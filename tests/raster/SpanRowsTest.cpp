@@ -281,7 +281,7 @@ TEST_F(SpanRowsTest, TrianglePairsDrawWhatTheirTrianglesDrawInTurn)
                 const uint8_t f[5] = {uint8_t((bits & SPAN_TEXTURED) != 0), uint8_t((bits & SPAN_BLEND) != 0),
                                       uint8_t((bits & SPAN_VERTEX_COLORS) != 0),
                                       uint8_t((bits & SPAN_TINT) != 0), uint8_t((bits & SPAN_SMOOTH) != 0)};
-                for (SimdLevel level : {SimdLevel::SCALAR, BestSpanSimdLevel()}) {
+                for (SimdLevel level : Levels()) {
                     SCOPED_TRACE(Name(level));
                     SetSpanSimdLevel(level);
                     Surface inTurn = ground;

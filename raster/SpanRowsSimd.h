@@ -363,6 +363,14 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // Whether a span has a whole vector and may keep to one texture row: not where it steps a row or more
+    // down its length, as turned sprites' spans do.
+    static bool MayKeepToRow(const TexturedRun& span, int count)
+    {
+        return count >= N &&
+               int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV))) < 0x10000;
+    }
+
     // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
     static TexturedRun Readable(const TexturedRun& run)
     {
@@ -409,10 +417,8 @@ template <typename O> struct SpanRowKernels
         const int64_t rowSpread = int64_t(N - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV)));
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         // Texels in order need no index, each vector of them one load; those of one row, one load and a
-        // pick of lanes. Only whole vectors take them, and never where the span steps a row or more down
-        // its length, as turned sprites' do.
-        const bool oneRow =
-            count >= N && int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV))) < 0x10000;
+        // pick of lanes. Only whole vectors take them.
+        const bool oneRow = MayKeepToRow(span, count);
         const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
         const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
         const size_t below = span.mWidth;
@@ -462,6 +468,12 @@ template <typename O> struct SpanRowKernels
                              const TexturedRun& second)
     {
         auto* dest = static_cast<typename D::Pixel*>(destBytes);
+        // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
+        if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
+            Textured<D, SMOOTH, BLEND, TINT>(dest, split, first);
+            Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, second);
+            return;
+        }
         const TexturedRun span = Readable(first);
         const V lanes = O::Lanes();
         V u1 = Positions(first.mU, first.mStepU, lanes);

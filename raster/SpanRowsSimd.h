@@ -33,10 +33,14 @@ template <typename O> struct SpanRowKernels
         const V h = O::Sub32(k256, sa);
         V l = O::Sub32(k256, O::Srl32(O::Mul(O::Sub32(k256, da), h), 8));
         // Where the result's alpha is whole, as over opaque pixels, each quotient is a shift: the channel is
-        // p + ((((c x da) >> 8) x h) >> 8), clamped at 255, so the bytes blend in place.
-        if (O::AllSet(O::Or(O::CmpEq32(l, k256), unused))) {
+        // p + ((((c x da) >> 8) x h) >> 8), clamped at 255, so the bytes blend in place. A source of alpha 0
+        // over an opaque pixel divides (x + p) x 256 by 255, with x = (c x 255) >> 8: that is x + p below
+        // 255 and clamped above, the same sum with h = 256, and the alpha 254 that l gives.
+        const V clearOverOpaque = O::And(O::CmpEq32(sa, O::Zero()), O::CmpEq32(da, O::Set32(255)));
+        if (O::AllSet(O::Or(O::Or(O::CmpEq32(l, k256), clearOverOpaque), unused))) {
             const V kept = ScaleBy(ScaleBy(d, da), h);
-            return O::Or(O::AddSatU8(kept, O::And(s, O::Set32(0xFFFFFFu))), O::Set32(0xFF000000u));
+            return O::Or(O::AddSatU8(kept, O::And(s, O::Set32(0xFFFFFFu))),
+                         O::Sll32(O::Sub32(l, O::Set32(1)), 24));
         }
         const V none = O::CmpEq32(l, O::Zero());
         l = O::Sub32(l, none); // 1 where it was 0; that lane keeps its pixel

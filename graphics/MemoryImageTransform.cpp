@@ -337,10 +337,17 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
 // The taps of one filtered stretch in both forms, kept for later calls: a picture stretched the same
 // way again (the usual case, frame after frame, and each cell of a strip alike) reuses them. They
 // depend on the source's place only through its offset from the area's corner.
-struct StretchPlan
+// What a filtered stretch's sums depend on besides the texels of its area.
+struct StretchShape
 {
     double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
     int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    bool operator==(const StretchShape&) const = default;
+};
+
+struct StretchPlan
+{
+    StretchShape mShape;
     std::vector<Tap> mAcross, mDown; // down in slot order
     // Whether the vector rows give the same sums: weights down total at most 256 a slot (a sample
     // before the area's first texel weighs past the unit, which 16-bit lanes do not hold), and no
@@ -358,16 +365,11 @@ struct StretchPlan
     std::vector<int> mRowFirst;
     std::vector<uint16_t> mRowOffset;
 
-    bool Same(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d) const
+    void Make(const StretchShape& shape, const FRect& s, const Rect& d)
     {
-        return fx == mFracX && fy == mFracY && s.mWidth == mWidth && s.mHeight == mHeight &&
-               areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
-    }
-
-    void Make(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d)
-    {
-        mFracX = fx, mFracY = fy, mWidth = s.mWidth, mHeight = s.mHeight;
-        mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
+        mShape = shape;
+        const double fx = shape.mFracX, fy = shape.mFracY;
+        const int areaW = shape.mAreaW, areaH = shape.mAreaH;
         ResampleAxis(mAcross, fx, s.mWidth, 0, areaW, d.mWidth, 257);
         ResampleAxis(mDown, fy, s.mHeight, 0, areaH, d.mHeight, 256);
         SortBySlot(mDown);
@@ -449,15 +451,87 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
     thread_local StretchPlan plans[KEPT];
     thread_local size_t next = 0;
     // The offsets as the axes' resampling would take them from the source's place.
-    const double fx = s.mX - x0, fy = s.mY - y0;
+    const StretchShape shape{s.mX - x0, s.mY - y0, s.mWidth, s.mHeight, areaW, areaH, d.mWidth, d.mHeight};
     for (const StretchPlan& plan : plans)
-        if (plan.Same(fx, fy, s, areaW, areaH, d))
+        if (plan.mShape == shape)
             return plan;
     StretchPlan& plan = plans[next];
     next = (next + 1) % KEPT;
-    plan.Make(fx, fy, s, areaW, areaH, d);
+    plan.Make(shape, s, d);
     return plan;
 }
+
+// Small stretched pictures kept with the texels they came from, so that a picture stretched the
+// same way again (a trail's marks, frame after frame) is only blended. Looked up by the texels
+// themselves, not by image, since pixels can change without a notice. A picture is made only when
+// its texels come a second time: the frames of a sheet, each drawn once, cost no more than a copy.
+class KeptStretches
+{
+public:
+    // The stretch of f's area by the routine, kept or made now; null the first time.
+    static const uint32_t* ValuesFor(const FilteredRunStretch& f, const StretchShape& shape,
+                                     FilteredRunStretchFn routine)
+    {
+        thread_local KeptStretches kept;
+        return kept.Find(f, shape, routine);
+    }
+
+    // Areas and pictures up to this many pixels are kept; larger ones are stretched as they come.
+    static bool Fits(int areaW, int areaH, const Rect& d)
+    {
+        constexpr int64_t MOST = 4096;
+        return int64_t(areaW) * areaH <= MOST && int64_t(d.mWidth) * d.mHeight <= MOST;
+    }
+
+private:
+    struct Picture
+    {
+        StretchShape mShape;
+        FilteredRunStretchFn mRoutine = nullptr;
+        std::vector<uint32_t> mTexels, mValues;
+        bool mMade = false;
+    };
+    static constexpr size_t COUNT = 8;
+    Picture mPictures[COUNT];
+    size_t mNext = 0;
+
+    static bool SameTexels(const Picture& p, const FilteredRunStretch& f)
+    {
+        const size_t row = size_t(f.mAreaWidth) * sizeof(uint32_t);
+        for (int y = 0; y < p.mShape.mAreaH; ++y)
+            if (std::memcmp(&p.mTexels[size_t(y) * size_t(f.mAreaWidth)],
+                            f.mTexels + size_t(y) * f.mTexelPitch, row) != 0)
+                return false;
+        return true;
+    }
+
+    const uint32_t* Find(const FilteredRunStretch& f, const StretchShape& shape, FilteredRunStretchFn routine)
+    {
+        for (Picture& p : mPictures)
+            if (p.mRoutine == routine && p.mShape == shape && SameTexels(p, f)) {
+                if (!p.mMade) {
+                    p.mValues.resize(size_t(f.mWidth) * size_t(f.mHeight));
+                    FilteredRunStretch store = f;
+                    store.mDest = p.mValues.data();
+                    store.mDestPitch = size_t(f.mWidth);
+                    store.mStore = true;
+                    routine(store);
+                    p.mMade = true;
+                }
+                return p.mValues.data();
+            }
+        Picture& p = mPictures[mNext];
+        mNext = (mNext + 1) % COUNT;
+        p.mShape = shape;
+        p.mRoutine = routine;
+        p.mMade = false;
+        p.mTexels.resize(size_t(shape.mAreaW) * size_t(shape.mAreaH));
+        for (int y = 0; y < shape.mAreaH; ++y)
+            std::memcpy(&p.mTexels[size_t(y) * size_t(shape.mAreaW)], f.mTexels + size_t(y) * f.mTexelPitch,
+                        size_t(shape.mAreaW) * sizeof(uint32_t));
+        return nullptr;
+    }
+};
 
 // The filtered stretch of a direct source through the vector rows, one destination row at
 // a time; false (nothing drawn) where they cannot give the same sums.
@@ -471,15 +545,35 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
     thread_local std::vector<uint16_t> columns;
     thread_local std::vector<uint32_t> sums, pixels, weights;
     thread_local std::vector<const uint32_t*> rows;
-    const int areaW = plan.mAreaW;
+    const int areaW = plan.mShape.mAreaW;
     // Twice over: the run form sums rows with many pairs in parts.
     columns.resize((size_t(areaW) + 8) * 8);
     const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
     if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
-        runs({out, pitch, d.mWidth, count, texels, size_t(src->mWidth), areaW, plan.mRowPairs.data(),
-              plan.mRowFirst.data() + first, plan.mRowOffset.data() + first, columns.data(),
-              plan.mRunSources.data(), plan.mRunWeights.data(), plan.mRunBias.data(), plan.mRunPairs,
-              plan.mRunStride, plan.mHalves});
+        FilteredRunStretch f{out,
+                             pitch,
+                             d.mWidth,
+                             count,
+                             texels,
+                             size_t(src->mWidth),
+                             areaW,
+                             plan.mRowPairs.data(),
+                             plan.mRowFirst.data() + first,
+                             plan.mRowOffset.data() + first,
+                             columns.data(),
+                             plan.mRunSources.data(),
+                             plan.mRunWeights.data(),
+                             plan.mRunBias.data(),
+                             plan.mRunPairs,
+                             plan.mRunStride,
+                             plan.mHalves,
+                             false,
+                             nullptr};
+        // Halves cost no more to make than to blend; bands would keep only part of a picture.
+        if (!plan.mHalves && first == 0 && count == d.mHeight &&
+            KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
+            f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
+        runs(f);
         return true;
     }
     sums.resize((size_t(d.mWidth) + 4) * 4);

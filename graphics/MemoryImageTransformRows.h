@@ -44,6 +44,12 @@ struct FilteredRunStretch
     int mStride;
     // Pixel j takes columns mSources[0] + 2j and the one after, and each row one pair, all at 128.
     bool mHalves;
+    // The pixels stored as they are (lanes past mWidth left alone), not over-blended, for a caller
+    // that keeps them.
+    bool mStore;
+    // When set, nothing is stretched: these pixels, mWidth a row, kept from a stretch of the same
+    // picture, are over-blended onto mDest as the stretch itself would blend them.
+    const uint32_t* mValues;
 };
 
 class MemoryImage;

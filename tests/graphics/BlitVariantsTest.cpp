@@ -406,6 +406,64 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
     }
 }
 
+// Small stretches are kept, and blended again when the same texels come back stretched the same way
+// (from the second time on). A run of draws onto one destination, where a kept picture must not stand in for:
+// another cell of the same shape, texels changed in place without a notice (first and last of the area),
+// fractional sources, and the same cell again once more shapes than are kept have passed.
+TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
+{
+    struct Step
+    {
+        int mCell; // of three 32 x 32 cells side by side, the last a copy of the first
+        Rect mDestRect;
+        int mChange = -1; // a texel of the sheet changed in place before the draw
+    };
+    const Step STEPS[] = {
+        {0, Rect(2, 3, 35, 35)},
+        {0, Rect(20, 10, 35, 35)}, // again, elsewhere
+        {2, Rect(5, 5, 35, 35)},   // the same texels in another cell
+        {0, Rect(-1, 0, 36, 35)},  // clipped to the first draw's size and area, at another scale
+        {1, Rect(0, 0, 35, 35)},   // the same shape from other texels
+        {0, Rect(10, 20, 35, 35), 35 * 96 + 31},
+        {0, Rect(12, 22, 35, 35), 4 * 96},
+        {0, Rect(-3, 0, 35, 35)}, // clipped: a fractional source
+        {0, Rect(1, 1, 36, 35)},
+        {0, Rect(1, 1, 37, 35)},
+        {0, Rect(1, 1, 38, 35)},
+        {0, Rect(1, 1, 39, 35)},
+        {0, Rect(1, 1, 40, 35)},
+        {0, Rect(1, 1, 41, 35)},
+        {0, Rect(1, 1, 42, 35)},
+        {0, Rect(1, 1, 43, 35)},
+        {0, Rect(1, 1, 35, 35), 20 * 96 + 16},
+        {1, Rect(8, 2, 20, 40)}, // a reduction across, an enlargement down
+    };
+    std::mt19937 rng(31);
+    std::vector<uint32_t> sheet = Random(rng, 96 * 40, SRC_MIXED);
+    for (int y = 4; y < 36; ++y)
+        std::copy_n(&sheet[size_t(y) * 96], 32, &sheet[size_t(y) * 96 + 64]);
+    const std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+    for (DestKind kind : {DEST_OPAQUE, DEST_ALPHA})
+        ExpectSameAtEveryLevel(
+            [&] {
+                MemoryImage s(&mApp), d(&mApp);
+                Fill(s, 96, 40, sheet);
+                MakeDest(d, 64, 64, dest, kind);
+                uint32_t change = 0x80F02040;
+                std::vector<uint32_t> after; // the destination after each draw
+                for (const Step& step : STEPS) {
+                    if (step.mChange >= 0)
+                        s.GetPixels()[step.mChange] = change += 0x01030507;
+                    d.BlitStretched(&s, step.mDestRect, Rect(step.mCell * 32, 4, 32, 32), Rect(0, 0, 64, 64),
+                                    Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+                    const std::vector<uint32_t> now = Pixels(d);
+                    after.insert(after.end(), now.begin(), now.end());
+                }
+                return after;
+            },
+            "kept stretches onto dest " + std::to_string(kind));
+}
+
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)
 {
     EXPECT_EQ(SetSimdLevel(SimdLevel::AVX2), BestSimdLevel());

@@ -514,7 +514,7 @@ private:
                     FilteredRunStretch store = f;
                     store.mDest = p.mValues.data();
                     store.mDestPitch = size_t(f.mWidth);
-                    store.mStore = true;
+                    store.mOutput = FilteredRunStretch::STORE;
                     routine(store);
                     p.mMade = true;
                 }
@@ -533,49 +533,79 @@ private:
     }
 };
 
-// The filtered stretch of a direct source through the vector rows, one destination row at
-// a time; false (nothing drawn) where they cannot give the same sums.
-bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
-                           int x0, int y0, const StretchPlan& plan)
+// Whether the vector rows give the same sums as the plain loops for a source.
+bool VectorFits(MemoryImage* src, const StretchPlan& plan)
 {
-    const BlitRows* vector = ActiveBlitRows();
-    if (!vector || (src->mColorTable && src->mColorIndices) || !plan.mVectorFits)
-        return false;
-    // Scratch kept between calls: the row routine writes every part of it that it reads.
+    return ActiveBlitRows() && !(src->mColorTable && src->mColorIndices) && plan.mVectorFits;
+}
+
+// The column sums' scratch, kept between calls: the row routines write every part of it that they
+// read. Twice over: the run form sums rows with many pairs in parts.
+uint16_t* ColumnScratch(int areaW)
+{
     thread_local std::vector<uint16_t> columns;
-    thread_local std::vector<uint32_t> sums, pixels, weights;
-    thread_local std::vector<const uint32_t*> rows;
-    const int areaW = plan.mShape.mAreaW;
-    // Twice over: the run form sums rows with many pairs in parts.
     columns.resize((size_t(areaW) + 8) * 8);
-    const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
-    if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
+    return columns.data();
+}
+
+const uint32_t* AreaTexels(MemoryImage* src, int x0, int y0)
+{
+    return src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
+}
+
+// The filtered stretch in the run form, where the plan takes it; false (nothing written) otherwise.
+bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                         int x0, int y0, const StretchPlan& plan, bool clear)
+{
+    const FilteredRunStretchFn runs =
+        plan.mRuns && VectorFits(src, plan) ? ActiveFilteredRunStretch() : nullptr;
+    if (!runs)
+        return false;
+    const int areaW = plan.mShape.mAreaW;
+    {
         FilteredRunStretch f{out,
                              pitch,
                              d.mWidth,
                              count,
-                             texels,
+                             AreaTexels(src, x0, y0),
                              size_t(src->mWidth),
                              areaW,
                              plan.mRowPairs.data(),
                              plan.mRowFirst.data() + first,
                              plan.mRowOffset.data() + first,
-                             columns.data(),
+                             ColumnScratch(areaW),
                              plan.mRunSources.data(),
                              plan.mRunWeights.data(),
                              plan.mRunBias.data(),
                              plan.mRunPairs,
                              plan.mRunStride,
                              plan.mHalves,
-                             false,
+                             FilteredRunStretch::BLEND,
                              nullptr};
         // Halves cost no more to make than to blend; bands would keep only part of a picture.
         if (!plan.mHalves && first == 0 && count == d.mHeight &&
             KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
             f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
+        if (clear)
+            f.mOutput = FilteredRunStretch::ONTO_CLEAR;
         runs(f);
-        return true;
     }
+    return true;
+}
+
+// The filtered stretch of a direct source through the vector rows, one destination row at
+// a time; false (nothing drawn) where they cannot give the same sums.
+bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                           int x0, int y0, const StretchPlan& plan)
+{
+    if (!VectorFits(src, plan))
+        return false;
+    const BlitRows* vector = ActiveBlitRows();
+    thread_local std::vector<uint32_t> sums, pixels, weights;
+    thread_local std::vector<const uint32_t*> rows;
+    const int areaW = plan.mShape.mAreaW;
+    uint16_t* const columns = ColumnScratch(areaW);
+    const uint32_t* texels = AreaTexels(src, x0, y0);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
     const std::vector<Tap>& down = plan.mDown;
@@ -592,7 +622,7 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
             continue;
         uint32_t* dest = out + size_t(i) * pitch;
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
-                              plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
+                              plan.mTaps.data(), int(plan.mTaps.size()), columns, sums.data(),
                               pixels.data()});
     }
     return true;
@@ -774,8 +804,16 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
 }
 
 void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
-                         size_t outPitch)
+                         size_t outPitch, bool clear)
 {
+    first = std::max(first, 0);
+    count = std::min(count, d.mHeight - first);
+    if (count <= 0)
+        return;
+    auto clearRows = [&] {
+        for (int i = 0; clear && i < count; ++i)
+            std::fill_n(out + size_t(i) * outPitch, d.mWidth, 0u);
+    };
     int x0 = std::max(0, int(std::floor(s.mX)));
     int y0 = std::max(0, int(std::floor(s.mY)));
     int areaW =
@@ -783,12 +821,13 @@ void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int fi
     int areaH =
         int(std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0));
     if (areaW <= 0 || areaH <= 0)
-        return;
+        return clearRows();
     size_t pitch = size_t(d.mWidth) + 4;
     const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
-    first = std::max(first, 0);
-    count = std::min(count, d.mHeight - first);
-    if (count <= 0 || FilteredStretchVector(src, out, outPitch, d, first, count, x0, y0, plan))
+    if (FilteredStretchRuns(src, out, outPitch, d, first, count, x0, y0, plan, clear))
+        return;
+    clearRows();
+    if (FilteredStretchVector(src, out, outPitch, d, first, count, x0, y0, plan))
         return;
     const std::vector<Tap>& across = plan.mAcross;
     const std::vector<Tap>& down = plan.mDown;

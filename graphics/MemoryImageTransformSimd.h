@@ -19,6 +19,7 @@ template <typename O, typename L> struct FilteredRunKernels
 {
     using V = typename O::V;
     using Blit = BlitRowKernels<O>;
+    using Output = FilteredRunStretch::Output;
     static constexpr int N = O::N;
     static constexpr int GROUP = N / 4; // the pixels one vector of 32-bit channel sums holds
 
@@ -113,7 +114,7 @@ template <typename O, typename L> struct FilteredRunKernels
         const int16_t* const weights = f.mWeights;
         const int32_t* const bias = f.mBias;
         const int width = f.mWidth, height = f.mHeight, pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
-        const bool store = f.mStore;
+        const Output output = f.mOutput;
         const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
@@ -139,7 +140,7 @@ template <typename O, typename L> struct FilteredRunKernels
                     }
                     part[g] = O::Srl32(sum, 16);
                 }
-                Put(row, j, first, width, store, O::PackPixels(part), pixels);
+                Put(row, j, first, width, output, O::PackPixels(part), pixels);
             }
         }
     }
@@ -151,11 +152,18 @@ template <typename O, typename L> struct FilteredRunKernels
     // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
     // destination as it was; a store gives them the same values again.
-    static void Put(uint32_t* row, int j, int first, int width, bool store, V value, uint32_t* pixels)
+    static void Put(uint32_t* row, int j, int first, int width, Output output, V value, uint32_t* pixels)
     {
         static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
         static_assert(N <= 8);
-        if (store) {
+        if (output != FilteredRunStretch::BLEND) {
+            if (output == FilteredRunStretch::ONTO_CLEAR) {
+                // The blend's step onto clear pixels: whole weight wherever the pixel shows.
+                const V a = O::Srl32(value, 24);
+                value = O::Or(Blit::template MixPixels<Blit::SPLIT_ALL>(
+                                  O::Zero(), value, O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255))),
+                              O::Sll32(a, 24));
+            }
             if (width - first >= N)
                 return O::Store(row + first, value);
             O::Store(pixels, value);
@@ -175,7 +183,7 @@ template <typename O, typename L> struct FilteredRunKernels
     static void Halves(const FilteredRunStretch& f)
     {
         const int width = f.mWidth, height = f.mHeight;
-        const bool store = f.mStore;
+        const Output output = f.mOutput;
         const uint32_t* const texels = f.mTexels + f.mSources[0];
         const size_t texelPitch = f.mTexelPitch, pitch = f.mDestPitch;
         const FilterRowPair* const pairs = f.mPairs;
@@ -193,7 +201,7 @@ template <typename O, typename L> struct FilteredRunKernels
                 auto sums = [&](size_t k) {
                     return O::Srl16(O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
                 };
-                Put(row, j, first, width, store, L::PackPairSums(sums(at), sums(at + N)), pixels);
+                Put(row, j, first, width, output, L::PackPairSums(sums(at), sums(at + N)), pixels);
             }
         }
     }
@@ -213,7 +221,7 @@ template <typename O, typename L> struct FilteredRunKernels
                 const int first = LastVectorAt(j, width);
                 const int left = width - first;
                 const V value = left >= N ? Texels<true>(from + first, N) : Texels<false>(from + first, left);
-                Put(row, j, first, width, false, value, pixels);
+                Put(row, j, first, width, f.mOutput, value, pixels);
             }
         }
     }

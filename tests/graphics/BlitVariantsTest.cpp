@@ -365,8 +365,9 @@ TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
 }
 
 // Rows of the filtered stretch taken a few at a time, as the display's surfaces take them, are the
-// rows of the whole stretch, at every level and in each of its forms (the last case's runs are too
-// long for the run form).
+// rows of the whole stretch, at every level and in each of its forms (the third case's runs are too
+// long for the run form). Rows taken as clear, whatever they held, are those of the stretch onto a
+// clear image, every pixel written.
 TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
 {
     struct Case
@@ -375,10 +376,9 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
         Rect mDestRect, mClip;
     };
     const Case CASES[] = {
-        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)},
-        {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
-        {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},
-        {46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
+        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)}, {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
+        {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},   {46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
+        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 64, 64)}, {90, 9, Rect(1, 1, 2, 3), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(29);
     for (const Case& c : CASES) {
@@ -402,6 +402,25 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
                 FilteredStretchRows(&s, clipped, source, first, 3,
                                     bands.data() + size_t(clipped.mY + first) * 64 + size_t(clipped.mX), 64);
             EXPECT_EQ(bands, Pixels(whole)) << Name(level) << " from " << c.mSrcW << "x" << c.mSrcH;
+            MemoryImage ontoClear(&mApp);
+            Fill(ontoClear, 64, 64, std::vector<uint32_t>(64 * 64, 0));
+            ontoClear.BlitStretched(&s, c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                    Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+            const std::vector<uint32_t> want = Pixels(ontoClear);
+            for (int band : {3, clipped.mHeight}) {
+                std::vector<uint32_t> cleared = dest; // the rows' old pixels, which must not show
+                for (int first = 0; first < clipped.mHeight; first += band)
+                    FilteredStretchRows(&s, clipped, source, first, band,
+                                        cleared.data() + size_t(clipped.mY + first) * 64 + size_t(clipped.mX),
+                                        64, true);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const size_t at = size_t(y) * 64 + size_t(x);
+                        ASSERT_EQ(cleared[at], clipped.Contains(x, y) ? want[at] : dest[at])
+                            << Name(level) << " rows taken as clear, " << band << " at a time, from "
+                            << c.mSrcW << "x" << c.mSrcH << " at " << x << "," << y;
+                    }
+            }
         }
     }
 }

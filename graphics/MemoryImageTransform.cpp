@@ -444,10 +444,10 @@ struct StretchPlan
     }
 };
 
-// A few plans, for a frame that stretches pictures of a few shapes in turn.
+// Plans for a frame that stretches pictures of several shapes in turn (a trail's marks shrink as they age).
 const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
 {
-    constexpr size_t KEPT = 4;
+    constexpr size_t KEPT = 16;
     thread_local StretchPlan plans[KEPT];
     thread_local size_t next = 0;
     // The offsets as the axes' resampling would take them from the source's place.
@@ -491,7 +491,7 @@ private:
         std::vector<uint32_t> mTexels, mValues;
         bool mMade = false;
     };
-    static constexpr size_t COUNT = 8;
+    static constexpr size_t COUNT = 16;
     Picture mPictures[COUNT];
     size_t mNext = 0;
 

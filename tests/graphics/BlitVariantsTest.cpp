@@ -446,17 +446,14 @@ TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
         {0, Rect(10, 20, 35, 35), 35 * 96 + 31},
         {0, Rect(12, 22, 35, 35), 4 * 96},
         {0, Rect(-3, 0, 35, 35)}, // clipped: a fractional source
-        {0, Rect(1, 1, 36, 35)},
-        {0, Rect(1, 1, 37, 35)},
-        {0, Rect(1, 1, 38, 35)},
-        {0, Rect(1, 1, 39, 35)},
-        {0, Rect(1, 1, 40, 35)},
-        {0, Rect(1, 1, 41, 35)},
-        {0, Rect(1, 1, 42, 35)},
-        {0, Rect(1, 1, 43, 35)},
         {0, Rect(1, 1, 35, 35), 20 * 96 + 16},
         {1, Rect(8, 2, 20, 40)}, // a reduction across, an enlargement down
     };
+    std::vector<Step> steps(std::begin(STEPS), std::end(STEPS));
+    // More shapes than are kept before the first cell comes back, changed.
+    const size_t back = steps.size() - 2;
+    for (int w = 36; w < 60; ++w)
+        steps.insert(steps.begin() + std::ptrdiff_t(back), Step{0, Rect(1, 1, w, 35)});
     std::mt19937 rng(31);
     std::vector<uint32_t> sheet = Random(rng, 96 * 40, SRC_MIXED);
     for (int y = 4; y < 36; ++y)
@@ -470,7 +467,7 @@ TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
                 MakeDest(d, 64, 64, dest, kind);
                 uint32_t change = 0x80F02040;
                 std::vector<uint32_t> after; // the destination after each draw
-                for (const Step& step : STEPS) {
+                for (const Step& step : steps) {
                     if (step.mChange >= 0)
                         s.GetPixels()[step.mChange] = change += 0x01030507;
                     d.BlitStretched(&s, step.mDestRect, Rect(step.mCell * 32, 4, 32, 32), Rect(0, 0, 64, 64),

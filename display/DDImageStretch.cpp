@@ -64,8 +64,8 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
         ADD,
         OVER
     };
-    const Kernel kernel =
-        tinted ? (additive ? Kernel::TINTED_ADD : Kernel::TINTED) : (additive ? Kernel::ADD : Kernel::OVER);
+    const Kernel kernel = tinted ? (additive ? Kernel::TINTED_ADD : Kernel::TINTED)
+                                 : (additive ? Kernel::ADD : Kernel::OVER);
     constexpr int CHUNK = 256;
     uint32_t gathered[CHUNK];
     int gatheredRow = -1; // the source row in gathered when the whole destination row fits it
@@ -162,8 +162,7 @@ void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Re
     bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
     src->RefreshAlphaFlags();
     // Only an opaque source can go surface to surface, so only it is asked whether it is a surface image.
-    DDImage* srcDD =
-        !mirrored && white && mode == 0 && !src->mHasAlpha ? dynamic_cast<DDImage*>(src) : nullptr;
+    DDImage* srcDD = !mirrored && white && mode == 0 && !src->mHasAlpha ? dynamic_cast<DDImage*>(src) : nullptr;
     if (srcDD && srcDD->GetSurface()) {
         Platform::DDRect to{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
         Platform::DDRect from{static_cast<int32_t>(source.mX), static_cast<int32_t>(source.mY),

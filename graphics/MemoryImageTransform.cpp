@@ -334,9 +334,6 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
     return true;
 }
 
-// The taps of one filtered stretch in both forms, kept for later calls: a picture stretched the same
-// way again (the usual case, frame after frame, and each cell of a strip alike) reuses them. They
-// depend on the source's place only through its offset from the area's corner.
 // What a filtered stretch's sums depend on besides the texels of its area.
 struct StretchShape
 {
@@ -345,6 +342,9 @@ struct StretchShape
     bool operator==(const StretchShape&) const = default;
 };
 
+// The taps of one filtered stretch in both forms, kept for later calls: a picture stretched the same
+// way again (the usual case, frame after frame, and each cell of a strip alike) reuses them. They
+// depend on the source's place only through its offset from the area's corner.
 struct StretchPlan
 {
     StretchShape mShape;
@@ -562,34 +562,32 @@ bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Re
     if (!runs)
         return false;
     const int areaW = plan.mShape.mAreaW;
-    {
-        FilteredRunStretch f{out,
-                             pitch,
-                             d.mWidth,
-                             count,
-                             AreaTexels(src, x0, y0),
-                             size_t(src->mWidth),
-                             areaW,
-                             plan.mRowPairs.data(),
-                             plan.mRowFirst.data() + first,
-                             plan.mRowOffset.data() + first,
-                             ColumnScratch(areaW),
-                             plan.mRunSources.data(),
-                             plan.mRunWeights.data(),
-                             plan.mRunBias.data(),
-                             plan.mRunPairs,
-                             plan.mRunStride,
-                             plan.mHalves,
-                             FilteredRunStretch::BLEND,
-                             nullptr};
-        // Halves cost no more to make than to blend; bands would keep only part of a picture.
-        if (!plan.mHalves && first == 0 && count == d.mHeight &&
-            KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
-            f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
-        if (clear)
-            f.mOutput = FilteredRunStretch::ONTO_CLEAR;
-        runs(f);
-    }
+    FilteredRunStretch f{out,
+                         pitch,
+                         d.mWidth,
+                         count,
+                         AreaTexels(src, x0, y0),
+                         size_t(src->mWidth),
+                         areaW,
+                         plan.mRowPairs.data(),
+                         plan.mRowFirst.data() + first,
+                         plan.mRowOffset.data() + first,
+                         ColumnScratch(areaW),
+                         plan.mRunSources.data(),
+                         plan.mRunWeights.data(),
+                         plan.mRunBias.data(),
+                         plan.mRunPairs,
+                         plan.mRunStride,
+                         plan.mHalves,
+                         FilteredRunStretch::BLEND,
+                         nullptr};
+    // Halves cost no more to make than to blend; bands would keep only part of a picture.
+    if (!plan.mHalves && first == 0 && count == d.mHeight &&
+        KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
+        f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
+    if (clear)
+        f.mOutput = FilteredRunStretch::ONTO_CLEAR;
+    runs(f);
     return true;
 }
 

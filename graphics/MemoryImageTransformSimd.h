@@ -211,6 +211,7 @@ template <typename O, typename L> struct FilteredRunKernels
     {
         const int width = f.mWidth, height = f.mHeight;
         const uint32_t* const values = f.mValues;
+        const Output output = f.mOutput;
         const size_t pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
@@ -221,7 +222,7 @@ template <typename O, typename L> struct FilteredRunKernels
                 const int first = LastVectorAt(j, width);
                 const int left = width - first;
                 const V value = left >= N ? Texels<true>(from + first, N) : Texels<false>(from + first, left);
-                Put(row, j, first, width, f.mOutput, value, pixels);
+                Put(row, j, first, width, output, value, pixels);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "raster/TriRaster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Lumo {
@@ -125,6 +126,17 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t 
     const int64_t count = std::min((p1 + 0xFFFF) >> 16, hi) - first;
     if (count <= 0 || count > MOST || t1 <= t0)
         return false;
+    if (t1 - t0 == p1 - p0) {
+        // One texel a pixel, as drawn unscaled: the loop below would find the step exact and every pixel
+        // the same distance into its texel, so its tests reduce to these, without the division.
+        const int64_t start = t0 + first * 65536 - p0;
+        const int64_t into = start & 0xFFFF;
+        if (start < 0 || start >= 2147483648 || (start >> 16) + count > size ||
+            into < int64_t(MARGIN) || into > 65536 - int64_t(MARGIN))
+            return false;
+        axis = Axis{int32_t(first), int32_t(count), uint32_t(start), 65536u};
+        return true;
+    }
     const double slope = double(t1 - t0) / double(p1 - p0);
     auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
     // Rounded to the nearest whole unit; only positive values below 2^31 are kept, so truncation serves.
@@ -220,9 +232,20 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
     const TriVertex& alongY = across ? v[2] : v[1];
     if (alongX.mV != v[0].mV || v[3].mV != alongY.mV || alongY.mU != v[0].mU || v[3].mU != alongX.mU)
         return false;
-    for (int i = 0; i < 4; ++i)
-        if (!IsFinite(v[i], true))
-            return false;
+    // Only infinities and NaNs carry a full exponent, which one more unit carries into the sign bit: the
+    // sixteen are tested together rather than with a branch each.
+    uint32_t words[16];
+    for (int i = 0; i < 4; ++i) {
+        words[4 * i] = std::bit_cast<uint32_t>(v[i].mX);
+        words[4 * i + 1] = std::bit_cast<uint32_t>(v[i].mY);
+        words[4 * i + 2] = std::bit_cast<uint32_t>(v[i].mU);
+        words[4 * i + 3] = std::bit_cast<uint32_t>(v[i].mV);
+    }
+    uint32_t carried = 0;
+    for (uint32_t w : words)
+        carried |= (w & 0x7F800000u) + 0x00800000u;
+    if (carried & 0x80000000u)
+        return false;
     auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
     const float bounds[4] = {left, right, top, bottom};
     const int64_t fixedBounds[4] = {fixed(left), fixed(right), fixed(top), fixed(bottom)};

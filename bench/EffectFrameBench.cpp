@@ -65,9 +65,12 @@ struct Scene
         SeedRandom(3);
         SeedDrawRandom(3);
         for (int i = 0; i < 75; ++i) {
-            float x = 100.0f + 6.0f * i, y = 150.0f + 3.0f * i;
+            // A ball leaves its marks at fractional positions, one a step, so every mark has its own age
+            // (which sets its scale in 3D).
+            float x = 100.0f + 6.37f * i, y = 150.0f + 3.21f * i;
             Effect& mark = mgr.AddEffect(EFFECT_FEVER_TRAIL, x, y, 0, false);
             mark.mIParam3 = 1;
+            mark.mAge = 74 - i;
             mark.mEndTick = 100000;
             Effect& spark = mgr.AddEffect(EFFECT_CURVE_TRAIL, x, y + 4, 0, false);
             spark.mIParam4 = 2;

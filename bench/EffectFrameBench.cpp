@@ -59,7 +59,8 @@ struct Scene
         canvas->SetPixels(field.data(), 650, 560, true);
     }
 
-    void Fill()
+    // Frame n of a ball's run: the trail has moved on since frame n - 1, so no two frames draw alike.
+    void Fill(int n)
     {
         mgr.Clear();
         SeedRandom(3);
@@ -67,7 +68,8 @@ struct Scene
         for (int i = 0; i < 75; ++i) {
             // A ball leaves its marks at fractional positions, one a step, so every mark has its own age
             // (which sets its scale in 3D).
-            float x = 100.0f + 6.37f * i, y = 150.0f + 3.21f * i;
+            const float shift = float(n % 97) * 0.37f;
+            float x = 100.0f + 6.37f * i + shift, y = 150.0f + 3.21f * i + shift * 0.5f;
             Effect& mark = mgr.AddEffect(EFFECT_FEVER_TRAIL, x, y, 0, false);
             mark.mIParam3 = 1;
             mark.mAge = 74 - i;
@@ -107,9 +109,10 @@ void BM_EffectFrame(benchmark::State& state)
     // The rasterizer's plain spans beside its vector ones, for the gain in the same run.
     const bool scalarSpans = state.range(1) != 0;
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
+    int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        scene.Fill();
+        scene.Fill(frame++);
         state.ResumeTiming();
         scene.mgr.Update(false);
         Graphics g(scene.canvas.get());

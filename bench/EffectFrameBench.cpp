@@ -55,7 +55,7 @@ struct Scene
         IMAGE_SMOKE = images.back().get();
         // The board draws its effects onto the field it has just filled and painted, which is opaque.
         canvas = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
-        std::vector<uint32_t> field(size_t(650) * 560, 0xFF101828);
+        field.assign(size_t(650) * 560, 0xFF101828);
         canvas->SetPixels(field.data(), 650, 560, true);
     }
 
@@ -94,6 +94,7 @@ struct Scene
     EffectMgr mgr;
     std::vector<std::unique_ptr<MemoryImage>> images;
     std::unique_ptr<MemoryImage> canvas;
+    std::vector<uint32_t> field;
 };
 
 Scene& TheScene()
@@ -113,6 +114,8 @@ void BM_EffectFrame(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         scene.Fill(frame++);
+        // Every frame starts from a freshly painted field, as the board's does.
+        scene.canvas->SetPixels(scene.field.data(), 650, 560, true);
         state.ResumeTiming();
         scene.mgr.Update(false);
         Graphics g(scene.canvas.get());

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -119,17 +120,25 @@ void Ours(benchmark::State& state, int format, Mode mode, bool scalarSpans)
     Raster::SetSpanSimdLevel(Raster::BestSpanSimdLevel());
 }
 
-void Sdl(benchmark::State& state, int format, Mode mode)
+// SDL's software renderer on target; null after marking the run skipped (and freeing target) where it fails.
+SDL_Renderer* RendererOn(benchmark::State& state, SDL_Surface* target)
 {
-    const Format& f = FORMATS[format];
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, DEST_SIZE, DEST_SIZE, f.mBytes * 8, f.mSdl);
     SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
     if (!renderer) {
         state.SkipWithError(SDL_GetError());
         if (target)
             SDL_FreeSurface(target);
-        return;
     }
+    return renderer;
+}
+
+void Sdl(benchmark::State& state, int format, Mode mode)
+{
+    const Format& f = FORMATS[format];
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, DEST_SIZE, DEST_SIZE, f.mBytes * 8, f.mSdl);
+    SDL_Renderer* renderer = RendererOn(state, target);
+    if (!renderer)
+        return;
     std::vector<uint32_t> texels = MakeTexels(HasAlpha(mode));
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(texels.data(), TEX_SIZE, TEX_SIZE, 32,
                                                              TEX_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -157,6 +166,132 @@ void Sdl(benchmark::State& state, int format, Mode mode)
     SDL_FreeSurface(target);
 }
 
+// Many small turned sprites, as a board's trail and streak effects draw in 3D: soft-edged blobs of 16 x 48
+// and 32 x 32 texels, scaled 0.35 to 1.1 and turned, tinted with alphas from faint to full, blended onto an
+// opaque field that each iteration starts from afresh.
+constexpr int FIELD_W = 320;
+constexpr int FIELD_H = 240;
+constexpr int SPRITES = 200;
+constexpr uint32_t FIELD_COLOUR = 0xFF101828u;
+
+struct Sprite
+{
+    int mTexture; // 0: 16 x 48, 1: 32 x 32
+    float mX[4], mY[4];
+    uint8_t mR, mG, mB, mA;
+};
+
+std::vector<uint32_t> Blob(int w, int h)
+{
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int cx = x - w / 2, cy = y - h / 2;
+            const int d2 = cx * cx * 4 * 64 / (w * w) + cy * cy * 4 * 64 / (h * h);
+            const uint32_t a = d2 >= 64 ? 0 : uint32_t(255 - d2 * 4);
+            pixels[size_t(y) * size_t(w) + size_t(x)] = a << 24 | 0xFFFFFF;
+        }
+    return pixels;
+}
+
+const std::vector<Sprite>& Sprites()
+{
+    static const std::vector<Sprite> sprites = [] {
+        std::mt19937 rng(11);
+        std::vector<Sprite> all;
+        static const float SCALES[] = {0.35f, 0.5f, 0.65f, 0.8f, 1.1f};
+        static const uint8_t ALPHAS[] = {24, 40, 96, 160, 255};
+        for (int i = 0; i < SPRITES; ++i) {
+            Sprite s{};
+            s.mTexture = i % 2;
+            const float w = s.mTexture ? 32.0f : 16.0f, h = s.mTexture ? 32.0f : 48.0f;
+            const float sx = SCALES[rng() % 5], sy = SCALES[rng() % 5];
+            const float angle = float(rng() % 6283) / 1000.0f;
+            const float c = std::cos(angle), sn = std::sin(angle);
+            const float px = 30.0f + float(rng() % (FIELD_W - 60)),
+                        py = 30.0f + float(rng() % (FIELD_H - 60));
+            const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+            for (int k = 0; k < 4; ++k) {
+                s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
+                s.mY[k] = py + cx[k] * sx * sn + cy[k] * sy * c;
+            }
+            s.mR = uint8_t(rng());
+            s.mG = uint8_t(rng());
+            s.mB = uint8_t(rng());
+            s.mA = ALPHAS[rng() % 5];
+            all.push_back(s);
+        }
+        return all;
+    }();
+    return sprites;
+}
+
+void OursSprites(benchmark::State& state, bool scalarSpans)
+{
+    TriRaster::InitSpanTable();
+    Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
+    const std::vector<uint32_t> texels[2] = {Blob(16, 48), Blob(32, 32)};
+    const TriTexture textures[2] = {{texels[0].data(), 16, 48, true}, {texels[1].data(), 32, 32, true}};
+    std::vector<uint32_t> field(size_t(FIELD_W) * FIELD_H, FIELD_COLOUR);
+    const float u[4] = {0, 1, 0, 1}, v[4] = {0, 0, 1, 1};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(field.begin(), field.end(), FIELD_COLOUR);
+        state.ResumeTiming();
+        for (const Sprite& s : Sprites()) {
+            TriVertex verts[4];
+            for (int k = 0; k < 4; ++k)
+                verts[k] = TriVertex{s.mX[k], s.mY[k], u[k], v[k], 0};
+            TriRaster::DrawStrip(Rect(0, 0, FIELD_W, FIELD_H), Color(s.mR, s.mG, s.mB, s.mA), verts, 4,
+                                 &textures[s.mTexture], field.data(), FIELD_W * 4, TRI_FORMAT_ARGB8888, false,
+                                 false);
+        }
+        benchmark::DoNotOptimize(field.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites"] = benchmark::Counter(SPRITES, benchmark::Counter::kIsIterationInvariantRate);
+    Raster::SetSpanSimdLevel(Raster::BestSpanSimdLevel());
+}
+
+void SdlSprites(benchmark::State& state)
+{
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, FIELD_W, FIELD_H, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = RendererOn(state, target);
+    if (!renderer)
+        return;
+    std::vector<uint32_t> texels[2] = {Blob(16, 48), Blob(32, 32)};
+    SDL_Texture* textures[2];
+    for (int t = 0; t < 2; ++t) {
+        const int w = t ? 32 : 16, h = t ? 32 : 48;
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(texels[t].data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        textures[t] = SDL_CreateTextureFromSurface(renderer, source);
+        SDL_SetTextureBlendMode(textures[t], SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(textures[t], SDL_ScaleModeNearest);
+        SDL_FreeSurface(source);
+    }
+    const float u[4] = {0, 1, 0, 1}, v[4] = {0, 0, 1, 1};
+    const int indices[6] = {0, 1, 2, 1, 3, 2};
+    for (auto _ : state) {
+        state.PauseTiming();
+        SDL_FillRect(target, nullptr, FIELD_COLOUR);
+        state.ResumeTiming();
+        for (const Sprite& s : Sprites()) {
+            SDL_Vertex verts[4];
+            for (int k = 0; k < 4; ++k)
+                verts[k] = SDL_Vertex{{s.mX[k], s.mY[k]}, {s.mR, s.mG, s.mB, s.mA}, {u[k], v[k]}};
+            SDL_RenderGeometry(renderer, textures[s.mTexture], verts, 4, indices, 6);
+        }
+        SDL_RenderFlush(renderer);
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites"] = benchmark::Counter(SPRITES, benchmark::Counter::kIsIterationInvariantRate);
+    SDL_DestroyTexture(textures[0]);
+    SDL_DestroyTexture(textures[1]);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+
 const char* MODE_NAMES[4] = {"nearest", "nearest_blend", "bilinear", "bilinear_blend"};
 
 int Register()
@@ -164,15 +299,22 @@ int Register()
     for (int f = 0; f < 4; ++f) {
         for (int m = 0; m < 4; ++m) {
             const std::string suffix = std::string(FORMATS[f].mName) + "/" + MODE_NAMES[m];
-            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m), false);
+            benchmark::RegisterBenchmark(("TriRaster/" + suffix).c_str(), Ours, f, static_cast<Mode>(m),
+                                         false);
             // The plain spans, for the vector rows' gain where they exist (onto ARGB8888).
             if (f == 0)
-                benchmark::RegisterBenchmark(("TriRasterScalar/" + suffix).c_str(), Ours, f, static_cast<Mode>(m),
-                                             true);
+                benchmark::RegisterBenchmark(("TriRasterScalar/" + suffix).c_str(), Ours, f,
+                                             static_cast<Mode>(m), true);
             benchmark::RegisterBenchmark(("SDL_RenderGeometry/" + suffix).c_str(), Sdl, f,
                                          static_cast<Mode>(m));
         }
     }
+    benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SDL_RenderGeometrySprites/ARGB8888/turned_tinted", SdlSprites)
+        ->Unit(benchmark::kMicrosecond);
     return 0;
 }
 

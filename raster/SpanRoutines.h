@@ -239,6 +239,7 @@ template <class Store, int Bits> struct TexturedKernel
     struct VectorRow
     {
         TexturedRow mRow = nullptr;
+        TexturedRowPair mPair = nullptr;
         TexturedRun mRun{};
     };
 
@@ -251,9 +252,12 @@ template <class Store, int Bits> struct TexturedKernel
             const auto row =
                 kSmooth ? rows.mBilinear[Store::kBlock][kRow] : rows.mNearest[Store::kBlock][kRow];
             auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
-            if (row && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && channel(mColor.mAlpha) &&
+            const auto pair =
+                kSmooth ? rows.mBilinearPair[Store::kBlock][kRow] : rows.mNearestPair[Store::kBlock][kRow];
+            if (row && pair && mTexture.mWidth >= 0 && mTexture.mWidth < 65536 && channel(mColor.mAlpha) &&
                 channel(mColor.mRed) && channel(mColor.mGreen) && channel(mColor.mBlue)) {
                 found.mRow = row;
+                found.mPair = pair;
                 found.mRun = TexturedRun{mTexture.mPixels,
                                          static_cast<uint32_t>(mTexture.mWidth),
                                          static_cast<uint32_t>(mTexture.mCount),
@@ -276,9 +280,10 @@ template <class Store, int Bits> struct TexturedKernel
 
     // A whole span: without vertex colours fetched, shaded and stored by the vector rows; else shaded in
     // runs, each stored by the block's row.
+    // The vector row's call goes inline into the walk; the shaded runs, with their buffers, stay out of it.
     template <size_t N>
-    void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values,
-             const std::array<uint32_t, N>& step) const
+    [[gnu::always_inline]] void Row(Pixel* p, int64_t count, std::array<uint32_t, N>& values,
+                                    const std::array<uint32_t, N>& step) const
     {
         if (mVector.mRow && count <= INT32_MAX) {
             TexturedRun span = mVector.mRun;
@@ -289,6 +294,38 @@ template <class Store, int Bits> struct TexturedKernel
             mVector.mRow(p, static_cast<int>(count), span);
             return;
         }
+        ShadedRuns(p, count, values, step);
+    }
+
+    // Two spans of one row side by side, the second from column first + count on: as Row on each in turn.
+    template <size_t N>
+    [[gnu::always_inline]] void RowPair(Pixel* p, int64_t count, std::array<uint32_t, N>& values,
+                                        const std::array<uint32_t, N>& step, int64_t secondCount,
+                                        std::array<uint32_t, N>& secondValues,
+                                        const std::array<uint32_t, N>& secondStep) const
+    {
+        if (mVector.mPair && count + secondCount <= INT32_MAX) {
+            TexturedRun first = mVector.mRun;
+            first.mU = values[0];
+            first.mV = values[1];
+            first.mStepU = step[0];
+            first.mStepV = step[1];
+            TexturedRun second = mVector.mRun;
+            second.mU = secondValues[0];
+            second.mV = secondValues[1];
+            second.mStepU = secondStep[0];
+            second.mStepV = secondStep[1];
+            mVector.mPair(p, static_cast<int>(count), static_cast<int>(count + secondCount), first, second);
+            return;
+        }
+        Row(p, count, values, step);
+        Row(p + count, secondCount, secondValues, secondStep);
+    }
+
+    template <size_t N>
+    [[gnu::noinline]] void ShadedRuns(Pixel* p, int64_t count, std::array<uint32_t, N>& values,
+                                      const std::array<uint32_t, N>& step) const
+    {
         const SpanRows& rows = ActiveSpanRows();
         constexpr int64_t kRun = 64;
         uint32_t colours[kRun];

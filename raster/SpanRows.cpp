@@ -23,6 +23,8 @@ constexpr SpanRows SCALAR_ROWS = {{&StoreScalar<StoreArgb8888>, &StoreScalar<Sto
                                    &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>},
                                   {},
                                   {},
+                                  {},
+                                  {},
                                   {}};
 
 // The blitters have looked at the CPU already; a level whose rows were not built here falls back.

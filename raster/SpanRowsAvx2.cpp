@@ -31,10 +31,7 @@ struct Avx2SpanOps
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     }
     // The first n lanes (n below 8) from memory, the others 0; the lanes past n are never touched.
-    static V FirstLanes(size_t n)
-    {
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), Lanes());
-    }
+    static V FirstLanes(size_t n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), Lanes()); }
     static V LoadFirst(const uint32_t* p, size_t n)
     {
         return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstLanes(n));
@@ -52,6 +49,7 @@ struct Avx2SpanOps
     static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
+    static V AddSatU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }
@@ -87,9 +85,9 @@ struct Avx2SpanOps
     {
         alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));
-        const V t = _mm256_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]),
-                                      int(texels[at[3]]), int(texels[at[4]]), int(texels[at[5]]),
-                                      int(texels[at[6]]), int(texels[at[7]]));
+        const V t =
+            _mm256_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]),
+                              int(texels[at[4]]), int(texels[at[5]]), int(texels[at[6]]), int(texels[at[7]]));
         return _mm256_and_si256(t, mask);
     }
     // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,

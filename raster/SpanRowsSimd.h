@@ -24,22 +24,31 @@ template <typename O> struct SpanRowKernels
     // the other units, so three divisions cost less than a reciprocal and its corrections.
     [[gnu::always_inline]] static V Quotient(V n, V l) { return O::TruncF(O::DivF(O::ToF(n), O::ToF(l))); }
 
-    // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied.
-    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa)
+    // StoreArgb8888::Blend on every lane: the over operator onto a colour that is not premultiplied. Lanes
+    // set in unused are thrown away after, so only the others decide whether the quotients are shifts.
+    [[gnu::always_inline]] static V BlendArgb(V d, V s, V sa, V unused)
     {
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
         const V h = O::Sub32(k256, sa);
         V l = O::Sub32(k256, O::Srl32(O::Mul(O::Sub32(k256, da), h), 8));
+        // Where the result's alpha is whole, as over opaque pixels, each quotient is a shift: the channel is
+        // p + ((((c x da) >> 8) x h) >> 8), clamped at 255, so the bytes blend in place. A source of alpha 0
+        // over an opaque pixel divides (x + p) x 256 by 255, with x = (c x 255) >> 8: that is x + p below
+        // 255 and clamped above, the same sum with h = 256, and the alpha 254 that l gives.
+        const V clearOverOpaque = O::And(O::CmpEq32(sa, O::Zero()), O::CmpEq32(da, O::Set32(255)));
+        if (O::AllSet(O::Or(O::Or(O::CmpEq32(l, k256), clearOverOpaque), unused))) {
+            const V kept = ScaleBy(ScaleBy(d, da), h);
+            return O::Or(O::AddSatU8(kept, O::And(s, O::Set32(0xFFFFFFu))),
+                         O::Sll32(O::Sub32(l, O::Set32(1)), 24));
+        }
         const V none = O::CmpEq32(l, O::Zero());
         l = O::Sub32(l, none); // 1 where it was 0; that lane keeps its pixel
         V out = O::Sll32(O::Sub32(l, O::Set32(1)), 24);
-        // Over opaque pixels the result's alpha is whole and the quotients are shifts.
-        const bool whole = O::AllSet(O::CmpEq32(l, k256));
         for (int shift = 16; shift >= 0; shift -= 8) {
             const V n = O::Add32(O::Mul(O::Srl32(O::Mul(Channel(d, shift), da), 8), h),
                                  O::Sll32(Channel(s, shift), 8));
-            V q = whole ? O::Srl32(n, 8) : Quotient(n, l);
+            V q = Quotient(n, l);
             const V over = O::CmpGt32(q, O::Set32(255));
             q = O::Or(O::And(over, O::Set32(255)), O::AndNot(over, q));
             out = O::Or(out, O::Sll32(q, shift));
@@ -47,7 +56,7 @@ template <typename O> struct SpanRowKernels
         return O::Select(none, d, out);
     }
 
-    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..255: red and blue share one 16-bit
+    // (c x k) >> 8 for each channel of 0x00RRGGBB, every k 0..256: red and blue share one 16-bit
     // multiplication, each in its own half of the lane, so kRedBlue holds red's k in its upper half.
     [[gnu::always_inline]] static V ScaleEach(V c, V kRedBlue, V kGreen)
     {
@@ -66,12 +75,15 @@ template <typename O> struct SpanRowKernels
         static V Load(const Pixel* p) { return O::Load(p); }
         static void Store(Pixel* p, V v) { O::Store(p, v); }
         static V Opaque(V s) { return O::Or(s, O::Set32(0xFF000000u)); }
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa) { return BlendArgb(d, s, sa); }
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V unused)
+        {
+            return BlendArgb(d, s, sa, unused);
+        }
     };
 
     struct DestRgb888 : DestArgb8888
     {
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V)
         {
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
@@ -91,7 +103,7 @@ template <typename O> struct SpanRowKernels
                          O::And(O::Srl32(c, 3), O::Set32(0x1Fu)));
         }
         // The sum may carry out of a field as the scalar one does; the store keeps the low 16 bits.
-        [[gnu::always_inline]] static V Blend(V d, V s, V sa)
+        [[gnu::always_inline]] static V Blend(V d, V s, V sa, V)
         {
             const V k = O::Srl32(O::Sub32(O::Set32(255), sa), 3);
             const V rb =
@@ -102,6 +114,9 @@ template <typename O> struct SpanRowKernels
     };
     using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
     using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;
+
+    // The lanes from n on.
+    static V PastLanes(size_t n) { return O::CmpGt32(O::Lanes(), O::Set32(uint32_t(n) - 1)); }
 
     // The first n pixels of a row into a vector-sized copy and back, for the last few of a span; masked
     // loads and stores where the instruction set has them.
@@ -136,7 +151,7 @@ template <typename O> struct SpanRowKernels
             D::Store(dest, O::Select(skip, d, opaqueColour));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa));
+        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa, O::Or(opaque, skip)));
         D::Store(dest, O::Select(skip, d, result));
     }
 
@@ -326,12 +341,16 @@ template <typename O> struct SpanRowKernels
 
     // N pixels of the textured kernel without vertex colours from their texels' colours: codes as the
     // scalar kernel makes them, then stored.
+    // Texels of alpha 8 or less leave the pixel as it is.
+    static V Clear(V x) { return O::CmpGt32(O::Set32(9), O::Srl32(x, 24)); }
+
+    // Lanes set in past lie beyond the span's end and are skipped, so they decide no branch.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span)
+    [[gnu::always_inline]] static void TexturedShade(typename D::Pixel* dest, V x, const TexturedRun& span,
+                                                     V past)
     {
         const V alpha = O::Srl32(x, 24);
-        // Texels of alpha 8 or less leave the pixel as it is.
-        const V skip = BLEND ? O::CmpGt32(O::Set32(9), alpha) : O::Zero();
+        const V skip = BLEND ? O::Or(Clear(x), past) : past;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
             StoreMasked<D>(
@@ -348,18 +367,52 @@ template <typename O> struct SpanRowKernels
         }
     }
 
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void Textured(void* destBytes, int count, const TexturedRun& run)
+    // Whether a span has a whole vector and may keep to one texture row: not where it steps a row or more
+    // down its length, as turned sprites' spans do.
+    static bool MayKeepToRow(const TexturedRun& span, int count)
     {
-        using Pixel = typename D::Pixel;
-        auto* dest = static_cast<Pixel*>(destBytes);
-        // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
+        return count >= N &&
+               int64_t(count - 1) * std::abs(int64_t(static_cast<int32_t>(span.mStepV))) < 0x10000;
+    }
+
+    // Lanes past the texture read index 0 and are cleared after; an empty texture lends them a zero.
+    static TexturedRun Readable(const TexturedRun& run)
+    {
         static constexpr uint32_t NO_TEXEL = 0;
         TexturedRun span = run;
         if (span.mCount == 0)
             span.mTexels = &NO_TEXEL;
-        V u = O::Add32(O::Set32(span.mU), O::MulLo32(O::Set32(span.mStepU), O::Lanes()));
-        V v = O::Add32(O::Set32(span.mV), O::MulLo32(O::Set32(span.mStepV), O::Lanes()));
+        return span;
+    }
+
+    // Each lane's position, start + step x its lane's number, wrapping in 32 bits.
+    static V Positions(uint32_t start, uint32_t step, V numbers)
+    {
+        return O::Add32(O::Set32(start), O::MulLo32(O::Set32(step), numbers));
+    }
+
+    // The last n pixels of a span (n below N) from their texels x, in a copy. A sprite's clear edge often
+    // fills them: then the row is not touched at all.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    [[gnu::always_inline]] static void TexturedLast(typename D::Pixel* dest, size_t n, V x,
+                                                    const TexturedRun& span)
+    {
+        const V past = PastLanes(n);
+        if (BLEND && O::AllSet(O::Or(Clear(x), past)))
+            return;
+        alignas(32) typename D::Pixel d[N] = {};
+        CopyIn(d, dest, n);
+        TexturedShade<D, SMOOTH, BLEND, TINT>(d, x, span, past);
+        CopyOut(dest, d, n);
+    }
+
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void Textured(void* destBytes, int count, const TexturedRun& run)
+    {
+        auto* dest = static_cast<typename D::Pixel*>(destBytes);
+        const TexturedRun span = Readable(run);
+        V u = Positions(span.mU, span.mStepU, O::Lanes());
+        V v = Positions(span.mV, span.mStepV, O::Lanes());
         const V stepU = O::Set32(span.mStepU * uint32_t(N));
         const V stepV = O::Set32(span.mStepV * uint32_t(N));
         // The first lane's position, for the windows of neighbouring texels; a span whose lanes always
@@ -369,8 +422,9 @@ template <typename O> struct SpanRowKernels
         const bool windows = span.mStepU <= 0x1FFFFu && rowSpread < 0x10000;
         // Texels in order need no index, each vector of them one load; those of one row, one load and a
         // pick of lanes. Only whole vectors take them.
-        const uint32_t* const inOrder = RunOf<SMOOTH>(span, count);
-        const uint32_t* const row = inOrder ? nullptr : RowOf<SMOOTH>(span, count);
+        const bool oneRow = MayKeepToRow(span, count);
+        const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
+        const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
         const size_t below = span.mWidth;
         auto texels = [&](int at, bool whole) {
             if (whole && inOrder) {
@@ -400,19 +454,56 @@ template <typename O> struct SpanRowKernels
         };
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span);
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i, true), span, O::Zero());
             u = O::Add32(u, stepU);
             v = O::Add32(v, stepV);
             firstU += span.mStepU * uint32_t(N);
             firstV += span.mStepV * uint32_t(N);
         }
-        if (i < count) {
-            alignas(32) Pixel d[N] = {};
-            const size_t n = static_cast<size_t>(count - i);
-            CopyIn(d, dest + i, n);
-            TexturedShade<D, SMOOTH, BLEND, TINT>(d, texels(i, false), span);
-            CopyOut(dest + i, d, n);
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i, false),
+                                                 span);
+    }
+
+    // Two runs side by side: each lane takes its texture position from the run its pixel lies in. Turned
+    // sprites' two triangles meet so on most rows, and one call then serves both spans with one last few.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void TexturedPair(void* destBytes, int split, int count, const TexturedRun& first,
+                             const TexturedRun& second)
+    {
+        auto* dest = static_cast<typename D::Pixel*>(destBytes);
+        // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
+        if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
+            Textured<D, SMOOTH, BLEND, TINT>(dest, split, first);
+            Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, second);
+            return;
         }
+        const TexturedRun span = Readable(first);
+        const V lanes = O::Lanes();
+        V u1 = Positions(first.mU, first.mStepU, lanes);
+        V v1 = Positions(first.mV, first.mStepV, lanes);
+        // The second run's lanes count from pixel split, so those before it lie at negative steps.
+        const V fromSplit = O::Sub32(lanes, O::Set32(uint32_t(split)));
+        V u2 = Positions(second.mU, second.mStepU, fromSplit);
+        V v2 = Positions(second.mV, second.mStepV, fromSplit);
+        const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
+        const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
+                stepV2 = O::Set32(second.mStepV * uint32_t(N));
+        auto texels = [&](int at) {
+            const V inFirst = O::CmpGt32(O::Set32(uint32_t(split)), O::Add32(lanes, O::Set32(uint32_t(at))));
+            const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
+            return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});
+        };
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
+            u1 = O::Add32(u1, stepU1);
+            v1 = O::Add32(v1, stepV1);
+            u2 = O::Add32(u2, stepU2);
+            v2 = O::Add32(v2, stepV2);
+        }
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
     }
 
     template <class D, bool BLEND, bool TINT>
@@ -426,14 +517,14 @@ template <typename O> struct SpanRowKernels
             auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
             const uint32_t* from = texels + size_t(row) * texelsPerRow;
             for (size_t i = 0; i < whole; i += N)
-                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span);
+                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span, O::Zero());
             if (n > 0) {
                 // The last few in copies, so nothing past the row's last texel or pixel is touched.
                 alignas(32) Pixel d[N] = {};
                 alignas(32) uint32_t t[N] = {};
                 CopyIn(d, dest + whole, n);
                 CopyIn(t, from + whole, n);
-                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span);
+                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span, PastLanes(n));
                 CopyOut(dest + whole, d, n);
             }
         }
@@ -462,22 +553,25 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // One block's rows of one set of SPAN_ROW_* bits into the table.
+    template <class D, int BITS> static constexpr void FillRows(SpanRows& rows, int block)
+    {
+        constexpr bool blend = (BITS & SPAN_ROW_BLEND) != 0, tint = (BITS & SPAN_ROW_TINT) != 0;
+        rows.mNearest[block][BITS] = &Textured<D, false, blend, tint>;
+        rows.mBilinear[block][BITS] = &Textured<D, true, blend, tint>;
+        rows.mNearestPair[block][BITS] = &TexturedPair<D, false, blend, tint>;
+        rows.mBilinearPair[block][BITS] = &TexturedPair<D, true, blend, tint>;
+        rows.mInOrder[block][BITS] = &InOrderRows<D, blend, tint>;
+    }
+
     // One block's store and rows into the table.
     template <class D> static constexpr void Fill(SpanRows& rows, int block)
     {
         rows.mStore[block] = &StoreRow<D>;
-        rows.mNearest[block][0] = &Textured<D, false, false, false>;
-        rows.mNearest[block][SPAN_ROW_BLEND] = &Textured<D, false, true, false>;
-        rows.mNearest[block][SPAN_ROW_TINT] = &Textured<D, false, false, true>;
-        rows.mNearest[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, false, true, true>;
-        rows.mBilinear[block][0] = &Textured<D, true, false, false>;
-        rows.mBilinear[block][SPAN_ROW_BLEND] = &Textured<D, true, true, false>;
-        rows.mBilinear[block][SPAN_ROW_TINT] = &Textured<D, true, false, true>;
-        rows.mBilinear[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &Textured<D, true, true, true>;
-        rows.mInOrder[block][0] = &InOrderRows<D, false, false>;
-        rows.mInOrder[block][SPAN_ROW_BLEND] = &InOrderRows<D, true, false>;
-        rows.mInOrder[block][SPAN_ROW_TINT] = &InOrderRows<D, false, true>;
-        rows.mInOrder[block][SPAN_ROW_BLEND | SPAN_ROW_TINT] = &InOrderRows<D, true, true>;
+        FillRows<D, 0>(rows, block);
+        FillRows<D, SPAN_ROW_BLEND>(rows, block);
+        FillRows<D, SPAN_ROW_TINT>(rows, block);
+        FillRows<D, SPAN_ROW_BLEND | SPAN_ROW_TINT>(rows, block);
     }
 
     static constexpr SpanRows MakeTable()

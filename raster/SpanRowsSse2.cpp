@@ -36,6 +36,7 @@ struct Sse2SpanOps
     static V Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
+    static V AddSatU8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm_madd_epi16(a, b); }
@@ -48,7 +49,10 @@ struct Sse2SpanOps
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static V AndNot(V mask, V b) { return _mm_andnot_si128(mask, b); }
-    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static V Select(V mask, V a, V b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V CmpGt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
@@ -76,7 +80,8 @@ struct Sse2SpanOps
     {
         alignas(16) uint32_t at[N];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, mask));
-        const V t = _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
+        const V t =
+            _mm_setr_epi32(int(texels[at[0]]), int(texels[at[1]]), int(texels[at[2]]), int(texels[at[3]]));
         return _mm_and_si128(t, mask);
     }
     // The texels at each lane's index and the next, every one of them inside the texture: a pair a load,

@@ -201,17 +201,21 @@ private:
     Values mLongVal{};
 };
 
-// Draws one span of row y, each pixel from the span's values stepped by step.
-template <class Kernel, class Span, class Values>
-[[gnu::always_inline]] inline void DrawSpan(void* dest, uint32_t pitch, int64_t y, const Span& span, const Values& step,
-              const Kernel& kernel)
+// Row y's first pixel; rows lie pitch bytes apart, rounded down to whole pixels.
+template <class Pixel> [[gnu::always_inline]] inline Pixel* RowPixels(void* dest, uint32_t pitch, int64_t y)
 {
-    using Pixel = typename Kernel::Pixel;
     constexpr uint32_t pixelBytes = sizeof(Pixel);
     const size_t rowBytes = static_cast<size_t>(pitch / pixelBytes) * pixelBytes;
-    Pixel* p = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(dest) +
-                                        static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(rowBytes)) +
-               span.mFirst;
+    return reinterpret_cast<Pixel*>(static_cast<uint8_t*>(dest) +
+                                    static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(rowBytes));
+}
+
+// Draws one span of row y, each pixel from the span's values stepped by step.
+template <class Kernel, class Span, class Values>
+[[gnu::always_inline]] inline void DrawSpan(void* dest, uint32_t pitch, int64_t y, const Span& span,
+                                            const Values& step, const Kernel& kernel)
+{
+    typename Kernel::Pixel* p = RowPixels<typename Kernel::Pixel>(dest, pitch, y) + span.mFirst;
     Values values = span.mValues;
     int64_t count = span.mCount;
     if constexpr (requires { kernel.Row(p, count, values, step); }) {
@@ -223,6 +227,18 @@ template <class Kernel, class Span, class Values>
                 values[i] += step[i];
         }
     }
+}
+
+// Two spans of row y side by side, left's last pixel just before right's first, each with its own step.
+template <class Kernel, class Span, class Values>
+[[gnu::always_inline]] inline void DrawSpanPair(void* dest, uint32_t pitch, int64_t y, const Span& left,
+                                                const Values& leftStep, const Span& right,
+                                                const Values& rightStep, const Kernel& kernel)
+{
+    typename Kernel::Pixel* p = RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst;
+    Values leftValues = left.mValues;
+    Values rightValues = right.mValues;
+    kernel.RowPair(p, left.mCount, leftValues, leftStep, right.mCount, rightValues, rightStep);
 }
 
 // The rows of a begun triangle from its current one, while inside the clip.
@@ -258,8 +274,15 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     Rows b;
     const bool hasA = a.Begin(first);
     const bool hasB = b.Begin(second);
-    // Spans stepping by different values never carry on each other: those triangles are walked one by one.
-    if (!hasA || !hasB || a.Step() != b.Step()) {
+    // Spans stepping by different values never carry on each other. Where they meet, a kernel that takes two
+    // spans at once still gets them in one call; else those triangles are walked one by one.
+    constexpr bool kPairs =
+        requires(const Kernel& k, typename Kernel::Pixel* p, typename Rows::Values& values)
+    {
+        k.RowPair(p, int64_t(), values, values, int64_t(), values, values);
+    };
+    const bool sameStep = hasA && hasB && a.Step() == b.Step();
+    if (!hasA || !hasB || (!kPairs && !sameStep)) {
         if (hasA)
             WalkRows(a, dest, pitch, clip, kernel);
         if (hasB)
@@ -291,12 +314,23 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         if (y >= clip.mTop) {
             const bool drawA = inA && a.SpanOf(kernel, clip, spanA);
             const bool drawB = inB && b.SpanOf(kernel, clip, spanB);
-            if (drawA && drawB && carriesOn(spanA, spanB)) {
+            const bool meet =
+                drawA && drawB &&
+                (spanA.mFirst + spanA.mCount == spanB.mFirst || spanB.mFirst + spanB.mCount == spanA.mFirst);
+            if (meet && sameStep && carriesOn(spanA, spanB)) {
                 spanA.mCount += spanB.mCount;
                 DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
-            } else if (drawA && drawB && carriesOn(spanB, spanA)) {
+            } else if (meet && sameStep && carriesOn(spanB, spanA)) {
                 spanB.mCount += spanA.mCount;
                 DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
+            } else if (kPairs && meet) {
+                // They do not overlap, so the order of their writes does not matter.
+                if constexpr (kPairs) {
+                    if (spanA.mFirst < spanB.mFirst)
+                        DrawSpanPair(dest, pitch, y, spanA, a.Step(), spanB, b.Step(), kernel);
+                    else
+                        DrawSpanPair(dest, pitch, y, spanB, b.Step(), spanA, a.Step(), kernel);
+                }
             } else {
                 if (drawA)
                     DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);

@@ -167,6 +167,15 @@ TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
                 for (int y = 0; y < 37; ++y)
                     for (int x = 0; x < 43; ++x)
                         ground.Set(x, y, RandomPixel(rng));
+                // Grounds opaque or nearly, with a few pixels of any alpha: whole vectors of blends there
+                // divide by 256 alone.
+                if (round % 4 == 2)
+                    for (int y = 0; y < 37; ++y)
+                        for (int x = 0; x < 43; ++x) {
+                            const uint32_t pick = rng() % 32;
+                            const uint32_t a = pick < 28 ? 255 : pick < 31 ? 250 + rng() % 5 : rng() & 0xFF;
+                            ground.Set(x, y, a << 24 | (rng() & 0xFFFFFF));
+                        }
                 std::vector<uint8_t> reference;
                 for (SimdLevel level : Levels()) {
                     SCOPED_TRACE(Name(level));
@@ -272,7 +281,7 @@ TEST_F(SpanRowsTest, TrianglePairsDrawWhatTheirTrianglesDrawInTurn)
                 const uint8_t f[5] = {uint8_t((bits & SPAN_TEXTURED) != 0), uint8_t((bits & SPAN_BLEND) != 0),
                                       uint8_t((bits & SPAN_VERTEX_COLORS) != 0),
                                       uint8_t((bits & SPAN_TINT) != 0), uint8_t((bits & SPAN_SMOOTH) != 0)};
-                for (SimdLevel level : {SimdLevel::SCALAR, BestSpanSimdLevel()}) {
+                for (SimdLevel level : Levels()) {
                     SCOPED_TRACE(Name(level));
                     SetSpanSimdLevel(level);
                     Surface inTurn = ground;

@@ -204,24 +204,29 @@ void BM_BoxStretch_Pixman(benchmark::State& state)
 }
 
 // The small stretches of an effect frame: a soft 32 x 32 cell enlarged to 35 x 35 and halved to 16 x 16,
-// over a destination of partial alpha as effects leave it, side by side across the destination.
+// over a destination of partial alpha as effects leave it, side by side across the destination. The
+// cells come from a strip of as many, each of its own colour: the same one each time (a trail's marks,
+// which a stretched picture kept from the first draw serves) or each its own (a sheet's frames).
 constexpr int CELL = 32, CELLS = 12, CELLS_W = CELLS * 40, CELLS_H = 40;
 
-std::vector<uint32_t> Blob()
+std::vector<uint32_t> Blobs()
 {
-    std::vector<uint32_t> pixels(size_t(CELL) * CELL);
+    const int w = CELL * CELLS;
+    std::vector<uint32_t> pixels(size_t(w) * CELL);
     for (int y = 0; y < CELL; ++y)
-        for (int x = 0; x < CELL; ++x) {
-            int cx = x - CELL / 2, cy = y - CELL / 2, d2 = (cx * cx + cy * cy) * 64 / (CELL * CELL / 4);
+        for (int x = 0; x < w; ++x) {
+            int cx = x % CELL - CELL / 2, cy = y - CELL / 2,
+                d2 = (cx * cx + cy * cy) * 64 / (CELL * CELL / 4);
             uint32_t a = d2 >= 64 ? 0 : uint32_t(255 - d2 * 4);
-            pixels[size_t(y * CELL + x)] = a << 24 | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x80;
+            pixels[size_t(y * w + x)] =
+                a << 24 | uint32_t(x % CELL * 8) << 16 | uint32_t(y * 8) << 8 | uint32_t(x / CELL * 20);
         }
     return pixels;
 }
 
 struct CellFixture : Pictures
 {
-    CellFixture() : Pictures(&Get().mApp, Blob(), CELL, CELL, CELLS_W, CELLS_H, 0x80402010) {}
+    CellFixture() : Pictures(&Get().mApp, Blobs(), CELL * CELLS, CELL, CELLS_W, CELLS_H, 0x80402010) {}
 };
 
 CellFixture& Cells()
@@ -234,27 +239,33 @@ void BM_FilteredCells_Lumo(benchmark::State& state)
 {
     CellFixture& f = Cells();
     const int side = int(state.range(0));
+    const bool distinct = state.range(1) != 0;
     for (auto _ : state)
         for (int k = 0; k < CELLS; ++k)
             f.mDest.BlitStretched(&f.mSrc, Rect(k * 40 + k % 3, 1 + k % 2, side, side),
-                                  Rect(0, 0, CELL, CELL), Rect(0, 0, CELLS_W, CELLS_H), Color::White,
-                                  DRAWMODE_NORMAL, false);
+                                  Rect(distinct ? k * CELL : 0, 0, CELL, CELL), Rect(0, 0, CELLS_W, CELLS_H),
+                                  Color::White, DRAWMODE_NORMAL, false);
     Rate(state, double(side) * side * CELLS);
+    state.SetLabel(distinct ? "cells of a sheet" : "one cell");
 }
 
 void BM_BilinearCells_Pixman(benchmark::State& state)
 {
     CellFixture& f = Cells();
     const int side = int(state.range(0));
+    const bool distinct = state.range(1) != 0;
     ScaledPixman(state, f, double(CELL) / side, double(CELL) / side, PIXMAN_FILTER_BILINEAR, [&] {
+        // The source offset is taken in destination units, before the scale.
         for (int k = 0; k < CELLS; ++k)
-            pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, 0, 0, 0, 0,
-                                     k * 40 + k % 3, 1 + k % 2, side, side);
+            pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, distinct ? k * side : 0,
+                                     0, 0, 0, k * 40 + k % 3, 1 + k % 2, side, side);
     });
     Rate(state, double(side) * side * CELLS);
+    state.SetLabel(distinct ? "cells of a sheet" : "one cell");
 }
-BENCHMARK(BM_FilteredCells_Lumo)->Arg(35)->Arg(16);
-BENCHMARK(BM_BilinearCells_Pixman)->Arg(35)->Arg(16);
+#define CELL_SIZES Args({35, 0})->Args({35, 1})->Args({16, 0})->Args({16, 1})
+BENCHMARK(BM_FilteredCells_Lumo)->CELL_SIZES;
+BENCHMARK(BM_BilinearCells_Pixman)->CELL_SIZES;
 
 // An enlargement and a reduction of the 256 x 256 picture.
 #define STRETCH_SIZES Args({480, 400})->Args({100, 90})

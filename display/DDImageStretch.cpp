@@ -220,8 +220,8 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
     thread_local std::vector<uint32_t> rows;
     for (int first = 0; first < h; first += band) {
         const int count = std::min(band, h - first);
-        rows.assign(static_cast<size_t>(count) * static_cast<size_t>(w), 0);
-        FilteredStretchRows(src, clipped, source, first, count, rows.data(), static_cast<size_t>(w));
+        rows.resize(static_cast<size_t>(count) * static_cast<size_t>(w));
+        FilteredStretchRows(src, clipped, source, first, count, rows.data(), static_cast<size_t>(w), true);
         // Where the surface does not take the rows, the rest go as the temporary image's.
         if (!BlitPixelsOver(rows.data(), w, Rect(clipped.mX, clipped.mY + first, w, count)))
             return throughImage(first);

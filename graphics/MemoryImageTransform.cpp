@@ -334,13 +334,20 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
     return true;
 }
 
+// What a filtered stretch's sums depend on besides the texels of its area.
+struct StretchShape
+{
+    double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
+    int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    bool operator==(const StretchShape&) const = default;
+};
+
 // The taps of one filtered stretch in both forms, kept for later calls: a picture stretched the same
 // way again (the usual case, frame after frame, and each cell of a strip alike) reuses them. They
 // depend on the source's place only through its offset from the area's corner.
 struct StretchPlan
 {
-    double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
-    int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
+    StretchShape mShape;
     std::vector<Tap> mAcross, mDown; // down in slot order
     // Whether the vector rows give the same sums: weights down total at most 256 a slot (a sample
     // before the area's first texel weighs past the unit, which 16-bit lanes do not hold), and no
@@ -358,16 +365,11 @@ struct StretchPlan
     std::vector<int> mRowFirst;
     std::vector<uint16_t> mRowOffset;
 
-    bool Same(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d) const
+    void Make(const StretchShape& shape, const FRect& s, const Rect& d)
     {
-        return fx == mFracX && fy == mFracY && s.mWidth == mWidth && s.mHeight == mHeight &&
-               areaW == mAreaW && areaH == mAreaH && d.mWidth == mDestW && d.mHeight == mDestH;
-    }
-
-    void Make(double fx, double fy, const FRect& s, int areaW, int areaH, const Rect& d)
-    {
-        mFracX = fx, mFracY = fy, mWidth = s.mWidth, mHeight = s.mHeight;
-        mAreaW = areaW, mAreaH = areaH, mDestW = d.mWidth, mDestH = d.mHeight;
+        mShape = shape;
+        const double fx = shape.mFracX, fy = shape.mFracY;
+        const int areaW = shape.mAreaW, areaH = shape.mAreaH;
         ResampleAxis(mAcross, fx, s.mWidth, 0, areaW, d.mWidth, 257);
         ResampleAxis(mDown, fy, s.mHeight, 0, areaH, d.mHeight, 256);
         SortBySlot(mDown);
@@ -442,21 +444,151 @@ struct StretchPlan
     }
 };
 
-// A few plans, for a frame that stretches pictures of a few shapes in turn.
+// Plans for a frame that stretches pictures of several shapes in turn (a trail's marks shrink as they age).
 const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH, const Rect& d)
 {
-    constexpr size_t KEPT = 4;
+    constexpr size_t KEPT = 16;
     thread_local StretchPlan plans[KEPT];
     thread_local size_t next = 0;
     // The offsets as the axes' resampling would take them from the source's place.
-    const double fx = s.mX - x0, fy = s.mY - y0;
+    const StretchShape shape{s.mX - x0, s.mY - y0, s.mWidth, s.mHeight, areaW, areaH, d.mWidth, d.mHeight};
     for (const StretchPlan& plan : plans)
-        if (plan.Same(fx, fy, s, areaW, areaH, d))
+        if (plan.mShape == shape)
             return plan;
     StretchPlan& plan = plans[next];
     next = (next + 1) % KEPT;
-    plan.Make(fx, fy, s, areaW, areaH, d);
+    plan.Make(shape, s, d);
     return plan;
+}
+
+// Small stretched pictures kept with the texels they came from, so that a picture stretched the
+// same way again (a trail's marks, frame after frame) is only blended. Looked up by the texels
+// themselves, not by image, since pixels can change without a notice. A picture is made only when
+// its texels come a second time: the frames of a sheet, each drawn once, cost no more than a copy.
+class KeptStretches
+{
+public:
+    // The stretch of f's area by the routine, kept or made now; null the first time.
+    static const uint32_t* ValuesFor(const FilteredRunStretch& f, const StretchShape& shape,
+                                     FilteredRunStretchFn routine)
+    {
+        thread_local KeptStretches kept;
+        return kept.Find(f, shape, routine);
+    }
+
+    // Areas and pictures up to this many pixels are kept; larger ones are stretched as they come.
+    static bool Fits(int areaW, int areaH, const Rect& d)
+    {
+        constexpr int64_t MOST = 4096;
+        return int64_t(areaW) * areaH <= MOST && int64_t(d.mWidth) * d.mHeight <= MOST;
+    }
+
+private:
+    struct Picture
+    {
+        StretchShape mShape;
+        FilteredRunStretchFn mRoutine = nullptr;
+        std::vector<uint32_t> mTexels, mValues;
+        bool mMade = false;
+    };
+    static constexpr size_t COUNT = 16;
+    Picture mPictures[COUNT];
+    size_t mNext = 0;
+
+    static bool SameTexels(const Picture& p, const FilteredRunStretch& f)
+    {
+        const size_t row = size_t(f.mAreaWidth) * sizeof(uint32_t);
+        for (int y = 0; y < p.mShape.mAreaH; ++y)
+            if (std::memcmp(&p.mTexels[size_t(y) * size_t(f.mAreaWidth)],
+                            f.mTexels + size_t(y) * f.mTexelPitch, row) != 0)
+                return false;
+        return true;
+    }
+
+    const uint32_t* Find(const FilteredRunStretch& f, const StretchShape& shape, FilteredRunStretchFn routine)
+    {
+        for (Picture& p : mPictures)
+            if (p.mRoutine == routine && p.mShape == shape && SameTexels(p, f)) {
+                if (!p.mMade) {
+                    p.mValues.resize(size_t(f.mWidth) * size_t(f.mHeight));
+                    FilteredRunStretch store = f;
+                    store.mDest = p.mValues.data();
+                    store.mDestPitch = size_t(f.mWidth);
+                    store.mOutput = FilteredRunStretch::STORE;
+                    routine(store);
+                    p.mMade = true;
+                }
+                return p.mValues.data();
+            }
+        Picture& p = mPictures[mNext];
+        mNext = (mNext + 1) % COUNT;
+        p.mShape = shape;
+        p.mRoutine = routine;
+        p.mMade = false;
+        p.mTexels.resize(size_t(shape.mAreaW) * size_t(shape.mAreaH));
+        for (int y = 0; y < shape.mAreaH; ++y)
+            std::memcpy(&p.mTexels[size_t(y) * size_t(shape.mAreaW)], f.mTexels + size_t(y) * f.mTexelPitch,
+                        size_t(shape.mAreaW) * sizeof(uint32_t));
+        return nullptr;
+    }
+};
+
+// Whether the vector rows give the same sums as the plain loops for a source.
+bool VectorFits(MemoryImage* src, const StretchPlan& plan)
+{
+    return ActiveBlitRows() && !(src->mColorTable && src->mColorIndices) && plan.mVectorFits;
+}
+
+// The column sums' scratch, kept between calls: the row routines write every part of it that they
+// read. Twice over: the run form sums rows with many pairs in parts.
+uint16_t* ColumnScratch(int areaW)
+{
+    thread_local std::vector<uint16_t> columns;
+    columns.resize((size_t(areaW) + 8) * 8);
+    return columns.data();
+}
+
+const uint32_t* AreaTexels(MemoryImage* src, int x0, int y0)
+{
+    return src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
+}
+
+// The filtered stretch in the run form, where the plan takes it; false (nothing written) otherwise.
+bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                         int x0, int y0, const StretchPlan& plan, bool clear)
+{
+    const FilteredRunStretchFn runs =
+        plan.mRuns && VectorFits(src, plan) ? ActiveFilteredRunStretch() : nullptr;
+    if (!runs)
+        return false;
+    const int areaW = plan.mShape.mAreaW;
+    FilteredRunStretch f{out,
+                         pitch,
+                         d.mWidth,
+                         count,
+                         AreaTexels(src, x0, y0),
+                         size_t(src->mWidth),
+                         areaW,
+                         plan.mRowPairs.data(),
+                         plan.mRowFirst.data() + first,
+                         plan.mRowOffset.data() + first,
+                         ColumnScratch(areaW),
+                         plan.mRunSources.data(),
+                         plan.mRunWeights.data(),
+                         plan.mRunBias.data(),
+                         plan.mRunPairs,
+                         plan.mRunStride,
+                         plan.mHalves,
+                         FilteredRunStretch::BLEND,
+                         nullptr};
+    // Halves cost no more to make than to blend; bands would keep only part of a picture.
+    if (!plan.mHalves && first == 0 && count == d.mHeight &&
+        KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
+        f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
+    if (clear)
+        f.mOutput = FilteredRunStretch::ONTO_CLEAR;
+    runs(f);
+    return true;
 }
 
 // The filtered stretch of a direct source through the vector rows, one destination row at
@@ -464,24 +596,14 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
 bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
                            int x0, int y0, const StretchPlan& plan)
 {
-    const BlitRows* vector = ActiveBlitRows();
-    if (!vector || (src->mColorTable && src->mColorIndices) || !plan.mVectorFits)
+    if (!VectorFits(src, plan))
         return false;
-    // Scratch kept between calls: the row routine writes every part of it that it reads.
-    thread_local std::vector<uint16_t> columns;
+    const BlitRows* vector = ActiveBlitRows();
     thread_local std::vector<uint32_t> sums, pixels, weights;
     thread_local std::vector<const uint32_t*> rows;
-    const int areaW = plan.mAreaW;
-    // Twice over: the run form sums rows with many pairs in parts.
-    columns.resize((size_t(areaW) + 8) * 8);
-    const uint32_t* texels = src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
-    if (const FilteredRunStretchFn runs = plan.mRuns ? ActiveFilteredRunStretch() : nullptr) {
-        runs({out, pitch, d.mWidth, count, texels, size_t(src->mWidth), areaW, plan.mRowPairs.data(),
-              plan.mRowFirst.data() + first, plan.mRowOffset.data() + first, columns.data(),
-              plan.mRunSources.data(), plan.mRunWeights.data(), plan.mRunBias.data(), plan.mRunPairs,
-              plan.mRunStride, plan.mHalves});
-        return true;
-    }
+    const int areaW = plan.mShape.mAreaW;
+    uint16_t* const columns = ColumnScratch(areaW);
+    const uint32_t* texels = AreaTexels(src, x0, y0);
     sums.resize((size_t(d.mWidth) + 4) * 4);
     pixels.resize(size_t(d.mWidth));
     const std::vector<Tap>& down = plan.mDown;
@@ -498,7 +620,7 @@ bool FilteredStretchVector(MemoryImage* src, uint32_t* out, size_t pitch, const 
             continue;
         uint32_t* dest = out + size_t(i) * pitch;
         vector->mFilteredRow({dest, d.mWidth, rows.data(), weights.data(), int(rows.size()), areaW,
-                              plan.mTaps.data(), int(plan.mTaps.size()), columns.data(), sums.data(),
+                              plan.mTaps.data(), int(plan.mTaps.size()), columns, sums.data(),
                               pixels.data()});
     }
     return true;
@@ -680,8 +802,16 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
 }
 
 void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
-                         size_t outPitch)
+                         size_t outPitch, bool clear)
 {
+    first = std::max(first, 0);
+    count = std::min(count, d.mHeight - first);
+    if (count <= 0)
+        return;
+    auto clearRows = [&] {
+        for (int i = 0; clear && i < count; ++i)
+            std::fill_n(out + size_t(i) * outPitch, d.mWidth, 0u);
+    };
     int x0 = std::max(0, int(std::floor(s.mX)));
     int y0 = std::max(0, int(std::floor(s.mY)));
     int areaW =
@@ -689,12 +819,13 @@ void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int fi
     int areaH =
         int(std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0));
     if (areaW <= 0 || areaH <= 0)
-        return;
+        return clearRows();
     size_t pitch = size_t(d.mWidth) + 4;
     const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
-    first = std::max(first, 0);
-    count = std::min(count, d.mHeight - first);
-    if (count <= 0 || FilteredStretchVector(src, out, outPitch, d, first, count, x0, y0, plan))
+    if (FilteredStretchRuns(src, out, outPitch, d, first, count, x0, y0, plan, clear))
+        return;
+    clearRows();
+    if (FilteredStretchVector(src, out, outPitch, d, first, count, x0, y0, plan))
         return;
     const std::vector<Tap>& across = plan.mAcross;
     const std::vector<Tap>& down = plan.mDown;

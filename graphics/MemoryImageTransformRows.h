@@ -44,6 +44,17 @@ struct FilteredRunStretch
     int mStride;
     // Pixel j takes columns mSources[0] + 2j and the one after, and each row one pair, all at 128.
     bool mHalves;
+    // Where the pixels go (lanes past mWidth are left alone but for the blend's).
+    enum Output : uint8_t
+    {
+        BLEND,     // over-blended onto mDest
+        STORE,     // stored as they are, for a caller that keeps them
+        ONTO_CLEAR // stored as the blend onto clear pixels gives them: mDest holds nothing yet
+    };
+    Output mOutput;
+    // When set, nothing is stretched: these pixels, mWidth a row, kept from a stretch of the same
+    // picture, are over-blended onto mDest as the stretch itself would blend them.
+    const uint32_t* mValues;
 };
 
 class MemoryImage;
@@ -52,9 +63,10 @@ class Rect;
 
 // Rows first to first + count - 1 of the filtered stretch of the source rectangle s of src onto a
 // destination whose clipped part is d, over-blended onto out (row first at out, pitch in pixels):
-// the pixels MemoryImage's filtered stretch gives there, for callers that keep them elsewhere.
+// the pixels MemoryImage's filtered stretch gives there, for callers that keep them elsewhere. With
+// clear, out's rows are taken as clear pixels, whatever they hold, and all written.
 void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
-                         size_t outPitch);
+                         size_t outPitch, bool clear = false);
 
 using FilteredRunStretchFn = void (*)(const FilteredRunStretch& stretch);
 

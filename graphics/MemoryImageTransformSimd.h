@@ -19,6 +19,7 @@ template <typename O, typename L> struct FilteredRunKernels
 {
     using V = typename O::V;
     using Blit = BlitRowKernels<O>;
+    using Output = FilteredRunStretch::Output;
     static constexpr int N = O::N;
     static constexpr int GROUP = N / 4; // the pixels one vector of 32-bit channel sums holds
 
@@ -113,6 +114,7 @@ template <typename O, typename L> struct FilteredRunKernels
         const int16_t* const weights = f.mWeights;
         const int32_t* const bias = f.mBias;
         const int width = f.mWidth, height = f.mHeight, pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
+        const Output output = f.mOutput;
         const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
@@ -138,7 +140,7 @@ template <typename O, typename L> struct FilteredRunKernels
                     }
                     part[g] = O::Srl32(sum, 16);
                 }
-                Put(row, j, first, width, O::PackPixels(part), pixels);
+                Put(row, j, first, width, output, O::PackPixels(part), pixels);
             }
         }
     }
@@ -147,12 +149,26 @@ template <typename O, typename L> struct FilteredRunKernels
     // pixels, so that it reads and writes no copies, in a row of N pixels or more.
     static int LastVectorAt(int j, int width) { return width - j < N && width >= N ? width - N : j; }
 
-    // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels.
-    // Lanes before j, drawn already, are cleared: a clear pixel leaves its destination as it was.
-    static void Put(uint32_t* row, int j, int first, int width, V value, uint32_t* pixels)
+    // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
+    // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
+    // destination as it was; a store gives them the same values again.
+    static void Put(uint32_t* row, int j, int first, int width, Output output, V value, uint32_t* pixels)
     {
         static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
         static_assert(N <= 8);
+        if (output != FilteredRunStretch::BLEND) {
+            if (output == FilteredRunStretch::ONTO_CLEAR) {
+                // The blend's step onto clear pixels: whole weight wherever the pixel shows.
+                const V a = O::Srl32(value, 24);
+                value = O::Or(Blit::template MixPixels<Blit::SPLIT_ALL>(
+                                  O::Zero(), value, O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255))),
+                              O::Sll32(a, 24));
+            }
+            if (width - first >= N)
+                return O::Store(row + first, value);
+            O::Store(pixels, value);
+            return void(std::memcpy(row + j, pixels, size_t(width - j) * sizeof(uint32_t)));
+        }
         if (first != j)
             value = O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
         O::Store(pixels, value);
@@ -167,6 +183,7 @@ template <typename O, typename L> struct FilteredRunKernels
     static void Halves(const FilteredRunStretch& f)
     {
         const int width = f.mWidth, height = f.mHeight;
+        const Output output = f.mOutput;
         const uint32_t* const texels = f.mTexels + f.mSources[0];
         const size_t texelPitch = f.mTexelPitch, pitch = f.mDestPitch;
         const FilterRowPair* const pairs = f.mPairs;
@@ -184,13 +201,36 @@ template <typename O, typename L> struct FilteredRunKernels
                 auto sums = [&](size_t k) {
                     return O::Srl16(O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
                 };
-                Put(row, j, first, width, L::PackPairSums(sums(at), sums(at + N)), pixels);
+                Put(row, j, first, width, output, L::PackPairSums(sums(at), sums(at + N)), pixels);
+            }
+        }
+    }
+
+    // The kept pixels put as the stretch puts its own, the short last vector of a row overlapped.
+    static void Blend(const FilteredRunStretch& f)
+    {
+        const int width = f.mWidth, height = f.mHeight;
+        const uint32_t* const values = f.mValues;
+        const Output output = f.mOutput;
+        const size_t pitch = f.mDestPitch;
+        uint32_t* const dest = f.mDest;
+        alignas(32) uint32_t pixels[N];
+        for (int i = 0; i < height; ++i) {
+            const uint32_t* const from = values + size_t(i) * size_t(width);
+            uint32_t* const row = dest + size_t(i) * pitch;
+            for (int j = 0; j < width; j += N) {
+                const int first = LastVectorAt(j, width);
+                const int left = width - first;
+                const V value = left >= N ? Texels<true>(from + first, N) : Texels<false>(from + first, left);
+                Put(row, j, first, width, output, value, pixels);
             }
         }
     }
 
     static void Stretch(const FilteredRunStretch& f)
     {
+        if (f.mValues)
+            return Blend(f);
         if (f.mHalves && f.mWidth >= N)
             return Halves(f);
         switch (f.mRunPairs) {

@@ -365,8 +365,9 @@ TEST_F(BlitVariantsTest, FilteredRunsMatchThePlainLoops)
 }
 
 // Rows of the filtered stretch taken a few at a time, as the display's surfaces take them, are the
-// rows of the whole stretch, at every level and in each of its forms (the last case's runs are too
-// long for the run form).
+// rows of the whole stretch, at every level and in each of its forms (the third case's runs are too
+// long for the run form). Rows taken as clear, whatever they held, are those of the stretch onto a
+// clear image, every pixel written.
 TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
 {
     struct Case
@@ -375,10 +376,9 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
         Rect mDestRect, mClip;
     };
     const Case CASES[] = {
-        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)},
-        {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
-        {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},
-        {46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
+        {40, 33, Rect(3, 2, 17, 11), Rect(0, 0, 64, 64)}, {13, 9, Rect(-20, -10, 90, 70), Rect(1, 1, 61, 57)},
+        {61, 10, Rect(2, 2, 3, 9), Rect(0, 0, 64, 64)},   {46, 30, Rect(3, 2, 23, 15), Rect(0, 0, 64, 64)},
+        {32, 32, Rect(2, 3, 35, 35), Rect(0, 0, 64, 64)}, {90, 9, Rect(1, 1, 2, 3), Rect(0, 0, 64, 64)},
     };
     std::mt19937 rng(29);
     for (const Case& c : CASES) {
@@ -402,8 +402,82 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
                 FilteredStretchRows(&s, clipped, source, first, 3,
                                     bands.data() + size_t(clipped.mY + first) * 64 + size_t(clipped.mX), 64);
             EXPECT_EQ(bands, Pixels(whole)) << Name(level) << " from " << c.mSrcW << "x" << c.mSrcH;
+            MemoryImage ontoClear(&mApp);
+            Fill(ontoClear, 64, 64, std::vector<uint32_t>(64 * 64, 0));
+            ontoClear.BlitStretched(&s, c.mDestRect, Rect(0, 0, c.mSrcW, c.mSrcH), c.mClip,
+                                    Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+            const std::vector<uint32_t> want = Pixels(ontoClear);
+            for (int band : {3, clipped.mHeight}) {
+                std::vector<uint32_t> cleared = dest; // the rows' old pixels, which must not show
+                for (int first = 0; first < clipped.mHeight; first += band)
+                    FilteredStretchRows(&s, clipped, source, first, band,
+                                        cleared.data() + size_t(clipped.mY + first) * 64 + size_t(clipped.mX),
+                                        64, true);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const size_t at = size_t(y) * 64 + size_t(x);
+                        ASSERT_EQ(cleared[at], clipped.Contains(x, y) ? want[at] : dest[at])
+                            << Name(level) << " rows taken as clear, " << band << " at a time, from "
+                            << c.mSrcW << "x" << c.mSrcH << " at " << x << "," << y;
+                    }
+            }
         }
     }
+}
+
+// Small stretches are kept, and blended again when the same texels come back stretched the same way
+// (from the second time on). A run of draws onto one destination, where a kept picture must not stand in for:
+// another cell of the same shape, texels changed in place without a notice (first and last of the area),
+// fractional sources, and the same cell again once more shapes than are kept have passed.
+TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
+{
+    struct Step
+    {
+        int mCell; // of three 32 x 32 cells side by side, the last a copy of the first
+        Rect mDestRect;
+        int mChange = -1; // a texel of the sheet changed in place before the draw
+    };
+    const Step STEPS[] = {
+        {0, Rect(2, 3, 35, 35)},
+        {0, Rect(20, 10, 35, 35)}, // again, elsewhere
+        {2, Rect(5, 5, 35, 35)},   // the same texels in another cell
+        {0, Rect(-1, 0, 36, 35)},  // clipped to the first draw's size and area, at another scale
+        {1, Rect(0, 0, 35, 35)},   // the same shape from other texels
+        {0, Rect(10, 20, 35, 35), 35 * 96 + 31},
+        {0, Rect(12, 22, 35, 35), 4 * 96},
+        {0, Rect(-3, 0, 35, 35)}, // clipped: a fractional source
+        {0, Rect(1, 1, 35, 35), 20 * 96 + 16},
+        {1, Rect(8, 2, 20, 40)}, // a reduction across, an enlargement down
+    };
+    std::vector<Step> steps(std::begin(STEPS), std::end(STEPS));
+    // More shapes than are kept before the first cell comes back, changed.
+    const size_t back = steps.size() - 2;
+    for (int w = 36; w < 60; ++w)
+        steps.insert(steps.begin() + std::ptrdiff_t(back), Step{0, Rect(1, 1, w, 35)});
+    std::mt19937 rng(31);
+    std::vector<uint32_t> sheet = Random(rng, 96 * 40, SRC_MIXED);
+    for (int y = 4; y < 36; ++y)
+        std::copy_n(&sheet[size_t(y) * 96], 32, &sheet[size_t(y) * 96 + 64]);
+    const std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
+    for (DestKind kind : {DEST_OPAQUE, DEST_ALPHA})
+        ExpectSameAtEveryLevel(
+            [&] {
+                MemoryImage s(&mApp), d(&mApp);
+                Fill(s, 96, 40, sheet);
+                MakeDest(d, 64, 64, dest, kind);
+                uint32_t change = 0x80F02040;
+                std::vector<uint32_t> after; // the destination after each draw
+                for (const Step& step : steps) {
+                    if (step.mChange >= 0)
+                        s.GetPixels()[step.mChange] = change += 0x01030507;
+                    d.BlitStretched(&s, step.mDestRect, Rect(step.mCell * 32, 4, 32, 32), Rect(0, 0, 64, 64),
+                                    Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
+                    const std::vector<uint32_t> now = Pixels(d);
+                    after.insert(after.end(), now.begin(), now.end());
+                }
+                return after;
+            },
+            "kept stretches onto dest " + std::to_string(kind));
 }
 
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)

@@ -82,13 +82,19 @@ void RunBlit(benchmark::State& state, SourceKind srcKind, bool destTransparent, 
 
 const Color WHITE(255, 255, 255, 255);
 
+// The peer copies between two images made exactly as the blits' are, so both sides' buffers come from the
+// same allocations and sit alike (a small copy's speed varies with how its source and destination fall
+// against each other in a page).
 void BM_Memcpy(benchmark::State& state)
 {
-    size_t count = size_t(state.range(0)) * size_t(state.range(1));
-    std::vector<uint32_t> a(count, 1), b(count, 2);
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, OPAQUE);
+    Setup(dest, w, h, OPAQUE);
+    size_t count = size_t(w) * size_t(h);
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), count * 4);
-        benchmark::DoNotOptimize(b.data());
+        std::memcpy(dest.mBits.get(), src.mBits.get(), count * 4);
+        benchmark::DoNotOptimize(dest.mBits.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));

@@ -210,10 +210,13 @@ bool DDImage::LockSurface()
         DirectDrawSurface* surface = GetSurface();
         if (!surface)
             return false;
-        mLockDesc = DDSurfaceDesc{};
+        // The lock fills the whole description; only a failed one leaves it to be cleared here.
         mLockDesc.mSize = DDSURFACEDESC_SIZE;
-        if (surface->Lock(nullptr, &mLockDesc, DDLOCK_WAIT, nullptr) != DD_OK)
+        if (surface->Lock(nullptr, &mLockDesc, DDLOCK_WAIT, nullptr) != DD_OK) {
+            mLockDesc = DDSurfaceDesc{};
+            mLockDesc.mSize = DDSURFACEDESC_SIZE;
             return false;
+        }
     }
     ++mLockCount;
     return true;

@@ -44,6 +44,13 @@ std::unique_ptr<MemoryImage> MirroredCopy(Image* srcImage, const Rect& srcRect, 
     return copy;
 }
 
+// In 2D no image is the 3D screen, and one with a surface draws into it: the general tests would say so at
+// the cost of a few calls, on every matrix and triangle draw.
+bool HasSurfaceIn2D(const DDImage& image)
+{
+    return image.mDDInterface && !image.mDDInterface->mIs3D && image.mSurface;
+}
+
 } // namespace
 
 // A drawing reaches the surface when the image can have one: not for images with partial alpha (they never
@@ -284,13 +291,15 @@ template <class Draw> void DDImage::DrawThroughRasterizer(Image* src, Draw&& dra
 void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                          const Color& color, int mode, const Rect& srcRect, bool smooth)
 {
-    if (D3DInterface* renderer = Renderer3D()) {
-        renderer->DrawTexturedQuad(src, &clip, color, mode, srcRect, matrix, smooth, x, y, true);
-        return;
-    }
-    if (!DrawsToSurface(false)) {
-        MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
-        return;
+    if (!HasSurfaceIn2D(*this)) {
+        if (D3DInterface* renderer = Renderer3D()) {
+            renderer->DrawTexturedQuad(src, &clip, color, mode, srcRect, matrix, smooth, x, y, true);
+            return;
+        }
+        if (!DrawsToSurface(false)) {
+            MemoryImage::BlitMatrix(src, x, y, matrix, clip, color, mode, srcRect, smooth);
+            return;
+        }
     }
     DrawThroughRasterizer(
         src, [&](MemoryImage* memory, void* pixels, uint32_t pitch, int format, const Rect& all) {
@@ -302,14 +311,16 @@ void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, co
 void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                             const Color& color, int mode, float offsetX, float offsetY, bool smooth)
 {
-    if (D3DInterface* renderer = Renderer3D()) {
-        renderer->DrawTrianglesTex(color, reinterpret_cast<const TriVertex(*)[3]>(triangles), count, mode,
-                                   src, offsetX, offsetY, smooth, &clip);
-        return;
-    }
-    if (!DrawsToSurface(false)) {
-        MemoryImage::BlitTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, smooth);
-        return;
+    if (!HasSurfaceIn2D(*this)) {
+        if (D3DInterface* renderer = Renderer3D()) {
+            renderer->DrawTrianglesTex(color, reinterpret_cast<const TriVertex(*)[3]>(triangles), count, mode,
+                                       src, offsetX, offsetY, smooth, &clip);
+            return;
+        }
+        if (!DrawsToSurface(false)) {
+            MemoryImage::BlitTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, smooth);
+            return;
+        }
     }
     DrawThroughRasterizer(
         src, [&](MemoryImage* memory, void* pixels, uint32_t pitch, int format, const Rect& all) {

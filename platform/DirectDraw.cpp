@@ -65,8 +65,10 @@ bool IsEmpty(const DDRect& r)
 void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
               const DDPixelFormat& format)
 {
+    // Every field's default is zero but the pixel format's, which is written below; clearing the bytes
+    // costs a few stores where the member-wise form costs dozens, once for every lock.
     uint32_t size = desc->mSize;
-    *desc = DDSurfaceDesc{};
+    std::memset(static_cast<void*>(desc), 0, sizeof(*desc));
     desc->mSize = size;
     desc->mFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
     desc->mWidth = static_cast<uint32_t>(width);

@@ -1,6 +1,7 @@
 #include "raster/TriRaster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Lumo {
@@ -125,6 +126,17 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t 
     const int64_t count = std::min((p1 + 0xFFFF) >> 16, hi) - first;
     if (count <= 0 || count > MOST || t1 <= t0)
         return false;
+    if (t1 - t0 == p1 - p0) {
+        // One texel a pixel, as drawn unscaled: the loop below would find the step exact and every pixel
+        // the same distance into its texel, so its tests reduce to these, without the division.
+        const int64_t start = t0 + first * 65536 - p0;
+        const int64_t into = start & 0xFFFF;
+        if (start < 0 || start >= 2147483648 || (start >> 16) + count > size ||
+            into < int64_t(MARGIN) || into > 65536 - int64_t(MARGIN))
+            return false;
+        axis = Axis{int32_t(first), int32_t(count), uint32_t(start), 65536u};
+        return true;
+    }
     const double slope = double(t1 - t0) / double(p1 - p0);
     auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
     // Rounded to the nearest whole unit; only positive values below 2^31 are kept, so truncation serves.
@@ -220,28 +232,45 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
     const TriVertex& alongY = across ? v[2] : v[1];
     if (alongX.mV != v[0].mV || v[3].mV != alongY.mV || alongY.mU != v[0].mU || v[3].mU != alongX.mU)
         return false;
-    for (int i = 0; i < 4; ++i)
-        if (!IsFinite(v[i], true))
-            return false;
-    auto fixed = [](double value) { return int64_t(TriRaster::ToFixedInt(value * 65536.0)); };
-    const float bounds[4] = {left, right, top, bottom};
-    const int64_t fixedBounds[4] = {fixed(left), fixed(right), fixed(top), fixed(bottom)};
+    // Only infinities and NaNs carry a full exponent, which one more unit carries into the sign bit: the
+    // sixteen are tested together rather than with a branch each.
+    uint32_t words[16];
+    for (int i = 0; i < 4; ++i) {
+        words[4 * i] = std::bit_cast<uint32_t>(v[i].mX);
+        words[4 * i + 1] = std::bit_cast<uint32_t>(v[i].mY);
+        words[4 * i + 2] = std::bit_cast<uint32_t>(v[i].mU);
+        words[4 * i + 3] = std::bit_cast<uint32_t>(v[i].mV);
+    }
+    uint32_t carried = 0;
+    for (uint32_t w : words)
+        carried |= (w & 0x7F800000u) + 0x00800000u;
+    if (carried & 0x80000000u)
+        return false;
+    // ToFixedInt without its NaN branch, since none can come here: the clamp alone gives its results.
+    auto fixed = [](double value) {
+        return int64_t(static_cast<int32_t>(std::clamp(value * 65536.0, -2147483648.0, 2147483647.0)));
+    };
+    const int64_t fixedRight = fixed(right), fixedBottom = fixed(bottom);
     const bool cut[4] = {v[0].mX<left, v[3].mX> right, v[0].mY<top, v[3].mY> bottom};
     // Pixels stop strictly before the right and bottom edges' positions.
     auto end = [](int64_t f) { return (f + 0xFFFF) >> 16; };
     const float tw = static_cast<float>(texWidth), th = static_cast<float>(texHeight);
     Axis x, y;
     if (!AxisOf(fixed(v[0].mX), fixed(v[3].mX), fixed(static_cast<double>(v[0].mU * tw)),
-                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, end(fixedBounds[1]), texWidth, x) ||
+                fixed(static_cast<double>(v[3].mU * tw)), clip.mX, end(fixedRight), texWidth, x) ||
         !AxisOf(fixed(v[0].mY), fixed(v[3].mY), fixed(static_cast<double>(v[0].mV * th)),
-                fixed(static_cast<double>(v[3].mV * th)), clip.mY, end(fixedBounds[3]), texHeight, y))
+                fixed(static_cast<double>(v[3].mV * th)), clip.mY, end(fixedBottom), texHeight, y))
         return false;
     // A cut at 0 of a corner at most 64 out is rounded by far less than a fixed-point unit, so its points
     // lie on the edge; others are checked.
     const bool clean = !cut[1] && !cut[3] && (!cut[0] || (left == 0.0f && v[0].mX >= -64.0f)) &&
                        (!cut[2] || (top == 0.0f && v[0].mY >= -64.0f));
-    if (!clean && !KeepsEdges(v, bounds, fixedBounds, cut))
-        return false;
+    if (!clean) {
+        const float bounds[4] = {left, right, top, bottom};
+        const int64_t fixedBounds[4] = {fixed(left), fixedRight, fixed(top), fixedBottom};
+        if (!KeepsEdges(v, bounds, fixedBounds, cut))
+            return false;
+    }
     rect = SpanRect{x.mFirst, y.mFirst, x.mCount, y.mCount, x.mStart, x.mStep, y.mStart, y.mStep};
     return true;
 }
@@ -325,14 +354,8 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
 {
     const int64_t rightEdge = int64_t(clip.mX) + clip.mWidth - 1;
     const int64_t bottomEdge = int64_t(clip.mY) + clip.mHeight - 1;
-    const float left = static_cast<float>(clip.mX);
-    const float right = static_cast<float>(rightEdge);
-    const float top = static_cast<float>(clip.mY);
-    const float bottom = static_cast<float>(bottomEdge);
     if (rightEdge < clip.mX || bottomEdge < clip.mY)
         return;
-    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
-                          static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
 
     const bool tint = color != Color::White;
     const bool textured = texture != nullptr;
@@ -366,6 +389,12 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
             return;
     }
 
+    const float left = static_cast<float>(clip.mX);
+    const float right = static_cast<float>(rightEdge);
+    const float top = static_cast<float>(clip.mY);
+    const float bottom = static_cast<float>(bottomEdge);
+    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
+                          static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
     ClipPool pool;
     const TriVertex* polygon[POINT_LIST_SIZE];
     SpanVertex fixed[POINT_LIST_SIZE];

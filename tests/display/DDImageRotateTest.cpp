@@ -177,6 +177,28 @@ TEST_F(DDImageRotateTest, MatrixAndTriangleDrawsUseTheRasterizer)
     }
 }
 
+// A lost surface refuses its lock: the draw leaves it as it was, and once it is back the next draw lands.
+TEST_F(DDImageRotateTest, MatrixDrawsWaitForALostSurface)
+{
+    Start(F565);
+    auto dest = Surface(16, 16);
+    auto src = Uniform(4, 4, 0xFFFF0000);
+    Matrix3 identity;
+    auto draw = [&] {
+        dest->BlitMatrix(src.get(), 6, 6, identity, Rect(0, 0, 16, 16), Color(255, 255, 255), 0,
+                         Rect(0, 0, 4, 4), false);
+    };
+    Platform::GetDirectDrawFaults().mSurfacesLost = true;
+    draw();
+    EXPECT_EQ(dest->mLockCount, 0);
+    EXPECT_EQ(dest->mLockDesc.mSurface, nullptr);
+    Platform::GetDirectDrawFaults().mSurfacesLost = false;
+    EXPECT_EQ(Get(*dest, 5, 5), 0u);
+    draw();
+    EXPECT_EQ(Get(*dest, 5, 5), 0xF800u);
+    EXPECT_EQ(dest->mLockCount, 0);
+}
+
 TEST_F(DDImageRotateTest, AnUnknownSixteenBitLayoutIsLeftAlone)
 {
     Start(F565);

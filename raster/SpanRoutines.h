@@ -239,7 +239,7 @@ template <class Store, int Bits> struct TexturedKernel
     struct VectorRow
     {
         TexturedRow mRow = nullptr;
-        TexturedRowPair mPair = nullptr;
+        TexturedRowPairs mPair = nullptr;
         TexturedRun mRun{};
     };
 
@@ -304,22 +304,44 @@ template <class Store, int Bits> struct TexturedKernel
                                         std::array<uint32_t, N>& secondValues,
                                         const std::array<uint32_t, N>& secondStep) const
     {
-        if (mVector.mPair && count + secondCount <= INT32_MAX) {
-            TexturedRun first = mVector.mRun;
-            first.mU = values[0];
-            first.mV = values[1];
-            first.mStepU = step[0];
-            first.mStepV = step[1];
-            TexturedRun second = mVector.mRun;
-            second.mU = secondValues[0];
-            second.mV = secondValues[1];
-            second.mStepU = secondStep[0];
-            second.mStepV = secondStep[1];
-            mVector.mPair(p, static_cast<int>(count), static_cast<int>(count + secondCount), first, second);
+        if (PairsRow(count, secondCount)) {
+            const PairJob job = PairJobOf(p, count, values, secondCount, secondValues);
+            PairRows(&job, 1, step, secondStep);
             return;
         }
         Row(p, count, values, step);
         Row(p + count, secondCount, secondValues, secondStep);
+    }
+
+    // Whether such a pair of spans goes to the vector rows, which then take many rows in one call.
+    [[gnu::always_inline]] bool PairsRow(int64_t count, int64_t secondCount) const
+    {
+        return mVector.mPair && count + secondCount <= INT32_MAX;
+    }
+
+    using PairJob = TexturedRowJob;
+    template <size_t N>
+    [[gnu::always_inline]] static PairJob PairJobOf(Pixel* p, int64_t count, const std::array<uint32_t, N>& values,
+                                                    int64_t secondCount,
+                                                    const std::array<uint32_t, N>& secondValues)
+    {
+        return PairJob{p,         static_cast<int32_t>(count), static_cast<int32_t>(count + secondCount),
+                       values[0], values[1],                   secondValues[0],
+                       secondValues[1]};
+    }
+
+    // Rows that PairsRow takes, the first span of each stepping by step, the second by secondStep.
+    template <size_t N>
+    void PairRows(const TexturedRowJob* jobs, int n, const std::array<uint32_t, N>& step,
+                  const std::array<uint32_t, N>& secondStep) const
+    {
+        TexturedRun first = mVector.mRun;
+        first.mStepU = step[0];
+        first.mStepV = step[1];
+        TexturedRun second = mVector.mRun;
+        second.mStepU = secondStep[0];
+        second.mStepV = secondStep[1];
+        mVector.mPair(jobs, n, first, second);
     }
 
     template <size_t N>

@@ -39,10 +39,23 @@ constexpr int SPAN_ROW_BLOCKS = 4;
 // Each row takes its block's pixels (uint32_t or uint16_t).
 using SpanStoreRow = void (*)(void* dest, const uint32_t* colours, const uint8_t* codes, int count);
 using TexturedRow = void (*)(void* dest, int count, const TexturedRun& span);
-// Two textured runs side by side, as two triangles' spans meeting on a row: pixels 0 .. split - 1 from first,
-// split .. count - 1 from second, whose position is that of pixel split. Both share the texture and colour.
-using TexturedRowPair = void (*)(void* dest, int split, int count, const TexturedRun& first,
-                                 const TexturedRun& second);
+// One row of two textured runs side by side, as two triangles' spans meeting on a row: pixels 0 .. split - 1
+// from the first run, at (mU, mV) on pixel 0, and split .. count - 1 from the second, at (mSecondU, mSecondV)
+// on pixel split.
+struct TexturedRowJob
+{
+    void* mDest;
+    int32_t mSplit;
+    int32_t mCount;
+    uint32_t mU;
+    uint32_t mV;
+    uint32_t mSecondU;
+    uint32_t mSecondV;
+};
+// n such rows, each run stepping as first and second do (their positions unused); both share the texture and
+// colour. A quad's rows come in one call, so what each row would set up again is set up once.
+using TexturedRowPairs = void (*)(const TexturedRowJob* rows, int n, const TexturedRun& first,
+                                  const TexturedRun& second);
 // Rows of nearest texels read in order, one texel a pixel and one texture row a row: width x height pixels
 // from dest on, rowBytes apart, from texels on, texelsPerRow apart; span gives only the draw colour.
 using TexelRows = void (*)(void* dest, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
@@ -57,8 +70,8 @@ struct SpanRows
     TexturedRow mNearest[SPAN_ROW_BLOCKS][4];
     TexturedRow mBilinear[SPAN_ROW_BLOCKS][4];
     // The same for two runs side by side.
-    TexturedRowPair mNearestPair[SPAN_ROW_BLOCKS][4];
-    TexturedRowPair mBilinearPair[SPAN_ROW_BLOCKS][4];
+    TexturedRowPairs mNearestPair[SPAN_ROW_BLOCKS][4];
+    TexturedRowPairs mBilinearPair[SPAN_ROW_BLOCKS][4];
     // The nearest rows' pixels of texels in order, by block and SPAN_ROW_* bits.
     TexelRows mInOrder[SPAN_ROW_BLOCKS][4];
 };

@@ -50,6 +50,7 @@ struct Avx2SpanOps
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static V AddSatU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm256_madd_epi16(a, b); }

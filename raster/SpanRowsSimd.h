@@ -31,6 +31,13 @@ template <typename O> struct SpanRowKernels
         const V k256 = O::Set32(256);
         const V da = O::Srl32(d, 24);
         const V h = O::Sub32(k256, sa);
+        // Over opaque pixels, as the board's field is, the result's alpha is 255 (254 under a source of alpha
+        // 0, see below) and (c x 255) >> 8 is c - 1 for every channel above 0.
+        if (O::AllSet(O::Or(O::CmpEq32(da, O::Set32(255)), unused))) {
+            const V kept = ScaleBy(O::SubSatU8(d, O::Set32(0x010101u)), h);
+            const V alpha = O::Add32(O::Set32(0xFF000000u), O::Sll32(O::CmpEq32(sa, O::Zero()), 24));
+            return O::Or(O::AddSatU8(kept, O::And(s, O::Set32(0xFFFFFFu))), alpha);
+        }
         V l = O::Sub32(k256, O::Srl32(O::Mul(O::Sub32(k256, da), h), 8));
         // Where the result's alpha is whole, as over opaque pixels, each quotient is a shift: the channel is
         // p + ((((c x da) >> 8) x h) >> 8), clamped at 255, so the bytes blend in place. A source of alpha 0
@@ -465,45 +472,58 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
-    // Two runs side by side: each lane takes its texture position from the run its pixel lies in. Turned
-    // sprites' two triangles meet so on most rows, and one call then serves both spans with one last few.
+    // Rows of two runs side by side: each lane takes its texture position from the run its pixel lies in.
+    // Turned sprites' two triangles meet so on most rows, and one call then serves both spans with one last
+    // few. The lanes' offsets by the steps are made once for all the rows.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void TexturedPair(void* destBytes, int split, int count, const TexturedRun& first,
-                             const TexturedRun& second)
+    static void TexturedPairs(const TexturedRowJob* jobs, int n, const TexturedRun& first,
+                              const TexturedRun& second)
     {
-        auto* dest = static_cast<typename D::Pixel*>(destBytes);
-        // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
-        if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
-            Textured<D, SMOOTH, BLEND, TINT>(dest, split, first);
-            Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, second);
-            return;
-        }
         const TexturedRun span = Readable(first);
         const V lanes = O::Lanes();
-        V u1 = Positions(first.mU, first.mStepU, lanes);
-        V v1 = Positions(first.mV, first.mStepV, lanes);
-        // The second run's lanes count from pixel split, so those before it lie at negative steps.
-        const V fromSplit = O::Sub32(lanes, O::Set32(uint32_t(split)));
-        V u2 = Positions(second.mU, second.mStepU, fromSplit);
-        V v2 = Positions(second.mV, second.mStepV, fromSplit);
+        const V laneU1 = Positions(0, first.mStepU, lanes), laneV1 = Positions(0, first.mStepV, lanes);
+        const V laneU2 = Positions(0, second.mStepU, lanes), laneV2 = Positions(0, second.mStepV, lanes);
         const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
         const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
                 stepV2 = O::Set32(second.mStepV * uint32_t(N));
-        auto texels = [&](int at) {
-            const V inFirst = O::CmpGt32(O::Set32(uint32_t(split)), O::Add32(lanes, O::Set32(uint32_t(at))));
-            const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
-            return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});
-        };
-        int i = 0;
-        for (; i + N <= count; i += N) {
-            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
-            u1 = O::Add32(u1, stepU1);
-            v1 = O::Add32(v1, stepV1);
-            u2 = O::Add32(u2, stepU2);
-            v2 = O::Add32(v2, stepV2);
+        for (int k = 0; k < n; ++k) {
+            const TexturedRowJob& job = jobs[k];
+            auto* dest = static_cast<typename D::Pixel*>(job.mDest);
+            const int split = job.mSplit, count = job.mCount;
+            // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
+            if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
+                TexturedRun one = first, two = second;
+                one.mU = job.mU;
+                one.mV = job.mV;
+                two.mU = job.mSecondU;
+                two.mV = job.mSecondV;
+                Textured<D, SMOOTH, BLEND, TINT>(dest, split, one);
+                Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, two);
+                continue;
+            }
+            V u1 = O::Add32(O::Set32(job.mU), laneU1), v1 = O::Add32(O::Set32(job.mV), laneV1);
+            // The second run's lanes count from pixel split, so those before it lie at negative steps.
+            const uint32_t back = uint32_t(split);
+            V u2 = O::Add32(O::Set32(job.mSecondU - second.mStepU * back), laneU2);
+            V v2 = O::Add32(O::Set32(job.mSecondV - second.mStepV * back), laneV2);
+            const V splitAt = O::Set32(back);
+            auto texels = [&](int at) {
+                const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(at))));
+                const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
+                return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});
+            };
+            int i = 0;
+            for (; i + N <= count; i += N) {
+                TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
+                u1 = O::Add32(u1, stepU1);
+                v1 = O::Add32(v1, stepV1);
+                u2 = O::Add32(u2, stepU2);
+                v2 = O::Add32(v2, stepV2);
+            }
+            if (i < count)
+                TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i),
+                                                     span);
         }
-        if (i < count)
-            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
     }
 
     template <class D, bool BLEND, bool TINT>
@@ -559,8 +579,8 @@ template <typename O> struct SpanRowKernels
         constexpr bool blend = (BITS & SPAN_ROW_BLEND) != 0, tint = (BITS & SPAN_ROW_TINT) != 0;
         rows.mNearest[block][BITS] = &Textured<D, false, blend, tint>;
         rows.mBilinear[block][BITS] = &Textured<D, true, blend, tint>;
-        rows.mNearestPair[block][BITS] = &TexturedPair<D, false, blend, tint>;
-        rows.mBilinearPair[block][BITS] = &TexturedPair<D, true, blend, tint>;
+        rows.mNearestPair[block][BITS] = &TexturedPairs<D, false, blend, tint>;
+        rows.mBilinearPair[block][BITS] = &TexturedPairs<D, true, blend, tint>;
         rows.mInOrder[block][BITS] = &InOrderRows<D, blend, tint>;
     }
 

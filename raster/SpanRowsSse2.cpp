@@ -37,6 +37,7 @@ struct Sse2SpanOps
     static V Zero() { return _mm_setzero_si128(); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
     static V AddSatU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V Mul(V a, V b) { return _mm_madd_epi16(a, b); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace Lumo {
 
@@ -92,6 +93,15 @@ const TriVertex* Lerp(TriRaster::ClipPool& pool, const TriVertex& o, const TriVe
     }
     r.mColor = packed;
     return &r;
+}
+
+bool InsideAll(const TriVertex* a, const TriVertex* b, const TriVertex* c, float left, float right, float top,
+               float bottom)
+{
+    auto inside = [&](const TriVertex* v) {
+        return v->mX >= left && v->mX <= right && v->mY >= top && v->mY <= bottom;
+    };
+    return inside(a) && inside(b) && inside(c);
 }
 
 bool IsFinite(const TriVertex& v, bool textured)
@@ -325,10 +335,7 @@ int TriRaster::ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* 
 {
     pool.mUsed = 0;
     // Each pass keeps a polygon wholly inside its border as it is: most sprites skip all four.
-    auto inside = [&](const TriVertex* v) {
-        return v->mX >= left && v->mX <= right && v->mY >= top && v->mY <= bottom;
-    };
-    if (inside(a) && inside(b) && inside(c)) {
+    if (InsideAll(a, b, c, left, right, top, bottom)) {
         out[0] = a;
         out[1] = b;
         out[2] = c;
@@ -395,9 +402,9 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     const float bottom = static_cast<float>(bottomEdge);
     const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
                           static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
-    ClipPool pool;
+    // The pool (1.3 KB) is made only for a triangle that crosses the window's edges: most sprites lie inside.
+    std::optional<ClipPool> pool;
     const TriVertex* polygon[POINT_LIST_SIZE];
-    SpanVertex fixed[POINT_LIST_SIZE];
     auto toFixed = [&](const TriVertex& v, SpanVertex& f) {
         f = SpanVertex{};
         f.mX = ToFixedInt(static_cast<double>(v.mX) * 65536.0);
@@ -438,15 +445,27 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
         const TriVertex& c = verts[idx[2]];
         if (!IsFinite(a, textured) || !IsFinite(b, textured) || !IsFinite(c, textured))
             continue;
-        const int n = ClipPolygon(pool, &a, &b, &c, polygon, left, right, top, bottom);
-        if (n < 3)
-            continue;
-
-        for (int i = 0; i < n; ++i)
-            toFixed(*polygon[i], fixed[i]);
-        // A fan around the first vertex.
-        for (int i = 1; i + 1 < n; ++i)
-            add(fixed[0], fixed[i], fixed[i + 1]);
+        int n = 3;
+        if (InsideAll(&a, &b, &c, left, right, top, bottom)) {
+            polygon[0] = &a;
+            polygon[1] = &b;
+            polygon[2] = &c;
+        } else {
+            if (!pool)
+                pool.emplace();
+            n = ClipPolygon(*pool, &a, &b, &c, polygon, left, right, top, bottom);
+            if (n < 3)
+                continue;
+        }
+        // A fan around the first vertex, each vertex converted once.
+        SpanVertex centre, previous, next;
+        toFixed(*polygon[0], centre);
+        toFixed(*polygon[1], previous);
+        for (int i = 2; i < n; ++i) {
+            toFixed(*polygon[i], next);
+            add(centre, previous, next);
+            previous = next;
+        }
     }
     if (hasPending)
         DrawTriangle(pending, dest, pitch, block, colorRecord, format, textured, blend, vertexColors, tint, smooth,

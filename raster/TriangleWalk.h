@@ -303,6 +303,30 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     };
     typename Rows::Span spanA{};
     typename Rows::Span spanB{};
+    // A kernel that takes many rows of pairs at once gets them so, as long as the left span's triangle stays
+    // the same; rows are drawn in any order, each row's pixels written once.
+    constexpr bool kBatches = requires { typename Kernel::PairJob; };
+    constexpr int kJobs = kBatches ? 64 : 1;
+    struct NoJob
+    {
+    };
+    using Job = decltype([] {
+        if constexpr (kBatches)
+            return typename Kernel::PairJob{};
+        else
+            return NoJob{};
+    }());
+    Job jobs[kJobs];
+    int queued = 0;
+    bool queuedLeftA = false;
+    auto flush = [&] {
+        if constexpr (kBatches) {
+            if (queued > 0)
+                kernel.PairRows(jobs, queued, queuedLeftA ? a.Step() : b.Step(),
+                                queuedLeftA ? b.Step() : a.Step());
+        }
+        queued = 0;
+    };
     for (;;) {
         const bool liveA = a.Row() < endA;
         const bool liveB = b.Row() < endB;
@@ -326,10 +350,25 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
             } else if (kPairs && meet) {
                 // They do not overlap, so the order of their writes does not matter.
                 if constexpr (kPairs) {
-                    if (spanA.mFirst < spanB.mFirst)
-                        DrawSpanPair(dest, pitch, y, spanA, a.Step(), spanB, b.Step(), kernel);
-                    else
-                        DrawSpanPair(dest, pitch, y, spanB, b.Step(), spanA, a.Step(), kernel);
+                    const bool leftA = spanA.mFirst < spanB.mFirst;
+                    const auto& left = leftA ? spanA : spanB;
+                    const auto& right = leftA ? spanB : spanA;
+                    if constexpr (kBatches) {
+                        if (kernel.PairsRow(left.mCount, right.mCount)) {
+                            if (queued == kJobs || (queued > 0 && leftA != queuedLeftA))
+                                flush();
+                            queuedLeftA = leftA;
+                            jobs[queued++] = Kernel::PairJobOf(
+                                RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst, left.mCount,
+                                left.mValues, right.mCount, right.mValues);
+                        } else {
+                            DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
+                                         leftA ? b.Step() : a.Step(), kernel);
+                        }
+                    } else {
+                        DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
+                                     leftA ? b.Step() : a.Step(), kernel);
+                    }
                 }
             } else {
                 if (drawA)
@@ -343,6 +382,7 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         if (inB)
             b.Advance();
     }
+    flush();
 }
 
 } // namespace Lumo::Raster

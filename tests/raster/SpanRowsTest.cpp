@@ -168,11 +168,11 @@ TEST_F(SpanRowsTest, EveryTexturedEntryDrawsTheScalarPixels)
                     for (int x = 0; x < 43; ++x)
                         ground.Set(x, y, RandomPixel(rng));
                 // Grounds opaque or nearly, with a few pixels of any alpha: whole vectors of blends there
-                // divide by 256 alone.
+                // divide by 256 alone. Every other such ground is wholly opaque, as the board's field is.
                 if (round % 4 == 2)
                     for (int y = 0; y < 37; ++y)
                         for (int x = 0; x < 43; ++x) {
-                            const uint32_t pick = rng() % 32;
+                            const uint32_t pick = round % 8 == 6 ? 0 : rng() % 32;
                             const uint32_t a = pick < 28 ? 255 : pick < 31 ? 250 + rng() % 5 : rng() & 0xFF;
                             ground.Set(x, y, a << 24 | (rng() & 0xFFFFFF));
                         }
@@ -274,10 +274,11 @@ TEST_F(SpanRowsTest, TrianglePairsDrawWhatTheirTrianglesDrawInTurn)
                 const SpanClip clip = round % 3 ? SpanClip{0, 0, 47, 39}
                                                 : SpanClip{int32_t(rng() % 9), int32_t(rng() % 7),
                                                            47 - int32_t(rng() % 11), 39 - int32_t(rng() % 9)};
+                // Some grounds wholly opaque, as the board's field under its turned sprites is.
                 Surface ground(format, 48, 40, 0, 8);
                 for (int y = 0; y < 40; ++y)
                     for (int x = 0; x < 48; ++x)
-                        ground.Set(x, y, RandomPixel(rng));
+                        ground.Set(x, y, round % 4 == 3 ? 0xFF000000u | RandomPixel(rng) : RandomPixel(rng));
                 const uint8_t f[5] = {uint8_t((bits & SPAN_TEXTURED) != 0), uint8_t((bits & SPAN_BLEND) != 0),
                                       uint8_t((bits & SPAN_VERTEX_COLORS) != 0),
                                       uint8_t((bits & SPAN_TINT) != 0), uint8_t((bits & SPAN_SMOOTH) != 0)};
@@ -294,6 +295,54 @@ TEST_F(SpanRowsTest, TrianglePairsDrawWhatTheirTrianglesDrawInTurn)
                     ASSERT_EQ(together.mBytes, inTurn.mBytes);
                 }
             }
+        }
+    }
+}
+
+// Streaks far taller than wide, turned a little or a lot, over an opaque field: the rows of both triangles
+// go to the vector rows in batches, which must draw what the scalar spans draw, for rows past a batch's end
+// too.
+TEST_F(SpanRowsTest, TallTurnedQuadsDrawTheScalarPixels)
+{
+    std::mt19937 rng(61);
+    const std::vector<uint32_t> texels = RandomTexels(rng, 16 * 48);
+    const SpanTexture texture{texels.data(), 16, static_cast<int32_t>(texels.size())};
+    // Turn, width and length in pixels, and whether bilinear.
+    const struct
+    {
+        double mTurn, mWidth, mLength;
+        bool mSmooth;
+    } CASES[] = {{0.05, 10.4, 150.0, false}, {0.7, 10.4, 140.0, false}, {2.3, 6.0, 170.0, false},
+                 {0.05, 10.4, 150.0, true},  {1.2, 14.0, 130.0, true}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(testing::Message() << "turn " << c.mTurn << (c.mSmooth ? " bilinear" : " nearest"));
+        SpanVertex q[4];
+        int i = 0;
+        for (double sy : {-0.5, 0.5})
+            for (double sx : {-0.5, 0.5}) {
+                const double x = 60.3 + sx * c.mWidth * std::cos(c.mTurn) - sy * c.mLength * std::sin(c.mTurn);
+                const double y = 90.6 + sx * c.mWidth * std::sin(c.mTurn) + sy * c.mLength * std::cos(c.mTurn);
+                q[i++] = Vtx(x, y, 0, (sx + 0.5) * 16, (sy + 0.5) * 48);
+            }
+        const SpanVertex first[3] = {q[0], q[1], q[2]};
+        const SpanVertex second[3] = {q[1], q[3], q[2]};
+        Surface ground(TRI_FORMAT_ARGB8888, 120, 180, 0, 0);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 120; ++x)
+                ground.Set(x, y, 0xFF000000u | RandomPixel(rng));
+        const SpanColor tint{200, 255, 136, 68};
+        const SpanClip clip{0, 0, 119, 179};
+        std::vector<uint8_t> reference;
+        for (SimdLevel level : Levels()) {
+            SCOPED_TRACE(Name(level));
+            SetSpanSimdLevel(level);
+            Surface s = ground;
+            TriRaster::DrawTrianglePair(first, second, s.Data(), s.mPitch, texture, tint, TRI_FORMAT_ARGB8888,
+                                        1, 1, 0, 1, c.mSmooth, clip);
+            if (level == SimdLevel::SCALAR)
+                reference = s.mBytes;
+            else
+                ASSERT_EQ(s.mBytes, reference);
         }
     }
 }

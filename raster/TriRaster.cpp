@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <optional>
+#include <new>
+#include <type_traits>
 
 namespace Lumo {
 
@@ -403,7 +404,10 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
                           static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
     // The pool (1.3 KB) is made only for a triangle that crosses the window's edges: most sprites lie inside.
-    std::optional<ClipPool> pool;
+    // Not an optional, whose empty state GCC clears in full.
+    alignas(ClipPool) unsigned char poolBytes[sizeof(ClipPool)];
+    ClipPool* pool = nullptr;
+    static_assert(std::is_trivially_destructible_v<ClipPool>);
     const TriVertex* polygon[POINT_LIST_SIZE];
     auto toFixed = [&](const TriVertex& v, SpanVertex& f) {
         f = SpanVertex{};
@@ -452,7 +456,7 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
             polygon[2] = &c;
         } else {
             if (!pool)
-                pool.emplace();
+                pool = new (poolBytes) ClipPool;
             n = ClipPolygon(*pool, &a, &b, &c, polygon, left, right, top, bottom);
             if (n < 3)
                 continue;

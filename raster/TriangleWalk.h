@@ -36,6 +36,15 @@ inline int32_t Add32(int32_t a, int64_t b)
 
 constexpr int64_t FIXED_RECIPROCAL = int64_t(1) << 48;
 
+// FIXED_RECIPROCAL / d, truncated toward zero as the integer division gives it, for any d but 0: the 64-bit
+// divider takes several times as long as a double's, and a triangle takes four. A quotient that is not whole
+// lies at least 1 / |d| from a whole number, and the double's rounding moves it by at most 2^-5 / |d|
+// (for |d| past 2^53, which a double does not hold, the quotient is far below 1), so truncated it is the same.
+inline int64_t FixedReciprocal(int64_t d)
+{
+    return static_cast<int64_t>(double(FIXED_RECIPROCAL) / double(d));
+}
+
 // Kernel: a type with
 //   using Pixel = uint32_t or uint16_t;
 //   static constexpr std::array<int32_t SpanVertex::*, N> kFields;  the values it carries
@@ -83,7 +92,7 @@ public:
         if (yT == yB)
             return false;
 
-        const int64_t longRecip = FIXED_RECIPROCAL / (int64_t(bot->mY) - top->mY);
+        const int64_t longRecip = FixedReciprocal(int64_t(bot->mY) - top->mY);
         const int64_t midDy = int64_t(mid->mY) - top->mY;
         mStepRowX = MulShift(int64_t(bot->mX) - top->mX, longRecip, 32);
         const int32_t xm = Add32(top->mX, MulShift(mStepRowX, midDy, 16));
@@ -93,7 +102,7 @@ public:
         const int32_t pre = Low32((yT << 16) - top->mY);
         mLongX = Add32(top->mX, MulShift(mStepRowX, pre, 16));
 
-        const int64_t pixelRecip = FIXED_RECIPROCAL / (int64_t(mid->mX) - xm);
+        const int64_t pixelRecip = FixedReciprocal(int64_t(mid->mX) - xm);
         for (size_t i = 0; i < N; ++i) {
             const auto field = Kernel::kFields[i];
             const int32_t sr = MulShift(int64_t(bot->*field) - top->*field, longRecip, 32);
@@ -109,12 +118,12 @@ public:
         mMid = yM;
         mEnd = yB;
         if (yM != yT) {
-            mEdgeStep = MulShift(int64_t(mid->mX) - top->mX, FIXED_RECIPROCAL / midDy, 32);
+            mEdgeStep = MulShift(int64_t(mid->mX) - top->mX, FixedReciprocal(midDy), 32);
             mEdge = Add32(top->mX, int64_t(MulShift(mEdgeStep, pre, 16)) + 0xFFFF);
         }
         if (yB != yM) {
             mLowerStep =
-                MulShift(int64_t(bot->mX) - mid->mX, FIXED_RECIPROCAL / (int64_t(bot->mY) - mid->mY), 32);
+                MulShift(int64_t(bot->mX) - mid->mX, FixedReciprocal(int64_t(bot->mY) - mid->mY), 32);
             const int32_t preMid = Low32((yM << 16) - mid->mY);
             mLowerEdge = Add32(mid->mX, int64_t(MulShift(mLowerStep, preMid, 16)) + 0xFFFF);
         }

@@ -172,3 +172,25 @@ TEST(TriangleWalk, SpansAndRowsStayInsideTheClip)
 }
 
 } // namespace
+
+// The walk's reciprocals against the integer division: either sign, divisors that divide 2^48 or lie one off
+// one that does (where a double's quotient rounds across a whole number), at every magnitude the walk's
+// 32-bit differences reach and past 2^48.
+TEST(TriangleWalkReciprocal, MatchesTheIntegerDivision)
+{
+    std::vector<int64_t> divisors = {1, 2, 3, 7, 255, 65535, 65536, 65537, 16777213, 2147483647, 2147483648LL,
+                                     4294967295LL, 4294967296LL, (int64_t(1) << 48) - 1, int64_t(1) << 48,
+                                     (int64_t(1) << 48) + 1, int64_t(1) << 62};
+    for (int k = 0; k <= 48; ++k)
+        for (int64_t off : {-1, 1})
+            divisors.push_back((int64_t(1) << k) + off);
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i)
+        divisors.push_back(int64_t(rng() >> (rng() % 64)) | 1);
+    for (int64_t d : divisors) {
+        if (d == 0)
+            continue;
+        for (int64_t s : {d, -d})
+            ASSERT_EQ(Raster::FixedReciprocal(s), Raster::FIXED_RECIPROCAL / s) << s;
+    }
+}

@@ -336,34 +336,32 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         }
         queued = 0;
     };
-    // Row y's pair with left's first pixel from the triangle leftA says, or a single span (the other count 0).
+    // Row y's pair, left's from the triangle leftA says, or a single span (the other's count 0); false where
+    // the kernel takes it only alone.
     auto queue = [&](int64_t y, bool leftA, const typename Rows::Span& left, const typename Rows::Span& right) {
         if constexpr (kBatches) {
+            if (!kernel.PairsRow(left.mCount, right.mCount))
+                return false;
             if (queued == kJobs || (queued > 0 && leftA != queuedLeftA))
                 flush();
             queuedLeftA = leftA;
             jobs[queued++] = Kernel::PairJobOf(RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst,
                                                left.mCount, left.mValues, right.mCount, right.mValues);
+            return true;
+        } else {
+            return false;
         }
     };
     // One span alone, as on a quad's top and bottom rows, joins the rows queued: as the left one of a pair
     // whose right has no pixel, or the right one of a pair whose left has none.
     auto queueAlone = [&](int64_t y, bool drawA, bool drawB) {
-        if constexpr (kBatches) {
-            const auto& only = drawA ? spanA : spanB;
-            if (drawA == drawB || !kernel.PairsRow(only.mCount, 0))
-                return false;
-            typename Rows::Span none = only;
-            none.mCount = 0;
-            const bool leftA = queued > 0 ? queuedLeftA : drawA;
-            if (drawA == leftA)
-                queue(y, leftA, only, none);
-            else
-                queue(y, leftA, none, only);
-            return true;
-        } else {
+        if (drawA == drawB)
             return false;
-        }
+        const auto& only = drawA ? spanA : spanB;
+        typename Rows::Span none = only;
+        none.mCount = 0;
+        const bool leftA = queued > 0 ? queuedLeftA : drawA;
+        return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
     };
     for (;;) {
         const bool liveA = a.Row() < endA;
@@ -391,20 +389,11 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
                     const bool leftA = spanA.mFirst < spanB.mFirst;
                     const auto& left = leftA ? spanA : spanB;
                     const auto& right = leftA ? spanB : spanA;
-                    if constexpr (kBatches) {
-                        if (kernel.PairsRow(left.mCount, right.mCount)) {
-                            queue(y, leftA, left, right);
-                        } else {
-                            DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
-                                         leftA ? b.Step() : a.Step(), kernel);
-                        }
-                    } else {
+                    if (!queue(y, leftA, left, right))
                         DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
                                      leftA ? b.Step() : a.Step(), kernel);
-                    }
                 }
-            } else if (queueAlone(y, drawA, drawB)) {
-            } else {
+            } else if (!queueAlone(y, drawA, drawB)) {
                 if (drawA)
                     DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
                 if (drawB)

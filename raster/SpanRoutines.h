@@ -304,11 +304,7 @@ template <class Store, int Bits> struct TexturedKernel
                                         std::array<uint32_t, N>& secondValues,
                                         const std::array<uint32_t, N>& secondStep) const
     {
-        if (PairsRow(count, secondCount)) {
-            const PairJob job = PairJobOf(p, count, values, secondCount, secondValues);
-            PairRows(&job, 1, step, secondStep);
-            return;
-        }
+        // The walk queues the pairs PairsRow takes for PairRows; the others come here.
         Row(p, count, values, step);
         Row(p + count, secondCount, secondValues, secondStep);
     }
@@ -321,13 +317,12 @@ template <class Store, int Bits> struct TexturedKernel
 
     using PairJob = TexturedRowJob;
     template <size_t N>
-    [[gnu::always_inline]] static PairJob PairJobOf(Pixel* p, int64_t count, const std::array<uint32_t, N>& values,
-                                                    int64_t secondCount,
-                                                    const std::array<uint32_t, N>& secondValues)
+    [[gnu::always_inline]] static PairJob
+    PairJobOf(Pixel* p, int64_t count, const std::array<uint32_t, N>& values, int64_t secondCount,
+              const std::array<uint32_t, N>& secondValues)
     {
-        return PairJob{p,         static_cast<int32_t>(count), static_cast<int32_t>(count + secondCount),
-                       values[0], values[1],                   secondValues[0],
-                       secondValues[1]};
+        const int32_t split = static_cast<int32_t>(count), total = static_cast<int32_t>(count + secondCount);
+        return PairJob{p, split, total, values[0], values[1], secondValues[0], secondValues[1]};
     }
 
     // Rows that PairsRow takes, the first span of each stepping by step, the second by secondStep.

@@ -38,8 +38,8 @@ constexpr int64_t FIXED_RECIPROCAL = int64_t(1) << 48;
 
 // FIXED_RECIPROCAL / d, truncated toward zero as the integer division gives it, for any d but 0: the 64-bit
 // divider takes several times as long as a double's, and a triangle takes four. A quotient that is not whole
-// lies at least 1 / |d| from a whole number, and the double's rounding moves it by at most 2^-5 / |d|
-// (for |d| past 2^53, which a double does not hold, the quotient is far below 1), so truncated it is the same.
+// lies at least 1 / |d| from a whole number, and the double's rounding moves it by at most 2^-5 / |d| (for
+// |d| past 2^53, which a double does not hold, the quotient is far below 1), so truncated it is the same.
 inline int64_t FixedReciprocal(int64_t d)
 {
     return static_cast<int64_t>(double(FIXED_RECIPROCAL) / double(d));
@@ -338,15 +338,17 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     };
     // Row y's pair, left's from the triangle leftA says, or a single span (the other's count 0); false where
     // the kernel takes it only alone.
-    auto queue = [&](int64_t y, bool leftA, const typename Rows::Span& left, const typename Rows::Span& right) {
+    auto queue = [&](int64_t y, bool leftA, const typename Rows::Span& left,
+                     const typename Rows::Span& right) {
         if constexpr (kBatches) {
             if (!kernel.PairsRow(left.mCount, right.mCount))
                 return false;
             if (queued == kJobs || (queued > 0 && leftA != queuedLeftA))
                 flush();
             queuedLeftA = leftA;
-            jobs[queued++] = Kernel::PairJobOf(RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst,
-                                               left.mCount, left.mValues, right.mCount, right.mValues);
+            jobs[queued++] =
+                Kernel::PairJobOf(RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst,
+                                  left.mCount, left.mValues, right.mCount, right.mValues);
             return true;
         } else {
             return false;

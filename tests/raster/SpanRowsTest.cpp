@@ -320,8 +320,9 @@ TEST_F(SpanRowsTest, TallTurnedQuadsDrawTheScalarPixels)
         int i = 0;
         for (double sy : {-0.5, 0.5})
             for (double sx : {-0.5, 0.5}) {
-                const double x = 60.3 + sx * c.mWidth * std::cos(c.mTurn) - sy * c.mLength * std::sin(c.mTurn);
-                const double y = 90.6 + sx * c.mWidth * std::sin(c.mTurn) + sy * c.mLength * std::cos(c.mTurn);
+                const double across = sx * c.mWidth, along = sy * c.mLength;
+                const double x = 60.3 + across * std::cos(c.mTurn) - along * std::sin(c.mTurn);
+                const double y = 90.6 + across * std::sin(c.mTurn) + along * std::cos(c.mTurn);
                 q[i++] = Vtx(x, y, 0, (sx + 0.5) * 16, (sy + 0.5) * 48);
             }
         const SpanVertex first[3] = {q[0], q[1], q[2]};

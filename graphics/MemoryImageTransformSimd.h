@@ -121,13 +121,13 @@ template <typename O, typename L> struct FilteredRunKernels
         alignas(32) uint32_t pixels[N];
         // Both the rows and the area of N pixels or more, or the short forms.
         const bool wide = width >= N && f.mAreaWidth >= N;
-        auto rows = [&](auto fixed) {
+        auto rows = [&](auto fixed, auto out) {
             constexpr bool WIDE = decltype(fixed)::value;
             for (int i = 0; i < height; ++i) {
                 ColumnSums<WIDE>(f, i);
                 uint32_t* const row = dest + size_t(i) * pitch;
-                for (int j = 0; j < width; j += N) {
-                    const int first = LastVectorAt<WIDE>(j, width);
+                auto step = [&](int j, int first) __attribute__((always_inline))
+                {
                     V part[4];
                     for (int g = 0; g < 4; ++g) {
                         const int at = first + g * GROUP;
@@ -146,14 +146,19 @@ template <typename O, typename L> struct FilteredRunKernels
                         }
                         part[g] = O::Srl32(sum, 16);
                     }
-                    Put<WIDE>(row, j, first, width, output, O::PackPixels(part), pixels);
-                }
+                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels);
+                };
+                if constexpr (WIDE)
+                    Across(width, step);
+                else
+                    for (int j = 0; j < width; j += N)
+                        step(j, LastVectorAt<false>(j, width));
             }
         };
         if (wide)
-            rows(std::true_type());
+            ByOutput(output, [&](auto out) { rows(std::true_type(), out); });
         else
-            rows(std::false_type());
+            rows(std::false_type(), output);
     }
 
     // Where the vector of pixels from j is worked out: a short last one is taken as the row's last N
@@ -166,8 +171,8 @@ template <typename O, typename L> struct FilteredRunKernels
     // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
     // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
-    // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay in
-    // registers rather than being built again for every vector.
+    // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay
+    // in registers rather than being built again for every vector.
     template <bool WIDE>
     [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
                                            uint32_t* pixels)
@@ -208,20 +213,42 @@ template <typename O, typename L> struct FilteredRunKernels
         const int* const rowFirst = f.mRowFirst;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
-        for (int i = 0; i < height; ++i) {
-            const FilterRowPair& pair = pairs[rowFirst[i]];
-            const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
-            const uint32_t* const b = texels + size_t(pair.mSecond) * texelPitch;
-            uint32_t* const row = dest + size_t(i) * pitch;
-            for (int j = 0; j < width; j += N) {
-                const int first = LastVectorAt<true>(j, width);
-                const size_t at = size_t(first) * 2;
-                auto sums = [&](size_t k) {
-                    return O::Srl16(O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
-                };
-                Put<true>(row, j, first, width, output, L::PackPairSums(sums(at), sums(at + N)), pixels);
+        ByOutput(output, [&](auto out) {
+            for (int i = 0; i < height; ++i) {
+                const FilterRowPair& pair = pairs[rowFirst[i]];
+                const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
+                const uint32_t* const b = texels + size_t(pair.mSecond) * texelPitch;
+                uint32_t* const row = dest + size_t(i) * pitch;
+                Across(
+                    width, [&](int j, int first) __attribute__((always_inline)) {
+                        const size_t at = size_t(first) * 2;
+                        auto sums = [&](size_t k) {
+                            return O::Srl16(
+                                O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
+                        };
+                        Put<true>(row, j, first, width, out, L::PackPairSums(sums(at), sums(at + N)), pixels);
+                    });
             }
-        }
+        });
+    }
+
+    // step(j, first) for each vector of a row of N pixels or more, the last one overlapped.
+    template <typename Step> [[gnu::always_inline]] static void Across(int width, Step step)
+    {
+        int j = 0;
+        for (; j + N <= width; j += N)
+            step(j, j);
+        if (j < width)
+            step(j, width - N);
+    }
+
+    // rows(output) with the usual output, the blend, fixed for the compiler.
+    template <typename Rows> [[gnu::always_inline]] static void ByOutput(Output output, Rows rows)
+    {
+        if (output == FilteredRunStretch::BLEND)
+            rows(std::integral_constant<Output, FilteredRunStretch::BLEND>());
+        else
+            rows(output);
     }
 
     // The kept pixels put as the stretch puts its own, the short last vector of a row overlapped.
@@ -234,18 +261,29 @@ template <typename O, typename L> struct FilteredRunKernels
         const size_t pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
+        if (width >= N && output == FilteredRunStretch::BLEND) {
+            // The usual case, written out so that only the last vector of a row is masked.
+            for (int i = 0; i < height; ++i) {
+                const uint32_t* const from = values + size_t(i) * size_t(width);
+                const uint32_t* const share = shares + size_t(i) * size_t(width);
+                uint32_t* const row = dest + size_t(i) * pitch;
+                Across(
+                    width, [&](int j, int first) __attribute__((always_inline)) {
+                        if (!OntoOpaque(row, j, first, share))
+                            Put<true>(row, j, first, width, FilteredRunStretch::BLEND, O::Load(from + first),
+                                      pixels);
+                    });
+            }
+            return;
+        }
         auto rows = [&](auto fixed) {
             constexpr bool WIDE = decltype(fixed)::value;
             for (int i = 0; i < height; ++i) {
-                const size_t at = size_t(i) * size_t(width);
+                const uint32_t* const from = values + size_t(i) * size_t(width);
                 uint32_t* const row = dest + size_t(i) * pitch;
                 for (int j = 0; j < width; j += N) {
                     const int first = LastVectorAt<WIDE>(j, width);
-                    if constexpr (WIDE)
-                        if (output == FilteredRunStretch::BLEND && OntoOpaque(row, j, first, shares + at))
-                            continue;
-                    const V value =
-                        WIDE ? Texels<true>(values + at + first, N) : Texels<false>(values + at, width);
+                    const V value = WIDE ? Texels<true>(from + first, N) : Texels<false>(from, width);
                     Put<WIDE>(row, j, first, width, output, value, pixels);
                 }
             }

@@ -337,8 +337,9 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
 // What a filtered stretch's sums depend on besides the texels of its area.
 struct StretchShape
 {
+    // The sizes first: they tell most shapes apart, and cheaply.
+    int mDestW = 0, mDestH = 0, mAreaW = 0, mAreaH = 0;
     double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
-    int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
     bool operator==(const StretchShape&) const = default;
 };
 
@@ -451,7 +452,7 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
     thread_local StretchPlan plans[KEPT];
     thread_local size_t next = 0;
     // The offsets as the axes' resampling would take them from the source's place.
-    const StretchShape shape{s.mX - x0, s.mY - y0, s.mWidth, s.mHeight, areaW, areaH, d.mWidth, d.mHeight};
+    const StretchShape shape{d.mWidth, d.mHeight, areaW, areaH, s.mX - x0, s.mY - y0, s.mWidth, s.mHeight};
     for (const StretchPlan& plan : plans)
         if (plan.mShape == shape)
             return plan;

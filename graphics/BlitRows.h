@@ -86,9 +86,10 @@ struct BlitRows
     // The quick stretch's row: the untinted blit's over-blend of line[columns[j]] onto dest[j].
     void (*mOverGathered)(uint32_t* dest, const uint32_t* line, const int* columns, int count);
     void (*mFilteredRow)(const FilteredRow& row);
-    void (*mRotatedRow)(const RotatedSpan& row);
-    // The same row added (saturating) onto dest; the tint scales the sums by its alpha and channels.
-    void (*mRotatedAddRow)(const RotatedSpan& row);
+    // Each of count rows, in order.
+    void (*mRotatedRows)(const RotatedSpan* rows, size_t count);
+    // The same rows added (saturating) onto dest; the tint scales the sums by its alpha and channels.
+    void (*mRotatedAddRows)(const RotatedSpan* rows, size_t count);
     // Surface rows over native source values (the surface's layout below, the source alpha in
     // the top byte); dest is a row of 16- or 32-bit pixels as the layout has them.
     // Each channel added with saturation; pixels whose value & skip is 0 are left alone, the

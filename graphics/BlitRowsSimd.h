@@ -472,7 +472,7 @@ template <typename O> struct BlitRowKernels
     }
 
     // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
-    static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
+    [[gnu::always_inline]] static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
         constexpr int64_t LANE = int64_t(1) << 31;
         const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
@@ -528,21 +528,40 @@ template <typename O> struct BlitRowKernels
         return true;
     }
 
+    // The constants of the blend over opaque pixels. The lane rows make them once a draw and hide their
+    // values from the compiler, which would otherwise rebuild each one from an immediate in every vector
+    // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
+    struct OpaqueConstants
+    {
+        V mLow, mAlpha, mLimit, mUnit, mFull;
+        explicit OpaqueConstants(bool hidden)
+            : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
+              mUnit(O::Set16(256)), mFull(O::Set16(255))
+        {
+            if (hidden)
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull})
+                    *v = O::Hidden(*v);
+        }
+    };
+
     // A whole row whose positions fit lanes, stepped in them from one vector to the next; in the last
     // vector the lanes past the row take its first sample again and are not kept. False (nothing drawn)
     // where the positions do not fit.
-    template <bool TINTED, bool ADD> static bool RotatedLaneRow(const RotatedSpan& r)
+    template <bool TINTED, bool ADD>
+    [[gnu::always_inline]] static bool RotatedLaneRow(const RotatedSpan& row, const OpaqueConstants& k)
     {
+        // A copy the vector stores cannot be taken to change, so its fields stay in registers.
+        const RotatedSpan r = row;
         if (!FitsLanes(r, r.mU, r.mV, r.mCount))
             return false;
         // Each vector's sampling is long: the row's destination lines are asked for at once, so that
         // they arrive together.
         PrefetchRow(r.mDest, int(r.mCount));
-        auto blend = [&r](uint32_t* dp, V texel[4], V w[4]) {
+        auto blend = [&r, &k](uint32_t* dp, V texel[4], V w[4]) {
             if constexpr (ADD)
                 RotatedAddBlend<TINTED>(r, dp, texel, w);
             else
-                RotatedBlend<TINTED>(r, dp, texel, w);
+                RotatedBlend<TINTED>(r, dp, texel, w, k);
         };
         const V lane = O::LaneIndex();
         V us = O::Add32(O::Set32(uint32_t(r.mU)), O::Mul32(lane, O::Set32(uint32_t(r.mDU))));
@@ -577,9 +596,10 @@ template <typename O> struct BlitRowKernels
     // (d 255 >> 8) (256 - a) >> 8, or the share alone where a >= 251. The weights total at most 255, so
     // every sum of a channel's products stays under 65536. Weights and their total a in both halves.
     template <bool TINTED>
-    static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a)
+    static V RotatedOntoOpaque(const RotatedSpan& r, V d, const V texel[4], const V w[4], V a,
+                               const OpaqueConstants& k)
     {
-        const V low = O::Set32(0x00FF00FF);
+        const V low = k.mLow;
         V rb = O::Zero(), ga = O::Zero();
         for (int q = 0; q < 4; ++q) {
             rb = O::Add16(rb, O::Mul16(O::And(texel[q], low), w[q]));
@@ -593,15 +613,15 @@ template <typename O> struct BlitRowKernels
             rb = O::Srl16(rb, 8);
             ga = O::Srl16(ga, 8);
         }
-        V inv = O::AndNot(O::CmpGt16(a, O::Set16(250)), O::Sub16(O::Set16(256), a));
-        const V full = O::Set16(255);
+        V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(k.mUnit, a));
+        const V full = k.mFull;
         auto blend = [&](V share, V d16) {
             V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
             return O::MinSigned16(O::Add16(share, kept), full);
         };
         rb = blend(rb, O::And(d, low));
         ga = blend(ga, O::And(O::Srl32(d, 8), low));
-        return O::Or(O::Or(rb, O::Sll32(ga, 8)), O::Set32(0xFF000000));
+        return O::Or(O::Or(rb, O::Sll32(ga, 8)), k.mAlpha);
     }
 
     // The rotated row in 32-bit lanes, one pixel a lane: each product below is of two
@@ -613,27 +633,26 @@ template <typename O> struct BlitRowKernels
         V texel[4], w[4];
         RotatedSamples(r, u, v, count, texel, w);
         WeightsToBoth(w);
-        RotatedBlend<TINTED>(r, dp, texel, w);
+        RotatedBlend<TINTED>(r, dp, texel, w, OpaqueConstants(false));
     }
 
     template <bool TINTED>
     [[gnu::always_inline]] static void RotatedBlend(const RotatedSpan& r, uint32_t* dp, const V texel[4],
-                                                    V w[4])
+                                                    V w[4], const OpaqueConstants& k)
     {
         V a = O::Zero();
-        for (int k = 0; k < 4; ++k) {
+        for (int q = 0; q < 4; ++q) {
             if constexpr (TINTED)
-                w[k] = O::Srl16(O::Mul16(w[k], O::Set16(int(r.mTint >> 24))), 8);
-            a = O::Add16(a, w[k]);
+                w[q] = O::Srl16(O::Mul16(w[q], O::Set16(int(r.mTint >> 24))), 8);
+            a = O::Add16(a, w[q]);
         }
-        V skip = O::CmpEq32(a, O::Zero());
-        if (O::AllSet(skip))
+        if (O::AllZero(a))
             return;
+        V skip = O::CmpEq32(a, O::Zero());
         V d = O::Load(dp);
-        V dA = O::Srl32(d, 24);
         // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
-        if (O::AllSet(O::CmpEq32(dA, O::Set32(255)))) {
-            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a)));
+        if (O::AllBitsOf(d, k.mAlpha)) {
+            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a, k)));
             return;
         }
         RotatedOntoAlpha<TINTED>(r, dp, d, {{texel[0], texel[1], texel[2], texel[3]}, {w[0], w[1], w[2], w[3]}}, a,
@@ -701,7 +720,7 @@ template <typename O> struct BlitRowKernels
             g = O::Add16(g, O::Mul16(O::And(O::Srl32(texel[q], 8), byte), w[q]));
             any = O::Or(any, w[q]);
         }
-        if (O::AllSet(O::CmpEq32(any, O::Zero())))
+        if (O::AllZero(any))
             return;
         rb = O::Srl16(rb, 8);
         g = O::Srl16(g, 8);
@@ -741,23 +760,21 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    static void RotatedRowOf(const RotatedSpan& r)
+    // The rows of a draw in one call, so that the constants and the call's own cost are paid once a draw
+    // rather than once a row.
+    template <bool ADD> static void RotatedRowsOf(const RotatedSpan* rows, size_t count)
     {
-        if (r.mTinted) {
-            if (!RotatedLaneRow<true, false>(r))
-                RotatedRowWith(r, &BlitRowKernels::template RotatedStep<true>);
-        } else if (!RotatedLaneRow<false, false>(r)) {
-            RotatedRowWith(r, &BlitRowKernels::template RotatedStep<false>);
-        }
-    }
-
-    static void RotatedAddRowOf(const RotatedSpan& r)
-    {
-        if (r.mTinted) {
-            if (!RotatedLaneRow<true, true>(r))
-                RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<true>);
-        } else if (!RotatedLaneRow<false, true>(r)) {
-            RotatedRowWith(r, &BlitRowKernels::template RotatedAddStep<false>);
+        const OpaqueConstants k(true);
+        for (size_t i = 0; i < count; ++i) {
+            const RotatedSpan& r = rows[i];
+            if (r.mTinted) {
+                if (!RotatedLaneRow<true, ADD>(r, k))
+                    RotatedRowWith(r, ADD ? &BlitRowKernels::template RotatedAddStep<true>
+                                          : &BlitRowKernels::template RotatedStep<true>);
+            } else if (!RotatedLaneRow<false, ADD>(r, k)) {
+                RotatedRowWith(r, ADD ? &BlitRowKernels::template RotatedAddStep<false>
+                                      : &BlitRowKernels::template RotatedStep<false>);
+            }
         }
     }
 
@@ -1026,7 +1043,7 @@ template <typename O> struct BlitRowKernels
     }
 
     static constexpr BlitRows TABLE = {&Over,         &OntoOpaque,    &Tint,         &Add,
-                                       &OverGathered, &FilteredRowOf, &RotatedRowOf, &RotatedAddRowOf,
+                                       &OverGathered, &FilteredRowOf, &RotatedRowsOf<false>, &RotatedRowsOf<true>,
                                        &SurfaceAdd,   &SurfaceOver,   &ToNativeRow,  &SurfaceRotatedRow};
 };
 

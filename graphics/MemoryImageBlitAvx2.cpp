@@ -44,6 +44,15 @@ struct Avx2Ops
     static V Min32Byte(V a) { return _mm256_min_epi32(a, _mm256_set1_epi32(255)); }
     static V MinLanes(V a, V b) { return _mm256_min_epi32(a, b); }
     static bool AllSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+    // Whether every bit of v is clear; whether v has every bit of bits set.
+    static bool AllZero(V v) { return _mm256_testz_si256(v, v) != 0; }
+    static bool AllBitsOf(V v, V bits) { return _mm256_testc_si256(v, bits) != 0; }
+    // v, as a value the compiler no longer knows.
+    static V Hidden(V v)
+    {
+        asm("" : "+x"(v));
+        return v;
+    }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V Mul32(V a, V b) { return _mm256_mullo_epi32(a, b); }
@@ -131,11 +140,11 @@ struct Avx2Ops
         alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
         // Pixels k and k + 1 of one row's pairs in a 128-bit half.
-        auto pairs = [&](const uint32_t* row, int k) {
+        auto pairs = [&](const uint32_t* row, int k) __attribute__((always_inline)) {
             return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k])),
                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k + 1])));
         };
-        auto split = [&](const uint32_t* row, V& left, V& right) {
+        auto split = [&](const uint32_t* row, V& left, V& right) __attribute__((always_inline)) {
             __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 4), pairs(row, 0)));
             __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 6), pairs(row, 2)));
             left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));

@@ -49,6 +49,15 @@ struct Sse2Ops
     // Lanes under 2^31 capped at 255.
     static V Min32Byte(V a) { return MinLanes(a, _mm_set1_epi32(255)); }
     static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    // Whether every bit of v is clear; whether v has every bit of bits set.
+    static bool AllZero(V v) { return AllSet(_mm_cmpeq_epi32(v, _mm_setzero_si128())); }
+    static bool AllBitsOf(V v, V bits) { return AllSet(_mm_cmpeq_epi32(_mm_and_si128(v, bits), bits)); }
+    // v, as a value the compiler no longer knows.
+    static V Hidden(V v)
+    {
+        asm("" : "+x"(v));
+        return v;
+    }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm_adds_epu16(a, b); }
     static V Mul32(V a, V b)
@@ -140,7 +149,7 @@ struct Sse2Ops
             top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
         }
-        auto split = [](V p01, V p23, V& left, V& right) {
+        auto split = [](V p01, V p23, V& left, V& right) __attribute__((always_inline)) {
             __m128 a = _mm_castsi128_ps(p01), b = _mm_castsi128_ps(p23);
             left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
             right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));

@@ -100,7 +100,8 @@ int64_t Quotient(int64_t a, int64_t b)
 
 // Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
 // source of size pixels; false when no pixel of the row can be drawn.
-bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0, int64_t& k1)
+[[gnu::always_inline]] inline bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0,
+                                             int64_t& k1)
 {
     if (d == 0)
         return p0 >= 0 && p0 < (size - 1) * 65536;
@@ -743,6 +744,18 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
                                         : RotatedRow<true, false, std::decay_t<decltype(tex)>>)
                             : (tint.mOn ? RotatedRow<false, true, std::decay_t<decltype(tex)>>
                                         : RotatedRow<false, false, std::decay_t<decltype(tex)>>);
+        const uint32_t* base =
+            direct ? src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX) : nullptr;
+        const auto vectorRows =
+            vector && base ? (additive ? vector->mRotatedAddRows : vector->mRotatedRows) : nullptr;
+        const size_t pitch = size_t(src->mWidth), width = size_t(mWidth);
+        const uint32_t tintPixel = MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue);
+        // The vector rows are gathered and handed over in batches: a call a row would cost the row's
+        // set-up again, and make the compiler save and restore this loop's values around it. Only the
+        // places are worked out ahead; every row still reads the source after the rows before it drew.
+        constexpr size_t BATCH = 32;
+        RotatedSpan spans[BATCH];
+        size_t pending = 0;
         for (int i = 0; i < r.mHeight; ++i) {
             int destRow = int(r.mY) + i;
             if (destRow < 0 || destRow >= mHeight)
@@ -756,16 +769,20 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
             k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
             if (k1 < k0)
                 continue;
-            uint32_t* dest = bits + size_t(destRow) * size_t(mWidth) + size_t(x0 + k0);
-            if (vector && direct) {
-                const uint32_t* base = src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX);
-                (additive ? vector->mRotatedAddRow : vector->mRotatedRow)(
-                    {dest, base, size_t(src->mWidth), u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1,
-                     MakePixel(tint.mAlpha, tint.mRed, tint.mGreen, tint.mBlue), tint.mOn});
+            uint32_t* dest = bits + size_t(destRow) * width + size_t(x0 + k0);
+            if (vectorRows) {
+                spans[pending++] = {dest, base, pitch, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tintPixel,
+                                    tint.mOn};
+                if (pending == BATCH) {
+                    vectorRows(spans, pending);
+                    pending = 0;
+                }
                 continue;
             }
             row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
         }
+        if (pending > 0)
+            vectorRows(spans, pending);
     });
 }
 

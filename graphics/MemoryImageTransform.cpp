@@ -338,8 +338,9 @@ bool RunTaps(const std::vector<StretchTap>& taps, int width, int areaW, std::vec
 // What a filtered stretch's sums depend on besides the texels of its area.
 struct StretchShape
 {
+    // The sizes first: they tell most shapes apart, and cheaply.
+    int mDestW = 0, mDestH = 0, mAreaW = 0, mAreaH = 0;
     double mFracX = 0, mFracY = 0, mWidth = -1, mHeight = -1;
-    int mAreaW = 0, mAreaH = 0, mDestW = 0, mDestH = 0;
     bool operator==(const StretchShape&) const = default;
 };
 
@@ -452,7 +453,7 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
     thread_local StretchPlan plans[KEPT];
     thread_local size_t next = 0;
     // The offsets as the axes' resampling would take them from the source's place.
-    const StretchShape shape{s.mX - x0, s.mY - y0, s.mWidth, s.mHeight, areaW, areaH, d.mWidth, d.mHeight};
+    const StretchShape shape{d.mWidth, d.mHeight, areaW, areaH, s.mX - x0, s.mY - y0, s.mWidth, s.mHeight};
     for (const StretchPlan& plan : plans)
         if (plan.mShape == shape)
             return plan;
@@ -469,12 +470,15 @@ const StretchPlan& PlanFor(const FRect& s, int x0, int y0, int areaW, int areaH,
 class KeptStretches
 {
 public:
-    // The stretch of f's area by the routine, kept or made now; null the first time.
-    static const uint32_t* ValuesFor(const FilteredRunStretch& f, const StretchShape& shape,
-                                     FilteredRunStretchFn routine)
+    // The stretch of f's area by the routine, kept or made now, in f's mValues and mOverOpaque;
+    // left null the first time.
+    static void ValuesFor(FilteredRunStretch& f, const StretchShape& shape, FilteredRunStretchFn routine)
     {
         thread_local KeptStretches kept;
-        return kept.Find(f, shape, routine);
+        if (const Picture* p = kept.Find(f, shape, routine)) {
+            f.mValues = p->mValues.data();
+            f.mOverOpaque = p->mOverOpaque.data();
+        }
     }
 
     // Areas and pictures up to this many pixels are kept; larger ones are stretched as they come.
@@ -489,7 +493,7 @@ private:
     {
         StretchShape mShape;
         FilteredRunStretchFn mRoutine = nullptr;
-        std::vector<uint32_t> mTexels, mValues;
+        std::vector<uint32_t> mTexels, mValues, mOverOpaque;
         bool mMade = false;
     };
     static constexpr size_t COUNT = 16;
@@ -499,6 +503,9 @@ private:
     static bool SameTexels(const Picture& p, const FilteredRunStretch& f)
     {
         const size_t row = size_t(f.mAreaWidth) * sizeof(uint32_t);
+        // An area as wide as its image (a whole picture) is one run of texels.
+        if (f.mTexelPitch == size_t(f.mAreaWidth))
+            return std::memcmp(p.mTexels.data(), f.mTexels, row * size_t(p.mShape.mAreaH)) == 0;
         for (int y = 0; y < p.mShape.mAreaH; ++y)
             if (std::memcmp(&p.mTexels[size_t(y) * size_t(f.mAreaWidth)],
                             f.mTexels + size_t(y) * f.mTexelPitch, row) != 0)
@@ -506,7 +513,7 @@ private:
         return true;
     }
 
-    const uint32_t* Find(const FilteredRunStretch& f, const StretchShape& shape, FilteredRunStretchFn routine)
+    const Picture* Find(const FilteredRunStretch& f, const StretchShape& shape, FilteredRunStretchFn routine)
     {
         for (Picture& p : mPictures)
             if (p.mRoutine == routine && p.mShape == shape && SameTexels(p, f)) {
@@ -517,9 +524,12 @@ private:
                     store.mDestPitch = size_t(f.mWidth);
                     store.mOutput = FilteredRunStretch::STORE;
                     routine(store);
+                    p.mOverOpaque.resize(p.mValues.size());
+                    for (size_t k = 0; k < p.mValues.size(); ++k)
+                        p.mOverOpaque[k] = OverOpaqueShare(p.mValues[k]);
                     p.mMade = true;
                 }
-                return p.mValues.data();
+                return &p;
             }
         Picture& p = mPictures[mNext];
         mNext = (mNext + 1) % COUNT;
@@ -531,6 +541,13 @@ private:
             std::memcpy(&p.mTexels[size_t(y) * size_t(shape.mAreaW)], f.mTexels + size_t(y) * f.mTexelPitch,
                         size_t(shape.mAreaW) * sizeof(uint32_t));
         return nullptr;
+    }
+
+    static uint32_t OverOpaqueShare(uint32_t v)
+    {
+        const uint32_t a = PixelAlpha(v);
+        return (v & 0xFF000000u) | (PixelRed(v) * a >> 8) << 16 | (PixelGreen(v) * a >> 8) << 8 |
+               PixelBlue(v) * a >> 8;
     }
 };
 
@@ -581,11 +598,12 @@ bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Re
                          plan.mRunStride,
                          plan.mHalves,
                          FilteredRunStretch::BLEND,
+                         nullptr,
                          nullptr};
     // Halves cost no more to make than to blend; bands would keep only part of a picture.
     if (!plan.mHalves && first == 0 && count == d.mHeight &&
         KeptStretches::Fits(areaW, plan.mShape.mAreaH, d))
-        f.mValues = KeptStretches::ValuesFor(f, plan.mShape, runs);
+        KeptStretches::ValuesFor(f, plan.mShape, runs);
     if (clear)
         f.mOutput = FilteredRunStretch::ONTO_CLEAR;
     runs(f);

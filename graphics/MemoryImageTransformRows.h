@@ -55,6 +55,10 @@ struct FilteredRunStretch
     // When set, nothing is stretched: these pixels, mWidth a row, kept from a stretch of the same
     // picture, are over-blended onto mDest as the stretch itself would blend them.
     const uint32_t* mValues;
+    // With mValues, each of them as its share of a blend onto an opaque pixel: every colour byte
+    // times the pixel's alpha, over 256, and the alpha byte as it is. The blend's split rounding
+    // makes the two shares add exactly, so over opaque pixels only the destination's is worked out.
+    const uint32_t* mOverOpaque;
 };
 
 class MemoryImage;

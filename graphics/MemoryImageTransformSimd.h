@@ -55,7 +55,7 @@ template <typename O, typename L> struct FilteredRunKernels
     // Up to KEPT pairs a row have their rows and weights worked out once, not at every column.
     static constexpr int KEPT = 4;
 
-    [[gnu::always_inline]] static void ColumnSums(const FilteredRunStretch& f, int i)
+    template <bool WIDE> [[gnu::always_inline]] static void ColumnSums(const FilteredRunStretch& f, int i)
     {
         // Held apart from f, which the vector stores could otherwise change for the compiler.
         const FilterRowPair* const pair = f.mPairs + f.mRowFirst[i];
@@ -85,10 +85,11 @@ template <typename O, typename L> struct FilteredRunKernels
                 int x = 0;
                 for (; x + N <= width; x += N)
                     SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
-                if (x < width && width >= N)
+                if (x < width && (WIDE || width >= N))
                     SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, width - N, N);
-                else if (x < width)
-                    SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
+                else if constexpr (!WIDE)
+                    if (x < width)
+                        SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
             };
             if (pairs == 1)
                 across(std::integral_constant<int, 1>());
@@ -118,41 +119,63 @@ template <typename O, typename L> struct FilteredRunKernels
         const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
-        for (int i = 0; i < height; ++i) {
-            ColumnSums(f, i);
-            uint32_t* const row = dest + size_t(i) * pitch;
-            for (int j = 0; j < width; j += N) {
-                const int first = LastVectorAt(j, width);
-                V part[4];
-                for (int g = 0; g < 4; ++g) {
-                    const int at = first + g * GROUP;
-                    V sum = O::Load(reinterpret_cast<const uint32_t*>(bias + size_t(at) * 4));
-                    if constexpr (QUADS > 0) {
-                        sum = O::Add32(sum, L::template QuadSums<QUADS>(columns, sources + at,
-                                                                        weights + size_t(at) * QUADS * 16));
-                    } else {
-                        for (int m = 0; m < pairs; ++m) {
-                            V c = O::LoadColumnPairs(columns, sources + at, 2 * m);
-                            V w = O::Load16(reinterpret_cast<const uint16_t*>(weights) +
-                                            (size_t(m) * stride + size_t(at)) * 8);
-                            sum = O::Add32(sum, L::MulPairs(L::PairUp(c), w));
+        // Both the rows and the area of N pixels or more, or the short forms.
+        const bool wide = width >= N && f.mAreaWidth >= N;
+        auto rows = [&](auto fixed, auto out) {
+            constexpr bool WIDE = decltype(fixed)::value;
+            for (int i = 0; i < height; ++i) {
+                ColumnSums<WIDE>(f, i);
+                uint32_t* const row = dest + size_t(i) * pitch;
+                auto step = [&](int j, int first) __attribute__((always_inline))
+                {
+                    V part[4];
+                    for (int g = 0; g < 4; ++g) {
+                        const int at = first + g * GROUP;
+                        V sum = O::Load(reinterpret_cast<const uint32_t*>(bias + size_t(at) * 4));
+                        if constexpr (QUADS > 0) {
+                            sum =
+                                O::Add32(sum, L::template QuadSums<QUADS>(columns, sources + at,
+                                                                          weights + size_t(at) * QUADS * 16));
+                        } else {
+                            for (int m = 0; m < pairs; ++m) {
+                                V c = O::LoadColumnPairs(columns, sources + at, 2 * m);
+                                V w = O::Load16(reinterpret_cast<const uint16_t*>(weights) +
+                                                (size_t(m) * stride + size_t(at)) * 8);
+                                sum = O::Add32(sum, L::MulPairs(L::PairUp(c), w));
+                            }
                         }
+                        part[g] = O::Srl32(sum, 16);
                     }
-                    part[g] = O::Srl32(sum, 16);
-                }
-                Put(row, j, first, width, output, O::PackPixels(part), pixels);
+                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels);
+                };
+                if constexpr (WIDE)
+                    Across(width, step);
+                else
+                    for (int j = 0; j < width; j += N)
+                        step(j, LastVectorAt<false>(j, width));
             }
-        }
+        };
+        if (wide)
+            ByOutput(output, [&](auto out) { rows(std::true_type(), out); });
+        else
+            rows(std::false_type(), output);
     }
 
     // Where the vector of pixels from j is worked out: a short last one is taken as the row's last N
-    // pixels, so that it reads and writes no copies, in a row of N pixels or more.
-    static int LastVectorAt(int j, int width) { return width - j < N && width >= N ? width - N : j; }
+    // pixels, so that it reads and writes no copies, in a row of N pixels or more (WIDE says so).
+    template <bool WIDE> static int LastVectorAt(int j, int width)
+    {
+        return width - j < N && (WIDE || width >= N) ? width - N : j;
+    }
 
     // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
-    // destination as it was; a store gives them the same values again.
-    static void Put(uint32_t* row, int j, int first, int width, Output output, V value, uint32_t* pixels)
+    // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
+    // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay
+    // in registers rather than being built again for every vector.
+    template <bool WIDE>
+    [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
+                                           uint32_t* pixels)
     {
         static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
         static_assert(N <= 8);
@@ -164,7 +187,7 @@ template <typename O, typename L> struct FilteredRunKernels
                                   O::Zero(), value, O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255))),
                               O::Sll32(a, 24));
             }
-            if (width - first >= N)
+            if (WIDE || width - first >= N)
                 return O::Store(row + first, value);
             O::Store(pixels, value);
             return void(std::memcpy(row + j, pixels, size_t(width - j) * sizeof(uint32_t)));
@@ -172,8 +195,8 @@ template <typename O, typename L> struct FilteredRunKernels
         if (first != j)
             value = O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
         O::Store(pixels, value);
-        if (width - first >= N)
-            Blit::template OverStep<Blit::SPLIT_ALL>(row + first, pixels);
+        if (WIDE || width - first >= N)
+            Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);
         else
             Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
     }
@@ -190,20 +213,42 @@ template <typename O, typename L> struct FilteredRunKernels
         const int* const rowFirst = f.mRowFirst;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
-        for (int i = 0; i < height; ++i) {
-            const FilterRowPair& pair = pairs[rowFirst[i]];
-            const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
-            const uint32_t* const b = texels + size_t(pair.mSecond) * texelPitch;
-            uint32_t* const row = dest + size_t(i) * pitch;
-            for (int j = 0; j < width; j += N) {
-                const int first = LastVectorAt(j, width);
-                const size_t at = size_t(first) * 2;
-                auto sums = [&](size_t k) {
-                    return O::Srl16(O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
-                };
-                Put(row, j, first, width, output, L::PackPairSums(sums(at), sums(at + N)), pixels);
+        ByOutput(output, [&](auto out) {
+            for (int i = 0; i < height; ++i) {
+                const FilterRowPair& pair = pairs[rowFirst[i]];
+                const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
+                const uint32_t* const b = texels + size_t(pair.mSecond) * texelPitch;
+                uint32_t* const row = dest + size_t(i) * pitch;
+                Across(
+                    width, [&](int j, int first) __attribute__((always_inline)) {
+                        const size_t at = size_t(first) * 2;
+                        auto sums = [&](size_t k) {
+                            return O::Srl16(
+                                O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
+                        };
+                        Put<true>(row, j, first, width, out, L::PackPairSums(sums(at), sums(at + N)), pixels);
+                    });
             }
-        }
+        });
+    }
+
+    // step(j, first) for each vector of a row of N pixels or more, the last one overlapped.
+    template <typename Step> [[gnu::always_inline]] static void Across(int width, Step step)
+    {
+        int j = 0;
+        for (; j + N <= width; j += N)
+            step(j, j);
+        if (j < width)
+            step(j, width - N);
+    }
+
+    // rows(output) with the usual output, the blend, fixed for the compiler.
+    template <typename Rows> [[gnu::always_inline]] static void ByOutput(Output output, Rows rows)
+    {
+        if (output == FilteredRunStretch::BLEND)
+            rows(std::integral_constant<Output, FilteredRunStretch::BLEND>());
+        else
+            rows(output);
     }
 
     // The kept pixels put as the stretch puts its own, the short last vector of a row overlapped.
@@ -211,20 +256,65 @@ template <typename O, typename L> struct FilteredRunKernels
     {
         const int width = f.mWidth, height = f.mHeight;
         const uint32_t* const values = f.mValues;
+        const uint32_t* const shares = f.mOverOpaque;
         const Output output = f.mOutput;
         const size_t pitch = f.mDestPitch;
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
-        for (int i = 0; i < height; ++i) {
-            const uint32_t* const from = values + size_t(i) * size_t(width);
-            uint32_t* const row = dest + size_t(i) * pitch;
-            for (int j = 0; j < width; j += N) {
-                const int first = LastVectorAt(j, width);
-                const int left = width - first;
-                const V value = left >= N ? Texels<true>(from + first, N) : Texels<false>(from + first, left);
-                Put(row, j, first, width, output, value, pixels);
+        if (width >= N && output == FilteredRunStretch::BLEND) {
+            // The usual case, written out so that only the last vector of a row is masked.
+            for (int i = 0; i < height; ++i) {
+                const uint32_t* const from = values + size_t(i) * size_t(width);
+                const uint32_t* const share = shares + size_t(i) * size_t(width);
+                uint32_t* const row = dest + size_t(i) * pitch;
+                Across(
+                    width, [&](int j, int first) __attribute__((always_inline)) {
+                        if (!OntoOpaque(row, j, first, share))
+                            Put<true>(row, j, first, width, FilteredRunStretch::BLEND, O::Load(from + first),
+                                      pixels);
+                    });
             }
+            return;
         }
+        auto rows = [&](auto fixed) {
+            constexpr bool WIDE = decltype(fixed)::value;
+            for (int i = 0; i < height; ++i) {
+                const uint32_t* const from = values + size_t(i) * size_t(width);
+                uint32_t* const row = dest + size_t(i) * pitch;
+                for (int j = 0; j < width; j += N) {
+                    const int first = LastVectorAt<WIDE>(j, width);
+                    const V value = WIDE ? Texels<true>(from + first, N) : Texels<false>(from, width);
+                    Put<WIDE>(row, j, first, width, output, value, pixels);
+                }
+            }
+        };
+        if (width >= N)
+            rows(std::true_type());
+        else
+            rows(std::false_type());
+    }
+
+    // The blend of the vector for first on onto the row, lanes before j left alone, where every pixel
+    // shown lands on an opaque one: each channel d (256 - a) / 256 plus the kept share. False
+    // (nothing written) where some destination pixel is not opaque.
+    [[gnu::always_inline]] static bool OntoOpaque(uint32_t* row, int j, int first, const uint32_t* shares)
+    {
+        static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+        V share = O::Load(shares + first);
+        if (first != j)
+            share = O::And(share, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
+        const V a = O::Srl32(share, 24);
+        if (O::AllSet(O::CmpEq32(a, O::Zero())))
+            return true;
+        const V d = O::Load(row + first);
+        if (!O::AllSet(O::CmpEq32(O::Srl32(d, 24), O::Set32(255))))
+            return false;
+        const V inv = O::Sub16(O::Set16(256), O::Or(a, O::Sll32(a, 16)));
+        const V redBlue = O::Srl16(O::Mul16(O::And(d, O::Set32(0x00FF00FF)), inv), 8);
+        const V green = O::And(O::Mul16(O::Srl16(d, 8), inv), O::Set32(0xFF00));
+        // No byte of the sum carries: each channel's two shares add to at most 255.
+        O::Store(row + first, O::Or(O::Add32(O::Or(redBlue, green), share), O::Set32(0xFF000000)));
+        return true;
     }
 
     static void Stretch(const FilteredRunStretch& f)

@@ -428,14 +428,16 @@ TEST_F(BlitVariantsTest, FilteredRowsInBandsMatchTheWholeStretch)
 // Small stretches are kept, and blended again when the same texels come back stretched the same way
 // (from the second time on). A run of draws onto one destination, where a kept picture must not stand in for:
 // another cell of the same shape, texels changed in place without a notice (first and last of the area),
-// fractional sources, and the same cell again once more shapes than are kept have passed.
+// fractional sources, and the same cell again once more shapes than are kept have passed. A whole image
+// (its texels one run) changed in its last and first texels; destinations opaque, with alpha, and opaque but
+// for a band with alpha that a picture's vectors cross.
 TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
 {
     struct Step
     {
-        int mCell; // of three 32 x 32 cells side by side, the last a copy of the first
+        int mCell; // of three 32 x 32 cells side by side, the last a copy of the first; -1 a 32 x 32 image
         Rect mDestRect;
-        int mChange = -1; // a texel of the sheet changed in place before the draw
+        int mChange = -1; // a texel of the cell's image changed in place before the draw
     };
     const Step STEPS[] = {
         {0, Rect(2, 3, 35, 35)},
@@ -448,36 +450,52 @@ TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
         {0, Rect(-3, 0, 35, 35)}, // clipped: a fractional source
         {0, Rect(1, 1, 35, 35), 20 * 96 + 16},
         {1, Rect(8, 2, 20, 40)}, // a reduction across, an enlargement down
+        {-1, Rect(3, 3, 30, 30)},
+        {-1, Rect(5, 5, 30, 30)},
+        {-1, Rect(6, 5, 30, 30), 32 * 32 - 1},
+        {-1, Rect(7, 7, 30, 30), 0},
     };
     std::vector<Step> steps(std::begin(STEPS), std::end(STEPS));
     // More shapes than are kept before the first cell comes back, changed.
-    const size_t back = steps.size() - 2;
+    const size_t back = steps.size() - 6;
     for (int w = 36; w < 60; ++w)
         steps.insert(steps.begin() + std::ptrdiff_t(back), Step{0, Rect(1, 1, w, 35)});
     std::mt19937 rng(31);
     std::vector<uint32_t> sheet = Random(rng, 96 * 40, SRC_MIXED);
     for (int y = 4; y < 36; ++y)
         std::copy_n(&sheet[size_t(y) * 96], 32, &sheet[size_t(y) * 96 + 64]);
+    std::vector<uint32_t> image(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        std::copy_n(&sheet[size_t(y + 4) * 96], 32, &image[size_t(y) * 32]);
     const std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_MIXED);
-    for (DestKind kind : {DEST_OPAQUE, DEST_ALPHA})
+    std::vector<uint32_t> banded = dest;
+    for (size_t k = 0; k < banded.size(); ++k)
+        if (k % 64 < 17 || k % 64 > 20)
+            banded[k] |= 0xFF000000;
+    const std::pair<const std::vector<uint32_t>*, DestKind> DESTS[] = {
+        {&dest, DEST_OPAQUE}, {&dest, DEST_ALPHA}, {&banded, DEST_ALPHA}};
+    for (const auto& [pixels, kind] : DESTS)
         ExpectSameAtEveryLevel(
             [&] {
-                MemoryImage s(&mApp), d(&mApp);
+                MemoryImage s(&mApp), whole(&mApp), d(&mApp);
                 Fill(s, 96, 40, sheet);
-                MakeDest(d, 64, 64, dest, kind);
+                Fill(whole, 32, 32, image);
+                MakeDest(d, 64, 64, *pixels, kind);
                 uint32_t change = 0x80F02040;
                 std::vector<uint32_t> after; // the destination after each draw
                 for (const Step& step : steps) {
+                    MemoryImage& from = step.mCell < 0 ? whole : s;
                     if (step.mChange >= 0)
-                        s.GetPixels()[step.mChange] = change += 0x01030507;
-                    d.BlitStretched(&s, step.mDestRect, Rect(step.mCell * 32, 4, 32, 32), Rect(0, 0, 64, 64),
+                        from.GetPixels()[step.mChange] = change += 0x01030507;
+                    const Rect cell = step.mCell < 0 ? Rect(0, 0, 32, 32) : Rect(step.mCell * 32, 4, 32, 32);
+                    d.BlitStretched(&from, step.mDestRect, cell, Rect(0, 0, 64, 64),
                                     Color(255, 255, 255, 255), DRAWMODE_NORMAL, false);
                     const std::vector<uint32_t> now = Pixels(d);
                     after.insert(after.end(), now.begin(), now.end());
                 }
                 return after;
             },
-            "kept stretches onto dest " + std::to_string(kind));
+            "kept stretches onto dest " + std::to_string(kind) + (pixels == &banded ? " banded" : ""));
 }
 
 TEST_F(BlitVariantsTest, LevelsAreCappedAtWhatTheCpuRuns)

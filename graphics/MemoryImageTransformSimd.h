@@ -168,6 +168,14 @@ template <typename O, typename L> struct FilteredRunKernels
         return width - j < N && (WIDE || width >= N) ? width - N : j;
     }
 
+    // value with its lanes before j (pixels first .. j - 1, drawn already) cleared.
+    [[gnu::always_inline]] static V FromDrawn(V value, int j, int first)
+    {
+        static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+        static_assert(N <= 8);
+        return O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
+    }
+
     // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
     // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
@@ -177,8 +185,6 @@ template <typename O, typename L> struct FilteredRunKernels
     [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
                                            uint32_t* pixels)
     {
-        static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
-        static_assert(N <= 8);
         if (output != FilteredRunStretch::BLEND) {
             if (output == FilteredRunStretch::ONTO_CLEAR) {
                 // The blend's step onto clear pixels: whole weight wherever the pixel shows.
@@ -193,7 +199,7 @@ template <typename O, typename L> struct FilteredRunKernels
             return void(std::memcpy(row + j, pixels, size_t(width - j) * sizeof(uint32_t)));
         }
         if (first != j)
-            value = O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
+            value = FromDrawn(value, j, first);
         O::Store(pixels, value);
         if (WIDE || width - first >= N)
             Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);
@@ -299,10 +305,9 @@ template <typename O, typename L> struct FilteredRunKernels
     // (nothing written) where some destination pixel is not opaque.
     [[gnu::always_inline]] static bool OntoOpaque(uint32_t* row, int j, int first, const uint32_t* shares)
     {
-        static constexpr int32_t KEEP[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
         V share = O::Load(shares + first);
         if (first != j)
-            share = O::And(share, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
+            share = FromDrawn(share, j, first);
         const V a = O::Srl32(share, 24);
         if (O::AllSet(O::CmpEq32(a, O::Zero())))
             return true;

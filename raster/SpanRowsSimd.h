@@ -497,8 +497,11 @@ template <typename O> struct SpanRowKernels
                 one.mV = job.mV;
                 two.mU = job.mSecondU;
                 two.mV = job.mSecondV;
-                Textured<D, SMOOTH, BLEND, TINT>(dest, split, one);
-                Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, two);
+                // A lone span comes with an empty partner, which costs a call for nothing.
+                if (split > 0)
+                    Textured<D, SMOOTH, BLEND, TINT>(dest, split, one);
+                if (count > split)
+                    Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, two);
                 continue;
             }
             V u1 = O::Add32(O::Set32(job.mU), laneU1), v1 = O::Add32(O::Set32(job.mV), laneV1);

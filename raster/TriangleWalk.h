@@ -298,15 +298,19 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
             WalkRows(b, dest, pitch, clip, kernel);
         return;
     }
+    // Copies the compiler may keep in registers: nothing the rows call can reach them.
+    const typename Rows::Values stepA = a.Step();
+    const typename Rows::Values stepB = b.Step();
+    const SpanClip box = clip;
     const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
     const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
     // Whether right starts where left ends with the values left would have there.
-    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) {
+    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) __attribute__((always_inline)) {
         if (left.mFirst + left.mCount != right.mFirst)
             return false;
         const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
         for (size_t i = 0; i < Rows::N; ++i)
-            if (left.mValues[i] + n * a.Step()[i] != right.mValues[i])
+            if (left.mValues[i] + n * stepA[i] != right.mValues[i])
                 return false;
         return true;
     };
@@ -328,18 +332,18 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     Job jobs[kJobs];
     int queued = 0;
     bool queuedLeftA = false;
-    auto flush = [&] {
+    auto flush = [&]() __attribute__((always_inline)) {
         if constexpr (kBatches) {
             if (queued > 0)
-                kernel.PairRows(jobs, queued, queuedLeftA ? a.Step() : b.Step(),
-                                queuedLeftA ? b.Step() : a.Step());
+                kernel.PairRows(jobs, queued, queuedLeftA ? stepA : stepB,
+                                queuedLeftA ? stepB : stepA);
         }
         queued = 0;
     };
     // Row y's pair, left's from the triangle leftA says, or a single span (the other's count 0); false where
     // the kernel takes it only alone.
     auto queue = [&](int64_t y, bool leftA, const typename Rows::Span& left,
-                     const typename Rows::Span& right) {
+                     const typename Rows::Span& right) __attribute__((always_inline)) {
         if constexpr (kBatches) {
             if (!kernel.PairsRow(left.mCount, right.mCount))
                 return false;
@@ -356,7 +360,7 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     };
     // One span alone, as on a quad's top and bottom rows, joins the rows queued: as the left one of a pair
     // whose right has no pixel, or the right one of a pair whose left has none.
-    auto queueAlone = [&](int64_t y, bool drawA, bool drawB) {
+    auto queueAlone = [&](int64_t y, bool drawA, bool drawB) __attribute__((always_inline)) {
         if (drawA == drawB)
             return false;
         const auto& only = drawA ? spanA : spanB;
@@ -365,47 +369,67 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         const bool leftA = queued > 0 ? queuedLeftA : drawA;
         return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
     };
+    // A row both spans of which have pixels: one span where they carry on each other, else a pair side by
+    // side, else each alone, first's before second's.
+    auto both = [&](int64_t y) __attribute__((always_inline)) {
+        if (spanA.mFirst + spanA.mCount == spanB.mFirst) {
+            if (sameStep && carriesOn(spanA, spanB)) {
+                spanA.mCount += spanB.mCount;
+                DrawSpan(dest, pitch, y, spanA, stepA, kernel);
+                return;
+            }
+            if constexpr (kPairs) {
+                if (!queue(y, true, spanA, spanB))
+                    DrawSpanPair(dest, pitch, y, spanA, stepA, spanB, stepB, kernel);
+                return;
+            }
+        } else if (spanB.mFirst + spanB.mCount == spanA.mFirst) {
+            if (sameStep && carriesOn(spanB, spanA)) {
+                spanB.mCount += spanA.mCount;
+                DrawSpan(dest, pitch, y, spanB, stepB, kernel);
+                return;
+            }
+            // They do not overlap, so the order of their writes does not matter.
+            if constexpr (kPairs) {
+                if (!queue(y, false, spanB, spanA))
+                    DrawSpanPair(dest, pitch, y, spanB, stepB, spanA, stepA, kernel);
+                return;
+            }
+        }
+        DrawSpan(dest, pitch, y, spanA, stepA, kernel);
+        DrawSpan(dest, pitch, y, spanB, stepB, kernel);
+    };
+    // Rows above the clip are only stepped over.
+    for (; a.Row() < endA && a.Row() < box.mTop; a.Advance()) {
+    }
+    for (; b.Row() < endB && b.Row() < box.mTop; b.Advance()) {
+    }
     for (;;) {
         const bool liveA = a.Row() < endA;
         const bool liveB = b.Row() < endB;
+        if (liveA && liveB && a.Row() == b.Row()) {
+            // Both triangles on each row until either ends: most of a quad.
+            for (const int64_t stop = std::min(endA, endB); a.Row() < stop; a.Advance(), b.Advance()) {
+                const int64_t y = a.Row();
+                const bool drawA = a.SpanOf(kernel, box, spanA);
+                const bool drawB = b.SpanOf(kernel, box, spanB);
+                if (drawA && drawB)
+                    both(y);
+                else if ((drawA || drawB) && !queueAlone(y, drawA, drawB))
+                    DrawSpan(dest, pitch, y, drawA ? spanA : spanB, drawA ? stepA : stepB, kernel);
+            }
+            continue;
+        }
         if (!liveA && !liveB)
             break;
-        const int64_t y = !liveB ? a.Row() : !liveA ? b.Row() : std::min(a.Row(), b.Row());
-        const bool inA = liveA && a.Row() == y;
-        const bool inB = liveB && b.Row() == y;
-        if (y >= clip.mTop) {
-            const bool drawA = inA && a.SpanOf(kernel, clip, spanA);
-            const bool drawB = inB && b.SpanOf(kernel, clip, spanB);
-            const bool meet =
-                drawA && drawB &&
-                (spanA.mFirst + spanA.mCount == spanB.mFirst || spanB.mFirst + spanB.mCount == spanA.mFirst);
-            if (meet && sameStep && carriesOn(spanA, spanB)) {
-                spanA.mCount += spanB.mCount;
-                DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
-            } else if (meet && sameStep && carriesOn(spanB, spanA)) {
-                spanB.mCount += spanA.mCount;
-                DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
-            } else if (kPairs && meet) {
-                // They do not overlap, so the order of their writes does not matter.
-                if constexpr (kPairs) {
-                    const bool leftA = spanA.mFirst < spanB.mFirst;
-                    const auto& left = leftA ? spanA : spanB;
-                    const auto& right = leftA ? spanB : spanA;
-                    if (!queue(y, leftA, left, right))
-                        DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
-                                     leftA ? b.Step() : a.Step(), kernel);
-                }
-            } else if (!queueAlone(y, drawA, drawB)) {
-                if (drawA)
-                    DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
-                if (drawB)
-                    DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
-            }
-        }
-        if (inA)
-            a.Advance();
-        if (inB)
-            b.Advance();
+        // The one triangle on the row, as on a quad's top and bottom rows.
+        const bool onA = liveA && (!liveB || a.Row() < b.Row());
+        Rows& rows = onA ? a : b;
+        auto& span = onA ? spanA : spanB;
+        const int64_t y = rows.Row();
+        if (rows.SpanOf(kernel, box, span) && !queueAlone(y, onA, !onA))
+            DrawSpan(dest, pitch, y, span, onA ? stepA : stepB, kernel);
+        rows.Advance();
     }
     flush();
 }

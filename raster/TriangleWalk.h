@@ -304,10 +304,9 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     const SpanClip box = clip;
     const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
     const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
-    // Whether right starts where left ends with the values left would have there.
-    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) __attribute__((always_inline)) {
-        if (left.mFirst + left.mCount != right.mFirst)
-            return false;
+    // Whether right, starting where left ends, has the values left would have there.
+    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right)
+                         __attribute__((always_inline)) {
         const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
         for (size_t i = 0; i < Rows::N; ++i)
             if (left.mValues[i] + n * stepA[i] != right.mValues[i])
@@ -335,8 +334,7 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     auto flush = [&]() __attribute__((always_inline)) {
         if constexpr (kBatches) {
             if (queued > 0)
-                kernel.PairRows(jobs, queued, queuedLeftA ? stepA : stepB,
-                                queuedLeftA ? stepB : stepA);
+                kernel.PairRows(jobs, queued, queuedLeftA ? stepA : stepB, queuedLeftA ? stepB : stepA);
         }
         queued = 0;
     };
@@ -369,33 +367,31 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         const bool leftA = queued > 0 ? queuedLeftA : drawA;
         return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
     };
-    // A row both spans of which have pixels: one span where they carry on each other, else a pair side by
-    // side, else each alone, first's before second's.
-    auto both = [&](int64_t y) __attribute__((always_inline)) {
-        if (spanA.mFirst + spanA.mCount == spanB.mFirst) {
-            if (sameStep && carriesOn(spanA, spanB)) {
-                spanA.mCount += spanB.mCount;
-                DrawSpan(dest, pitch, y, spanA, stepA, kernel);
-                return;
-            }
-            if constexpr (kPairs) {
-                if (!queue(y, true, spanA, spanB))
-                    DrawSpanPair(dest, pitch, y, spanA, stepA, spanB, stepB, kernel);
-                return;
-            }
-        } else if (spanB.mFirst + spanB.mCount == spanA.mFirst) {
-            if (sameStep && carriesOn(spanB, spanA)) {
-                spanB.mCount += spanA.mCount;
-                DrawSpan(dest, pitch, y, spanB, stepB, kernel);
-                return;
-            }
-            // They do not overlap, so the order of their writes does not matter.
-            if constexpr (kPairs) {
-                if (!queue(y, false, spanB, spanA))
-                    DrawSpanPair(dest, pitch, y, spanB, stepB, spanA, stepA, kernel);
-                return;
-            }
+    // Row y's spans where left's last pixel lies just before right's first: one span where right carries on
+    // left (queued as one alone), else a pair side by side (they do not overlap, so the order of their writes does not matter);
+    // false where neither.
+    auto meet = [&](int64_t y, typename Rows::Span& left, const typename Rows::Values& leftStep,
+                    const typename Rows::Span& right, const typename Rows::Values& rightStep, bool leftA)
+                    __attribute__((always_inline)) {
+        if (sameStep && carriesOn(left, right)) {
+            left.mCount += right.mCount;
+            if (!queueAlone(y, leftA, !leftA))
+                DrawSpan(dest, pitch, y, left, leftStep, kernel);
+            return true;
         }
+        if constexpr (kPairs) {
+            if (!queue(y, leftA, left, right))
+                DrawSpanPair(dest, pitch, y, left, leftStep, right, rightStep, kernel);
+            return true;
+        }
+        return false;
+    };
+    // A row both spans of which have pixels; where they do not meet, each alone, first's before second's.
+    auto both = [&](int64_t y) __attribute__((always_inline)) {
+        if (spanA.mFirst + spanA.mCount == spanB.mFirst && meet(y, spanA, stepA, spanB, stepB, true))
+            return;
+        if (spanB.mFirst + spanB.mCount == spanA.mFirst && meet(y, spanB, stepB, spanA, stepA, false))
+            return;
         DrawSpan(dest, pitch, y, spanA, stepA, kernel);
         DrawSpan(dest, pitch, y, spanB, stepB, kernel);
     };

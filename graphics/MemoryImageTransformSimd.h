@@ -37,17 +37,21 @@ template <typename O, typename L> struct FilteredRunKernels
     // taken as zeros), less 32768, as 16-bit lanes, from the row's pairs of source rows (their
     // first rows at a, their second at b) and weights. With p' = p - 128, a pair gives
     // wa a' + wb b' between -128 (wa + wb) and 127 (wa + wb), so neither a pair nor the row's total
-    // (weights at most 256) leaves 16 signed bits.
-    template <bool WHOLE, int PAIRS>
-    static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a, const uint32_t* const* b,
-                           const V* w, int pairs, int x, int count)
+    // (weights at most 256) leaves 16 signed bits. Without OFFSET the offset, zero, is not added.
+    // Inlined by force: with a few more variants GCC would call it for every vector.
+    template <bool WHOLE, int PAIRS, bool OFFSET = true>
+    [[gnu::always_inline]] static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a,
+                                                  const uint32_t* const* b, const V* w, int pairs, int x,
+                                                  int count)
     {
         V lo = offset, hi = offset;
         for (int p = 0; p < (PAIRS > 0 ? PAIRS : pairs); ++p) {
             V first = L::Flip(Texels<WHOLE>(a[p] + x, count)),
               second = L::Flip(Texels<WHOLE>(b[p] + x, count));
-            lo = O::Add16(lo, L::MulBytes(w[p], L::InterleaveLo(first, second)));
-            hi = O::Add16(hi, L::MulBytes(w[p], L::InterleaveHi(first, second)));
+            const V productLo = L::MulBytes(w[p], L::InterleaveLo(first, second)),
+                    productHi = L::MulBytes(w[p], L::InterleaveHi(first, second));
+            lo = OFFSET || p > 0 ? O::Add16(lo, productLo) : productLo;
+            hi = OFFSET || p > 0 ? O::Add16(hi, productHi) : productHi;
         }
         O::StoreUnpacked(columns + size_t(x) * 4, lo, hi);
     }
@@ -80,23 +84,27 @@ template <typename O, typename L> struct FilteredRunKernels
             // One or two pairs (enlargements and the usual reductions) with the count fixed for the compiler.
             // The last vector of a row of N columns or more ends at the area's end: the columns it
             // takes twice are given the same sums again.
-            auto across = [&](auto fixed) {
+            auto across = [&](auto fixed, auto offsetOn) {
                 constexpr int PAIRS = decltype(fixed)::value;
+                constexpr bool OFFSET = decltype(offsetOn)::value;
                 int x = 0;
                 for (; x + N <= width; x += N)
-                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
+                    SumColumns<true, PAIRS, OFFSET>(columns, start, a, b, w, pairs, x, N);
                 if (x < width && (WIDE || width >= N))
-                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, width - N, N);
+                    SumColumns<true, PAIRS, OFFSET>(columns, start, a, b, w, pairs, width - N, N);
                 else if constexpr (!WIDE)
                     if (x < width)
-                        SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
+                        SumColumns<false, PAIRS, OFFSET>(columns, start, a, b, w, pairs, x, width - x);
             };
+            // A row whose weights down total the unit (most rows of a reduction) has a zero offset.
             if (pairs == 1)
-                across(std::integral_constant<int, 1>());
+                across(std::integral_constant<int, 1>(), std::true_type());
+            else if (pairs == 2 && done == 0 && f.mRowOffset[i] == 0)
+                across(std::integral_constant<int, 2>(), std::false_type());
             else if (pairs == 2)
-                across(std::integral_constant<int, 2>());
+                across(std::integral_constant<int, 2>(), std::true_type());
             else
-                across(std::integral_constant<int, 0>());
+                across(std::integral_constant<int, 0>(), std::true_type());
             if (done > 0)
                 for (int k = 0; k < width * 4; k += 2 * N)
                     O::Store16(sums + k, O::Add16(O::Load16(sums + k), O::Load16(columns + k)));
@@ -308,8 +316,8 @@ template <typename O, typename L> struct FilteredRunKernels
                 Across(
                     width, [&](int j, int first) __attribute__((always_inline)) {
                         if (!OntoOpaque(row, j, first, share))
-                            Put<true, false>(row, j, first, width, FilteredRunStretch::BLEND, O::Load(from + first),
-                                      pixels, k);
+                            Put<true, false>(row, j, first, width, FilteredRunStretch::BLEND,
+                                             O::Load(from + first), pixels, k);
                     });
             }
             return;

@@ -130,8 +130,10 @@ template <typename O, typename L> struct FilteredRunKernels
             uint32_t* const dest = f.mDest;
             alignas(32) uint32_t pixels[N];
             const OpaqueBlend k;
+            // A copy for the rows down, whose fields can stay in registers for the same reason.
+            const FilteredRunStretch down = f;
             for (int i = 0; i < height; ++i) {
-                ColumnSums<WIDE>(f, i);
+                ColumnSums<WIDE>(down, i);
                 uint32_t* const row = dest + size_t(i) * pitch;
                 auto step = [&](int j, int first) __attribute__((always_inline))
                 {

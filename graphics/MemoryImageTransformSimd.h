@@ -216,7 +216,8 @@ template <typename O, typename L> struct FilteredRunKernels
     // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
     // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay
     // in registers rather than being built again for every vector. SHORT_BLEND says whether a whole
-    // vector's blend tries the short forms first (a caller that has tried them already says not).
+    // vector's blend tries the short forms first (a caller that has tried them already says not):
+    // onto opaque pixels before the clear vector's, since that form leaves them as they were too.
     template <bool WIDE, bool SHORT_BLEND = true>
     [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
                                            uint32_t* pixels, const OpaqueBlend& k)
@@ -237,7 +238,7 @@ template <typename O, typename L> struct FilteredRunKernels
         if (first != j)
             value = FromDrawn(value, j, first);
         if (WIDE || width - first >= N) {
-            if (SHORT_BLEND && (O::AllZero(O::And(value, k.mAlpha)) || OverOpaque(row + first, value, k)))
+            if (SHORT_BLEND && (OverOpaque(row + first, value, k) || O::AllZero(O::And(value, k.mAlpha))))
                 return;
             O::Store(pixels, value);
             return Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);

@@ -194,6 +194,8 @@ template <typename O, typename L> struct FilteredRunKernels
           mAlpha = O::Hidden(O::Set32(0xFF000000));
     };
 
+    static bool AllClear(V s, const OpaqueBlend& k) { return O::AllZero(O::And(s, k.mAlpha)); }
+
     // The blend of s onto the vector of pixels at p where all of them are opaque: each channel
     // (d (256 - a) >> 8) + (s a >> 8), as the split blend gives it. Each channel is taken in the high
     // byte of a 16-bit lane, so that the high half of its product is the shifted share. No byte of
@@ -215,10 +217,15 @@ template <typename O, typename L> struct FilteredRunKernels
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
     // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
     // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay
-    // in registers rather than being built again for every vector. SHORT_BLEND says whether a whole
-    // vector's blend tries the short forms first (a caller that has tried them already says not):
-    // onto opaque pixels before the clear vector's, since that form leaves them as they were too.
-    template <bool WIDE, bool SHORT_BLEND = true>
+    // in registers rather than being built again for every vector. SHORT says which short forms a
+    // whole vector's blend tries first, and in which order.
+    enum Short
+    {
+        OPAQUE_FIRST, // onto opaque pixels, then a clear vector (the other form leaves both as they were)
+        CLEAR_FIRST,  // the other way round, for pictures with clear margins (the effect cells)
+        TRIED         // neither: the caller has tried them
+    };
+    template <bool WIDE, Short SHORT = OPAQUE_FIRST>
     [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
                                            uint32_t* pixels, const OpaqueBlend& k)
     {
@@ -238,7 +245,9 @@ template <typename O, typename L> struct FilteredRunKernels
         if (first != j)
             value = FromDrawn(value, j, first);
         if (WIDE || width - first >= N) {
-            if (SHORT_BLEND && (OverOpaque(row + first, value, k) || O::AllZero(O::And(value, k.mAlpha))))
+            if (SHORT == OPAQUE_FIRST && (OverOpaque(row + first, value, k) || AllClear(value, k)))
+                return;
+            if (SHORT == CLEAR_FIRST && (AllClear(value, k) || OverOpaque(row + first, value, k)))
                 return;
             O::Store(pixels, value);
             return Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);
@@ -273,8 +282,8 @@ template <typename O, typename L> struct FilteredRunKernels
                             return O::Srl16(
                                 O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
                         };
-                        Put<true>(row, j, first, width, out, L::PackPairSums(sums(at), sums(at + N)), pixels,
-                                  k);
+                        Put<true, CLEAR_FIRST>(row, j, first, width, out,
+                                               L::PackPairSums(sums(at), sums(at + N)), pixels, k);
                     });
             }
         });
@@ -319,7 +328,7 @@ template <typename O, typename L> struct FilteredRunKernels
                 Across(
                     width, [&](int j, int first) __attribute__((always_inline)) {
                         if (!OntoOpaque(row, j, first, share))
-                            Put<true, false>(row, j, first, width, FilteredRunStretch::BLEND,
+                            Put<true, TRIED>(row, j, first, width, FilteredRunStretch::BLEND,
                                              O::Load(from + first), pixels, k);
                     });
             }

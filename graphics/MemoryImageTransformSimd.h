@@ -129,7 +129,7 @@ template <typename O, typename L> struct FilteredRunKernels
             const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
             uint32_t* const dest = f.mDest;
             alignas(32) uint32_t pixels[N];
-            const OpaqueBlend k;
+            const OpaqueBlend opaque;
             // A copy for the rows down, whose fields can stay in registers for the same reason.
             const FilteredRunStretch down = f;
             for (int i = 0; i < height; ++i) {
@@ -155,7 +155,7 @@ template <typename O, typename L> struct FilteredRunKernels
                         }
                         part[g] = O::Srl32(sum, 16);
                     }
-                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels, k);
+                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels, opaque);
                 };
                 if constexpr (WIDE)
                     Across(width, step);
@@ -269,7 +269,7 @@ template <typename O, typename L> struct FilteredRunKernels
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
         ByOutput(output, [&](auto out) {
-            const OpaqueBlend k;
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const FilterRowPair& pair = pairs[rowFirst[i]];
                 const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
@@ -283,7 +283,7 @@ template <typename O, typename L> struct FilteredRunKernels
                                 O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
                         };
                         Put<true, CLEAR_FIRST>(row, j, first, width, out,
-                                               L::PackPairSums(sums(at), sums(at + N)), pixels, k);
+                                               L::PackPairSums(sums(at), sums(at + N)), pixels, opaque);
                     });
             }
         });
@@ -320,7 +320,7 @@ template <typename O, typename L> struct FilteredRunKernels
         alignas(32) uint32_t pixels[N];
         if (width >= N && output == FilteredRunStretch::BLEND) {
             // The usual case, written out so that only the last vector of a row is masked.
-            const OpaqueBlend k;
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const uint32_t* const from = values + size_t(i) * size_t(width);
                 const uint32_t* const share = shares + size_t(i) * size_t(width);
@@ -329,21 +329,21 @@ template <typename O, typename L> struct FilteredRunKernels
                     width, [&](int j, int first) __attribute__((always_inline)) {
                         if (!OntoOpaque(row, j, first, share))
                             Put<true, TRIED>(row, j, first, width, FilteredRunStretch::BLEND,
-                                             O::Load(from + first), pixels, k);
+                                             O::Load(from + first), pixels, opaque);
                     });
             }
             return;
         }
         auto rows = [&](auto fixed) {
             constexpr bool WIDE = decltype(fixed)::value;
-            const OpaqueBlend k;
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const uint32_t* const from = values + size_t(i) * size_t(width);
                 uint32_t* const row = dest + size_t(i) * pitch;
                 for (int j = 0; j < width; j += N) {
                     const int first = LastVectorAt<WIDE>(j, width);
                     const V value = WIDE ? Texels<true>(from + first, N) : Texels<false>(from, width);
-                    Put<WIDE>(row, j, first, width, output, value, pixels, k);
+                    Put<WIDE>(row, j, first, width, output, value, pixels, opaque);
                 }
             }
         };

@@ -368,8 +368,8 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
     };
     // Row y's spans where left's last pixel lies just before right's first: one span where right carries on
-    // left (queued as one alone), else a pair side by side (they do not overlap, so the order of their writes does not matter);
-    // false where neither.
+    // left (queued as a span alone), else a pair side by side (they do not overlap, so the order of their
+    // writes does not matter); false where neither.
     auto meet = [&](int64_t y, typename Rows::Span& left, const typename Rows::Values& leftStep,
                     const typename Rows::Span& right, const typename Rows::Values& rightStep, bool leftA)
                     __attribute__((always_inline)) {

@@ -313,8 +313,6 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
                 return false;
         return true;
     };
-    typename Rows::Span spanA{};
-    typename Rows::Span spanB{};
     // A kernel that takes many rows of pairs at once gets them so, as long as the left span's triangle stays
     // the same; rows are drawn in any order, each row's pixels written once.
     constexpr bool kBatches = requires { typename Kernel::PairJob; };
@@ -358,14 +356,11 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     };
     // One span alone, as on a quad's top and bottom rows, joins the rows queued: as the left one of a pair
     // whose right has no pixel, or the right one of a pair whose left has none.
-    auto queueAlone = [&](int64_t y, bool drawA, bool drawB) __attribute__((always_inline)) {
-        if (drawA == drawB)
-            return false;
-        const auto& only = drawA ? spanA : spanB;
+    auto queueAlone = [&](int64_t y, bool onA, const typename Rows::Span& only) __attribute__((always_inline)) {
         typename Rows::Span none = only;
         none.mCount = 0;
-        const bool leftA = queued > 0 ? queuedLeftA : drawA;
-        return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
+        const bool leftA = queued > 0 ? queuedLeftA : onA;
+        return onA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
     };
     // Row y's spans where left's last pixel lies just before right's first: one span where right carries on
     // left (queued as a span alone), else a pair side by side (they do not overlap, so the order of their
@@ -375,7 +370,7 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
                     __attribute__((always_inline)) {
         if (sameStep && carriesOn(left, right)) {
             left.mCount += right.mCount;
-            if (!queueAlone(y, leftA, !leftA))
+            if (!queueAlone(y, leftA, left))
                 DrawSpan(dest, pitch, y, left, leftStep, kernel);
             return true;
         }
@@ -386,34 +381,49 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         }
         return false;
     };
-    // A row both spans of which have pixels; where they do not meet, each alone, first's before second's.
-    auto both = [&](int64_t y) __attribute__((always_inline)) {
-        if (spanA.mFirst + spanA.mCount == spanB.mFirst && meet(y, spanA, stepA, spanB, stepB, true))
-            return;
-        if (spanB.mFirst + spanB.mCount == spanA.mFirst && meet(y, spanB, stepB, spanA, stepA, false))
-            return;
-        DrawSpan(dest, pitch, y, spanA, stepA, kernel);
-        DrawSpan(dest, pitch, y, spanB, stepB, kernel);
+    // Row y's spans, either without pixels where its count is 0; where both have pixels and do not meet, each
+    // alone, first's before second's.
+    auto row = [&](int64_t y, typename Rows::Span& spanA, typename Rows::Span& spanB)
+                   __attribute__((always_inline)) {
+        if (spanA.mCount > 0 && spanB.mCount > 0) {
+            if (spanA.mFirst + spanA.mCount == spanB.mFirst && meet(y, spanA, stepA, spanB, stepB, true))
+                return;
+            if (spanB.mFirst + spanB.mCount == spanA.mFirst && meet(y, spanB, stepB, spanA, stepA, false))
+                return;
+            DrawSpan(dest, pitch, y, spanA, stepA, kernel);
+            DrawSpan(dest, pitch, y, spanB, stepB, kernel);
+        } else if (spanA.mCount > 0 || spanB.mCount > 0) {
+            const bool onA = spanA.mCount > 0;
+            const auto& only = onA ? spanA : spanB;
+            if (!queueAlone(y, onA, only))
+                DrawSpan(dest, pitch, y, only, onA ? stepA : stepB, kernel);
+        }
     };
     // Rows above the clip are only stepped over.
     for (; a.Row() < endA && a.Row() < box.mTop; a.Advance()) {
     }
     for (; b.Row() < endB && b.Row() < box.mTop; b.Advance()) {
     }
+    // Where both triangles are on the same rows, each walks a block of them on its own, with less to hold
+    // at once, before the block's rows are drawn.
+    constexpr int kBlock = 32;
+    typename Rows::Span blockA[kBlock];
+    typename Rows::Span blockB[kBlock];
+    auto walk = [&](Rows& rows, typename Rows::Span* spans, int n) __attribute__((always_inline)) {
+        for (int k = 0; k < n; ++k, rows.Advance())
+            if (!rows.SpanOf(kernel, box, spans[k]))
+                spans[k].mCount = 0;
+    };
     for (;;) {
         const bool liveA = a.Row() < endA;
         const bool liveB = b.Row() < endB;
         if (liveA && liveB && a.Row() == b.Row()) {
-            // Both triangles on each row until either ends: most of a quad.
-            for (const int64_t stop = std::min(endA, endB); a.Row() < stop; a.Advance(), b.Advance()) {
-                const int64_t y = a.Row();
-                const bool drawA = a.SpanOf(kernel, box, spanA);
-                const bool drawB = b.SpanOf(kernel, box, spanB);
-                if (drawA && drawB)
-                    both(y);
-                else if ((drawA || drawB) && !queueAlone(y, drawA, drawB))
-                    DrawSpan(dest, pitch, y, drawA ? spanA : spanB, drawA ? stepA : stepB, kernel);
-            }
+            const int64_t y = a.Row();
+            const int n = static_cast<int>(std::min<int64_t>(std::min(endA, endB) - y, kBlock));
+            walk(a, blockA, n);
+            walk(b, blockB, n);
+            for (int k = 0; k < n; ++k)
+                row(y + k, blockA[k], blockB[k]);
             continue;
         }
         if (!liveA && !liveB)
@@ -421,9 +431,9 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         // The one triangle on the row, as on a quad's top and bottom rows.
         const bool onA = liveA && (!liveB || a.Row() < b.Row());
         Rows& rows = onA ? a : b;
-        auto& span = onA ? spanA : spanB;
+        typename Rows::Span span;
         const int64_t y = rows.Row();
-        if (rows.SpanOf(kernel, box, span) && !queueAlone(y, onA, !onA))
+        if (rows.SpanOf(kernel, box, span) && !queueAlone(y, onA, span))
             DrawSpan(dest, pitch, y, span, onA ? stepA : stepB, kernel);
         rows.Advance();
     }

@@ -106,6 +106,22 @@ struct Avx2SpanOps
         first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
         second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
     }
+    // Bytes 0..7 (Lo) or 8..15 (Hi) of each half into the high bytes of 16-bit lanes: two pixels a half.
+    static V WidenLo8(V v) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), v); }
+    static V WidenHi8(V v) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), v); }
+    // The low 16 bits of each 32-bit lane into the four 16-bit lanes its pixel has after WidenLo8 or WidenHi8.
+    static V SpreadLo16(V w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                                       0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+    }
+    static V SpreadHi16(V w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
+                                                       9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V PackSatU16(V low, V high) { return _mm256_packus_epi16(low, high); }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
     static V DivF(V a, V b)

@@ -95,6 +95,21 @@ template <typename O> struct SpanRowKernels
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
         }
+
+        // The whole store in 16-bit lanes, every lane one sum (c x ka >> 8) + (d x kd >> 8): a blend lane
+        // scales c by sa (unless it comes premultiplied) and d by 255 - sa, an opaque lane keeps c and a
+        // skipped one d, each by a weight of 256. A premultiplied channel is at most sa, so no sum carries
+        // past 254 and the saturating pack is the scalar store's plain sum.
+        template <bool PREMULTIPLIED> [[gnu::always_inline]] static V Over(V d, V c, V sa, V opaque, V skip)
+        {
+            const V k256 = O::Set32(256);
+            const V ka = O::AndNot(skip, PREMULTIPLIED ? k256 : O::Select(opaque, k256, sa));
+            const V kd = O::Select(skip, k256, O::AndNot(opaque, O::Sub32(O::Set32(255), sa)));
+            auto half = [&](V cw, V dw, V kaw, V kdw) { return O::Add16(O::MulHi16(cw, kaw), O::MulHi16(dw, kdw)); };
+            const V low = half(O::WidenLo8(c), O::WidenLo8(d), O::SpreadLo16(ka), O::SpreadLo16(kd));
+            const V high = half(O::WidenHi8(c), O::WidenHi8(d), O::SpreadHi16(ka), O::SpreadHi16(kd));
+            return O::Or(O::PackSatU16(low, high), O::AndNot(skip, O::Set32(0xFF000000u)));
+        }
     };
 
     template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Dest16
@@ -143,31 +158,34 @@ template <typename O> struct SpanRowKernels
     }
 
     // The scalar stores' decision on every lane: skipped lanes keep their pixel, opaque ones take the
-    // colour, the others blend the premultiplied colour that blendColour() makes by sa. Clear texels
-    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
-    // blend are made only where some lane needs them.
-    template <class D, class BlendColour>
-    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour,
-                                                   const BlendColour& blendColour, V sa, V opaque, V skip)
+    // colour, the others blend the colour premultiplied by sa (made here unless it comes so). Clear texels
+    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the blend
+    // are made only where some lane needs them.
+    template <class D, bool PREMULTIPLIED>
+    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour, V sa, V opaque, V skip)
     {
         if (O::AllSet(skip))
             return;
         const V d = D::Load(dest);
-        const V opaqueColour = D::Opaque(colour);
         if (O::AllSet(O::Or(opaque, skip))) {
-            D::Store(dest, O::Select(skip, d, opaqueColour));
+            D::Store(dest, O::Select(skip, d, D::Opaque(colour)));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa, O::Or(opaque, skip)));
-        D::Store(dest, O::Select(skip, d, result));
+        if constexpr (requires { D::template Over<PREMULTIPLIED>(d, colour, sa, opaque, skip); }) {
+            D::Store(dest, D::template Over<PREMULTIPLIED>(d, colour, sa, opaque, skip));
+        } else {
+            const V blendColour = PREMULTIPLIED ? colour : ScaleBy(colour, sa);
+            const V result =
+                O::Select(opaque, D::Opaque(colour), D::Blend(d, blendColour, sa, O::Or(opaque, skip)));
+            D::Store(dest, O::Select(skip, d, result));
+        }
     }
 
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(
-            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D, true>(dest, s, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+                             O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -360,8 +378,7 @@ template <typename O> struct SpanRowKernels
         const V skip = BLEND ? O::Or(Clear(x), past) : past;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            StoreMasked<D>(
-                dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
+            StoreMasked<D, SMOOTH>(dest, x, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
@@ -369,8 +386,7 @@ template <typename O> struct SpanRowKernels
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            StoreMasked<D>(
-                dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
+            StoreMasked<D, SMOOTH>(dest, m, sa, opaque, skip);
         }
     }
 
@@ -432,14 +448,26 @@ template <typename O> struct SpanRowKernels
         const bool oneRow = MayKeepToRow(span, count);
         const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
         const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
+        if constexpr (!SMOOTH) {
+            if (inOrder) {
+                int i = 0;
+                for (; i + N <= count; i += N)
+                    TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(inOrder + i), span, O::Zero());
+                if (i < count) {
+                    const size_t n = static_cast<size_t>(count - i);
+                    alignas(32) uint32_t last[N] = {};
+                    CopyIn(last, inOrder + i, n);
+                    TexturedLast<D, false, BLEND, TINT>(dest + i, n, O::Load(last), span);
+                }
+                return;
+            }
+        }
         const size_t below = span.mWidth;
         auto texels = [&](int at, bool whole) {
-            if (whole && inOrder) {
-                if constexpr (SMOOTH)
+            if constexpr (SMOOTH) {
+                if (whole && inOrder)
                     return BilinearMix(u, v, O::Load(inOrder + at), O::Load(inOrder + at + 1),
                                        O::Load(inOrder + at + below), O::Load(inOrder + at + below + 1));
-                else
-                    return O::Load(inOrder + at);
             }
             if constexpr (O::kPermute) {
                 if (whole && row) {

@@ -99,6 +99,22 @@ struct Sse2SpanOps
         first = _mm_castps_si128(_mm_shuffle_ps(low, high, 0x88));
         second = _mm_castps_si128(_mm_shuffle_ps(low, high, 0xDD));
     }
+    // Bytes 0..7 (Lo) or 8..15 (Hi) into the high bytes of 16-bit lanes: two pixels each.
+    static V WidenLo8(V v) { return _mm_unpacklo_epi8(_mm_setzero_si128(), v); }
+    static V WidenHi8(V v) { return _mm_unpackhi_epi8(_mm_setzero_si128(), v); }
+    // The low 16 bits of each 32-bit lane into the four 16-bit lanes its pixel has after WidenLo8 or WidenHi8.
+    static V SpreadLo16(V w)
+    {
+        const V pair = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0);
+        return _mm_unpacklo_epi32(pair, pair);
+    }
+    static V SpreadHi16(V w)
+    {
+        const V pair = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0);
+        return _mm_unpackhi_epi32(pair, pair);
+    }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V PackSatU16(V low, V high) { return _mm_packus_epi16(low, high); }
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
     static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }

@@ -46,6 +46,7 @@ struct Avx2SpanOps
         std::memcpy(&eight, p, 8);
         return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     }
+    static uint32_t First32(V v) { return uint32_t(_mm256_cvtsi256_si32(v)); }
     static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }

@@ -500,6 +500,83 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
+    // Where both runs of an upright row read one texture row at most a texel a pixel, and every texel from the
+    // row's first to N past its last (with the row below and one more for bilinear texels) lies inside the
+    // texture, that row; else null. The runs meet where the triangles do, so their texels at the split lie 0 or
+    // 1 apart unless rounding takes them further: then each vector's lanes read within N of its first lane's.
+    template <bool SMOOTH>
+    static const uint32_t* UprightRow(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second)
+    {
+        const int split = job.mSplit, count = job.mCount;
+        if (count <= 0)
+            return nullptr;
+        auto at = [](uint32_t x) { return SMOOTH ? int64_t(static_cast<int32_t>(x)) : int64_t(x); };
+        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        const int64_t u1 = at(job.mU), u1Last = u1 + int64_t(split - 1) * first.mStepU;
+        const int64_t u2 = at(job.mSecondU), u2Last = u2 + int64_t(count - split - 1) * second.mStepU;
+        int64_t row, from, to;
+        if (split > 0 && split < count) {
+            const int64_t jump = (u2 >> 16) - (u1Last >> 16);
+            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 || (at(job.mV) >> 16) != (at(job.mSecondV) >> 16))
+                return nullptr;
+            row = at(job.mV) >> 16;
+            from = u1 >> 16;
+            to = u2Last >> 16;
+        } else {
+            const bool one = split > 0;
+            const int64_t last = one ? u1Last : u2Last;
+            if (last > high)
+                return nullptr;
+            row = at(one ? job.mV : job.mSecondV) >> 16;
+            from = (one ? u1 : u2) >> 16;
+            to = last >> 16;
+        }
+        const int64_t base = row * int64_t(first.mWidth);
+        if (base + from < 0 || base + to + (N - 1) + (SMOOTH ? int64_t(first.mWidth) + 1 : 0) >= int64_t(first.mCount))
+            return nullptr;
+        return first.mTexels + base;
+    }
+
+    // One such row in one pass: each vector picks its lanes' positions from the run they lie in, and its texels
+    // from the N of the texture row at its first lane's.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* row,
+                            const TexturedRun& span, uint32_t secondStep, V laneU1, V laneU2, V stepU1,
+                            V stepU2)
+    {
+        const V lanes = O::Lanes();
+        const int count = job.mCount;
+        V u1 = O::Add32(O::Set32(job.mU), laneU1);
+        const uint32_t back = uint32_t(job.mSplit);
+        // The second run's lanes count from pixel split, so those before it lie at negative steps.
+        V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
+        const V splitAt = O::Set32(back);
+        const V v1 = O::Set32(job.mV), v2 = O::Set32(job.mSecondV);
+        const size_t below = span.mWidth;
+        auto texels = [&](int i) {
+            const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(i))));
+            const V u = O::Select(inFirst, u1, u2);
+            const uint32_t lead = O::First32(u);
+            const int32_t t0 = SMOOTH ? static_cast<int32_t>(lead) >> 16 : int32_t(lead >> 16);
+            const V offsets = O::Sub32(SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16), O::Set32(uint32_t(t0)));
+            const uint32_t* p = row + t0;
+            if constexpr (SMOOTH)
+                return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(p), offsets),
+                                   O::Permute(O::Load(p + 1), offsets), O::Permute(O::Load(p + below), offsets),
+                                   O::Permute(O::Load(p + below + 1), offsets));
+            else
+                return O::Permute(O::Load(p), offsets);
+        };
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
+            u1 = O::Add32(u1, stepU1);
+            u2 = O::Add32(u2, stepU2);
+        }
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
+    }
+
     // Rows of two runs side by side: each lane takes its texture position from the run its pixel lies in.
     // Turned sprites' two triangles meet so on most rows, and one call then serves both spans with one last
     // few. The lanes' offsets by the steps are made once for all the rows.
@@ -514,10 +591,24 @@ template <typename O> struct SpanRowKernels
         const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
         const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
                 stepV2 = O::Set32(second.mStepV * uint32_t(N));
+        // Rows of an upright draw keep to one texture row; those stepping a texel a pixel and long enough to
+        // pay for their call go one span at a time, each reading its texels in order.
+        [[maybe_unused]] const bool upright = first.mStepV == 0 && second.mStepV == 0 && first.mStepU <= 0x10000u &&
+                             second.mStepU <= 0x10000u;
+        [[maybe_unused]] const bool inOrder = first.mStepU == 0x10000u && second.mStepU == 0x10000u;
         for (int k = 0; k < n; ++k) {
             const TexturedRowJob& job = jobs[k];
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);
             const int split = job.mSplit, count = job.mCount;
+            if constexpr (O::kPermute) {
+                if (upright && (!inOrder || count < 4 * N)) {
+                    if (const uint32_t* row = UprightRow<SMOOTH>(job, first, second)) {
+                        UprightPair<D, SMOOTH, BLEND, TINT>(dest, job, row, span, second.mStepU, laneU1, laneU2,
+                                                            stepU1, stepU2);
+                        continue;
+                    }
+                }
+            }
             // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
             if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
                 TexturedRun one = first, two = second;

@@ -3,6 +3,7 @@
 // on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
 // store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
 // halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -500,72 +501,76 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
-    // Where both runs of an upright row read one texture row at most a texel a pixel, and every texel from the
-    // row's first to N past its last (with the row below and one more for bilinear texels) lies inside the
-    // texture, that row; else null. The runs meet where the triangles do, so their texels at the split lie 0 or
-    // 1 apart unless rounding takes them further: then each vector's lanes read within N of its first lane's.
+    // Where both runs of an upright row read one texture row at most a texel a pixel, the flat index of that
+    // row's first texel (mBase) and the texels of the row's first and last pixels along it. The runs meet where
+    // the triangles do, so their texels at the split lie 0 or 1 apart unless rounding takes them further: then
+    // each vector's lanes read within N of its first lane's.
+    struct Upright
+    {
+        int64_t mBase, mFrom, mTo;
+    };
     template <bool SMOOTH>
-    static const uint32_t* UprightRow(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second)
+    static bool UprightOf(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second, Upright& r)
     {
         const int split = job.mSplit, count = job.mCount;
         if (count <= 0)
-            return nullptr;
+            return false;
         auto at = [](uint32_t x) { return SMOOTH ? int64_t(static_cast<int32_t>(x)) : int64_t(x); };
         const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
         const int64_t u1 = at(job.mU), u1Last = u1 + int64_t(split - 1) * first.mStepU;
         const int64_t u2 = at(job.mSecondU), u2Last = u2 + int64_t(count - split - 1) * second.mStepU;
-        int64_t row, from, to;
+        int64_t row;
         if (split > 0 && split < count) {
             const int64_t jump = (u2 >> 16) - (u1Last >> 16);
-            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 || (at(job.mV) >> 16) != (at(job.mSecondV) >> 16))
-                return nullptr;
+            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 ||
+                (at(job.mV) >> 16) != (at(job.mSecondV) >> 16))
+                return false;
             row = at(job.mV) >> 16;
-            from = u1 >> 16;
-            to = u2Last >> 16;
+            r.mFrom = u1 >> 16;
+            r.mTo = u2Last >> 16;
         } else {
             const bool one = split > 0;
             const int64_t last = one ? u1Last : u2Last;
             if (last > high)
-                return nullptr;
+                return false;
             row = at(one ? job.mV : job.mSecondV) >> 16;
-            from = (one ? u1 : u2) >> 16;
-            to = last >> 16;
+            r.mFrom = (one ? u1 : u2) >> 16;
+            r.mTo = last >> 16;
         }
-        const int64_t base = row * int64_t(first.mWidth);
-        if (base + from < 0 || base + to + (N - 1) + (SMOOTH ? int64_t(first.mWidth) + 1 : 0) >= int64_t(first.mCount))
-            return nullptr;
-        return first.mTexels + base;
+        r.mBase = row * int64_t(first.mWidth);
+        return true;
     }
 
     // One such row in one pass: each vector picks its lanes' positions from the run they lie in, and its texels
-    // from the N of the texture row at its first lane's.
+    // from the N at its first lane's. upper holds the texels of the row from origin on (lower those of the row
+    // below for bilinear texels), and N + 1 past each vector's first lane's.
     template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* row,
-                            const TexturedRun& span, uint32_t secondStep, V laneU1, V laneU2, V stepU1,
-                            V stepU2)
+    static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* upper,
+                            const uint32_t* lower, int32_t origin, const TexturedRun& span, uint32_t secondStep,
+                            V laneU1, V laneU2, V stepU1, V stepU2)
     {
         const V lanes = O::Lanes();
         const int count = job.mCount;
         V u1 = O::Add32(O::Set32(job.mU), laneU1);
-        const uint32_t back = uint32_t(job.mSplit);
         // The second run's lanes count from pixel split, so those before it lie at negative steps.
+        const uint32_t back = uint32_t(job.mSplit);
         V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
         const V splitAt = O::Set32(back);
         const V v1 = O::Set32(job.mV), v2 = O::Set32(job.mSecondV);
-        const size_t below = span.mWidth;
         auto texels = [&](int i) {
             const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(i))));
             const V u = O::Select(inFirst, u1, u2);
             const uint32_t lead = O::First32(u);
             const int32_t t0 = SMOOTH ? static_cast<int32_t>(lead) >> 16 : int32_t(lead >> 16);
             const V offsets = O::Sub32(SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16), O::Set32(uint32_t(t0)));
-            const uint32_t* p = row + t0;
+            const size_t at = size_t(t0 - origin);
             if constexpr (SMOOTH)
-                return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(p), offsets),
-                                   O::Permute(O::Load(p + 1), offsets), O::Permute(O::Load(p + below), offsets),
-                                   O::Permute(O::Load(p + below + 1), offsets));
+                return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(upper + at), offsets),
+                                   O::Permute(O::Load(upper + at + 1), offsets),
+                                   O::Permute(O::Load(lower + at), offsets),
+                                   O::Permute(O::Load(lower + at + 1), offsets));
             else
-                return O::Permute(O::Load(p), offsets);
+                return O::Permute(O::Load(upper + at), offsets);
         };
         int i = 0;
         for (; i + N <= count; i += N) {
@@ -575,6 +580,22 @@ template <typename O> struct SpanRowKernels
         }
         if (i < count)
             TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
+    }
+
+    // An upright row whose texels reach past the texture, as a sprite's last rows and its first do for bilinear
+    // texels, reads them from copies: each texel as the scalar kernel reads it, 0 outside.
+    static constexpr int64_t UPRIGHT_COPY = 128;
+
+    // length texels from the flat index from on, 0 where they lie outside the texture (mCount below 2^31, so an
+    // index that wraps below 0 lies outside too).
+    static void CopyTexels(uint32_t* copy, const TexturedRun& span, int64_t from, int64_t length)
+    {
+        const int64_t low = std::min(std::max(-from, int64_t(0)), length);
+        const int64_t high = std::max(std::min(int64_t(span.mCount) - from, length), low);
+        std::memset(copy, 0, size_t(low) * sizeof(uint32_t));
+        if (high > low)
+            std::memcpy(copy + low, span.mTexels + from + low, size_t(high - low) * sizeof(uint32_t));
+        std::memset(copy + high, 0, size_t(length - high) * sizeof(uint32_t));
     }
 
     // Rows of two runs side by side: each lane takes its texture position from the run its pixel lies in.
@@ -596,16 +617,34 @@ template <typename O> struct SpanRowKernels
         [[maybe_unused]] const bool upright = first.mStepV == 0 && second.mStepV == 0 && first.mStepU <= 0x10000u &&
                              second.mStepU <= 0x10000u;
         [[maybe_unused]] const bool inOrder = first.mStepU == 0x10000u && second.mStepU == 0x10000u;
+        [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
         for (int k = 0; k < n; ++k) {
             const TexturedRowJob& job = jobs[k];
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);
             const int split = job.mSplit, count = job.mCount;
             if constexpr (O::kPermute) {
                 if (upright && (!inOrder || count < 4 * N)) {
-                    if (const uint32_t* row = UprightRow<SMOOTH>(job, first, second)) {
-                        UprightPair<D, SMOOTH, BLEND, TINT>(dest, job, row, span, second.mStepU, laneU1, laneU2,
-                                                            stepU1, stepU2);
-                        continue;
+                    Upright r;
+                    if (UprightOf<SMOOTH>(job, first, second, r)) {
+                        const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
+                        const int64_t length = r.mTo - r.mFrom + N + 1;
+                        const uint32_t *upper = nullptr, *lower = nullptr;
+                        if (from >= 0 && r.mBase + r.mTo + N + (SMOOTH ? width + 1 : 0) <= int64_t(span.mCount)) {
+                            upper = span.mTexels + from;
+                            lower = upper + width;
+                        } else if (length <= UPRIGHT_COPY && span.mCount < 0x80000000u) {
+                            CopyTexels(copy, span, from, length);
+                            upper = copy;
+                            if constexpr (SMOOTH) {
+                                CopyTexels(copy + UPRIGHT_COPY, span, from + width, length);
+                                lower = copy + UPRIGHT_COPY;
+                            }
+                        }
+                        if (upper) {
+                            UprightPair<D, SMOOTH, BLEND, TINT>(dest, job, upper, lower, int32_t(r.mFrom), span,
+                                                                second.mStepU, laneU1, laneU2, stepU1, stepU2);
+                            continue;
+                        }
                     }
                 }
             }

@@ -410,8 +410,12 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x108000, lastRow, 0x10000, 0, 17, 7, 0x108000 + 7 * 0x10000, lastRow, 0x10000},
         {0x118000, lastRow, 0x10000, 0, 17, 7, 0x118000 + 7 * 0x10000, lastRow, 0x10000},
         {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36, 20, 0x18000 + 20 * 0xCCCC, rowAbove + 0x9000, 0xCCCC},
-        // ... from a negative position.
+        // ... from a negative position, on the first row or above it, and long past the texture's end.
         {0xFFFF8000, 0x18000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x18000, 0xCCCC},
+        {0xFFFF8000, 0x08000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x09000, 0xCCCC},
+        {0x28000, 0xFFFF8000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0xFFFF9000, 0xCCCC},
+        {0x08000, lastRow + 0x8000, 0x10000, 0, 39, 17, 0x08000 + 17 * 0x10000, lastRow + 0x8000, 0x10000},
+        {0x08000, lastRow + 0x8000, 0x8000, 0, 150, 70, 0x08000 + 70 * 0x8000, lastRow + 0x8000, 0x8000},
     };
     std::vector<uint8_t> reference;
     auto run = [&](auto store, auto bitsTag) {

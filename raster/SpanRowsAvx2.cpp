@@ -70,11 +70,8 @@ struct Avx2SpanOps
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V MulLo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
-    // The full product of two values below 65536.
-    static V Mul16To32(V a, V b)
-    {
-        return _mm256_add_epi32(_mm256_mullo_epi16(a, b), _mm256_slli_epi32(_mm256_mulhi_epu16(a, b), 16));
-    }
+    // The full product of two values below 65536: it fits the low 32 bits.
+    static V Mul16To32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     static V LessUnsigned(V a, V b)
     {
         const V sign = _mm256_set1_epi32(int(0x80000000u));

@@ -134,6 +134,15 @@ template <typename O> struct SpanRowKernels
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
         }
+
+        // The whole store with one pack: an opaque lane scales its colour by 256 and, as a blend by 255, the
+        // pixel by 0.
+        template <bool PREMULTIPLIED> [[gnu::always_inline]] static V Over(V d, V c, V sa, V opaque, V skip)
+        {
+            const V source = PREMULTIPLIED ? c : ScaleBy(c, O::Select(opaque, O::Set32(256), sa));
+            const V blend = Blend(d, source, O::Or(sa, O::And(opaque, O::Set32(255))), skip);
+            return O::Select(skip, d, blend);
+        }
     };
     using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
     using DestRgb555 = Dest16<0x7C00u, 9, 0x3E0u, 6>;

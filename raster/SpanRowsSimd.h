@@ -626,6 +626,8 @@ template <typename O> struct SpanRowKernels
         [[maybe_unused]] const bool upright = first.mStepV == 0 && second.mStepV == 0 && first.mStepU <= 0x10000u &&
                              second.mStepU <= 0x10000u;
         [[maybe_unused]] const bool inOrder = first.mStepU == 0x10000u && second.mStepU == 0x10000u;
+        // A turned quad's runs step too far down for any span of a whole vector to keep to one texture row.
+        const bool alongRows = MayKeepToRow(first, N) || MayKeepToRow(second, N);
         [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
         for (int k = 0; k < n; ++k) {
             const TexturedRowJob& job = jobs[k];
@@ -658,7 +660,7 @@ template <typename O> struct SpanRowKernels
                 }
             }
             // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
-            if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
+            if (alongRows && (MayKeepToRow(first, split) || MayKeepToRow(second, count - split))) {
                 TexturedRun one = first, two = second;
                 one.mU = job.mU;
                 one.mV = job.mV;

@@ -47,6 +47,7 @@ struct Avx2SpanOps
         return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     }
     static uint32_t First32(V v) { return uint32_t(_mm256_cvtsi256_si32(v)); }
+    static V BroadcastFirst(V v) { return _mm256_broadcastd_epi32(_mm256_castsi256_si128(v)); }
     static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }

@@ -566,13 +566,14 @@ template <typename O> struct SpanRowKernels
         V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
         const V splitAt = O::Set32(back);
         const V v1 = O::Set32(job.mV), v2 = O::Set32(job.mSecondV);
-        auto texels = [&](int i) {
-            const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(i))));
+        // Each lane's pixel, for the run it lies in.
+        V pixel = lanes;
+        auto texels = [&] {
+            const V inFirst = O::CmpGt32(splitAt, pixel);
             const V u = O::Select(inFirst, u1, u2);
-            const uint32_t lead = O::First32(u);
-            const int32_t t0 = SMOOTH ? static_cast<int32_t>(lead) >> 16 : int32_t(lead >> 16);
-            const V offsets = O::Sub32(SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16), O::Set32(uint32_t(t0)));
-            const size_t at = size_t(t0 - origin);
+            const V texel = SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16);
+            const V offsets = O::Sub32(texel, O::BroadcastFirst(texel));
+            const size_t at = size_t(static_cast<int32_t>(O::First32(texel)) - origin);
             if constexpr (SMOOTH)
                 return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(upper + at), offsets),
                                    O::Permute(O::Load(upper + at + 1), offsets),
@@ -583,12 +584,13 @@ template <typename O> struct SpanRowKernels
         };
         int i = 0;
         for (; i + N <= count; i += N) {
-            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(i), span, O::Zero());
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(), span, O::Zero());
             u1 = O::Add32(u1, stepU1);
             u2 = O::Add32(u2, stepU2);
+            pixel = O::Add32(pixel, O::Set32(N));
         }
         if (i < count)
-            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(i), span);
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(), span);
     }
 
     // An upright row whose texels reach past the texture, as a sprite's last rows and its first do for bilinear

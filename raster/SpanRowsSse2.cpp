@@ -34,6 +34,7 @@ struct Sse2SpanOps
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
     }
     static uint32_t First32(V v) { return uint32_t(_mm_cvtsi128_si32(v)); }
+    static V BroadcastFirst(V v) { return _mm_shuffle_epi32(v, 0); }
     static V Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }

@@ -3,9 +3,11 @@
 // on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
 // store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
 // halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/SpanRows.h"
 
@@ -101,6 +103,8 @@ template <typename O> struct SpanRowKernels
     {
         using Pixel = uint16_t;
         static constexpr uint32_t kRedBlue = RedMask | 0x1Fu;
+        static constexpr uint32_t kRedMask = RedMask, kGreenMask = GreenMask;
+        static constexpr int kRedAt = std::countr_zero(RedMask), kGreenShift = GreenShift;
         static V Load(const Pixel* p) { return O::Load16(p); }
         static void Store(Pixel* p, V v) { O::Store16(p, v); }
         static V Opaque(V c)
@@ -529,25 +533,117 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // (c x k) >> 8 for all four bytes of c, k 0..256 in both halves of each lane: the even bytes share one
+    // 16-bit multiplication, the odd ones another, each product fitting its half.
+    [[gnu::always_inline]] static V ScaleBytes(V c, V kk)
+    {
+        return O::Or(O::Srl16(O::Mul16(O::And(c, O::Set32(0xFF00FFu)), kk), 8),
+                     O::And(O::Mul16(O::Srl16(c, 8), kk), O::Set32(0xFF00FF00u)));
+    }
+
+    [[gnu::always_inline]] static V BothHalves(V k) { return O::Or(k, O::Sll32(k, 16)); }
+
+    // The textured kernel's blend without a tint onto RGB888, one pixel a lane. Its three cases are one sum of
+    // source and destination scaled: a skipped texel takes 0 and 256 (the pixel stays, alpha byte and all), an
+    // opaque one 256 and 0, the others alpha and 255 - alpha. No channel sum reaches 256.
+    [[gnu::always_inline]] static void OverRgb888(uint32_t* dest, V x, V past)
+    {
+        const V skip = O::Or(Clear(x), past);
+        if (O::AllSet(skip))
+            return;
+        const V a = O::Srl32(x, 24);
+        const V opaque = O::CmpGt32(a, O::Set32(239));
+        const V source = O::AndNot(skip, O::Select(opaque, O::Set32(256), a));
+        // 255 - source, one more where skipped or opaque (the masks are -1 there, and never both).
+        const V keep = O::Sub32(O::Sub32(O::Sub32(O::Set32(255), source), skip), opaque);
+        const V sum = O::Add32(ScaleBytes(x, BothHalves(source)), ScaleBytes(O::Load(dest), BothHalves(keep)));
+        O::Store(dest, O::Or(sum, O::AndNot(skip, O::Set32(0xFF000000u))));
+    }
+
+    // The same onto a 16-bit block, N texels: the source's factor in both halves of each lane, the
+    // destination's 5-bit one (32 keeps a field, 0 clears it), and the source premultiplied and packed as the
+    // scalar store packs it, one pixel a lane. A premultiplied channel's top bits are those of its product
+    // with the factor: (c x a) >> 11 is ((c x a) >> 8) >> 3.
+    struct Over16Lanes
+    {
+        V mKeep;
+        V mSource;
+        V mSkip;
+    };
+    template <class D> [[gnu::always_inline]] static Over16Lanes Over16Of(V x)
+    {
+        constexpr int redAt = D::kRedAt;
+        const V skip = Clear(x);
+        const V a = O::Srl32(x, 24);
+        const V opaque = O::CmpGt32(a, O::Set32(239));
+        const V keep = O::Select(skip, O::Set32(32), O::AndNot(opaque, O::Srl32(O::Sub32(O::Set32(255), a), 3)));
+        const V aa = BothHalves(O::AndNot(skip, O::Select(opaque, O::Set32(256), a)));
+        const V blueRed = O::Srl16(O::Mul16(O::And(x, O::Set32(0xFF00FFu)), aa), 11);
+        const V green = O::Mul16(O::Srl16(x, 8), aa);
+        constexpr uint32_t greenTop = D::kGreenMask << D::kGreenShift;
+        const V packed = O::Or(O::Or(O::And(blueRed, O::Set32(0x1Fu)), O::Srl32(blueRed, 16 - redAt)),
+                               O::Srl32(O::And(green, O::Set32(greenTop)), D::kGreenShift));
+        return {keep, packed, skip};
+    }
+
+    // 2N pixels of a 16-bit block in 16-bit lanes: each field scaled by the destination's factor as the scalar
+    // store scales it, the packed source added. Red's product passes 16 bits, so its high half is taken, of
+    // the factor raised to bring it out at the field's foot.
+    template <class D> [[gnu::always_inline]] static void Over16(uint16_t* dest, const uint32_t* from)
+    {
+        const Over16Lanes lo = Over16Of<D>(O::Load(from)), hi = Over16Of<D>(O::Load(from + N));
+        if (O::AllSet(O::And(lo.mSkip, hi.mSkip)))
+            return;
+        constexpr uint32_t redMask = D::kRedMask, greenMask = D::kGreenMask;
+        constexpr int redAt = D::kRedAt;
+        const V d = O::LoadPacked16(dest);
+        const V keep = O::Pack16(lo.mKeep, hi.mKeep);
+        const V red = O::Sll32(O::MulHi16(O::And(d, O::Set32(redMask * 0x10001u)),
+                                          O::Sll32(keep, 16 - 5 - redAt)),
+                               redAt);
+        const V green = O::And(O::Srl16(O::Mul16(O::And(d, O::Set32(greenMask * 0x10001u)), keep), 5),
+                               O::Set32(greenMask * 0x10001u));
+        const V blue = O::Srl16(O::Mul16(O::And(d, O::Set32(0x1F001Fu)), keep), 5);
+        V out = O::Add16(O::Or(O::Or(red, green), blue), O::Pack16(lo.mSource, hi.mSource));
+        // A field-free top bit, as 555 has, stays on a skipped pixel: only it has the factor 32.
+        if constexpr ((redMask | greenMask | 0x1Fu) != 0xFFFFu)
+            out = O::Or(out, O::And(d, O::Sll32(O::And(keep, O::Set32(0x200020u)), 10)));
+        O::StorePacked16(dest, out);
+    }
+
     template <class D, bool BLEND, bool TINT>
     static void InOrderRows(void* destBytes, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
                             int width, int height, const TexturedRun& span)
     {
         using Pixel = typename D::Pixel;
+        constexpr bool over = BLEND && !TINT;
+        constexpr bool over888 = over && std::is_same_v<D, DestRgb888>;
+        constexpr bool over16 = over && sizeof(Pixel) == 2;
+        auto shade = [&span](Pixel* dest, V x, V past) {
+            if constexpr (over888)
+                OverRgb888(dest, x, past);
+            else
+                TexturedShade<D, false, BLEND, TINT>(dest, x, span, past);
+        };
+        const size_t pairs = over16 ? static_cast<size_t>(width) / (2 * N) * (2 * N) : 0;
         const size_t whole = static_cast<size_t>(width) / N * N;
         const size_t n = static_cast<size_t>(width) - whole;
         for (int row = 0; row < height; ++row) {
             auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
             const uint32_t* from = texels + size_t(row) * texelsPerRow;
-            for (size_t i = 0; i < whole; i += N)
-                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span, O::Zero());
+            size_t i = 0;
+            if constexpr (over16)
+                for (; i < pairs; i += 2 * N)
+                    Over16<D>(dest + i, from + i);
+            for (; i < whole; i += N)
+                shade(dest + i, O::Load(from + i), O::Zero());
             if (n > 0) {
                 // The last few in copies, so nothing past the row's last texel or pixel is touched.
                 alignas(32) Pixel d[N] = {};
                 alignas(32) uint32_t t[N] = {};
                 CopyIn(d, dest + whole, n);
                 CopyIn(t, from + whole, n);
-                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span, PastLanes(n));
+                shade(d, O::Load(t), PastLanes(n));
                 CopyOut(dest + whole, d, n);
             }
         }

@@ -382,27 +382,37 @@ void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTe
                   const SpanColor& color)
 {
     static_assert((Bits & (SPAN_VERTEX_COLORS | SPAN_SMOOTH)) == 0);
-    const TexturedKernel<Store, Bits> kernel{texture, color};
+    using Kernel = TexturedKernel<Store, Bits>;
+    // One texel a pixel and one texture row a row: the texels are read in order, with no position kept. The
+    // rows are those the kernel's vector row would find, looked up here without the rest of its set-up.
+    if (rect.mStepU == 0x10000u && rect.mStepV == 0x10000u) {
+        constexpr int kRow = (Kernel::kBlend ? SPAN_ROW_BLEND : 0) | (Kernel::kTint ? SPAN_ROW_TINT : 0);
+        auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
+        const TexelRows rows = ActiveSpanRows().mInOrder[Store::kBlock][kRow];
+        if (rows && texture.mWidth >= 0 && texture.mWidth < 65536 && channel(color.mAlpha) &&
+            channel(color.mRed) && channel(color.mGreen) && channel(color.mBlue)) {
+            using Pixel = typename Store::Pixel;
+            TexturedRun run{};
+            run.mAlpha = static_cast<uint32_t>(color.mAlpha);
+            run.mRed = static_cast<uint32_t>(color.mRed);
+            run.mGreen = static_cast<uint32_t>(color.mGreen);
+            run.mBlue = static_cast<uint32_t>(color.mBlue);
+            const size_t rowBytes = static_cast<size_t>(pitch / sizeof(Pixel)) * sizeof(Pixel);
+            const size_t width = static_cast<size_t>(texture.mWidth);
+            rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
+                     ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
+                 rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width,
+                 rect.mWidth, rect.mHeight, run);
+            return;
+        }
+    }
+    const Kernel kernel{texture, color};
     struct Span
     {
         int64_t mFirst;
         int64_t mCount;
         std::array<uint32_t, 2> mValues;
     };
-    // One texel a pixel and one texture row a row: the texels are read in order, with no position kept.
-    if (rect.mStepU == 0x10000u && rect.mStepV == 0x10000u && kernel.mVector.mRow) {
-        constexpr int kRow = (kernel.kBlend ? SPAN_ROW_BLEND : 0) | (kernel.kTint ? SPAN_ROW_TINT : 0);
-        if (const TexelRows rows = ActiveSpanRows().mInOrder[Store::kBlock][kRow]) {
-            using Pixel = typename Store::Pixel;
-            const size_t rowBytes = static_cast<size_t>(pitch / sizeof(Pixel)) * sizeof(Pixel);
-            const size_t width = static_cast<size_t>(texture.mWidth);
-            rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
-                     ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
-                 rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width,
-                 rect.mWidth, rect.mHeight, kernel.mVector.mRun);
-            return;
-        }
-    }
     const std::array<uint32_t, 2> step{rect.mStepU, 0};
     uint32_t v = rect.mV;
     for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)

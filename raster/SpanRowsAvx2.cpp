@@ -115,6 +115,13 @@ struct Avx2SpanOps
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(v, 0xD8));
     }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                        -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(v, pick);
+    }
     // Two vectors of values below 65536 as one of 16-bit lanes.
     static V Pack16(V a, V b) { return _mm256_packus_epi32(a, b); }
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }

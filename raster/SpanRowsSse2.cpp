@@ -102,6 +102,12 @@ struct Sse2SpanOps
     // Eight 16-bit pixels in lane order, as Pack16 leaves them.
     static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void StorePacked16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V a = _mm_srli_epi32(v, 24);
+        return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    }
     // Two vectors of values below 65536 as one of 16-bit lanes; the sign copy makes the saturating pack exact.
     static V Pack16(V a, V b)
     {

@@ -562,3 +562,35 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
     EXPECT_GT(rects, trials / 4);
     EXPECT_LT(rects, trials);
 }
+
+// A quad whose texels run one past its texture's right edge reads, on its last row, one past the texture's
+// last texel, which the walk reads as transparent black: it is walked, never read as rows in order.
+TEST_F(SpanRowsTest, RectanglesRunningPastTheirTextureAreWalked)
+{
+    std::mt19937 rng(67);
+    const int tw = 8, th = 3;
+    const std::vector<uint32_t> texels = RandomTexels(rng, size_t(tw) * th);
+    const TriTexture texture{texels.data(), tw, th, true};
+    const float u0 = 1.0f / tw, u1 = float(tw + 1) / tw;
+    const TriVertex quad[4] = {{1.5f, 0.5f, u0, 0, 0},
+                               {1.5f + float(tw), 0.5f, u1, 0, 0},
+                               {1.5f, 0.5f + float(th), u0, 1, 0},
+                               {1.5f + float(tw), 0.5f + float(th), u1, 1, 0}};
+    const Rect window(0, 0, 16, 8);
+    SpanRect rect;
+    EXPECT_FALSE(TriRaster::NearestRectOf(window, quad, tw, th, rect));
+    for (SimdLevel level : Levels()) {
+        SetSpanSimdLevel(level);
+        Surface whole(TRI_FORMAT_RGB888, 16, 8, 0xFF406080), each = whole;
+        TriRaster::DrawStrip(window, Color::White, quad, 4, &texture, whole.Data(), whole.mPitch,
+                             TRI_FORMAT_RGB888, false, false);
+        for (int k = 0; k < 2; ++k) {
+            int idx[3];
+            TriRaster::StripTriangle(k, idx);
+            const TriVertex tri[3] = {quad[idx[0]], quad[idx[1]], quad[idx[2]]};
+            TriRaster::DrawStrip(window, Color::White, tri, 3, &texture, each.Data(), each.mPitch,
+                                 TRI_FORMAT_RGB888, false, false);
+        }
+        EXPECT_EQ(whole.mBytes, each.mBytes) << Name(level);
+    }
+}

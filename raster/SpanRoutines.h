@@ -375,6 +375,26 @@ void TexturedPair(const SpanVertex* first, const SpanVertex* second, void* dest,
     WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
 }
 
+// A rectangle's rows as spans of the textured kernel, each from its own texture position. Out of line, so the
+// rows of texels in order set up no kernel.
+template <class Store, int Bits>
+[[gnu::noinline]] void TexturedRectSpans(const SpanRect& rect, void* dest, uint32_t pitch,
+                                         const SpanTexture& texture, const SpanColor& color)
+{
+    const TexturedKernel<Store, Bits> kernel{texture, color};
+    struct Span
+    {
+        int64_t mFirst;
+        int64_t mCount;
+        std::array<uint32_t, 2> mValues;
+    };
+    const std::array<uint32_t, 2> step{rect.mStepU, 0};
+    uint32_t v = rect.mV;
+    for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
+        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step,
+                 kernel);
+}
+
 // A rectangle's rows, each one span of the textured kernel. Nearest texels without vertex colours depend on
 // nothing but the texel, so each row's pixels are those the walk would give wherever its texels are the same.
 template <class Store, int Bits>
@@ -392,32 +412,16 @@ void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTe
         if (rows && texture.mWidth >= 0 && texture.mWidth < 65536 && channel(color.mAlpha) &&
             channel(color.mRed) && channel(color.mGreen) && channel(color.mBlue)) {
             using Pixel = typename Store::Pixel;
-            TexturedRun run{};
-            run.mAlpha = static_cast<uint32_t>(color.mAlpha);
-            run.mRed = static_cast<uint32_t>(color.mRed);
-            run.mGreen = static_cast<uint32_t>(color.mGreen);
-            run.mBlue = static_cast<uint32_t>(color.mBlue);
             const size_t rowBytes = static_cast<size_t>(pitch / sizeof(Pixel)) * sizeof(Pixel);
             const size_t width = static_cast<size_t>(texture.mWidth);
             rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
                      ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
                  rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width,
-                 rect.mWidth, rect.mHeight, run);
+                 rect.mWidth, rect.mHeight, color);
             return;
         }
     }
-    const Kernel kernel{texture, color};
-    struct Span
-    {
-        int64_t mFirst;
-        int64_t mCount;
-        std::array<uint32_t, 2> mValues;
-    };
-    const std::array<uint32_t, 2> step{rect.mStepU, 0};
-    uint32_t v = rect.mV;
-    for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
-        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step,
-                 kernel);
+    TexturedRectSpans<Store, Bits>(rect, dest, pitch, texture, color);
 }
 
 } // namespace Lumo::Raster

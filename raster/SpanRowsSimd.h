@@ -651,8 +651,9 @@ template <typename O> struct SpanRowKernels
     // line, so that its lane mask takes no register from the rows' loop.
     template <class D, bool BLEND, bool TINT>
     [[gnu::noinline]] static void InOrderLast(typename D::Pixel* dest, const uint32_t* from, size_t n,
-                                              const TexturedRun& span)
+                                              const SpanColor& color)
     {
+        const TexturedRun span = ColourRun(color);
         alignas(32) typename D::Pixel d[N] = {};
         alignas(32) uint32_t t[N] = {};
         CopyIn(d, dest, n);
@@ -661,11 +662,28 @@ template <typename O> struct SpanRowKernels
         CopyOut(dest, d, n);
     }
 
+    // A run that gives the shading only its colour, which a tint reads and nothing else does.
+    static TexturedRun ColourRun(const SpanColor& c)
+    {
+        return TexturedRun{nullptr,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           static_cast<uint32_t>(c.mAlpha),
+                           static_cast<uint32_t>(c.mRed),
+                           static_cast<uint32_t>(c.mGreen),
+                           static_cast<uint32_t>(c.mBlue)};
+    }
+
     template <class D, bool BLEND, bool TINT>
     static void InOrderRows(void* destBytes, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
-                            int width, int height, const TexturedRun& span)
+                            int width, int height, const SpanColor& color)
     {
         using Pixel = typename D::Pixel;
+        const TexturedRun span = ColourRun(color);
         constexpr bool over16 = BLEND && !TINT && sizeof(Pixel) == 2;
         const auto shade = InOrderShadeOf<D, BLEND, TINT>(span);
         const size_t pairs = over16 ? static_cast<size_t>(width) / (2 * N) * (2 * N) : 0;
@@ -685,7 +703,7 @@ template <typename O> struct SpanRowKernels
                 for (; i < whole; i += N)
                     shade(dest + i, O::Load(from + i), O::Zero());
                 if (n > 0)
-                    InOrderLast<D, BLEND, TINT>(dest + whole, from + whole, n, span);
+                    InOrderLast<D, BLEND, TINT>(dest + whole, from + whole, n, color);
             }
         };
         if constexpr (over16) {

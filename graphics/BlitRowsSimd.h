@@ -533,13 +533,13 @@ template <typename O> struct BlitRowKernels
     // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
     struct OpaqueConstants
     {
-        V mLow, mAlpha, mLimit, mUnit, mFull;
+        V mLow, mAlpha, mLimit, mUnit, mFull, mOnes;
         explicit OpaqueConstants(bool hidden)
             : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
-              mUnit(O::Set16(256)), mFull(O::Set16(255))
+              mUnit(O::Set16(256)), mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
         {
             if (hidden)
-                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull})
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull, &mOnes})
                     *v = O::Hidden(*v);
         }
     };
@@ -616,11 +616,13 @@ template <typename O> struct BlitRowKernels
         V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(k.mUnit, a));
         const V full = k.mFull;
         auto blend = [&](V share, V d16) {
-            V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
+            V kept = O::Srl16(O::Mul16(d16, inv), 8);
             return O::MinSigned16(O::Add16(share, kept), full);
         };
-        rb = blend(rb, O::And(d, low));
-        ga = blend(ga, O::And(O::Srl32(d, 8), low));
+        // d 255 >> 8 is d - 1 for every byte but 0, which stays 0: one saturating subtract for all four.
+        const V scaled = O::SubSat8(d, k.mOnes);
+        rb = blend(rb, O::And(scaled, low));
+        ga = blend(ga, O::And(O::Srl32(scaled, 8), low));
         return O::Or(O::Or(rb, O::Sll32(ga, 8)), k.mAlpha);
     }
 

@@ -489,21 +489,10 @@ template <typename O> struct BlitRowKernels
 
     // The texels and weights of the positions in lanes us and vs (16.16, inside the source); with BOTH
     // each weight is in both 16-bit halves of its lane, as the blends of the image rows take them.
-    [[gnu::always_inline]] static V TexelIndex(const RotatedSpan& r, V us, V vs)
-    {
-        return O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
-    }
-
     template <bool BOTH = false>
     [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
     {
-        LaneTexelsAt<BOTH>(r, TexelIndex(r, us, vs), us, vs, texel, w);
-    }
-
-    // LaneTexels with the texels' index already found.
-    template <bool BOTH = false>
-    [[gnu::always_inline]] static void LaneTexelsAt(const RotatedSpan& r, V index, V us, V vs, V texel[4], V w[4])
-    {
+        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
         O::FetchQuads(r.mBase, r.mPitch, index, texel);
         if constexpr (BOTH) {
             // The fractions' complements 65536 - x wrap to the same 16 bits as 0 - x.
@@ -586,15 +575,11 @@ template <typename O> struct BlitRowKernels
         const V stepU = O::Set32(uint32_t(r.mDU * N)), stepV = O::Set32(uint32_t(r.mDV * N));
         int64_t n = 0;
         V texel[4], w[4];
-        // Each vector's index is found a vector ahead, so that its long multiply is not on the way from
-        // the positions to the loads.
-        V index = TexelIndex(r, us, vs);
         for (; n + N <= r.mCount; n += N) {
-            LaneTexelsAt<true>(r, index, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w);
+            blend(r.mDest + n, texel, w);
             us = O::Add32(us, stepU);
             vs = O::Add32(vs, stepV);
-            index = TexelIndex(r, us, vs);
-            blend(r.mDest + n, texel, w);
         }
         if (n < r.mCount) {
             const int left = int(r.mCount - n);

@@ -350,7 +350,10 @@ TEST_F(SpanRowsTest, TallTurnedQuadsDrawTheScalarPixels)
 
 // Spans whose pixels read texels in order, as the rows load them without an index, against the scalar
 // kernel: steps of a texel and just off it, rows that end on the texture's last texel or one past it,
-// bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths.
+// bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths. Then rows of
+// two spans on one texture row side by side, as an upright quad's triangles meet on a row, in one call against
+// the scalar kernel's two spans: runs that carry on each other's texels, or meet a little apart, further apart,
+// behind, on another texture row, spans of no pixels, too short for a vector, and rows up to the texture's end.
 TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
 {
     std::mt19937 rng(47);
@@ -359,10 +362,13 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
     const SpanTexture texture{texels.data(), int32_t(W), int32_t(texels.size())};
     const SpanColor tint{200, 90, 255, 17};
     const SpanColor white{};
+    // With a split, pixels from mSplit on are a second span at (mSecondU, mSecondV), stepping mSecondStepU.
     struct Case
     {
         uint32_t mU, mV, mStepU, mStepV;
         int mCount;
+        int mSplit = -1;
+        uint32_t mSecondU = 0, mSecondV = 0, mSecondStepU = 0;
     };
     const uint32_t lastRow = (H - 1) << 16, rowAbove = (H - 2) << 16;
     const Case CASES[] = {
@@ -384,6 +390,32 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
         {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
         {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
+        // Two spans: the second carrying on the first's texels, or a little apart in u and v.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC + 3, 0x2A345, 0xCCD0},
+        {0x18000, 0x28000, 0xF000, 0, 33, 17, 0x18000 + 17 * 0xF000 - 2, 0x27F00, 0xF000},
+        // ... two texels apart, behind, or on the next texture row.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 14 * 0xCCCC + 0x10000, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 9, 0x28000 + 8 * 0xCCCC - 0x10000, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x30000, 0xCCCC},
+        // ... one span empty, both shorter than a vector, whole texels short and long, a step of nothing.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 0, 0x30000, 0x28000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 30, 0x30000, 0x28000, 0xCCCC},
+        {0x38000, 0x18000, 0xCCCC, 0, 6, 2, 0x38000 + 2 * 0xCCCC, 0x18000, 0xCCCC},
+        {0x08000, 0x18000, 0x10000, 0, 20, 9, 0x08000 + 9 * 0x10000 + 1, 0x18000, 0x10000},
+        {0x00000, 0x18000, 0x10000, 0, 39, 17, 17 * 0x10000, 0x18000, 0x10000},
+        {0x58000, 0x18000, 0, 0, 12, 5, 0x58000, 0x18000, 0},
+        // ... a last vector of one pixel whose eight texels end on the texture's last, or one past it; bilinear
+        // with the last row below.
+        {0x108000, lastRow, 0x10000, 0, 17, 7, 0x108000 + 7 * 0x10000, lastRow, 0x10000},
+        {0x118000, lastRow, 0x10000, 0, 17, 7, 0x118000 + 7 * 0x10000, lastRow, 0x10000},
+        {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36, 20, 0x18000 + 20 * 0xCCCC, rowAbove + 0x9000, 0xCCCC},
+        // ... from a negative position, on the first row or above it, and long past the texture's end.
+        {0xFFFF8000, 0x18000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x18000, 0xCCCC},
+        {0xFFFF8000, 0x08000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x09000, 0xCCCC},
+        {0x28000, 0xFFFF8000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0xFFFF9000, 0xCCCC},
+        {0x08000, lastRow + 0x8000, 0x10000, 0, 39, 17, 0x08000 + 17 * 0x10000, lastRow + 0x8000, 0x10000},
+        {0x08000, lastRow + 0x8000, 0x8000, 0, 150, 70, 0x08000 + 70 * 0x8000, lastRow + 0x8000, 0x8000},
     };
     std::vector<uint8_t> reference;
     auto run = [&](auto store, auto bitsTag) {
@@ -394,7 +426,8 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
             for (int colour = 0; colour < 2; ++colour) {
                 SCOPED_TRACE(testing::Message()
                              << "block " << Store::kBlock << " bits " << BITS << " u " << std::hex << c.mU
-                             << " v " << c.mV << " step " << c.mStepU << std::dec << " count " << c.mCount);
+                             << " v " << c.mV << " step " << c.mStepU << std::dec << " count " << c.mCount
+                             << " split " << c.mSplit);
                 std::vector<Pixel> ground(size_t(c.mCount) + 2);
                 for (Pixel& p : ground)
                     p = Pixel(RandomPixel(rng));
@@ -403,7 +436,22 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
                     const TexturedKernel<Store, BITS> kernel{texture, colour ? tint : white};
                     std::vector<Pixel> dest = ground;
                     std::array<uint32_t, 2> values{c.mU, c.mV};
-                    kernel.Row(dest.data(), c.mCount, values, std::array<uint32_t, 2>{c.mStepU, c.mStepV});
+                    const std::array<uint32_t, 2> step{c.mStepU, c.mStepV};
+                    if (c.mSplit < 0) {
+                        kernel.Row(dest.data(), c.mCount, values, step);
+                    } else {
+                        std::array<uint32_t, 2> second{c.mSecondU, c.mSecondV};
+                        const std::array<uint32_t, 2> secondStep{c.mSecondStepU, 0};
+                        if (level == SimdLevel::SCALAR) {
+                            kernel.Row(dest.data(), c.mSplit, values, step);
+                            kernel.Row(dest.data() + c.mSplit, c.mCount - c.mSplit, second, secondStep);
+                        } else {
+                            ASSERT_TRUE(kernel.PairsRow(c.mSplit, c.mCount - c.mSplit));
+                            const TexturedRowJob job =
+                                kernel.PairJobOf(dest.data(), c.mSplit, values, c.mCount - c.mSplit, second);
+                            kernel.PairRows(&job, 1, step, secondStep);
+                        }
+                    }
                     std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(dest.data()),
                                                reinterpret_cast<uint8_t*>(dest.data() + dest.size()));
                     if (level == SimdLevel::SCALAR)

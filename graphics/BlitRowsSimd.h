@@ -23,16 +23,16 @@ template <typename O> struct BlitRowKernels
 
     // a * 255 / A' truncated: the float quotient is at least 1/255 from the next
     // integer unless it is one, so truncating it gives the integer quotient.
-    static V OverWeightLanes(V a, V outA)
+    static V OverWeightLanes(V a, V outA, V full = O::Set32(255))
     {
-        V w = O::TruncF(O::DivF(O::ToF(O::Mul16(a, O::Set32(255))), O::ToF(outA)));
+        V w = O::TruncF(O::DivF(O::ToF(O::Mul16(a, full)), O::ToF(outA)));
         return O::AndNot(O::CmpEq32(a, O::Zero()), w); // a = 0 keeps the pixel as it was
     }
 
     // A' = dA + (255 - dA) * a / 255.
-    static V OutAlphaLanes(V destAlpha, V a)
+    static V OutAlphaLanes(V destAlpha, V a, V full = O::Set32(255))
     {
-        return O::Add32(destAlpha, Div255Lanes(O::Mul16(O::Sub32(O::Set32(255), destAlpha), a)));
+        return O::Add32(destAlpha, Div255Lanes(O::Mul16(O::Sub32(full, destAlpha), a)));
     }
 
     // Each pixel's 32-bit weight spread over its four 16-bit lanes, for the low and
@@ -70,7 +70,10 @@ template <typename O> struct BlitRowKernels
         return O::Or(O::Srl16(redBlue, 8), O::And(green, O::Set32(0xFF00)));
     }
 
-    static V WithAlpha(V rgb, V alpha) { return O::Or(O::And(rgb, O::Set32(0xFFFFFF)), O::Sll32(alpha, 24)); }
+    static V WithAlpha(V rgb, V alpha, V rgbMask = O::Set32(0xFFFFFF))
+    {
+        return O::Or(O::And(rgb, rgbMask), O::Sll32(alpha, 24));
+    }
 
     // The first count (1 to N) destination pixels in a vector's copy; the lanes past them repeat the first
     // pixel, so that a test of the whole vector (all opaque, all clear) answers as it would for the real
@@ -261,13 +264,17 @@ template <typename O> struct BlitRowKernels
         const V tintAlpha = O::Set32(tint >> 24);
         // Which lanes take w((k s) >> 8) rather than (w s k) >> 8: red and blue of the grey tint.
         const V firstForm = O::Set64Lanes(0x0000FFFF0000FFFFull);
+        // A glyph's rows are a vector or two each: constants the compiler could rebuild from immediates
+        // it would rebuild at every row, so it is not told their values.
+        const V unit = O::Hidden(O::Set16(256)), blue = O::Hidden(O::BlueLanes()),
+                full = O::Hidden(O::Set32(255)), rgbMask = O::Hidden(O::Set32(0xFFFFFF));
         auto tintHalf = [&](V d16, V s16, V w16) {
             V p = O::Mul16(w16, s16);
-            V destPart = O::Mul16(O::Sub16(O::Set16(256), w16), d16);
+            V destPart = O::Mul16(O::Sub16(unit, w16), d16);
             if constexpr (!GREY) {
                 // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8),
                 // whose sum stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
-                V low = O::AndNot(O::BlueLanes(), O::Srl16(O::Mul16(p, k), 8));
+                V low = O::AndNot(blue, O::Srl16(O::Mul16(p, k), 8));
                 return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
             }
             V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
@@ -275,7 +282,6 @@ template <typename O> struct BlitRowKernels
             V srcPart = O::Or(O::And(firstForm, scaled), O::AndNot(firstForm, product));
             V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
             V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
-            V blue = O::BlueLanes();
             return O::Or(O::And(blue, split), O::AndNot(blue, joined));
         };
         Rows(r, [&](uint32_t* dp, const uint32_t* sp) {
@@ -286,12 +292,12 @@ template <typename O> struct BlitRowKernels
             V d = O::Load(dp);
             V destAlpha = O::Srl32(d, 24);
             // Over opaque pixels the weight is the alpha itself: no division.
-            const bool opaque = O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)));
-            V outA = opaque ? O::Set32(255) : OutAlphaLanes(destAlpha, a);
+            const bool opaque = O::AllSet(O::CmpEq32(destAlpha, full));
+            V outA = opaque ? full : OutAlphaLanes(destAlpha, a, full);
             V wLo, wHi;
-            SpreadWeights(opaque ? a : OverWeightLanes(a, outA), wLo, wHi);
+            SpreadWeights(opaque ? a : OverWeightLanes(a, outA, full), wLo, wHi);
             V rgb = O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), wLo), tintHalf(O::Hi8(d), O::Hi8(s), wHi));
-            O::Store(dp, WithAlpha(rgb, outA));
+            O::Store(dp, WithAlpha(rgb, outA, rgbMask));
         });
     }
 
@@ -533,13 +539,13 @@ template <typename O> struct BlitRowKernels
     // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
     struct OpaqueConstants
     {
-        V mLow, mAlpha, mLimit, mUnit, mFull;
+        V mLow, mAlpha, mLimit, mUnit, mFull, mOnes;
         explicit OpaqueConstants(bool hidden)
             : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
-              mUnit(O::Set16(256)), mFull(O::Set16(255))
+              mUnit(O::Set16(256)), mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
         {
             if (hidden)
-                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull})
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull, &mOnes})
                     *v = O::Hidden(*v);
         }
     };
@@ -616,11 +622,13 @@ template <typename O> struct BlitRowKernels
         V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(k.mUnit, a));
         const V full = k.mFull;
         auto blend = [&](V share, V d16) {
-            V kept = O::Srl16(O::Mul16(O::Srl16(O::Mul16(d16, full), 8), inv), 8);
+            V kept = O::Srl16(O::Mul16(d16, inv), 8);
             return O::MinSigned16(O::Add16(share, kept), full);
         };
-        rb = blend(rb, O::And(d, low));
-        ga = blend(ga, O::And(O::Srl32(d, 8), low));
+        // d 255 >> 8 is d - 1 for every byte but 0, which stays 0: one saturating subtract for all four.
+        const V scaled = O::SubSat8(d, k.mOnes);
+        rb = blend(rb, O::And(scaled, low));
+        ga = blend(ga, O::And(O::Srl32(scaled, 8), low));
         return O::Or(O::Or(rb, O::Sll32(ga, 8)), k.mAlpha);
     }
 

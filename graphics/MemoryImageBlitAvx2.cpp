@@ -54,6 +54,7 @@ struct Avx2Ops
         return v;
     }
     static V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V Mul32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     // N 16-bit pixels in 32-bit lanes, and back.

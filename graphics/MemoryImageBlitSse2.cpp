@@ -59,6 +59,7 @@ struct Sse2Ops
         return v;
     }
     static V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V AddSat16(V a, V b) { return _mm_adds_epu16(a, b); }
     static V Mul32(V a, V b)
     {

@@ -756,12 +756,16 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
         constexpr size_t BATCH = 32;
         RotatedSpan spans[BATCH];
         size_t pending = 0;
-        for (int i = 0; i < r.mHeight; ++i) {
-            int destRow = int(r.mY) + i;
-            if (destRow < 0 || destRow >= mHeight)
-                continue;
-            int64_t u = ToFixed(65536 * (cx + c * (x0 - cx - x) - sn * (destRow - cy - y)));
-            int64_t v = ToFixed(65536 * (cy + sn * (x0 - cx - x) + c * (destRow - cy - y)));
+        // Only the rows inside this image are walked; for a whole i, i < r.mHeight is i < ceil(r.mHeight).
+        const int top = int(r.mY);
+        const int64_t end = std::min<int64_t>(int64_t(std::ceil(r.mHeight)), int64_t(mHeight) - top);
+        // The parts of each row's position that do not change down the rows, summed in the same order.
+        const double across = x0 - cx - x, uStart = cx + c * across, vStart = cy + sn * across;
+        for (int64_t i = std::max<int64_t>(0, -int64_t(top)); i < end; ++i) {
+            int destRow = top + int(i);
+            const double down = destRow - cy - y;
+            int64_t u = ToFixed(65536 * (uStart - sn * down));
+            int64_t v = ToFixed(65536 * (vStart + c * down));
             int64_t k0 = 0, k1 = last;
             if (!NarrowRow(u, du, s.mWidth, false, k0, k1) || !NarrowRow(v, dv, s.mHeight, true, k0, k1))
                 continue;

@@ -46,6 +46,8 @@ struct Avx2SpanOps
         std::memcpy(&eight, p, 8);
         return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     }
+    static uint32_t First32(V v) { return uint32_t(_mm256_cvtsi256_si32(v)); }
+    static V BroadcastFirst(V v) { return _mm256_broadcastd_epi32(_mm256_castsi256_si128(v)); }
     static V Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
@@ -69,11 +71,8 @@ struct Avx2SpanOps
     static V CmpGt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V MulLo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
-    // The full product of two values below 65536.
-    static V Mul16To32(V a, V b)
-    {
-        return _mm256_add_epi32(_mm256_mullo_epi16(a, b), _mm256_slli_epi32(_mm256_mulhi_epu16(a, b), 16));
-    }
+    // The full product of two values below 65536: it fits the low 32 bits.
+    static V Mul16To32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     static V LessUnsigned(V a, V b)
     {
         const V sign = _mm256_set1_epi32(int(0x80000000u));
@@ -106,6 +105,40 @@ struct Avx2SpanOps
         first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
         second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
     }
+    // Bytes 0..7 (Lo) or 8..15 (Hi) of each half into the high bytes of 16-bit lanes: two pixels a half.
+    static V WidenLo8(V v) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), v); }
+    static V WidenHi8(V v) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), v); }
+    // The low 16 bits of each 32-bit lane into the four 16-bit lanes its pixel has after WidenLo8 or WidenHi8.
+    static V SpreadLo16(V w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                                       0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+    }
+    static V SpreadHi16(V w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
+                                                       9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V PackSatU16(V low, V high) { return _mm256_packus_epi16(low, high); }
+    // Sixteen 16-bit pixels, their lanes in the order Pack16 leaves them: a pack works within halves.
+    static V LoadPacked16(const uint16_t* p)
+    {
+        return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 0xD8);
+    }
+    static void StorePacked16(uint16_t* p, V v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(v, 0xD8));
+    }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                        -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(v, pick);
+    }
+    // Two vectors of values below 65536 as one of 16-bit lanes.
+    static V Pack16(V a, V b) { return _mm256_packus_epi32(a, b); }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
     static V DivF(V a, V b)

@@ -3,9 +3,12 @@
 // on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
 // store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
 // halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/SpanRows.h"
 
@@ -95,12 +98,29 @@ template <typename O> struct SpanRowKernels
             const V dst = ScaleBy(d, O::Sub32(O::Set32(255), sa));
             return O::Or(O::Add32(O::And(s, O::Set32(0xFFFFFFu)), dst), O::Set32(0xFF000000u));
         }
+
+        // The whole store in 16-bit lanes, every lane one sum (c x ka >> 8) + (d x kd >> 8): a blend lane
+        // scales c by sa (unless it comes premultiplied) and d by 255 - sa, an opaque lane keeps c and a
+        // skipped one d, each by a weight of 256. A premultiplied channel is at most sa, so no sum carries
+        // past 254 and the saturating pack is the scalar store's plain sum.
+        template <bool PREMULTIPLIED> [[gnu::always_inline]] static V Over(V d, V c, V sa, V opaque, V skip)
+        {
+            const V k256 = O::Set32(256);
+            const V ka = O::AndNot(skip, PREMULTIPLIED ? k256 : O::Select(opaque, k256, sa));
+            const V kd = O::Select(skip, k256, O::AndNot(opaque, O::Sub32(O::Set32(255), sa)));
+            auto half = [&](V cw, V dw, V kaw, V kdw) { return O::Add16(O::MulHi16(cw, kaw), O::MulHi16(dw, kdw)); };
+            const V low = half(O::WidenLo8(c), O::WidenLo8(d), O::SpreadLo16(ka), O::SpreadLo16(kd));
+            const V high = half(O::WidenHi8(c), O::WidenHi8(d), O::SpreadHi16(ka), O::SpreadHi16(kd));
+            return O::Or(O::PackSatU16(low, high), O::AndNot(skip, O::Set32(0xFF000000u)));
+        }
     };
 
     template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Dest16
     {
         using Pixel = uint16_t;
         static constexpr uint32_t kRedBlue = RedMask | 0x1Fu;
+        static constexpr uint32_t kRedMask = RedMask, kGreenMask = GreenMask;
+        static constexpr int kRedAt = std::countr_zero(RedMask), kGreenShift = GreenShift;
         static V Load(const Pixel* p) { return O::Load16(p); }
         static void Store(Pixel* p, V v) { O::Store16(p, v); }
         static V Opaque(V c)
@@ -117,6 +137,15 @@ template <typename O> struct SpanRowKernels
                 O::And(O::Srl32(O::Mul16To32(O::And(d, O::Set32(kRedBlue)), k), 5), O::Set32(kRedBlue));
             const V g = O::And(O::Srl32(O::Mul16(O::And(d, O::Set32(GreenMask)), k), 5), O::Set32(GreenMask));
             return O::Add32(O::Or(rb, g), Opaque(s));
+        }
+
+        // The whole store with one pack: an opaque lane scales its colour by 256 and, as a blend by 255, the
+        // pixel by 0.
+        template <bool PREMULTIPLIED> [[gnu::always_inline]] static V Over(V d, V c, V sa, V opaque, V skip)
+        {
+            const V source = PREMULTIPLIED ? c : ScaleBy(c, O::Select(opaque, O::Set32(256), sa));
+            const V blend = Blend(d, source, O::Or(sa, O::And(opaque, O::Set32(255))), skip);
+            return O::Select(skip, d, blend);
         }
     };
     using DestRgb565 = Dest16<0xF800u, 8, 0x7E0u, 5>;
@@ -143,31 +172,34 @@ template <typename O> struct SpanRowKernels
     }
 
     // The scalar stores' decision on every lane: skipped lanes keep their pixel, opaque ones take the
-    // colour, the others blend the premultiplied colour that blendColour() makes by sa. Clear texels
-    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the
-    // blend are made only where some lane needs them.
-    template <class D, class BlendColour>
-    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour,
-                                                   const BlendColour& blendColour, V sa, V opaque, V skip)
+    // colour, the others blend the colour premultiplied by sa (made here unless it comes so). Clear texels
+    // around a sprite skip whole vectors and its inside stores them opaque: the blend colour and the blend
+    // are made only where some lane needs them.
+    template <class D, bool PREMULTIPLIED>
+    [[gnu::always_inline]] static void StoreMasked(typename D::Pixel* dest, V colour, V sa, V opaque, V skip)
     {
         if (O::AllSet(skip))
             return;
         const V d = D::Load(dest);
-        const V opaqueColour = D::Opaque(colour);
         if (O::AllSet(O::Or(opaque, skip))) {
-            D::Store(dest, O::Select(skip, d, opaqueColour));
+            D::Store(dest, O::Select(skip, d, D::Opaque(colour)));
             return;
         }
-        const V result = O::Select(opaque, opaqueColour, D::Blend(d, blendColour(), sa, O::Or(opaque, skip)));
-        D::Store(dest, O::Select(skip, d, result));
+        if constexpr (requires { D::template Over<PREMULTIPLIED>(d, colour, sa, opaque, skip); }) {
+            D::Store(dest, D::template Over<PREMULTIPLIED>(d, colour, sa, opaque, skip));
+        } else {
+            const V blendColour = PREMULTIPLIED ? colour : ScaleBy(colour, sa);
+            const V result =
+                O::Select(opaque, D::Opaque(colour), D::Blend(d, blendColour, sa, O::Or(opaque, skip)));
+            D::Store(dest, O::Select(skip, d, result));
+        }
     }
 
     // The same for colours coded as the scalar kernel codes them: skip, opaque, or blend by the code.
     template <class D> static void StoreCoded(typename D::Pixel* dest, V s, V code)
     {
-        StoreMasked<D>(
-            dest, s, [s] { return s; }, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
-            O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
+        StoreMasked<D, true>(dest, s, code, O::CmpEq32(code, O::Set32(SPAN_CODE_OPAQUE)),
+                             O::CmpEq32(code, O::Set32(SPAN_CODE_SKIP)));
     }
 
     // The texel at each lane's index, 0 where the index is at or past the texture's end.
@@ -360,8 +392,7 @@ template <typename O> struct SpanRowKernels
         const V skip = BLEND ? O::Or(Clear(x), past) : past;
         if constexpr (!TINT) {
             const V opaque = BLEND ? O::CmpGt32(alpha, O::Set32(239)) : O::Set32(0xFFFFFFFFu);
-            StoreMasked<D>(
-                dest, x, [&] { return SMOOTH ? x : ScaleBy(x, alpha); }, alpha, opaque, skip);
+            StoreMasked<D, SMOOTH>(dest, x, alpha, opaque, skip);
         } else {
             const V ka = O::Set32(span.mAlpha);
             V m = ScaleEach(x, O::Set32(span.mRed << 16 | span.mBlue), O::Set32(span.mGreen));
@@ -369,8 +400,7 @@ template <typename O> struct SpanRowKernels
                 m = ScaleBy(m, ka);
             const V sa = O::Srl32(O::Mul(ka, BLEND ? alpha : O::Set32(255)), 8);
             const V opaque = O::CmpGt32(sa, O::Set32(239));
-            StoreMasked<D>(
-                dest, m, [&] { return SMOOTH ? m : ScaleBy(m, sa); }, sa, opaque, skip);
+            StoreMasked<D, SMOOTH>(dest, m, sa, opaque, skip);
         }
     }
 
@@ -432,14 +462,26 @@ template <typename O> struct SpanRowKernels
         const bool oneRow = MayKeepToRow(span, count);
         const uint32_t* const inOrder = oneRow ? RunOf<SMOOTH>(span, count) : nullptr;
         const uint32_t* const row = oneRow && !inOrder ? RowOf<SMOOTH>(span, count) : nullptr;
+        if constexpr (!SMOOTH) {
+            if (inOrder) {
+                int i = 0;
+                for (; i + N <= count; i += N)
+                    TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(inOrder + i), span, O::Zero());
+                if (i < count) {
+                    const size_t n = static_cast<size_t>(count - i);
+                    alignas(32) uint32_t last[N] = {};
+                    CopyIn(last, inOrder + i, n);
+                    TexturedLast<D, false, BLEND, TINT>(dest + i, n, O::Load(last), span);
+                }
+                return;
+            }
+        }
         const size_t below = span.mWidth;
         auto texels = [&](int at, bool whole) {
-            if (whole && inOrder) {
-                if constexpr (SMOOTH)
+            if constexpr (SMOOTH) {
+                if (whole && inOrder)
                     return BilinearMix(u, v, O::Load(inOrder + at), O::Load(inOrder + at + 1),
                                        O::Load(inOrder + at + below), O::Load(inOrder + at + below + 1));
-                else
-                    return O::Load(inOrder + at);
             }
             if constexpr (O::kPermute) {
                 if (whole && row) {
@@ -472,6 +514,105 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
+    // Where both runs of an upright row read one texture row at most a texel a pixel, the flat index of that
+    // row's first texel (mBase) and the texels of the row's first and last pixels along it. The runs meet where
+    // the triangles do, so their texels at the split lie 0 or 1 apart unless rounding takes them further: then
+    // each vector's lanes read within N of its first lane's.
+    struct Upright
+    {
+        int64_t mBase, mFrom, mTo;
+    };
+    template <bool SMOOTH>
+    static bool UprightOf(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second, Upright& r)
+    {
+        const int split = job.mSplit, count = job.mCount;
+        if (count <= 0)
+            return false;
+        auto at = [](uint32_t x) { return SMOOTH ? int64_t(static_cast<int32_t>(x)) : int64_t(x); };
+        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        const int64_t u1 = at(job.mU), u1Last = u1 + int64_t(split - 1) * first.mStepU;
+        const int64_t u2 = at(job.mSecondU), u2Last = u2 + int64_t(count - split - 1) * second.mStepU;
+        int64_t row;
+        if (split > 0 && split < count) {
+            const int64_t jump = (u2 >> 16) - (u1Last >> 16);
+            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 ||
+                (at(job.mV) >> 16) != (at(job.mSecondV) >> 16))
+                return false;
+            row = at(job.mV) >> 16;
+            r.mFrom = u1 >> 16;
+            r.mTo = u2Last >> 16;
+        } else {
+            const bool one = split > 0;
+            const int64_t last = one ? u1Last : u2Last;
+            if (last > high)
+                return false;
+            row = at(one ? job.mV : job.mSecondV) >> 16;
+            r.mFrom = (one ? u1 : u2) >> 16;
+            r.mTo = last >> 16;
+        }
+        r.mBase = row * int64_t(first.mWidth);
+        return true;
+    }
+
+    // One such row in one pass: each vector picks its lanes' positions from the run they lie in, and its texels
+    // from the N at its first lane's. upper holds the texels of the row from origin on (lower those of the row
+    // below for bilinear texels), and N + 1 past each vector's first lane's.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* upper,
+                            const uint32_t* lower, int32_t origin, const TexturedRun& span, uint32_t secondStep,
+                            V laneU1, V laneU2, V stepU1, V stepU2)
+    {
+        const V lanes = O::Lanes();
+        const int count = job.mCount;
+        V u1 = O::Add32(O::Set32(job.mU), laneU1);
+        // The second run's lanes count from pixel split, so those before it lie at negative steps.
+        const uint32_t back = uint32_t(job.mSplit);
+        V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
+        const V splitAt = O::Set32(back);
+        const V v1 = O::Set32(job.mV), v2 = O::Set32(job.mSecondV);
+        // Each lane's pixel, for the run it lies in.
+        V pixel = lanes;
+        auto texels = [&] {
+            const V inFirst = O::CmpGt32(splitAt, pixel);
+            const V u = O::Select(inFirst, u1, u2);
+            const V texel = SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16);
+            const V offsets = O::Sub32(texel, O::BroadcastFirst(texel));
+            const size_t at = size_t(static_cast<int32_t>(O::First32(texel)) - origin);
+            if constexpr (SMOOTH)
+                return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(upper + at), offsets),
+                                   O::Permute(O::Load(upper + at + 1), offsets),
+                                   O::Permute(O::Load(lower + at), offsets),
+                                   O::Permute(O::Load(lower + at + 1), offsets));
+            else
+                return O::Permute(O::Load(upper + at), offsets);
+        };
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(), span, O::Zero());
+            u1 = O::Add32(u1, stepU1);
+            u2 = O::Add32(u2, stepU2);
+            pixel = O::Add32(pixel, O::Set32(N));
+        }
+        if (i < count)
+            TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(), span);
+    }
+
+    // An upright row whose texels reach past the texture, as a sprite's last rows and its first do for bilinear
+    // texels, reads them from copies: each texel as the scalar kernel reads it, 0 outside.
+    static constexpr int64_t UPRIGHT_COPY = 128;
+
+    // length texels from the flat index from on, 0 where they lie outside the texture (mCount below 2^31, so an
+    // index that wraps below 0 lies outside too).
+    static void CopyTexels(uint32_t* copy, const TexturedRun& span, int64_t from, int64_t length)
+    {
+        const int64_t low = std::min(std::max(-from, int64_t(0)), length);
+        const int64_t high = std::max(std::min(int64_t(span.mCount) - from, length), low);
+        std::memset(copy, 0, size_t(low) * sizeof(uint32_t));
+        if (high > low)
+            std::memcpy(copy + low, span.mTexels + from + low, size_t(high - low) * sizeof(uint32_t));
+        std::memset(copy + high, 0, size_t(length - high) * sizeof(uint32_t));
+    }
+
     // Rows of two runs side by side: each lane takes its texture position from the run its pixel lies in.
     // Turned sprites' two triangles meet so on most rows, and one call then serves both spans with one last
     // few. The lanes' offsets by the steps are made once for all the rows.
@@ -486,12 +627,46 @@ template <typename O> struct SpanRowKernels
         const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
         const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
                 stepV2 = O::Set32(second.mStepV * uint32_t(N));
+        // Rows of an upright draw keep to one texture row; those stepping a texel a pixel and long enough to
+        // pay for their call go one span at a time, each reading its texels in order.
+        [[maybe_unused]] const bool upright = first.mStepV == 0 && second.mStepV == 0 && first.mStepU <= 0x10000u &&
+                             second.mStepU <= 0x10000u;
+        [[maybe_unused]] const bool inOrder = first.mStepU == 0x10000u && second.mStepU == 0x10000u;
+        // A turned quad's runs step too far down for any span of a whole vector to keep to one texture row.
+        const bool alongRows = MayKeepToRow(first, N) || MayKeepToRow(second, N);
+        [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
         for (int k = 0; k < n; ++k) {
             const TexturedRowJob& job = jobs[k];
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);
             const int split = job.mSplit, count = job.mCount;
+            if constexpr (O::kPermute) {
+                if (upright && (!inOrder || count < 4 * N)) {
+                    Upright r;
+                    if (UprightOf<SMOOTH>(job, first, second, r)) {
+                        const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
+                        const int64_t length = r.mTo - r.mFrom + N + 1;
+                        const uint32_t *upper = nullptr, *lower = nullptr;
+                        if (from >= 0 && r.mBase + r.mTo + N + (SMOOTH ? width + 1 : 0) <= int64_t(span.mCount)) {
+                            upper = span.mTexels + from;
+                            lower = upper + width;
+                        } else if (length <= UPRIGHT_COPY && span.mCount < 0x80000000u) {
+                            CopyTexels(copy, span, from, length);
+                            upper = copy;
+                            if constexpr (SMOOTH) {
+                                CopyTexels(copy + UPRIGHT_COPY, span, from + width, length);
+                                lower = copy + UPRIGHT_COPY;
+                            }
+                        }
+                        if (upper) {
+                            UprightPair<D, SMOOTH, BLEND, TINT>(dest, job, upper, lower, int32_t(r.mFrom), span,
+                                                                second.mStepU, laneU1, laneU2, stepU1, stepU2);
+                            continue;
+                        }
+                    }
+                }
+            }
             // Spans along a texture row read their texels faster one at a time, as upright sprites' do.
-            if (MayKeepToRow(first, split) || MayKeepToRow(second, count - split)) {
+            if (alongRows && (MayKeepToRow(first, split) || MayKeepToRow(second, count - split))) {
                 TexturedRun one = first, two = second;
                 one.mU = job.mU;
                 one.mV = job.mV;
@@ -529,28 +704,186 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // A constant made once for all the rows: GCC otherwise builds such constants again before each row's loop,
+    // and some inside it. The empty asm hides the value, so it stays in a register (or on the stack).
+    [[gnu::always_inline]] static V Kept(uint32_t x)
+    {
+        V v = O::Set32(x);
+        asm("" : "+x"(v));
+        return v;
+    }
+
+    // (c x k) >> 8 for all four bytes of c, k 0..256 in both halves of each lane: the even bytes share one
+    // 16-bit multiplication, the odd ones another, each product fitting its half.
+    [[gnu::always_inline]] static V ScaleBytes(V c, V kk, V even, V odd)
+    {
+        return O::Or(O::Srl16(O::Mul16(O::And(c, even), kk), 8), O::And(O::Mul16(O::Srl16(c, 8), kk), odd));
+    }
+
+    // The textured kernel's blend without a tint onto RGB888, one pixel a lane. Its three cases are one sum of
+    // source and destination scaled: a skipped texel takes 0 and 256 (the pixel stays, alpha byte and all), an
+    // opaque one 256 and 0, the others alpha and 255 - alpha. No channel sum reaches 256. The factors are
+    // made in both halves of each lane, where alpha x 65537 orders as alpha does.
+    struct OverRgb888
+    {
+        V mEven = Kept(0xFF00FFu), mOdd = Kept(0xFF00FF00u), mClearBelow = Kept(9 * 0x10001u),
+          mOpaqueAbove = Kept(239 * 0x10001u), mWhole = Kept(0x1000100u), mAlpha = Kept(0xFF000000u);
+
+        [[gnu::always_inline]] void operator()(uint32_t* dest, V x, V past) const
+        {
+            const V alpha = O::AlphaBoth(x);
+            const V skip = O::Or(O::CmpGt32(mClearBelow, alpha), past);
+            if (O::AllSet(skip))
+                return;
+            const V opaque = O::CmpGt32(alpha, mOpaqueAbove);
+            const V source = O::AndNot(skip, O::Select(opaque, mWhole, alpha));
+            // 255 - source, one more where skipped or opaque (never both).
+            const V keep = O::Add32(O::Sub32(mEven, source), O::Srl16(O::Or(skip, opaque), 15));
+            const V sum =
+                O::Add32(ScaleBytes(x, source, mEven, mOdd), ScaleBytes(O::Load(dest), keep, mEven, mOdd));
+            O::Store(dest, O::Or(sum, O::AndNot(skip, mAlpha)));
+        }
+    };
+
+    // The same onto a 16-bit block, 2N pixels in 16-bit lanes. Per N texels: the source's factor in both halves
+    // of each lane, the destination's 5-bit one (32 keeps a field, 0 clears it), and the source premultiplied
+    // and packed as the scalar store packs it, one pixel a lane; a premultiplied channel's top bits are those
+    // of its product with the factor, as (c x a) >> 11 is ((c x a) >> 8) >> 3. Then each field is scaled by
+    // the destination's factor as the scalar store scales it, and the packed source added. Red's product
+    // passes 16 bits, so its high half is taken, of the factor raised to bring it out at the field's foot.
+    template <class D> struct Over16
+    {
+        static constexpr int kRedAt = D::kRedAt;
+        static constexpr uint32_t kGreenTop = D::kGreenMask << D::kGreenShift;
+        V mEven = Kept(0xFF00FFu), mClearBelow = Kept(9), mOpaqueAbove = Kept(239), mKeepAll = Kept(32),
+          mWhole = Kept(256), mFull = Kept(255), mBlue = Kept(0x1Fu), mGreenTop = Kept(kGreenTop),
+          mReds = Kept(D::kRedMask * 0x10001u), mGreens = Kept(D::kGreenMask * 0x10001u),
+          mBlues = Kept(0x1F001Fu);
+
+        struct Lanes
+        {
+            V mKeep;
+            V mSource;
+            V mSkip;
+        };
+        [[gnu::always_inline]] Lanes Of(V x) const
+        {
+            const V a = O::Srl32(x, 24);
+            const V skip = O::CmpGt32(mClearBelow, a);
+            const V opaque = O::CmpGt32(a, mOpaqueAbove);
+            const V keep = O::Select(skip, mKeepAll, O::AndNot(opaque, O::Srl32(O::Sub32(mFull, a), 3)));
+            const V source = O::AndNot(skip, O::Select(opaque, mWhole, a));
+            const V aa = O::Or(source, O::Sll32(source, 16));
+            const V blueRed = O::Srl16(O::Mul16(O::And(x, mEven), aa), 11);
+            const V green = O::Mul16(O::Srl16(x, 8), aa);
+            const V packed = O::Or(O::Or(O::And(blueRed, mBlue), O::Srl32(blueRed, 16 - kRedAt)),
+                                   O::Srl32(O::And(green, mGreenTop), D::kGreenShift));
+            return {keep, packed, skip};
+        }
+
+        [[gnu::always_inline]] void operator()(uint16_t* dest, const uint32_t* from) const
+        {
+            const Lanes lo = Of(O::Load(from)), hi = Of(O::Load(from + N));
+            if (O::AllSet(O::And(lo.mSkip, hi.mSkip)))
+                return;
+            const V d = O::LoadPacked16(dest);
+            const V keep = O::Pack16(lo.mKeep, hi.mKeep);
+            const V red = O::Sll32(O::MulHi16(O::And(d, mReds), O::Sll32(keep, 16 - 5 - kRedAt)), kRedAt);
+            const V green = O::And(O::Srl16(O::Mul16(O::And(d, mGreens), keep), 5), mGreens);
+            const V blue = O::Srl16(O::Mul16(O::And(d, mBlues), keep), 5);
+            V out = O::Add16(O::Or(O::Or(red, green), blue), O::Pack16(lo.mSource, hi.mSource));
+            // A field-free top bit, as 555 has, stays on a skipped pixel: only it has the factor 32.
+            if constexpr ((D::kRedMask | D::kGreenMask | 0x1Fu) != 0xFFFFu)
+                out = O::Or(out, O::And(d, O::Sll32(O::And(keep, O::Set32(0x200020u)), 10)));
+            O::StorePacked16(dest, out);
+        }
+    };
+
+    // The in-order rows' shading of N texels onto N pixels, lanes from past on left as they are: the blend
+    // without a tint onto RGB888 in its short form, the others by the textured kernel.
+    template <class D, bool BLEND, bool TINT> struct InOrderShade
+    {
+        const TexturedRun& mSpan;
+        [[gnu::always_inline]] void operator()(typename D::Pixel* dest, V x, V past) const
+        {
+            TexturedShade<D, false, BLEND, TINT>(dest, x, mSpan, past);
+        }
+    };
+    template <class D, bool BLEND, bool TINT>
+    static auto InOrderShadeOf(const TexturedRun& span)
+    {
+        if constexpr (BLEND && !TINT && std::is_same_v<D, DestRgb888>)
+            return OverRgb888{};
+        else
+            return InOrderShade<D, BLEND, TINT>{span};
+    }
+
+    // The last few pixels of a row in copies, so nothing past the row's last texel or pixel is touched. Out of
+    // line, so that its lane mask takes no register from the rows' loop.
+    template <class D, bool BLEND, bool TINT>
+    [[gnu::noinline]] static void InOrderLast(typename D::Pixel* dest, const uint32_t* from, size_t n,
+                                              const SpanColor& color)
+    {
+        const TexturedRun span = ColourRun(color);
+        alignas(32) typename D::Pixel d[N] = {};
+        alignas(32) uint32_t t[N] = {};
+        CopyIn(d, dest, n);
+        CopyIn(t, from, n);
+        InOrderShadeOf<D, BLEND, TINT>(span)(d, O::Load(t), PastLanes(n));
+        CopyOut(dest, d, n);
+    }
+
+    // A run that gives the shading only its colour, which a tint reads and nothing else does.
+    static TexturedRun ColourRun(const SpanColor& c)
+    {
+        return TexturedRun{nullptr,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           static_cast<uint32_t>(c.mAlpha),
+                           static_cast<uint32_t>(c.mRed),
+                           static_cast<uint32_t>(c.mGreen),
+                           static_cast<uint32_t>(c.mBlue)};
+    }
+
     template <class D, bool BLEND, bool TINT>
     static void InOrderRows(void* destBytes, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
-                            int width, int height, const TexturedRun& span)
+                            int width, int height, const SpanColor& color)
     {
         using Pixel = typename D::Pixel;
+        const TexturedRun span = ColourRun(color);
+        constexpr bool over16 = BLEND && !TINT && sizeof(Pixel) == 2;
+        const auto shade = InOrderShadeOf<D, BLEND, TINT>(span);
+        const size_t pairs = over16 ? static_cast<size_t>(width) / (2 * N) * (2 * N) : 0;
         const size_t whole = static_cast<size_t>(width) / N * N;
         const size_t n = static_cast<size_t>(width) - whole;
-        for (int row = 0; row < height; ++row) {
-            auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
-            const uint32_t* from = texels + size_t(row) * texelsPerRow;
-            for (size_t i = 0; i < whole; i += N)
-                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span, O::Zero());
-            if (n > 0) {
-                // The last few in copies, so nothing past the row's last texel or pixel is touched.
-                alignas(32) Pixel d[N] = {};
-                alignas(32) uint32_t t[N] = {};
-                CopyIn(d, dest + whole, n);
-                CopyIn(t, from + whole, n);
-                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span, PastLanes(n));
-                CopyOut(dest + whole, d, n);
+        // 16-bit blocks take two vectors a step in 16-bit lanes where a row has them; its constants are made
+        // only then.
+        auto rows = [&](const auto& pair) {
+            for (int row = 0; row < height; ++row) {
+                auto* dest =
+                    reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
+                const uint32_t* from = texels + size_t(row) * texelsPerRow;
+                size_t i = 0;
+                if constexpr (!std::is_null_pointer_v<std::decay_t<decltype(pair)>>)
+                    for (; i < pairs; i += 2 * N)
+                        pair(dest + i, from + i);
+                for (; i < whole; i += N)
+                    shade(dest + i, O::Load(from + i), O::Zero());
+                if (n > 0)
+                    InOrderLast<D, BLEND, TINT>(dest + whole, from + whole, n, color);
+            }
+        };
+        if constexpr (over16) {
+            if (pairs > 0) {
+                rows(Over16<D>{});
+                return;
             }
         }
+        rows(nullptr);
     }
 
     template <class D>

@@ -33,6 +33,8 @@ struct Sse2SpanOps
         const V zero = _mm_setzero_si128();
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
     }
+    static uint32_t First32(V v) { return uint32_t(_mm_cvtsi128_si32(v)); }
+    static V BroadcastFirst(V v) { return _mm_shuffle_epi32(v, 0); }
     static V Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
@@ -98,6 +100,36 @@ struct Sse2SpanOps
         const __m128 high = _mm_castsi128_ps(_mm_set_epi64x(pair[3], pair[2]));
         first = _mm_castps_si128(_mm_shuffle_ps(low, high, 0x88));
         second = _mm_castps_si128(_mm_shuffle_ps(low, high, 0xDD));
+    }
+    // Bytes 0..7 (Lo) or 8..15 (Hi) into the high bytes of 16-bit lanes: two pixels each.
+    static V WidenLo8(V v) { return _mm_unpacklo_epi8(_mm_setzero_si128(), v); }
+    static V WidenHi8(V v) { return _mm_unpackhi_epi8(_mm_setzero_si128(), v); }
+    // The low 16 bits of each 32-bit lane into the four 16-bit lanes its pixel has after WidenLo8 or WidenHi8.
+    static V SpreadLo16(V w)
+    {
+        const V pair = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0);
+        return _mm_unpacklo_epi32(pair, pair);
+    }
+    static V SpreadHi16(V w)
+    {
+        const V pair = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0);
+        return _mm_unpackhi_epi32(pair, pair);
+    }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V PackSatU16(V low, V high) { return _mm_packus_epi16(low, high); }
+    // Eight 16-bit pixels in lane order, as Pack16 leaves them.
+    static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void StorePacked16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V a = _mm_srli_epi32(v, 24);
+        return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    }
+    // Two vectors of values below 65536 as one of 16-bit lanes; the sign copy makes the saturating pack exact.
+    static V Pack16(V a, V b)
+    {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
     }
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }

@@ -350,7 +350,10 @@ TEST_F(SpanRowsTest, TallTurnedQuadsDrawTheScalarPixels)
 
 // Spans whose pixels read texels in order, as the rows load them without an index, against the scalar
 // kernel: steps of a texel and just off it, rows that end on the texture's last texel or one past it,
-// bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths.
+// bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths. Then rows of
+// two spans on one texture row side by side, as an upright quad's triangles meet on a row, in one call against
+// the scalar kernel's two spans: runs that carry on each other's texels, or meet a little apart, further apart,
+// behind, on another texture row, spans of no pixels, too short for a vector, and rows up to the texture's end.
 TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
 {
     std::mt19937 rng(47);
@@ -359,10 +362,13 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
     const SpanTexture texture{texels.data(), int32_t(W), int32_t(texels.size())};
     const SpanColor tint{200, 90, 255, 17};
     const SpanColor white{};
+    // With a split, pixels from mSplit on are a second span at (mSecondU, mSecondV), stepping mSecondStepU.
     struct Case
     {
         uint32_t mU, mV, mStepU, mStepV;
         int mCount;
+        int mSplit = -1;
+        uint32_t mSecondU = 0, mSecondV = 0, mSecondStepU = 0;
     };
     const uint32_t lastRow = (H - 1) << 16, rowAbove = (H - 2) << 16;
     const Case CASES[] = {
@@ -384,6 +390,32 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
         {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
         {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
+        // Two spans: the second carrying on the first's texels, or a little apart in u and v.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC + 3, 0x2A345, 0xCCD0},
+        {0x18000, 0x28000, 0xF000, 0, 33, 17, 0x18000 + 17 * 0xF000 - 2, 0x27F00, 0xF000},
+        // ... two texels apart, behind, or on the next texture row.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 14 * 0xCCCC + 0x10000, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 9, 0x28000 + 8 * 0xCCCC - 0x10000, 0x20000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x30000, 0xCCCC},
+        // ... one span empty, both shorter than a vector, whole texels short and long, a step of nothing.
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 0, 0x30000, 0x28000, 0xCCCC},
+        {0x28000, 0x20000, 0xCCCC, 0, 30, 30, 0x30000, 0x28000, 0xCCCC},
+        {0x38000, 0x18000, 0xCCCC, 0, 6, 2, 0x38000 + 2 * 0xCCCC, 0x18000, 0xCCCC},
+        {0x08000, 0x18000, 0x10000, 0, 20, 9, 0x08000 + 9 * 0x10000 + 1, 0x18000, 0x10000},
+        {0x00000, 0x18000, 0x10000, 0, 39, 17, 17 * 0x10000, 0x18000, 0x10000},
+        {0x58000, 0x18000, 0, 0, 12, 5, 0x58000, 0x18000, 0},
+        // ... a last vector of one pixel whose eight texels end on the texture's last, or one past it; bilinear
+        // with the last row below.
+        {0x108000, lastRow, 0x10000, 0, 17, 7, 0x108000 + 7 * 0x10000, lastRow, 0x10000},
+        {0x118000, lastRow, 0x10000, 0, 17, 7, 0x118000 + 7 * 0x10000, lastRow, 0x10000},
+        {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36, 20, 0x18000 + 20 * 0xCCCC, rowAbove + 0x9000, 0xCCCC},
+        // ... from a negative position, on the first row or above it, and long past the texture's end.
+        {0xFFFF8000, 0x18000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x18000, 0xCCCC},
+        {0xFFFF8000, 0x08000, 0xCCCC, 0, 20, 8, 0xFFFF8000 + 8 * 0xCCCC, 0x09000, 0xCCCC},
+        {0x28000, 0xFFFF8000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0xFFFF9000, 0xCCCC},
+        {0x08000, lastRow + 0x8000, 0x10000, 0, 39, 17, 0x08000 + 17 * 0x10000, lastRow + 0x8000, 0x10000},
+        {0x08000, lastRow + 0x8000, 0x8000, 0, 150, 70, 0x08000 + 70 * 0x8000, lastRow + 0x8000, 0x8000},
     };
     std::vector<uint8_t> reference;
     auto run = [&](auto store, auto bitsTag) {
@@ -394,7 +426,8 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
             for (int colour = 0; colour < 2; ++colour) {
                 SCOPED_TRACE(testing::Message()
                              << "block " << Store::kBlock << " bits " << BITS << " u " << std::hex << c.mU
-                             << " v " << c.mV << " step " << c.mStepU << std::dec << " count " << c.mCount);
+                             << " v " << c.mV << " step " << c.mStepU << std::dec << " count " << c.mCount
+                             << " split " << c.mSplit);
                 std::vector<Pixel> ground(size_t(c.mCount) + 2);
                 for (Pixel& p : ground)
                     p = Pixel(RandomPixel(rng));
@@ -403,7 +436,22 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
                     const TexturedKernel<Store, BITS> kernel{texture, colour ? tint : white};
                     std::vector<Pixel> dest = ground;
                     std::array<uint32_t, 2> values{c.mU, c.mV};
-                    kernel.Row(dest.data(), c.mCount, values, std::array<uint32_t, 2>{c.mStepU, c.mStepV});
+                    const std::array<uint32_t, 2> step{c.mStepU, c.mStepV};
+                    if (c.mSplit < 0) {
+                        kernel.Row(dest.data(), c.mCount, values, step);
+                    } else {
+                        std::array<uint32_t, 2> second{c.mSecondU, c.mSecondV};
+                        const std::array<uint32_t, 2> secondStep{c.mSecondStepU, 0};
+                        if (level == SimdLevel::SCALAR) {
+                            kernel.Row(dest.data(), c.mSplit, values, step);
+                            kernel.Row(dest.data() + c.mSplit, c.mCount - c.mSplit, second, secondStep);
+                        } else {
+                            ASSERT_TRUE(kernel.PairsRow(c.mSplit, c.mCount - c.mSplit));
+                            const TexturedRowJob job =
+                                kernel.PairJobOf(dest.data(), c.mSplit, values, c.mCount - c.mSplit, second);
+                            kernel.PairRows(&job, 1, step, secondStep);
+                        }
+                    }
                     std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(dest.data()),
                                                reinterpret_cast<uint8_t*>(dest.data() + dest.size()));
                     if (level == SimdLevel::SCALAR)
@@ -423,6 +471,60 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         run(store, std::integral_constant<int, SPAN_BLEND | SPAN_SMOOTH>{});
         run(store, std::integral_constant<int, SPAN_TINT | SPAN_SMOOTH>{});
         run(store, std::integral_constant<int, SPAN_BLEND | SPAN_TINT | SPAN_SMOOTH>{});
+    };
+    eachBits(StoreArgb8888{});
+    eachBits(StoreRgb888{});
+    eachBits(StoreRgb565{});
+    eachBits(StoreRgb555{});
+}
+
+// Rectangles drawn one texel a pixel read their texels in order, several rows in one call: against the scalar
+// kernel's spans in every block, with and without blend and tint, at every width about one and two vectors,
+// over rows of texels wholly clear, wholly opaque and mixed, and grounds of every value (555's top bit too).
+TEST_F(SpanRowsTest, RectanglesOfTexelsInOrderMatchTheScalarKernel)
+{
+    std::mt19937 rng(61);
+    constexpr int W = 41, H = 5;
+    std::vector<uint32_t> texels = RandomTexels(rng, size_t(W) * H);
+    for (int x = 0; x < W; ++x) {
+        texels[size_t(W) + size_t(x)] &= 0x08FFFFFFu;
+        texels[size_t(2 * W) + size_t(x)] |= 0xF0000000u;
+    }
+    const SpanTexture texture{texels.data(), W, int32_t(texels.size())};
+    const SpanColor tint{200, 90, 255, 17};
+    auto run = [&](auto store, auto bitsTag) {
+        using Store = decltype(store);
+        constexpr int BITS = decltype(bitsTag)::value;
+        using Pixel = typename Store::Pixel;
+        for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40}) {
+            for (int colour = 0; colour < 2; ++colour) {
+                SCOPED_TRACE(testing::Message()
+                             << "block " << Store::kBlock << " bits " << BITS << " width " << width);
+                // Rows 0 .. 3 of the texture at column 1, drawn from column 2 of a wider ground.
+                const SpanRect rect{2, 1, width, H - 1, 0x1C000, 0x10000, 0x4000, 0x10000};
+                constexpr int GW = W + 4;
+                std::vector<Pixel> ground(size_t(GW) * H);
+                for (Pixel& p : ground)
+                    p = Pixel(RandomPixel(rng));
+                std::vector<Pixel> reference;
+                for (SimdLevel level : Levels()) {
+                    SetSpanSimdLevel(level);
+                    std::vector<Pixel> dest = ground;
+                    TexturedRect<Store, BITS>(rect, dest.data(), uint32_t(GW * sizeof(Pixel)), texture,
+                                              colour ? tint : SpanColor{});
+                    if (level == SimdLevel::SCALAR)
+                        reference = dest;
+                    else
+                        ASSERT_EQ(dest, reference) << Name(level);
+                }
+            }
+        }
+    };
+    auto eachBits = [&](auto store) {
+        run(store, std::integral_constant<int, 0>{});
+        run(store, std::integral_constant<int, SPAN_BLEND>{});
+        run(store, std::integral_constant<int, SPAN_TINT>{});
+        run(store, std::integral_constant<int, SPAN_BLEND | SPAN_TINT>{});
     };
     eachBits(StoreArgb8888{});
     eachBits(StoreRgb888{});
@@ -507,4 +609,36 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
     // Most of these take the rows; the edge cases fall back to the walk.
     EXPECT_GT(rects, trials / 4);
     EXPECT_LT(rects, trials);
+}
+
+// A quad whose texels run one past its texture's right edge reads, on its last row, one past the texture's
+// last texel, which the walk reads as transparent black: it is walked, never read as rows in order.
+TEST_F(SpanRowsTest, RectanglesRunningPastTheirTextureAreWalked)
+{
+    std::mt19937 rng(67);
+    const int tw = 8, th = 3;
+    const std::vector<uint32_t> texels = RandomTexels(rng, size_t(tw) * th);
+    const TriTexture texture{texels.data(), tw, th, true};
+    const float u0 = 1.0f / tw, u1 = float(tw + 1) / tw;
+    const TriVertex quad[4] = {{1.5f, 0.5f, u0, 0, 0},
+                               {1.5f + float(tw), 0.5f, u1, 0, 0},
+                               {1.5f, 0.5f + float(th), u0, 1, 0},
+                               {1.5f + float(tw), 0.5f + float(th), u1, 1, 0}};
+    const Rect window(0, 0, 16, 8);
+    SpanRect rect;
+    EXPECT_FALSE(TriRaster::NearestRectOf(window, quad, tw, th, rect));
+    for (SimdLevel level : Levels()) {
+        SetSpanSimdLevel(level);
+        Surface whole(TRI_FORMAT_RGB888, 16, 8, 0xFF406080), each = whole;
+        TriRaster::DrawStrip(window, Color::White, quad, 4, &texture, whole.Data(), whole.mPitch,
+                             TRI_FORMAT_RGB888, false, false);
+        for (int k = 0; k < 2; ++k) {
+            int idx[3];
+            TriRaster::StripTriangle(k, idx);
+            const TriVertex tri[3] = {quad[idx[0]], quad[idx[1]], quad[idx[2]]};
+            TriRaster::DrawStrip(window, Color::White, tri, 3, &texture, each.Data(), each.mPitch,
+                                 TRI_FORMAT_RGB888, false, false);
+        }
+        EXPECT_EQ(whole.mBytes, each.mBytes) << Name(level);
+    }
 }

@@ -448,7 +448,7 @@ void Label(Cell& c)
     if (c.mRow.mRows == 11)
         text = POWERS[c.mIndex / 2];
     else if (c.mRow.mRows > 3)
-        text += " " + std::to_string(c.mIndex / 2 + 1);
+        text.append(1, ' ').append(std::to_string(c.mIndex / 2 + 1));
     else if (c.mRow.mRows == 3)
         text = std::string(size_t(c.mIndex / 2 + 1), '*') + text;
     int px = FitPixels(Face::Sans, text, int(b.W()) - 4, int(b.H()) - 4);

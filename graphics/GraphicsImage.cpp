@@ -52,11 +52,12 @@ void Graphics::DrawImage(Image* image, int x, int y)
         return;
     int dx = TransX(x);
     int dy = TransY(y);
-    // The commonest draw of all, a whole picture untinted and unscaled inside the clip, goes to a memory
-    // image's own copy without building the general call; the image's other tests are its own.
+    // The commonest draw of all, a whole picture untinted and unscaled inside the clip, goes to a plain
+    // memory image's own copy without building the general call; the image's other tests are its own.
+    // Images of other types, the display's among them, keep their one call.
     if (Unscaled() && !mTintImages && mDrawMode == DRAWMODE_NORMAL &&
         InsideClip(dx, dy, image->GetWidth(), image->GetHeight()))
-        if (MemoryImage* dest = mDestImage->AsMemoryImage()) {
+        if (MemoryImage* dest = mDestImage->AsMemoryImage(); dest && dest->HasPlainNotice()) {
             dest->BlitWhole(image, dx, dy);
             return;
         }

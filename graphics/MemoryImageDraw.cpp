@@ -278,8 +278,8 @@ constexpr size_t COPY_PIECE = size_t(256) << 10;
 }
 
 // Inline, so that a draw whose rows are one run ends in memcpy.
-[[gnu::always_inline]] inline void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
-                                int width, int height)
+[[gnu::always_inline]] inline void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src,
+                                            size_t srcPitch, int width, int height)
 {
     size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
     if (destPitch == size_t(width) && srcPitch == size_t(width) && bytes <= COPY_PIECE) {
@@ -647,8 +647,8 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     MemoryImage* src = srcImage->AsMemoryImage();
     // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
     // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
-    if (src && mode == DRAWMODE_NORMAL && TakesPlainCopy() && CopiesOpaque(*this, *src) && IsWhiteWords(color) &&
-        InsideBoth(*this, *src, x, y, srcRect)) {
+    if (src && mode == DRAWMODE_NORMAL && TakesPlainCopy() && CopiesOpaque(*this, *src) &&
+        IsWhiteWords(color) && InsideBoth(*this, *src, x, y, srcRect)) {
         CopyInside(src, x, y, srcRect);
         return;
     }
@@ -672,9 +672,17 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
     BlitWholeOther(srcImage, x, y);
 }
 
+// A plain image's Blit would make the same tests as the caller and fail them, so it goes straight on
+// to the rest of the draw; an image of another type gets its own Blit.
 [[gnu::noinline]] void MemoryImage::BlitWholeOther(Image* srcImage, int x, int y)
 {
-    Blit(srcImage, x, y, Rect(0, 0, srcImage->GetWidth(), srcImage->GetHeight()), Color::White, DRAWMODE_NORMAL);
+    Rect whole(0, 0, srcImage->GetWidth(), srcImage->GetHeight());
+    if (!HasPlainNotice()) {
+        Blit(srcImage, x, y, whole, Color::White, DRAWMODE_NORMAL);
+        return;
+    }
+    srcImage->mDrawn = true;
+    BlitOther(srcImage->AsMemoryImage(), x, y, whole, Color::White, DRAWMODE_NORMAL);
 }
 
 // Apart from the tests above and called with their arguments as they stand, so that the tests keep

@@ -610,8 +610,8 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
             } else if (c.setup == SCALED) {
                 g.SetScale(2.0f, 1.0f, 0, 0);
             } else if (c.setup == SHORTER_IMAGE || c.setup == NARROWER_IMAGE) {
-                Fill(target, c.setup == SHORTER_IMAGE ? c.destWidth : 6, c.setup == SHORTER_IMAGE ? 4 : destHeight,
-                     destPixels);
+                Fill(target, c.setup == SHORTER_IMAGE ? c.destWidth : 6,
+                     c.setup == SHORTER_IMAGE ? 4 : destHeight, destPixels);
             }
             MemoryImage& image = c.setup == ONTO_ITSELF ? target : src;
             int before = target.mBitsChangedCount;
@@ -621,16 +621,25 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
                 g.DrawImage(&image, c.x, c.y);
             else
                 g.DrawImage(&image, c.x, c.y, Rect(0, 0, image.mWidth, image.mHeight));
-            return Result{Pixels(target),           target.mBitsChangedCount - before,
-                          target.mAlphaFlagsStale,  target.mRLAlphaData || target.mNativeAlphaData,
-                          image.mDrawn,             dest.mNotices};
+            return Result{Pixels(target),
+                          target.mBitsChangedCount - before,
+                          target.mAlphaFlagsStale,
+                          target.mRLAlphaData || target.mNativeAlphaData,
+                          image.mDrawn,
+                          dest.mNotices};
         };
-        Result whole = draw(true), byRect = draw(false);
-        EXPECT_EQ(whole.pixels, byRect.pixels);
-        EXPECT_EQ(whole, byRect) << "changes " << whole.changes << "/" << byRect.changes << ", stale "
-                                 << whole.stale << "/" << byRect.stale << ", caches " << whole.cachesLeft
-                                 << "/" << byRect.cachesLeft << ", drawn " << whole.drawn << "/" << byRect.drawn
-                                 << ", notices " << whole.notices << "/" << byRect.notices;
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (SetSimdLevel(level) != level)
+                continue;
+            Result whole = draw(true), byRect = draw(false);
+            EXPECT_EQ(whole.pixels, byRect.pixels) << int(level);
+            EXPECT_EQ(whole, byRect) << int(level) << ": changes " << whole.changes << "/" << byRect.changes
+                                     << ", stale " << whole.stale << "/" << byRect.stale << ", caches "
+                                     << whole.cachesLeft << "/" << byRect.cachesLeft << ", drawn "
+                                     << whole.drawn << "/" << byRect.drawn << ", notices " << whole.notices
+                                     << "/" << byRect.notices;
+        }
+        SetSimdLevel(BestSimdLevel());
     }
     // The copy itself, rows apart: the picture lands at its place and nothing else moves.
     MemoryImage src(&mApp), dest(&mApp);

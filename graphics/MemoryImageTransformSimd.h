@@ -37,17 +37,21 @@ template <typename O, typename L> struct FilteredRunKernels
     // taken as zeros), less 32768, as 16-bit lanes, from the row's pairs of source rows (their
     // first rows at a, their second at b) and weights. With p' = p - 128, a pair gives
     // wa a' + wb b' between -128 (wa + wb) and 127 (wa + wb), so neither a pair nor the row's total
-    // (weights at most 256) leaves 16 signed bits.
-    template <bool WHOLE, int PAIRS>
-    static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a, const uint32_t* const* b,
-                           const V* w, int pairs, int x, int count)
+    // (weights at most 256) leaves 16 signed bits. Without OFFSET the offset, zero, is not added.
+    // Inlined by force: with a few more variants GCC would call it for every vector.
+    template <bool WHOLE, int PAIRS, bool OFFSET = true>
+    [[gnu::always_inline]] static void SumColumns(uint16_t* columns, V offset, const uint32_t* const* a,
+                                                  const uint32_t* const* b, const V* w, int pairs, int x,
+                                                  int count)
     {
         V lo = offset, hi = offset;
         for (int p = 0; p < (PAIRS > 0 ? PAIRS : pairs); ++p) {
             V first = L::Flip(Texels<WHOLE>(a[p] + x, count)),
               second = L::Flip(Texels<WHOLE>(b[p] + x, count));
-            lo = O::Add16(lo, L::MulBytes(w[p], L::InterleaveLo(first, second)));
-            hi = O::Add16(hi, L::MulBytes(w[p], L::InterleaveHi(first, second)));
+            const V productLo = L::MulBytes(w[p], L::InterleaveLo(first, second)),
+                    productHi = L::MulBytes(w[p], L::InterleaveHi(first, second));
+            lo = OFFSET || p > 0 ? O::Add16(lo, productLo) : productLo;
+            hi = OFFSET || p > 0 ? O::Add16(hi, productHi) : productHi;
         }
         O::StoreUnpacked(columns + size_t(x) * 4, lo, hi);
     }
@@ -80,23 +84,27 @@ template <typename O, typename L> struct FilteredRunKernels
             // One or two pairs (enlargements and the usual reductions) with the count fixed for the compiler.
             // The last vector of a row of N columns or more ends at the area's end: the columns it
             // takes twice are given the same sums again.
-            auto across = [&](auto fixed) {
+            auto across = [&](auto fixed, auto offsetOn) {
                 constexpr int PAIRS = decltype(fixed)::value;
+                constexpr bool OFFSET = decltype(offsetOn)::value;
                 int x = 0;
                 for (; x + N <= width; x += N)
-                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, x, N);
+                    SumColumns<true, PAIRS, OFFSET>(columns, start, a, b, w, pairs, x, N);
                 if (x < width && (WIDE || width >= N))
-                    SumColumns<true, PAIRS>(columns, start, a, b, w, pairs, width - N, N);
+                    SumColumns<true, PAIRS, OFFSET>(columns, start, a, b, w, pairs, width - N, N);
                 else if constexpr (!WIDE)
                     if (x < width)
-                        SumColumns<false, PAIRS>(columns, start, a, b, w, pairs, x, width - x);
+                        SumColumns<false, PAIRS, OFFSET>(columns, start, a, b, w, pairs, x, width - x);
             };
+            // A row whose weights down total the unit (most rows of a reduction) has a zero offset.
             if (pairs == 1)
-                across(std::integral_constant<int, 1>());
+                across(std::integral_constant<int, 1>(), std::true_type());
+            else if (pairs == 2 && done == 0 && f.mRowOffset[i] == 0)
+                across(std::integral_constant<int, 2>(), std::false_type());
             else if (pairs == 2)
-                across(std::integral_constant<int, 2>());
+                across(std::integral_constant<int, 2>(), std::true_type());
             else
-                across(std::integral_constant<int, 0>());
+                across(std::integral_constant<int, 0>(), std::true_type());
             if (done > 0)
                 for (int k = 0; k < width * 4; k += 2 * N)
                     O::Store16(sums + k, O::Add16(O::Load16(sums + k), O::Load16(columns + k)));
@@ -109,22 +117,23 @@ template <typename O, typename L> struct FilteredRunKernels
     // pixels in a vector side by side.
     template <int QUADS, int PAIRS> static void StretchOf(const FilteredRunStretch& f)
     {
-        // Held apart from f: the stores below could otherwise change them for the compiler.
-        const uint16_t* const columns = f.mColumns;
-        const int* const sources = f.mSources;
-        const int16_t* const weights = f.mWeights;
-        const int32_t* const bias = f.mBias;
-        const int width = f.mWidth, height = f.mHeight, pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
-        const Output output = f.mOutput;
-        const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
-        uint32_t* const dest = f.mDest;
-        alignas(32) uint32_t pixels[N];
-        // Both the rows and the area of N pixels or more, or the short forms.
-        const bool wide = width >= N && f.mAreaWidth >= N;
-        auto rows = [&](auto fixed, auto out) {
+        auto rows = [&f](auto fixed, auto out) {
             constexpr bool WIDE = decltype(fixed)::value;
+            // Held apart from f, and in this function's own frame rather than reached through a
+            // capture: the stores below could otherwise change them for the compiler.
+            const uint16_t* const columns = f.mColumns;
+            const int* const sources = f.mSources;
+            const int16_t* const weights = f.mWeights;
+            const int32_t* const bias = f.mBias;
+            const int width = f.mWidth, height = f.mHeight, pairs = PAIRS > 0 ? PAIRS : f.mRunPairs;
+            const size_t stride = size_t(f.mStride), pitch = f.mDestPitch;
+            uint32_t* const dest = f.mDest;
+            alignas(32) uint32_t pixels[N];
+            const OpaqueBlend opaque;
+            // A copy for the rows down, whose fields can stay in registers for the same reason.
+            const FilteredRunStretch down = f;
             for (int i = 0; i < height; ++i) {
-                ColumnSums<WIDE>(f, i);
+                ColumnSums<WIDE>(down, i);
                 uint32_t* const row = dest + size_t(i) * pitch;
                 auto step = [&](int j, int first) __attribute__((always_inline))
                 {
@@ -146,7 +155,7 @@ template <typename O, typename L> struct FilteredRunKernels
                         }
                         part[g] = O::Srl32(sum, 16);
                     }
-                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels);
+                    Put<WIDE>(row, j, first, width, out, O::PackPixels(part), pixels, opaque);
                 };
                 if constexpr (WIDE)
                     Across(width, step);
@@ -155,10 +164,11 @@ template <typename O, typename L> struct FilteredRunKernels
                         step(j, LastVectorAt<false>(j, width));
             }
         };
-        if (wide)
-            ByOutput(output, [&](auto out) { rows(std::true_type(), out); });
+        // Both the rows and the area of N pixels or more, or the short forms.
+        if (f.mWidth >= N && f.mAreaWidth >= N)
+            ByOutput(f.mOutput, [&](auto out) { rows(std::true_type(), out); });
         else
-            rows(std::false_type(), output);
+            rows(std::false_type(), f.mOutput);
     }
 
     // Where the vector of pixels from j is worked out: a short last one is taken as the row's last N
@@ -176,14 +186,48 @@ template <typename O, typename L> struct FilteredRunKernels
         return O::And(value, O::Load(reinterpret_cast<const uint32_t*>(KEEP + 8 - (j - first))));
     }
 
+    // The constants of the blend onto opaque pixels, made once a stretch and hidden from the compiler,
+    // which would otherwise build each one again from an immediate in every vector, short of registers.
+    struct OpaqueBlend
+    {
+        V mHigh = O::Hidden(O::Set32(0xFF00FF00)), mUnit = O::Hidden(O::Set16(256)),
+          mAlpha = O::Hidden(O::Set32(0xFF000000));
+    };
+
+    static bool AllClear(V s, const OpaqueBlend& k) { return O::AllZero(O::And(s, k.mAlpha)); }
+
+    // The blend of s onto the vector of pixels at p where all of them are opaque: each channel
+    // (d (256 - a) >> 8) + (s a >> 8), as the split blend gives it. Each channel is taken in the high
+    // byte of a 16-bit lane, so that the high half of its product is the shifted share. No byte of
+    // the sum carries: the two shares add to at most 255. False (nothing written) where some pixel is
+    // not opaque.
+    [[gnu::always_inline]] static bool OverOpaque(uint32_t* p, V s, const OpaqueBlend& k)
+    {
+        const V d = O::Load(p);
+        if (!O::AllBitsOf(d, k.mAlpha))
+            return false;
+        const V w = O::AlphaBoth(s), inv = O::Sub16(k.mUnit, w);
+        const V blueRed = O::Add16(O::MulHi16(O::Sll16(d, 8), inv), O::MulHi16(O::Sll16(s, 8), w));
+        const V green = O::Add16(O::MulHi16(O::And(d, k.mHigh), inv), O::MulHi16(O::And(s, k.mHigh), w));
+        O::Store(p, O::Or(O::Or(blueRed, O::Sll16(green, 8)), k.mAlpha));
+        return true;
+    }
+
     // Over-blends the vector of pixels for first on onto the row from j, through the scratch pixels,
     // or stores it. Lanes before j, drawn already, are cleared for the blend: a clear pixel leaves its
     // destination as it was; a store gives them the same values again. WIDE (a row and an area of N
     // pixels or more) leaves out the short vector's copies: with no call in the loops, their constants stay
-    // in registers rather than being built again for every vector.
-    template <bool WIDE>
+    // in registers rather than being built again for every vector. SHORT says which short forms a
+    // whole vector's blend tries first, and in which order.
+    enum Short
+    {
+        OPAQUE_FIRST, // onto opaque pixels, then a clear vector (the other form leaves both as they were)
+        CLEAR_FIRST,  // the other way round, for pictures with clear margins (the effect cells)
+        TRIED         // neither: the caller has tried them
+    };
+    template <bool WIDE, Short SHORT = OPAQUE_FIRST>
     [[gnu::always_inline]] static void Put(uint32_t* row, int j, int first, int width, Output output, V value,
-                                           uint32_t* pixels)
+                                           uint32_t* pixels, const OpaqueBlend& k)
     {
         if (output != FilteredRunStretch::BLEND) {
             if (output == FilteredRunStretch::ONTO_CLEAR) {
@@ -200,11 +244,16 @@ template <typename O, typename L> struct FilteredRunKernels
         }
         if (first != j)
             value = FromDrawn(value, j, first);
+        if (WIDE || width - first >= N) {
+            if (SHORT == OPAQUE_FIRST && (OverOpaque(row + first, value, k) || AllClear(value, k)))
+                return;
+            if (SHORT == CLEAR_FIRST && (AllClear(value, k) || OverOpaque(row + first, value, k)))
+                return;
+            O::Store(pixels, value);
+            return Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);
+        }
         O::Store(pixels, value);
-        if (WIDE || width - first >= N)
-            Blit::template OverAt<Blit::SPLIT_ALL>(row + first, pixels);
-        else
-            Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
+        Blit::Tail(row + j, pixels, width - j, &Blit::template OverStep<Blit::SPLIT_ALL>);
     }
 
     // Each destination pixel the plain mean of a 2 x 2 block (the weights 128 both ways): its
@@ -220,6 +269,7 @@ template <typename O, typename L> struct FilteredRunKernels
         uint32_t* const dest = f.mDest;
         alignas(32) uint32_t pixels[N];
         ByOutput(output, [&](auto out) {
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const FilterRowPair& pair = pairs[rowFirst[i]];
                 const uint32_t* const a = texels + size_t(pair.mFirst) * texelPitch;
@@ -232,7 +282,8 @@ template <typename O, typename L> struct FilteredRunKernels
                             return O::Srl16(
                                 O::Add16(L::PairSums(O::Load(a + k)), L::PairSums(O::Load(b + k))), 2);
                         };
-                        Put<true>(row, j, first, width, out, L::PackPairSums(sums(at), sums(at + N)), pixels);
+                        Put<true, CLEAR_FIRST>(row, j, first, width, out,
+                                               L::PackPairSums(sums(at), sums(at + N)), pixels, opaque);
                     });
             }
         });
@@ -269,6 +320,7 @@ template <typename O, typename L> struct FilteredRunKernels
         alignas(32) uint32_t pixels[N];
         if (width >= N && output == FilteredRunStretch::BLEND) {
             // The usual case, written out so that only the last vector of a row is masked.
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const uint32_t* const from = values + size_t(i) * size_t(width);
                 const uint32_t* const share = shares + size_t(i) * size_t(width);
@@ -276,21 +328,22 @@ template <typename O, typename L> struct FilteredRunKernels
                 Across(
                     width, [&](int j, int first) __attribute__((always_inline)) {
                         if (!OntoOpaque(row, j, first, share))
-                            Put<true>(row, j, first, width, FilteredRunStretch::BLEND, O::Load(from + first),
-                                      pixels);
+                            Put<true, TRIED>(row, j, first, width, FilteredRunStretch::BLEND,
+                                             O::Load(from + first), pixels, opaque);
                     });
             }
             return;
         }
         auto rows = [&](auto fixed) {
             constexpr bool WIDE = decltype(fixed)::value;
+            const OpaqueBlend opaque;
             for (int i = 0; i < height; ++i) {
                 const uint32_t* const from = values + size_t(i) * size_t(width);
                 uint32_t* const row = dest + size_t(i) * pitch;
                 for (int j = 0; j < width; j += N) {
                     const int first = LastVectorAt<WIDE>(j, width);
                     const V value = WIDE ? Texels<true>(from + first, N) : Texels<false>(from, width);
-                    Put<WIDE>(row, j, first, width, output, value, pixels);
+                    Put<WIDE>(row, j, first, width, output, value, pixels, opaque);
                 }
             }
         };

@@ -65,18 +65,30 @@ bool IsEmpty(const DDRect& r)
 void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
               const DDPixelFormat& format)
 {
-    // Every field's default is zero but the pixel format's, which is written below; clearing the bytes
-    // costs a few stores where the member-wise form costs dozens, once for every lock.
-    uint32_t size = desc->mSize;
-    std::memset(static_cast<void*>(desc), 0, sizeof(*desc));
-    desc->mSize = size;
+    // Every field's default is zero but the pixel format's, which is written here. Field by field, the
+    // compiler merges the stores; a clear of the whole record became a string store, whose start-up alone
+    // costs more than a small matrix draw's lock is worth.
     desc->mFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
-    desc->mWidth = static_cast<uint32_t>(width);
     desc->mHeight = static_cast<uint32_t>(height);
+    desc->mWidth = static_cast<uint32_t>(width);
     desc->mPitch = pitch;
+    desc->mBackBufferCount = 0;
+    desc->mRefreshRate = 0;
+    desc->mAlphaBitDepth = 0;
+    desc->mReserved = 0;
+    desc->mSurface = nullptr;
+    desc->mDestOverlay = DDColorKey{};
+    desc->mDestBlt = DDColorKey{};
+    desc->mSrcOverlay = DDColorKey{};
+    desc->mSrcBlt = DDColorKey{};
     desc->mPixelFormat = format;
     desc->mCaps.mCaps = caps;
+    desc->mCaps2 = 0;
+    desc->mCaps3 = 0;
+    desc->mCaps4 = 0;
+    desc->mTextureStage = 0;
 }
+static_assert(sizeof(DDSurfaceDesc) == 136, "a field added to the description must be written in FillDesc");
 
 int32_t CreateEntry(DirectDraw** out)
 {

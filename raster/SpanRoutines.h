@@ -375,13 +375,12 @@ void TexturedPair(const SpanVertex* first, const SpanVertex* second, void* dest,
     WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
 }
 
-// A rectangle's rows, each one span of the textured kernel. Nearest texels without vertex colours depend on
-// nothing but the texel, so each row's pixels are those the walk would give wherever its texels are the same.
+// A rectangle's rows as spans of the textured kernel, each from its own texture position. Out of line, so the
+// rows of texels in order set up no kernel.
 template <class Store, int Bits>
-void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
-                  const SpanColor& color)
+[[gnu::noinline]] void TexturedRectSpans(const SpanRect& rect, void* dest, uint32_t pitch,
+                                         const SpanTexture& texture, const SpanColor& color)
 {
-    static_assert((Bits & (SPAN_VERTEX_COLORS | SPAN_SMOOTH)) == 0);
     const TexturedKernel<Store, Bits> kernel{texture, color};
     struct Span
     {
@@ -389,25 +388,40 @@ void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTe
         int64_t mCount;
         std::array<uint32_t, 2> mValues;
     };
-    // One texel a pixel and one texture row a row: the texels are read in order, with no position kept.
-    if (rect.mStepU == 0x10000u && rect.mStepV == 0x10000u && kernel.mVector.mRow) {
-        constexpr int kRow = (kernel.kBlend ? SPAN_ROW_BLEND : 0) | (kernel.kTint ? SPAN_ROW_TINT : 0);
-        if (const TexelRows rows = ActiveSpanRows().mInOrder[Store::kBlock][kRow]) {
+    const std::array<uint32_t, 2> step{rect.mStepU, 0};
+    uint32_t v = rect.mV;
+    for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
+        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step,
+                 kernel);
+}
+
+// A rectangle's rows, each one span of the textured kernel. Nearest texels without vertex colours depend on
+// nothing but the texel, so each row's pixels are those the walk would give wherever its texels are the same.
+template <class Store, int Bits>
+void TexturedRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
+                  const SpanColor& color)
+{
+    static_assert((Bits & (SPAN_VERTEX_COLORS | SPAN_SMOOTH)) == 0);
+    using Kernel = TexturedKernel<Store, Bits>;
+    // One texel a pixel and one texture row a row: the texels are read in order, with no position kept. The
+    // rows are those the kernel's vector row would find, looked up here without the rest of its set-up.
+    if (rect.mStepU == 0x10000u && rect.mStepV == 0x10000u) {
+        constexpr int kRow = (Kernel::kBlend ? SPAN_ROW_BLEND : 0) | (Kernel::kTint ? SPAN_ROW_TINT : 0);
+        auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
+        const TexelRows rows = ActiveSpanRows().mInOrder[Store::kBlock][kRow];
+        if (rows && texture.mWidth >= 0 && texture.mWidth < 65536 && channel(color.mAlpha) &&
+            channel(color.mRed) && channel(color.mGreen) && channel(color.mBlue)) {
             using Pixel = typename Store::Pixel;
             const size_t rowBytes = static_cast<size_t>(pitch / sizeof(Pixel)) * sizeof(Pixel);
             const size_t width = static_cast<size_t>(texture.mWidth);
             rows(static_cast<uint8_t*>(dest) + ptrdiff_t(rect.mTop) * ptrdiff_t(rowBytes) +
                      ptrdiff_t(rect.mLeft) * ptrdiff_t(sizeof(Pixel)),
                  rowBytes, texture.mPixels + size_t(rect.mV >> 16) * width + (rect.mU >> 16), width,
-                 rect.mWidth, rect.mHeight, kernel.mVector.mRun);
+                 rect.mWidth, rect.mHeight, color);
             return;
         }
     }
-    const std::array<uint32_t, 2> step{rect.mStepU, 0};
-    uint32_t v = rect.mV;
-    for (int32_t row = 0; row < rect.mHeight; ++row, v += rect.mStepV)
-        DrawSpan(dest, pitch, int64_t(rect.mTop) + row, Span{rect.mLeft, rect.mWidth, {rect.mU, v}}, step,
-                 kernel);
+    TexturedRectSpans<Store, Bits>(rect, dest, pitch, texture, color);
 }
 
 } // namespace Lumo::Raster

@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/BlitRows.h"
+#include "raster/SpanTypes.h"
 
 #include <cstdint>
 
@@ -57,9 +58,9 @@ struct TexturedRowJob
 using TexturedRowPairs = void (*)(const TexturedRowJob* rows, int n, const TexturedRun& first,
                                   const TexturedRun& second);
 // Rows of nearest texels read in order, one texel a pixel and one texture row a row: width x height pixels
-// from dest on, rowBytes apart, from texels on, texelsPerRow apart; span gives only the draw colour.
+// from dest on, rowBytes apart, from texels on, texelsPerRow apart, in the draw colour (each channel 0..255).
 using TexelRows = void (*)(void* dest, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
-                           int width, int height, const TexturedRun& span);
+                           int width, int height, const SpanColor& color);
 
 struct SpanRows
 {

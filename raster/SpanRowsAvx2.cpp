@@ -106,6 +106,25 @@ struct Avx2SpanOps
         first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
         second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8);
     }
+    // Sixteen 16-bit pixels, their lanes in the order Pack16 leaves them: a pack works within halves.
+    static V LoadPacked16(const uint16_t* p)
+    {
+        return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 0xD8);
+    }
+    static void StorePacked16(uint16_t* p, V v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(v, 0xD8));
+    }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                        -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(v, pick);
+    }
+    // Two vectors of values below 65536 as one of 16-bit lanes.
+    static V Pack16(V a, V b) { return _mm256_packus_epi32(a, b); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V ToF(V v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
     static V DivF(V a, V b)

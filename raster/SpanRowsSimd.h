@@ -3,9 +3,11 @@
 // on O::N pixels at a time, one pixel to a 32-bit lane (16-bit destinations widened on load, narrowed on
 // store). Products are of 16-bit values, by a multiply-add of pairs, a 16-bit multiplication of both
 // halves of a lane, or a full 16 x 16-bit product. Included only by the per-instruction-set files.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/SpanRows.h"
 
@@ -101,6 +103,8 @@ template <typename O> struct SpanRowKernels
     {
         using Pixel = uint16_t;
         static constexpr uint32_t kRedBlue = RedMask | 0x1Fu;
+        static constexpr uint32_t kRedMask = RedMask, kGreenMask = GreenMask;
+        static constexpr int kRedAt = std::countr_zero(RedMask), kGreenShift = GreenShift;
         static V Load(const Pixel* p) { return O::Load16(p); }
         static void Store(Pixel* p, V v) { O::Store16(p, v); }
         static V Opaque(V c)
@@ -529,28 +533,186 @@ template <typename O> struct SpanRowKernels
         }
     }
 
+    // A constant made once for all the rows: GCC otherwise builds such constants again before each row's loop,
+    // and some inside it. The empty asm hides the value, so it stays in a register (or on the stack).
+    [[gnu::always_inline]] static V Kept(uint32_t x)
+    {
+        V v = O::Set32(x);
+        asm("" : "+x"(v));
+        return v;
+    }
+
+    // (c x k) >> 8 for all four bytes of c, k 0..256 in both halves of each lane: the even bytes share one
+    // 16-bit multiplication, the odd ones another, each product fitting its half.
+    [[gnu::always_inline]] static V ScaleBytes(V c, V kk, V even, V odd)
+    {
+        return O::Or(O::Srl16(O::Mul16(O::And(c, even), kk), 8), O::And(O::Mul16(O::Srl16(c, 8), kk), odd));
+    }
+
+    // The textured kernel's blend without a tint onto RGB888, one pixel a lane. Its three cases are one sum of
+    // source and destination scaled: a skipped texel takes 0 and 256 (the pixel stays, alpha byte and all), an
+    // opaque one 256 and 0, the others alpha and 255 - alpha. No channel sum reaches 256. The factors are
+    // made in both halves of each lane, where alpha x 65537 orders as alpha does.
+    struct OverRgb888
+    {
+        V mEven = Kept(0xFF00FFu), mOdd = Kept(0xFF00FF00u), mClearBelow = Kept(9 * 0x10001u),
+          mOpaqueAbove = Kept(239 * 0x10001u), mWhole = Kept(0x1000100u), mAlpha = Kept(0xFF000000u);
+
+        [[gnu::always_inline]] void operator()(uint32_t* dest, V x, V past) const
+        {
+            const V alpha = O::AlphaBoth(x);
+            const V skip = O::Or(O::CmpGt32(mClearBelow, alpha), past);
+            if (O::AllSet(skip))
+                return;
+            const V opaque = O::CmpGt32(alpha, mOpaqueAbove);
+            const V source = O::AndNot(skip, O::Select(opaque, mWhole, alpha));
+            // 255 - source, one more where skipped or opaque (never both).
+            const V keep = O::Add32(O::Sub32(mEven, source), O::Srl16(O::Or(skip, opaque), 15));
+            const V sum =
+                O::Add32(ScaleBytes(x, source, mEven, mOdd), ScaleBytes(O::Load(dest), keep, mEven, mOdd));
+            O::Store(dest, O::Or(sum, O::AndNot(skip, mAlpha)));
+        }
+    };
+
+    // The same onto a 16-bit block, 2N pixels in 16-bit lanes. Per N texels: the source's factor in both halves
+    // of each lane, the destination's 5-bit one (32 keeps a field, 0 clears it), and the source premultiplied
+    // and packed as the scalar store packs it, one pixel a lane; a premultiplied channel's top bits are those
+    // of its product with the factor, as (c x a) >> 11 is ((c x a) >> 8) >> 3. Then each field is scaled by
+    // the destination's factor as the scalar store scales it, and the packed source added. Red's product
+    // passes 16 bits, so its high half is taken, of the factor raised to bring it out at the field's foot.
+    template <class D> struct Over16
+    {
+        static constexpr int kRedAt = D::kRedAt;
+        static constexpr uint32_t kGreenTop = D::kGreenMask << D::kGreenShift;
+        V mEven = Kept(0xFF00FFu), mClearBelow = Kept(9), mOpaqueAbove = Kept(239), mKeepAll = Kept(32),
+          mWhole = Kept(256), mFull = Kept(255), mBlue = Kept(0x1Fu), mGreenTop = Kept(kGreenTop),
+          mReds = Kept(D::kRedMask * 0x10001u), mGreens = Kept(D::kGreenMask * 0x10001u),
+          mBlues = Kept(0x1F001Fu);
+
+        struct Lanes
+        {
+            V mKeep;
+            V mSource;
+            V mSkip;
+        };
+        [[gnu::always_inline]] Lanes Of(V x) const
+        {
+            const V a = O::Srl32(x, 24);
+            const V skip = O::CmpGt32(mClearBelow, a);
+            const V opaque = O::CmpGt32(a, mOpaqueAbove);
+            const V keep = O::Select(skip, mKeepAll, O::AndNot(opaque, O::Srl32(O::Sub32(mFull, a), 3)));
+            const V source = O::AndNot(skip, O::Select(opaque, mWhole, a));
+            const V aa = O::Or(source, O::Sll32(source, 16));
+            const V blueRed = O::Srl16(O::Mul16(O::And(x, mEven), aa), 11);
+            const V green = O::Mul16(O::Srl16(x, 8), aa);
+            const V packed = O::Or(O::Or(O::And(blueRed, mBlue), O::Srl32(blueRed, 16 - kRedAt)),
+                                   O::Srl32(O::And(green, mGreenTop), D::kGreenShift));
+            return {keep, packed, skip};
+        }
+
+        [[gnu::always_inline]] void operator()(uint16_t* dest, const uint32_t* from) const
+        {
+            const Lanes lo = Of(O::Load(from)), hi = Of(O::Load(from + N));
+            if (O::AllSet(O::And(lo.mSkip, hi.mSkip)))
+                return;
+            const V d = O::LoadPacked16(dest);
+            const V keep = O::Pack16(lo.mKeep, hi.mKeep);
+            const V red = O::Sll32(O::MulHi16(O::And(d, mReds), O::Sll32(keep, 16 - 5 - kRedAt)), kRedAt);
+            const V green = O::And(O::Srl16(O::Mul16(O::And(d, mGreens), keep), 5), mGreens);
+            const V blue = O::Srl16(O::Mul16(O::And(d, mBlues), keep), 5);
+            V out = O::Add16(O::Or(O::Or(red, green), blue), O::Pack16(lo.mSource, hi.mSource));
+            // A field-free top bit, as 555 has, stays on a skipped pixel: only it has the factor 32.
+            if constexpr ((D::kRedMask | D::kGreenMask | 0x1Fu) != 0xFFFFu)
+                out = O::Or(out, O::And(d, O::Sll32(O::And(keep, O::Set32(0x200020u)), 10)));
+            O::StorePacked16(dest, out);
+        }
+    };
+
+    // The in-order rows' shading of N texels onto N pixels, lanes from past on left as they are: the blend
+    // without a tint onto RGB888 in its short form, the others by the textured kernel.
+    template <class D, bool BLEND, bool TINT> struct InOrderShade
+    {
+        const TexturedRun& mSpan;
+        [[gnu::always_inline]] void operator()(typename D::Pixel* dest, V x, V past) const
+        {
+            TexturedShade<D, false, BLEND, TINT>(dest, x, mSpan, past);
+        }
+    };
+    template <class D, bool BLEND, bool TINT>
+    static auto InOrderShadeOf(const TexturedRun& span)
+    {
+        if constexpr (BLEND && !TINT && std::is_same_v<D, DestRgb888>)
+            return OverRgb888{};
+        else
+            return InOrderShade<D, BLEND, TINT>{span};
+    }
+
+    // The last few pixels of a row in copies, so nothing past the row's last texel or pixel is touched. Out of
+    // line, so that its lane mask takes no register from the rows' loop.
+    template <class D, bool BLEND, bool TINT>
+    [[gnu::noinline]] static void InOrderLast(typename D::Pixel* dest, const uint32_t* from, size_t n,
+                                              const SpanColor& color)
+    {
+        const TexturedRun span = ColourRun(color);
+        alignas(32) typename D::Pixel d[N] = {};
+        alignas(32) uint32_t t[N] = {};
+        CopyIn(d, dest, n);
+        CopyIn(t, from, n);
+        InOrderShadeOf<D, BLEND, TINT>(span)(d, O::Load(t), PastLanes(n));
+        CopyOut(dest, d, n);
+    }
+
+    // A run that gives the shading only its colour, which a tint reads and nothing else does.
+    static TexturedRun ColourRun(const SpanColor& c)
+    {
+        return TexturedRun{nullptr,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           static_cast<uint32_t>(c.mAlpha),
+                           static_cast<uint32_t>(c.mRed),
+                           static_cast<uint32_t>(c.mGreen),
+                           static_cast<uint32_t>(c.mBlue)};
+    }
+
     template <class D, bool BLEND, bool TINT>
     static void InOrderRows(void* destBytes, size_t rowBytes, const uint32_t* texels, size_t texelsPerRow,
-                            int width, int height, const TexturedRun& span)
+                            int width, int height, const SpanColor& color)
     {
         using Pixel = typename D::Pixel;
+        const TexturedRun span = ColourRun(color);
+        constexpr bool over16 = BLEND && !TINT && sizeof(Pixel) == 2;
+        const auto shade = InOrderShadeOf<D, BLEND, TINT>(span);
+        const size_t pairs = over16 ? static_cast<size_t>(width) / (2 * N) * (2 * N) : 0;
         const size_t whole = static_cast<size_t>(width) / N * N;
         const size_t n = static_cast<size_t>(width) - whole;
-        for (int row = 0; row < height; ++row) {
-            auto* dest = reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
-            const uint32_t* from = texels + size_t(row) * texelsPerRow;
-            for (size_t i = 0; i < whole; i += N)
-                TexturedShade<D, false, BLEND, TINT>(dest + i, O::Load(from + i), span, O::Zero());
-            if (n > 0) {
-                // The last few in copies, so nothing past the row's last texel or pixel is touched.
-                alignas(32) Pixel d[N] = {};
-                alignas(32) uint32_t t[N] = {};
-                CopyIn(d, dest + whole, n);
-                CopyIn(t, from + whole, n);
-                TexturedShade<D, false, BLEND, TINT>(d, O::Load(t), span, PastLanes(n));
-                CopyOut(dest + whole, d, n);
+        // 16-bit blocks take two vectors a step in 16-bit lanes where a row has them; its constants are made
+        // only then.
+        auto rows = [&](const auto& pair) {
+            for (int row = 0; row < height; ++row) {
+                auto* dest =
+                    reinterpret_cast<Pixel*>(static_cast<uint8_t*>(destBytes) + size_t(row) * rowBytes);
+                const uint32_t* from = texels + size_t(row) * texelsPerRow;
+                size_t i = 0;
+                if constexpr (!std::is_null_pointer_v<std::decay_t<decltype(pair)>>)
+                    for (; i < pairs; i += 2 * N)
+                        pair(dest + i, from + i);
+                for (; i < whole; i += N)
+                    shade(dest + i, O::Load(from + i), O::Zero());
+                if (n > 0)
+                    InOrderLast<D, BLEND, TINT>(dest + whole, from + whole, n, color);
+            }
+        };
+        if constexpr (over16) {
+            if (pairs > 0) {
+                rows(Over16<D>{});
+                return;
             }
         }
+        rows(nullptr);
     }
 
     template <class D>

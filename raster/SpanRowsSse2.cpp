@@ -99,6 +99,21 @@ struct Sse2SpanOps
         first = _mm_castps_si128(_mm_shuffle_ps(low, high, 0x88));
         second = _mm_castps_si128(_mm_shuffle_ps(low, high, 0xDD));
     }
+    // Eight 16-bit pixels in lane order, as Pack16 leaves them.
+    static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void StorePacked16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Each lane's top byte in both of its 16-bit halves.
+    static V AlphaBoth(V v)
+    {
+        const V a = _mm_srli_epi32(v, 24);
+        return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    }
+    // Two vectors of values below 65536 as one of 16-bit lanes; the sign copy makes the saturating pack exact.
+    static V Pack16(V a, V b)
+    {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V ToF(V v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
     static V TruncF(V v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
     static V DivF(V a, V b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }

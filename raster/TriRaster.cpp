@@ -129,25 +129,13 @@ struct Axis
     uint32_t mStep = 0;
 };
 
-bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t hi, int32_t size, Axis& axis)
+constexpr double AXIS_MARGIN = 4096.0;
+
+// A scaled axis: each pixel's texel checked against the walk's rounding, for pixels first .. first + count - 1.
+[[gnu::noinline]] bool ScaledAxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t first, int64_t count,
+                                    int32_t size, Axis& axis)
 {
-    constexpr double MARGIN = 4096.0;
-    constexpr int64_t MOST = 1024;
-    const int64_t first = std::max((p0 + 0xFFFF) >> 16, lo);
-    const int64_t count = std::min((p1 + 0xFFFF) >> 16, hi) - first;
-    if (count <= 0 || count > MOST || t1 <= t0)
-        return false;
-    if (t1 - t0 == p1 - p0) {
-        // One texel a pixel, as drawn unscaled: the loop below would find the step exact and every pixel
-        // the same distance into its texel, so its tests reduce to these, without the division.
-        const int64_t start = t0 + first * 65536 - p0;
-        const int64_t into = start & 0xFFFF;
-        if (start < 0 || start >= 2147483648 || (start >> 16) + count > size ||
-            into < int64_t(MARGIN) || into > 65536 - int64_t(MARGIN))
-            return false;
-        axis = Axis{int32_t(first), int32_t(count), uint32_t(start), 65536u};
-        return true;
-    }
+    constexpr double MARGIN = AXIS_MARGIN;
     const double slope = double(t1 - t0) / double(p1 - p0);
     auto exact = [&](int64_t k) { return double(t0) + (double(first + k) * 65536.0 - double(p0)) * slope; };
     // Rounded to the nearest whole unit; only positive values below 2^31 are kept, so truncation serves.
@@ -167,6 +155,29 @@ bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t 
             return false;
     }
     axis = Axis{int32_t(first), int32_t(count), uint32_t(start), uint32_t(step)};
+    return true;
+}
+
+// Inline for the unscaled draw, which most are; the scaled check stays out of line.
+[[gnu::always_inline]] inline bool AxisOf(int64_t p0, int64_t p1, int64_t t0, int64_t t1, int64_t lo, int64_t hi,
+                                          int32_t size, Axis& axis)
+{
+    constexpr int64_t MARGIN = int64_t(AXIS_MARGIN);
+    constexpr int64_t MOST = 1024;
+    const int64_t first = std::max((p0 + 0xFFFF) >> 16, lo);
+    const int64_t count = std::min((p1 + 0xFFFF) >> 16, hi) - first;
+    if (count <= 0 || count > MOST || t1 <= t0)
+        return false;
+    if (t1 - t0 != p1 - p0)
+        return ScaledAxisOf(p0, p1, t0, t1, first, count, size, axis);
+    // One texel a pixel, as drawn unscaled: the scaled check would find the step exact and every pixel the
+    // same distance into its texel, so its tests reduce to these, without the division.
+    const int64_t start = t0 + first * 65536 - p0;
+    const int64_t into = start & 0xFFFF;
+    if (start < 0 || start >= 2147483648 || (start >> 16) + count > size || into < MARGIN ||
+        into > 65536 - MARGIN)
+        return false;
+    axis = Axis{int32_t(first), int32_t(count), uint32_t(start), 65536u};
     return true;
 }
 
@@ -259,7 +270,7 @@ bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texW
         return false;
     // ToFixedInt without its NaN branch, since none can come here: the clamp alone gives its results.
     auto fixed = [](double value) {
-        return int64_t(static_cast<int32_t>(std::clamp(value * 65536.0, -2147483648.0, 2147483647.0)));
+        return int64_t(static_cast<int32_t>(std::min(std::max(value * 65536.0, -2147483648.0), 2147483647.0)));
     };
     const int64_t fixedRight = fixed(right), fixedBottom = fixed(bottom);
     const bool cut[4] = {v[0].mX<left, v[3].mX> right, v[0].mY<top, v[3].mY> bottom};

@@ -89,7 +89,23 @@ public:
     static void ClearSpanTable();
     static SpanRoutine GetSpanEntry(int index);
 
-    static int SpanIndex(int format, bool textured, bool blend, bool vertexColors, bool tint, bool smooth);
+    // Inline: every draw asks for one.
+    static int SpanIndex(int format, bool textured, bool blend, bool vertexColors, bool tint, bool smooth)
+    {
+        const int index = (textured ? SPAN_TEXTURED : 0) | (blend ? SPAN_BLEND : 0) |
+                          (vertexColors ? SPAN_VERTEX_COLORS : 0) | (tint ? SPAN_TINT : 0) |
+                          (smooth ? SPAN_SMOOTH : 0);
+        switch (format) {
+        case TRI_FORMAT_RGB555:
+            return index + 0x60;
+        case TRI_FORMAT_RGB565:
+            return index + 0x40;
+        case TRI_FORMAT_RGB888:
+            return index + 0x20;
+        default:
+            return index;
+        }
+    }
 
     // One triangle of three fixed-point records through the table; writes only inside clip.
     static void DrawTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,

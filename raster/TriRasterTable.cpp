@@ -81,19 +81,6 @@ SpanRoutine TriRaster::GetSpanEntry(int index)
     return (index >= 0 && index < SPAN_TABLE_SIZE) ? gSpanRoutines[index] : nullptr;
 }
 
-int TriRaster::SpanIndex(int format, bool textured, bool blend, bool vertexColors, bool tint, bool smooth)
-{
-    int index = (textured ? SPAN_TEXTURED : 0) | (blend ? SPAN_BLEND : 0) |
-                (vertexColors ? SPAN_VERTEX_COLORS : 0) | (tint ? SPAN_TINT : 0) | (smooth ? SPAN_SMOOTH : 0);
-    if (format == TRI_FORMAT_RGB555)
-        index += 0x60;
-    else if (format == TRI_FORMAT_RGB565)
-        index += 0x40;
-    else if (format == TRI_FORMAT_RGB888)
-        index += 0x20;
-    return index;
-}
-
 void TriRaster::DrawTriangle(const SpanVertex* verts, void* dest, uint32_t pitch, const SpanTexture& texture,
                              const SpanColor& color, int format, uint8_t textured, uint8_t blend,
                              uint8_t vertexColors, uint8_t tint, uint8_t smooth, const SpanClip& clip)

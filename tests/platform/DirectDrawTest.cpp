@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -129,6 +130,19 @@ TEST_F(DirectDrawTest, OffscreenSurfacesTakeThePrimaryFormatAndAPaddedPitch)
     EXPECT_EQ(surface->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
     EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
     EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    // A description left over from other use is written whole: every field as a fresh one gets it.
+    DDSurfaceDesc stale;
+    std::memset(static_cast<void*>(&stale), 0xAB, sizeof(stale));
+    stale.mSize = DDSURFACEDESC_SIZE;
+    ASSERT_EQ(surface->Lock(nullptr, &stale, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(std::memcmp(&stale, &desc, offsetof(DDSurfaceDesc, mReserved) + sizeof(uint32_t)), 0);
+    EXPECT_EQ(stale.mSurface, desc.mSurface);
+    const size_t rest = offsetof(DDSurfaceDesc, mDestOverlay);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&stale) + rest, reinterpret_cast<const char*>(&desc) + rest,
+                          offsetof(DDSurfaceDesc, mTextureStage) + sizeof(uint32_t) - rest),
+              0);
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
 
     DDSurfaceDesc wrongSize;
     wrongSize.mSize = 100;

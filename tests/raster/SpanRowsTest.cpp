@@ -430,6 +430,60 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
     eachBits(StoreRgb555{});
 }
 
+// Rectangles drawn one texel a pixel read their texels in order, several rows in one call: against the scalar
+// kernel's spans in every block, with and without blend and tint, at every width about one and two vectors,
+// over rows of texels wholly clear, wholly opaque and mixed, and grounds of every value (555's top bit too).
+TEST_F(SpanRowsTest, RectanglesOfTexelsInOrderMatchTheScalarKernel)
+{
+    std::mt19937 rng(61);
+    constexpr int W = 41, H = 5;
+    std::vector<uint32_t> texels = RandomTexels(rng, size_t(W) * H);
+    for (int x = 0; x < W; ++x) {
+        texels[size_t(W) + size_t(x)] &= 0x08FFFFFFu;
+        texels[size_t(2 * W) + size_t(x)] |= 0xF0000000u;
+    }
+    const SpanTexture texture{texels.data(), W, int32_t(texels.size())};
+    const SpanColor tint{200, 90, 255, 17};
+    auto run = [&](auto store, auto bitsTag) {
+        using Store = decltype(store);
+        constexpr int BITS = decltype(bitsTag)::value;
+        using Pixel = typename Store::Pixel;
+        for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40}) {
+            for (int colour = 0; colour < 2; ++colour) {
+                SCOPED_TRACE(testing::Message()
+                             << "block " << Store::kBlock << " bits " << BITS << " width " << width);
+                // Rows 0 .. 3 of the texture at column 1, drawn from column 2 of a wider ground.
+                const SpanRect rect{2, 1, width, H - 1, 0x1C000, 0x10000, 0x4000, 0x10000};
+                constexpr int GW = W + 4;
+                std::vector<Pixel> ground(size_t(GW) * H);
+                for (Pixel& p : ground)
+                    p = Pixel(RandomPixel(rng));
+                std::vector<Pixel> reference;
+                for (SimdLevel level : Levels()) {
+                    SetSpanSimdLevel(level);
+                    std::vector<Pixel> dest = ground;
+                    TexturedRect<Store, BITS>(rect, dest.data(), uint32_t(GW * sizeof(Pixel)), texture,
+                                              colour ? tint : SpanColor{});
+                    if (level == SimdLevel::SCALAR)
+                        reference = dest;
+                    else
+                        ASSERT_EQ(dest, reference) << Name(level);
+                }
+            }
+        }
+    };
+    auto eachBits = [&](auto store) {
+        run(store, std::integral_constant<int, 0>{});
+        run(store, std::integral_constant<int, SPAN_BLEND>{});
+        run(store, std::integral_constant<int, SPAN_TINT>{});
+        run(store, std::integral_constant<int, SPAN_BLEND | SPAN_TINT>{});
+    };
+    eachBits(StoreArgb8888{});
+    eachBits(StoreRgb888{});
+    eachBits(StoreRgb565{});
+    eachBits(StoreRgb555{});
+}
+
 // Upright rectangles of nearest texels are drawn row by row without the walk; each must give the pixels of
 // its two triangles walked one after the other, at any sub-pixel place (including texel edges that fall on
 // pixel centres), scale, corner order, source part and window, hanging over the window's left and top
@@ -507,4 +561,36 @@ TEST_F(SpanRowsTest, UprightNearestRectanglesDrawWhatTheirTrianglesDraw)
     // Most of these take the rows; the edge cases fall back to the walk.
     EXPECT_GT(rects, trials / 4);
     EXPECT_LT(rects, trials);
+}
+
+// A quad whose texels run one past its texture's right edge reads, on its last row, one past the texture's
+// last texel, which the walk reads as transparent black: it is walked, never read as rows in order.
+TEST_F(SpanRowsTest, RectanglesRunningPastTheirTextureAreWalked)
+{
+    std::mt19937 rng(67);
+    const int tw = 8, th = 3;
+    const std::vector<uint32_t> texels = RandomTexels(rng, size_t(tw) * th);
+    const TriTexture texture{texels.data(), tw, th, true};
+    const float u0 = 1.0f / tw, u1 = float(tw + 1) / tw;
+    const TriVertex quad[4] = {{1.5f, 0.5f, u0, 0, 0},
+                               {1.5f + float(tw), 0.5f, u1, 0, 0},
+                               {1.5f, 0.5f + float(th), u0, 1, 0},
+                               {1.5f + float(tw), 0.5f + float(th), u1, 1, 0}};
+    const Rect window(0, 0, 16, 8);
+    SpanRect rect;
+    EXPECT_FALSE(TriRaster::NearestRectOf(window, quad, tw, th, rect));
+    for (SimdLevel level : Levels()) {
+        SetSpanSimdLevel(level);
+        Surface whole(TRI_FORMAT_RGB888, 16, 8, 0xFF406080), each = whole;
+        TriRaster::DrawStrip(window, Color::White, quad, 4, &texture, whole.Data(), whole.mPitch,
+                             TRI_FORMAT_RGB888, false, false);
+        for (int k = 0; k < 2; ++k) {
+            int idx[3];
+            TriRaster::StripTriangle(k, idx);
+            const TriVertex tri[3] = {quad[idx[0]], quad[idx[1]], quad[idx[2]]};
+            TriRaster::DrawStrip(window, Color::White, tri, 3, &texture, each.Data(), each.mPitch,
+                                 TRI_FORMAT_RGB888, false, false);
+        }
+        EXPECT_EQ(whole.mBytes, each.mBytes) << Name(level);
+    }
 }

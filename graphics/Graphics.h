@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -122,12 +124,25 @@ public:
     int MeasureWrappedText(const std::string& text, int width, int lineSpacing = -1);
 
 private:
+    static constexpr uint32_t ONE_BITS = std::bit_cast<uint32_t>(1.0f);
     // Integer coordinate plus the float translation, in double, truncated toward zero; inline, as
     // every positioned draw takes them.
     int TransX(int x) const { return static_cast<int>(static_cast<double>(x) + static_cast<double>(mTransX)); }
     int TransY(int y) const { return static_cast<int>(static_cast<double>(y) + static_cast<double>(mTransY)); }
     const Color& TintColor() const { return mTintImages ? mColor : Color::White; }
-    void DrawPositioned(Image* image, int x, int y, const Rect& srcRect);
+    // Compared as bits: 1.0f has one form, and nothing else, NaN included, compares equal to it.
+    bool Unscaled() const
+    {
+        return std::bit_cast<uint32_t>(mScaleX) == ONE_BITS && std::bit_cast<uint32_t>(mScaleY) == ONE_BITS;
+    }
+    bool InsideClip(int dx, int dy, int w, int h) const
+    {
+        return w > 0 && h > 0 && dx >= mClipRect.mX && dy >= mClipRect.mY &&
+               int64_t{dx} + w <= int64_t{mClipRect.mX} + mClipRect.mWidth &&
+               int64_t{dy} + h <= int64_t{mClipRect.mY} + mClipRect.mHeight;
+    }
+    void DrawPlaced(Image* image, int dx, int dy, const Rect& srcRect);
+    void DrawWholePlaced(Image* image, int dx, int dy);
     // Kept out of line, so that the common positioned draw stays short.
     [[gnu::noinline]] void DrawScaled(Image* image, int dx, int dy, const Rect& srcRect);
     [[gnu::noinline]] void DrawClipped(Image* image, int dx, int dy, const Rect& srcRect);

@@ -5,6 +5,7 @@
 #include "foundation/Matrix3.h"
 #include "foundation/Transform2D.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -26,38 +27,48 @@ bool FitsRightAndBottom(const Image* image, const Rect& src)
 } // namespace
 
 // Inline in both positioned forms, so that the common draw makes one call, to the image.
-[[gnu::always_inline]] inline void Graphics::DrawPositioned(Image* image, int x, int y, const Rect& srcRect)
+[[gnu::always_inline]] inline void Graphics::DrawPlaced(Image* image, int dx, int dy, const Rect& srcRect)
 {
-    int dx = TransX(x);
-    int dy = TransY(y);
-    if (mScaleX != 1.0f || mScaleY != 1.0f) {
+    if (!Unscaled()) {
         DrawScaled(image, dx, dy, srcRect);
         return;
     }
     // Most draws lie inside the clip and go to the image as they are.
-    const Rect& clip = mClipRect;
-    if (srcRect.mWidth > 0 && srcRect.mHeight > 0 && dx >= clip.mX && dy >= clip.mY &&
-        int64_t{dx} + srcRect.mWidth <= int64_t{clip.mX} + clip.mWidth &&
-        int64_t{dy} + srcRect.mHeight <= int64_t{clip.mY} + clip.mHeight) {
+    if (InsideClip(dx, dy, srcRect.mWidth, srcRect.mHeight)) {
         mDestImage->Blit(image, dx, dy, srcRect, TintColor(), mDrawMode);
         return;
     }
     DrawClipped(image, dx, dy, srcRect);
 }
 
+[[gnu::noinline]] void Graphics::DrawWholePlaced(Image* image, int dx, int dy)
+{
+    DrawPlaced(image, dx, dy, WholeImage(image));
+}
+
 void Graphics::DrawImage(Image* image, int x, int y)
 {
     if (!image)
         return;
-    // The whole image always fits its own bounds.
-    DrawPositioned(image, x, y, WholeImage(image));
+    int dx = TransX(x);
+    int dy = TransY(y);
+    // The commonest draw of all, a whole picture untinted and unscaled inside the clip, goes to a plain
+    // memory image's own copy without building the general call; the image's other tests are its own.
+    // Images of other types, the display's among them, keep their one call.
+    if (Unscaled() && !mTintImages && mDrawMode == DRAWMODE_NORMAL &&
+        InsideClip(dx, dy, image->GetWidth(), image->GetHeight()))
+        if (MemoryImage* dest = mDestImage->AsMemoryImage(); dest && dest->HasPlainNotice()) {
+            dest->BlitWhole(image, dx, dy);
+            return;
+        }
+    DrawWholePlaced(image, dx, dy);
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect)
 {
     if (!image || !FitsRightAndBottom(image, srcRect))
         return;
-    DrawPositioned(image, x, y, srcRect);
+    DrawPlaced(image, TransX(x), TransY(y), srcRect);
 }
 
 void Graphics::DrawScaled(Image* image, int dx, int dy, const Rect& srcRect)

@@ -32,6 +32,8 @@ public:
                            const unsigned char* coverage, int coverageLeft, int coverageTop,
                            int coveragePitch, int unused) override;
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
+    // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most.
+    void BlitWhole(Image* src, int x, int y);
     void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                int mode) override;
     void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
@@ -116,10 +118,14 @@ protected:
     // What every change notice does to this image's own state.
     void MarkPixelsChanged()
     {
-        ++mBitsChangedCount;
-        mAlphaFlagsStale = true;
+        CountPixelChange();
         if (HasDerivedData())
             DropDerivedData();
+    }
+    void CountPixelChange()
+    {
+        ++mBitsChangedCount;
+        mAlphaFlagsStale = true;
     }
     bool HasDerivedData() const
     {
@@ -131,6 +137,10 @@ private:
     void Register();
     void AllocateBits();
     NativeDisplay* AppDisplay() const;
+    // A plain image whose change notice has nothing to drop.
+    bool TakesPlainCopy() const { return HasPlainNotice() && !HasDerivedData(); }
+    void BlitWholeOther(Image* src, int x, int y);
+    void CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);

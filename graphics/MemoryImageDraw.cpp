@@ -277,9 +277,9 @@ constexpr size_t COPY_PIECE = size_t(256) << 10;
         std::memcpy(dest + size_t(i) * destPitch, src + size_t(i) * srcPitch, rowBytes);
 }
 
-// Plain arguments and nothing kept across a call, so that a draw may end in this one and it in memcpy.
-[[gnu::noinline]] void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src, size_t srcPitch,
-                                int width, int height)
+// Inline, so that a draw whose rows are one run ends in memcpy.
+[[gnu::always_inline]] inline void CopyRows(uint32_t* dest, size_t destPitch, const uint32_t* src,
+                                            size_t srcPitch, int width, int height)
 {
     size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
     if (destPitch == size_t(width) && srcPitch == size_t(width) && bytes <= COPY_PIECE) {
@@ -294,27 +294,40 @@ void CopyRows(const BlitRect& r)
     CopyRows(r.mDest, r.mDestPitch, r.mSrc, r.mSrcPitch, r.mWidth, r.mHeight);
 }
 
-// Negative places read as unsigned lie past any image, so that each side is one test. The tests of
-// this and the next one are combined as bits rather than branches: the common draw runs them all, and
-// a straight line of them costs less than a dozen jumps.
-bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
+// Whether at + size <= limit, all three read as unsigned and summed without overflow, so that a
+// negative place or size lies past any image. A subtraction with its borrow keeps it to one register.
+bool FitsIn(int at, int size, int limit)
 {
-    auto fits = [](int at, int size, int limit) {
-        return uint64_t{uint32_t(at)} + uint32_t(size) <= uint64_t{uint32_t(limit)};
-    };
-    return (s.mWidth > 0) & (s.mHeight > 0) & fits(s.mX, s.mWidth, src.mWidth) &
-           fits(s.mY, s.mHeight, src.mHeight) & fits(x, s.mWidth, dest.mWidth) & fits(y, s.mHeight, dest.mHeight);
+    uint32_t room;
+    return !__builtin_sub_overflow(uint32_t(limit), uint32_t(size), &room) && uint32_t(at) <= room;
 }
 
-// What the full path would copy outright; the copy is the same at every vector level. An image
-// drawn onto itself stays with the full path, whose copies run in order.
-bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src, const Color& color)
+bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
 {
-    auto set = [](const auto& p) { return p != nullptr; };
-    bool white = ((color.mRed ^ 255) | (color.mGreen ^ 255) | (color.mBlue ^ 255) | (color.mAlpha ^ 255)) == 0;
-    bool flagged = dest.mHasTrans | dest.mHasAlpha | src.mForcedMode | src.mAlphaFlagsStale | src.mHasTrans |
-                   src.mHasAlpha | (set(src.mColorTable) & set(src.mColorIndices));
-    return (&dest != &src) & !flagged & set(dest.mBits) & set(src.mBits) & white;
+    // A negative size fails its bounds, so only an empty one needs its own test.
+    return s.mWidth != 0 && s.mHeight != 0 && FitsIn(s.mX, s.mWidth, src.mWidth) &&
+           FitsIn(s.mY, s.mHeight, src.mHeight) && FitsIn(x, s.mWidth, dest.mWidth) &&
+           FitsIn(y, s.mHeight, dest.mHeight);
+}
+
+// Four ints of 255, read as two words.
+bool IsWhiteWords(const Color& color)
+{
+    static_assert(sizeof(Color) == 2 * sizeof(uint64_t));
+    uint64_t words[2];
+    std::memcpy(words, &color, sizeof words);
+    constexpr uint64_t WHITE_PAIR = uint64_t{255} << 32 | 255;
+    return ((words[0] ^ WHITE_PAIR) | (words[1] ^ WHITE_PAIR)) == 0;
+}
+
+// What the full path would copy outright, untinted; the copy is the same at every vector level. An
+// image drawn onto itself stays with the full path, whose copies run in order.
+bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src)
+{
+    // Each image's flags are or'd as bytes, one test for them all.
+    return !(dest.mHasTrans | dest.mHasAlpha) && dest.mBits &&
+           !(src.mForcedMode | src.mHasTrans | src.mHasAlpha | src.mAlphaFlagsStale) && src.mBits &&
+           !(src.mColorTable && src.mColorIndices) && &dest != &src;
 }
 
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
@@ -634,15 +647,55 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     MemoryImage* src = srcImage->AsMemoryImage();
     // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
     // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
-    if (src && ((mode == DRAWMODE_NORMAL) & CopiesOpaque(*this, *src, color) &
-                InsideBoth(*this, *src, x, y, srcRect) & HasPlainNotice() & !HasDerivedData())) {
-        MarkPixelsChanged();
-        CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                 src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
-                 size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+    if (src && mode == DRAWMODE_NORMAL && TakesPlainCopy() && CopiesOpaque(*this, *src) &&
+        IsWhiteWords(color) && InsideBoth(*this, *src, x, y, srcRect)) {
+        CopyInside(src, x, y, srcRect);
         return;
     }
     BlitOther(src, x, y, srcRect, color, mode);
+}
+
+void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
+{
+    MemoryImage* src = srcImage->AsMemoryImage();
+    int width = srcImage->GetWidth(), height = srcImage->GetHeight();
+    // The whole source always lies inside itself.
+    if (src && TakesPlainCopy() && CopiesOpaque(*this, *src) && width != 0 && height != 0 &&
+        FitsIn(x, width, mWidth) && FitsIn(y, height, mHeight)) {
+        srcImage->mDrawn = true;
+        uint32_t* to = mBits.get() + size_t(y) * size_t(mWidth) + size_t(x);
+        size_t destPitch = size_t(mWidth);
+        CountPixelChange();
+        CopyRows(to, destPitch, src->mBits.get(), size_t(width), width, height);
+        return;
+    }
+    BlitWholeOther(srcImage, x, y);
+}
+
+// A plain image's Blit would make the same tests as the caller and fail them, so it goes straight on
+// to the rest of the draw; an image of another type gets its own Blit.
+[[gnu::noinline]] void MemoryImage::BlitWholeOther(Image* srcImage, int x, int y)
+{
+    Rect whole(0, 0, srcImage->GetWidth(), srcImage->GetHeight());
+    if (!HasPlainNotice()) {
+        Blit(srcImage, x, y, whole, Color::White, DRAWMODE_NORMAL);
+        return;
+    }
+    srcImage->mDrawn = true;
+    BlitOther(srcImage->AsMemoryImage(), x, y, whole, Color::White, DRAWMODE_NORMAL);
+}
+
+// Apart from the tests above and called with their arguments as they stand, so that the tests keep
+// nothing for the copy and neither part saves registers.
+[[gnu::noinline]] void MemoryImage::CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect)
+{
+    uint32_t* to = mBits.get() + size_t(y) * size_t(mWidth) + size_t(x);
+    const uint32_t* from = src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX);
+    int width = srcRect.mWidth, height = srcRect.mHeight;
+    size_t destPitch = size_t(mWidth), srcPitch = size_t(src->mWidth);
+    // Derived data was ruled out, so only the count and the stale flag change.
+    CountPixelChange();
+    CopyRows(to, destPitch, from, srcPitch, width, height);
 }
 
 [[gnu::noinline]] void MemoryImage::BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect,
@@ -650,7 +703,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
 {
     // Most draws lie inside both images already and skip the clipping.
     if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
-        if (CopiesOpaque(*this, *src, color)) {
+        if (CopiesOpaque(*this, *src) && IsWhiteWords(color)) {
             // A listener is told once the pixels are there.
             CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
                      src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),

@@ -134,7 +134,12 @@ struct KeyPair
 class PartnerApp : public LumoApp
 {
 public:
-    void Popup(const std::string& text) override { mPopups.push_back(text); }
+    // Kept, and also on standard error, where a test whose program ends can still read it.
+    void Popup(const std::string& text) override
+    {
+        mPopups.push_back(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     int64_t GetUnixTime() override { return mNow; }
     std::vector<std::string> mPopups;
     int64_t mNow = 1700000000;
@@ -331,7 +336,11 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
     EXPECT_EQ(mApp.mCompanyShortName, "Halvane");
     EXPECT_EQ(mApp.mDemoFileName, "halvane.dmo");
     EXPECT_EQ(mApp.mBuildNum, 0) << "an unstamped program";
-    EXPECT_EQ(mApp.GetGameSEHInfo(), "Product: Product\r\nBuild Num: 0\r\nBuild Date: \r\n");
+    // The framework's lines first, then the build's.
+    const std::string info = mApp.GetGameSEHInfo();
+    EXPECT_EQ(info.rfind("Product: Product\r\nVersion: 1.2\r\nTime Loaded: ", 0), 0u) << info;
+    EXPECT_NE(info.find("\r\nPrimary ThreadId: "), std::string::npos) << info;
+    EXPECT_TRUE(info.ends_with("\r\nBuild Num: 0\r\nBuild Date: \r\n")) << info;
     mApp.mReferId = "r1";
     EXPECT_NE(mApp.GetGameSEHInfo().find("ReferId: r1\r\n"), std::string::npos);
     const auto params = mApp.GetCrashReportParams();
@@ -339,9 +348,9 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
     EXPECT_EQ(params.at("builddate"), "");
     EXPECT_EQ(params.at("referid"), "r1");
 
-    Platform::MessageBoxScript script;
-    mApp.HandleCmdLineParam("-other", "");
-    EXPECT_TRUE(script.GetShown().empty());
+    // Other names go to the framework's own handling, which refuses this one; then the program ends.
+    EXPECT_EXIT(mApp.HandleCmdLineParam("-other", ""), ::testing::ExitedWithCode(0),
+                "Invalid command line parameter: -other");
     // The box is answered headless, its text on standard error; then the program ends.
     EXPECT_EXIT(mApp.HandleCmdLineParam("-version", "ignored"), ::testing::ExitedWithCode(0),
                 "Version Info[^$]*Product: Product.*Version: 1\\.2.*Build Num: 0.*Build Date: ");

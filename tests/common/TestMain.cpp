@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,49 @@ bool RunCrashWindowsForTest(int argc, char** argv, int& exitCode)
     return Lumo::RunCrashWindowsProgramIfAsked(argc, argv, exitCode);
 }
 
+// A test that ends the program through exit() would otherwise leave with the code it chose, 0 as often
+// as not, and take its own failures and every later test with it. Forked children and death tests' own
+// processes are left to end as they ask.
+class ExitInsideATest : public testing::EmptyTestEventListener
+{
+public:
+    static void Install(bool deathTestChild)
+    {
+        if (deathTestChild)
+            return;
+        testing::UnitTest::GetInstance()->listeners().Append(new ExitInsideATest);
+        std::atexit(&AtExit);
+    }
+
+private:
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        sRunning = std::string(test.test_suite_name()).append(1, '.').append(test.name());
+        sPid = getpid();
+    }
+    void OnTestEnd(const testing::TestInfo&) override { sRunning.clear(); }
+
+    static void AtExit()
+    {
+        if (sRunning.empty() || getpid() != sPid)
+            return;
+        std::fprintf(stderr, "%s ended the program in the middle of the test\n", sRunning.c_str());
+        std::fflush(stderr);
+        _exit(1);
+    }
+
+    static inline std::string sRunning;
+    static inline pid_t sPid = 0;
+};
+
+bool IsDeathTestChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (std::strstr(argv[i], "internal_run_death_test") != nullptr)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,7 +83,9 @@ int main(int argc, char** argv)
     int exitCode = 0;
     if (RunCrashWindowsForTest(argc, argv, exitCode))
         return exitCode;
+    const bool deathTestChild = IsDeathTestChild(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    ExitInsideATest::Install(deathTestChild);
     LumoTest::SetUpHeadlessEnvironment();
     int result = RUN_ALL_TESTS();
     LumoTest::TearDownHeadlessEnvironment();

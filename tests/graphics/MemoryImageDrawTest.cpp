@@ -6,6 +6,7 @@
 
 #include "ImageFixture.h"
 #include "graphics/BlitRows.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageConstants.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -376,6 +377,7 @@ TEST_F(DrawTest, UnclippedDrawsMatchTheSameDrawClippedToThem)
         {"opaque copy", OPAQUE, WHITE, false},
         {"opaque onto alpha", OPAQUE, WHITE, true},
         {"opaque tinted", OPAQUE, Color(255, 128, 0, 200), false},
+        {"opaque faded", OPAQUE, Color(255, 255, 255, 128), false},
         {"stale flags", OPAQUE_THEN_CHANGED, WHITE, false},
         {"forced flags", FORCED_OPAQUE, WHITE, false},
         {"opaque palette", PALETTE, WHITE, false},
@@ -480,6 +482,11 @@ TEST_F(DrawTest, EveryDrawPathGivesOneChangeNotice)
                        MemoryImage&) { d.Blit(&o, -1, -1, Rect(0, 0, 2, 2), WHITE, 0); }},
         {"additive",
          [](MemoryImage& d, MemoryImage& o, MemoryImage&) { d.Blit(&o, 0, 0, Rect(0, 0, 2, 2), WHITE, 1); }},
+        {"whole through a context",
+         [](MemoryImage& d, MemoryImage& o, MemoryImage&) {
+             Graphics g(&d);
+             g.DrawImage(&o, 0, 0);
+         }},
         {"fill", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.FillRect(Rect(0, 0, 1, 1), WHITE, 0); }},
         {"line", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.DrawLine(0, 0, 3, 2, WHITE, 0); }},
     };
@@ -504,6 +511,145 @@ TEST_F(DrawTest, EveryDrawPathGivesOneChangeNotice)
         EXPECT_EQ(listening.mNotices, 1) << c.mName;
         EXPECT_EQ(listening.mSeen, listening.mBits[0]) << c.mName << ": told before its pixels were drawn";
     }
+}
+
+// A whole picture drawn through a context goes to a memory image by a road of its own. It gives what
+// the same draw asked by rectangle gives, pixels and bookkeeping alike, whatever the images and context.
+TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
+{
+    enum Setup
+    {
+        PLAIN,
+        DEST_ALPHA,
+        SOURCE_ALPHA,
+        STALE_SOURCE,
+        PALETTE,
+        DERIVED,
+        LISTENING,
+        ONTO_ITSELF,
+        TINTED_WHITE,
+        TINTED,
+        ADDITIVE,
+        SCALED,
+        SHORTER_IMAGE, // the context's clip still spans the image as it was
+        NARROWER_IMAGE,
+        EMPTY_SOURCE
+    };
+    struct Case
+    {
+        const char* name;
+        Setup setup;
+        int destWidth;
+        float transX;
+        int x, y;
+    } cases[] = {
+        {"rows as one run", PLAIN, 5, 0, 0, 2},
+        {"rows apart", PLAIN, 9, 0, 3, 1},
+        {"fractional translation", PLAIN, 9, 1.5f, 2, 0},
+        {"off the left", PLAIN, 9, 0, -2, 0},
+        {"off the bottom right", PLAIN, 9, 0, 6, 4},
+        {"destination with alpha", DEST_ALPHA, 9, 0, 1, 1},
+        {"source with alpha", SOURCE_ALPHA, 9, 0, 1, 1},
+        {"stale source flags", STALE_SOURCE, 9, 0, 1, 1},
+        {"palette source", PALETTE, 9, 0, 1, 1},
+        {"destination with caches", DERIVED, 9, 0, 1, 1},
+        {"listening destination", LISTENING, 9, 0, 1, 1},
+        {"onto itself", ONTO_ITSELF, 9, 0, 0, 0},
+        {"tinted white", TINTED_WHITE, 9, 0, 1, 1},
+        {"tinted", TINTED, 9, 0, 1, 1},
+        {"additive", ADDITIVE, 9, 0, 1, 1},
+        {"scaled", SCALED, 9, 0, 1, 1},
+        {"inside the clip, past the image's bottom", SHORTER_IMAGE, 9, 0, 3, 2},
+        {"inside the clip, past the image's right", NARROWER_IMAGE, 9, 0, 3, 2},
+        {"empty source", EMPTY_SOURCE, 9, 0, 1, 1},
+    };
+    const int w = 5, h = 3, destHeight = 6;
+    struct Result
+    {
+        std::vector<uint32_t> pixels;
+        int changes;
+        bool stale, cachesLeft, drawn;
+        int notices;
+        bool operator==(const Result&) const = default;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool whole) {
+            std::vector<uint32_t> srcPixels, destPixels;
+            for (int i = 0; i < w * h; ++i)
+                srcPixels.push_back((c.setup == SOURCE_ALPHA && i % 4 == 1 ? 0x60000000u : 0xFF000000u) |
+                                    (uint32_t(i * 0x0B1D29) & 0xFFFFFF));
+            for (int i = 0; i < c.destWidth * destHeight; ++i)
+                destPixels.push_back((c.setup == DEST_ALPHA && i % 3 == 0 ? 0x40000000u : 0xFF000000u) |
+                                     (uint32_t(i * 0x030507) & 0xFFFFFF));
+            MemoryImage src(&mApp);
+            ListeningImage dest(&mApp);
+            MemoryImage plainDest(&mApp);
+            MemoryImage& target = c.setup == LISTENING ? dest : plainDest;
+            Fill(src, c.setup == EMPTY_SOURCE ? 0 : w, c.setup == EMPTY_SOURCE ? 0 : h, srcPixels);
+            Fill(target, c.destWidth, destHeight, destPixels);
+            if (c.setup == STALE_SOURCE) {
+                src.GetPixels()[2] = 0x30FFFFFF;
+                src.OnPixelsChanged();
+            } else if (c.setup == PALETTE) {
+                for (size_t i = 0; i < srcPixels.size(); ++i)
+                    srcPixels[i] = 0xFF000000 | uint32_t(i % 5) * 0x333333;
+                Fill(src, w, h, srcPixels);
+                EXPECT_TRUE(src.ConvertToPalette());
+            } else if (c.setup == DERIVED) {
+                target.GetRLAlphaData();
+                target.GetNativeAlphaData(&mDisplay);
+            }
+            Graphics g(&target);
+            g.mTransX = c.transX;
+            if (c.setup == TINTED_WHITE || c.setup == TINTED) {
+                g.SetTintImages(true);
+                g.SetColor(c.setup == TINTED ? Color(200, 100, 50, 180) : WHITE);
+            } else if (c.setup == ADDITIVE) {
+                g.SetDrawMode(DRAWMODE_ADDITIVE);
+            } else if (c.setup == SCALED) {
+                g.SetScale(2.0f, 1.0f, 0, 0);
+            } else if (c.setup == SHORTER_IMAGE || c.setup == NARROWER_IMAGE) {
+                Fill(target, c.setup == SHORTER_IMAGE ? c.destWidth : 6,
+                     c.setup == SHORTER_IMAGE ? 4 : destHeight, destPixels);
+            }
+            MemoryImage& image = c.setup == ONTO_ITSELF ? target : src;
+            int before = target.mBitsChangedCount;
+            dest.mNotices = 0;
+            target.mAlphaFlagsStale = false;
+            if (whole)
+                g.DrawImage(&image, c.x, c.y);
+            else
+                g.DrawImage(&image, c.x, c.y, Rect(0, 0, image.mWidth, image.mHeight));
+            return Result{Pixels(target),
+                          target.mBitsChangedCount - before,
+                          target.mAlphaFlagsStale,
+                          target.mRLAlphaData || target.mNativeAlphaData,
+                          image.mDrawn,
+                          dest.mNotices};
+        };
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (SetSimdLevel(level) != level)
+                continue;
+            Result whole = draw(true), byRect = draw(false);
+            EXPECT_EQ(whole.pixels, byRect.pixels) << int(level);
+            EXPECT_EQ(whole, byRect) << int(level) << ": changes " << whole.changes << "/" << byRect.changes
+                                     << ", stale " << whole.stale << "/" << byRect.stale << ", caches "
+                                     << whole.cachesLeft << "/" << byRect.cachesLeft << ", drawn "
+                                     << whole.drawn << "/" << byRect.drawn << ", notices " << whole.notices
+                                     << "/" << byRect.notices;
+        }
+        SetSimdLevel(BestSimdLevel());
+    }
+    // The copy itself, rows apart: the picture lands at its place and nothing else moves.
+    MemoryImage src(&mApp), dest(&mApp);
+    Fill(src, 2, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004});
+    Fill(dest, 3, 3, std::vector<uint32_t>(9, 0xFF000000));
+    Graphics g(&dest);
+    g.DrawImage(&src, 1, 1);
+    EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000001,
+                                                   0xFF000002, 0xFF000000, 0xFF000003, 0xFF000004}));
+    EXPECT_TRUE(src.mDrawn);
 }
 
 // A copy larger than one of the pieces a big copy is made in, and not a whole number of them.

@@ -96,13 +96,16 @@ const TriVertex* Lerp(TriRaster::ClipPool& pool, const TriVertex& o, const TriVe
     return &r;
 }
 
+bool Inside(const TriVertex& v, float left, float right, float top, float bottom)
+{
+    return v.mX >= left && v.mX <= right && v.mY >= top && v.mY <= bottom;
+}
+
 bool InsideAll(const TriVertex* a, const TriVertex* b, const TriVertex* c, float left, float right, float top,
                float bottom)
 {
-    auto inside = [&](const TriVertex* v) {
-        return v->mX >= left && v->mX <= right && v->mY >= top && v->mY <= bottom;
-    };
-    return inside(a) && inside(b) && inside(c);
+    return Inside(*a, left, right, top, bottom) && Inside(*b, left, right, top, bottom) &&
+           Inside(*c, left, right, top, bottom);
 }
 
 bool IsFinite(const TriVertex& v, bool textured)
@@ -452,7 +455,23 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
             hasPending = true;
         }
     };
-    for (int k = 0; k + 2 < count; ++k) {
+    // Most strips are a sprite's quad lying wholly inside the window: each vertex is checked and converted
+    // once, and its triangles go as they are.
+    constexpr int kDirect = 16;
+    bool direct = count <= kDirect;
+    for (int i = 0; direct && i < count; ++i)
+        direct = IsFinite(verts[i], textured) && Inside(verts[i], left, right, top, bottom);
+    if (direct) {
+        SpanVertex fixed[kDirect];
+        for (int i = 0; i < count; ++i)
+            toFixed(verts[i], fixed[i]);
+        for (int k = 0; k + 2 < count; ++k) {
+            int idx[3];
+            StripTriangle(k, idx);
+            add(fixed[idx[0]], fixed[idx[1]], fixed[idx[2]]);
+        }
+    }
+    for (int k = 0; !direct && k + 2 < count; ++k) {
         int idx[3];
         StripTriangle(k, idx);
         const TriVertex& a = verts[idx[0]];

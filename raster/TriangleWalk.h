@@ -298,20 +298,21 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
             WalkRows(b, dest, pitch, clip, kernel);
         return;
     }
+    // Copies the compiler may keep in registers: nothing the rows call can reach them.
+    const typename Rows::Values stepA = a.Step();
+    const typename Rows::Values stepB = b.Step();
+    const SpanClip box = clip;
     const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
     const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
-    // Whether right starts where left ends with the values left would have there.
-    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right) {
-        if (left.mFirst + left.mCount != right.mFirst)
-            return false;
+    // Whether right, starting where left ends, has the values left would have there.
+    auto carriesOn = [&](const typename Rows::Span& left, const typename Rows::Span& right)
+                         __attribute__((always_inline)) {
         const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
         for (size_t i = 0; i < Rows::N; ++i)
-            if (left.mValues[i] + n * a.Step()[i] != right.mValues[i])
+            if (left.mValues[i] + n * stepA[i] != right.mValues[i])
                 return false;
         return true;
     };
-    typename Rows::Span spanA{};
-    typename Rows::Span spanB{};
     // A kernel that takes many rows of pairs at once gets them so, as long as the left span's triangle stays
     // the same; rows are drawn in any order, each row's pixels written once.
     constexpr bool kBatches = requires { typename Kernel::PairJob; };
@@ -328,18 +329,17 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     Job jobs[kJobs];
     int queued = 0;
     bool queuedLeftA = false;
-    auto flush = [&] {
+    auto flush = [&]() __attribute__((always_inline)) {
         if constexpr (kBatches) {
             if (queued > 0)
-                kernel.PairRows(jobs, queued, queuedLeftA ? a.Step() : b.Step(),
-                                queuedLeftA ? b.Step() : a.Step());
+                kernel.PairRows(jobs, queued, queuedLeftA ? stepA : stepB, queuedLeftA ? stepB : stepA);
         }
         queued = 0;
     };
     // Row y's pair, left's from the triangle leftA says, or a single span (the other's count 0); false where
     // the kernel takes it only alone.
     auto queue = [&](int64_t y, bool leftA, const typename Rows::Span& left,
-                     const typename Rows::Span& right) {
+                     const typename Rows::Span& right) __attribute__((always_inline)) {
         if constexpr (kBatches) {
             if (!kernel.PairsRow(left.mCount, right.mCount))
                 return false;
@@ -356,56 +356,86 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
     };
     // One span alone, as on a quad's top and bottom rows, joins the rows queued: as the left one of a pair
     // whose right has no pixel, or the right one of a pair whose left has none.
-    auto queueAlone = [&](int64_t y, bool drawA, bool drawB) {
-        if (drawA == drawB)
-            return false;
-        const auto& only = drawA ? spanA : spanB;
+    auto queueAlone = [&](int64_t y, bool onA, const typename Rows::Span& only) __attribute__((always_inline)) {
         typename Rows::Span none = only;
         none.mCount = 0;
-        const bool leftA = queued > 0 ? queuedLeftA : drawA;
-        return drawA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
+        const bool leftA = queued > 0 ? queuedLeftA : onA;
+        return onA == leftA ? queue(y, leftA, only, none) : queue(y, leftA, none, only);
+    };
+    // Row y's spans where left's last pixel lies just before right's first: one span where right carries on
+    // left (queued as a span alone), else a pair side by side (they do not overlap, so the order of their
+    // writes does not matter); false where neither.
+    auto meet = [&](int64_t y, typename Rows::Span& left, const typename Rows::Values& leftStep,
+                    const typename Rows::Span& right, const typename Rows::Values& rightStep, bool leftA)
+                    __attribute__((always_inline)) {
+        if (sameStep && carriesOn(left, right)) {
+            left.mCount += right.mCount;
+            if (!queueAlone(y, leftA, left))
+                DrawSpan(dest, pitch, y, left, leftStep, kernel);
+            return true;
+        }
+        if constexpr (kPairs) {
+            if (!queue(y, leftA, left, right))
+                DrawSpanPair(dest, pitch, y, left, leftStep, right, rightStep, kernel);
+            return true;
+        }
+        return false;
+    };
+    // Row y's spans, either without pixels where its count is 0; where both have pixels and do not meet, each
+    // alone, first's before second's.
+    auto row = [&](int64_t y, typename Rows::Span& spanA, typename Rows::Span& spanB)
+                   __attribute__((always_inline)) {
+        if (spanA.mCount > 0 && spanB.mCount > 0) {
+            if (spanA.mFirst + spanA.mCount == spanB.mFirst && meet(y, spanA, stepA, spanB, stepB, true))
+                return;
+            if (spanB.mFirst + spanB.mCount == spanA.mFirst && meet(y, spanB, stepB, spanA, stepA, false))
+                return;
+            DrawSpan(dest, pitch, y, spanA, stepA, kernel);
+            DrawSpan(dest, pitch, y, spanB, stepB, kernel);
+        } else if (spanA.mCount > 0 || spanB.mCount > 0) {
+            const bool onA = spanA.mCount > 0;
+            const auto& only = onA ? spanA : spanB;
+            if (!queueAlone(y, onA, only))
+                DrawSpan(dest, pitch, y, only, onA ? stepA : stepB, kernel);
+        }
+    };
+    // Rows above the clip are only stepped over.
+    for (; a.Row() < endA && a.Row() < box.mTop; a.Advance()) {
+    }
+    for (; b.Row() < endB && b.Row() < box.mTop; b.Advance()) {
+    }
+    // Where both triangles are on the same rows, each walks a block of them on its own, with less to hold
+    // at once, before the block's rows are drawn.
+    constexpr int kBlock = 32;
+    typename Rows::Span blockA[kBlock];
+    typename Rows::Span blockB[kBlock];
+    auto walk = [&](Rows& rows, typename Rows::Span* spans, int n) __attribute__((always_inline)) {
+        for (int k = 0; k < n; ++k, rows.Advance())
+            if (!rows.SpanOf(kernel, box, spans[k]))
+                spans[k].mCount = 0;
     };
     for (;;) {
         const bool liveA = a.Row() < endA;
         const bool liveB = b.Row() < endB;
+        if (liveA && liveB && a.Row() == b.Row()) {
+            const int64_t y = a.Row();
+            const int n = static_cast<int>(std::min<int64_t>(std::min(endA, endB) - y, kBlock));
+            walk(a, blockA, n);
+            walk(b, blockB, n);
+            for (int k = 0; k < n; ++k)
+                row(y + k, blockA[k], blockB[k]);
+            continue;
+        }
         if (!liveA && !liveB)
             break;
-        const int64_t y = !liveB ? a.Row() : !liveA ? b.Row() : std::min(a.Row(), b.Row());
-        const bool inA = liveA && a.Row() == y;
-        const bool inB = liveB && b.Row() == y;
-        if (y >= clip.mTop) {
-            const bool drawA = inA && a.SpanOf(kernel, clip, spanA);
-            const bool drawB = inB && b.SpanOf(kernel, clip, spanB);
-            const bool meet =
-                drawA && drawB &&
-                (spanA.mFirst + spanA.mCount == spanB.mFirst || spanB.mFirst + spanB.mCount == spanA.mFirst);
-            if (meet && sameStep && carriesOn(spanA, spanB)) {
-                spanA.mCount += spanB.mCount;
-                DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
-            } else if (meet && sameStep && carriesOn(spanB, spanA)) {
-                spanB.mCount += spanA.mCount;
-                DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
-            } else if (kPairs && meet) {
-                // They do not overlap, so the order of their writes does not matter.
-                if constexpr (kPairs) {
-                    const bool leftA = spanA.mFirst < spanB.mFirst;
-                    const auto& left = leftA ? spanA : spanB;
-                    const auto& right = leftA ? spanB : spanA;
-                    if (!queue(y, leftA, left, right))
-                        DrawSpanPair(dest, pitch, y, left, leftA ? a.Step() : b.Step(), right,
-                                     leftA ? b.Step() : a.Step(), kernel);
-                }
-            } else if (!queueAlone(y, drawA, drawB)) {
-                if (drawA)
-                    DrawSpan(dest, pitch, y, spanA, a.Step(), kernel);
-                if (drawB)
-                    DrawSpan(dest, pitch, y, spanB, b.Step(), kernel);
-            }
-        }
-        if (inA)
-            a.Advance();
-        if (inB)
-            b.Advance();
+        // The one triangle on the row, as on a quad's top and bottom rows.
+        const bool onA = liveA && (!liveB || a.Row() < b.Row());
+        Rows& rows = onA ? a : b;
+        typename Rows::Span span;
+        const int64_t y = rows.Row();
+        if (rows.SpanOf(kernel, box, span) && !queueAlone(y, onA, span))
+            DrawSpan(dest, pitch, y, span, onA ? stepA : stepB, kernel);
+        rows.Advance();
     }
     flush();
 }

@@ -337,11 +337,14 @@ TEST_F(TriStrip, StripsDrawWhatTheirTrianglesDrawOneAtATime)
         t = uint32_t(rng()) | (rng() % 3 ? 0xFF000000u : 0u);
     const TriTexture texture{texels.data(), 24, 20, true};
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int trial = 0; trial < 300; ++trial) {
+    for (int trial = 0; trial < 375; ++trial) {
         SCOPED_TRACE(trial);
-        const int count = trial % 2 ? 4 : 6;
+        // Quads, two quads, and strips longer than the window's inside path takes at once.
+        static const int COUNTS[] = {4, 6, 4, 6, 18};
+        const int count = COUNTS[trial % 5];
         const float x0 = unit(rng) * 40.0f - 6.0f, y0 = unit(rng) * 30.0f - 6.0f;
-        const float w = 4.0f + unit(rng) * 20.0f, h = 4.0f + unit(rng) * 16.0f,
+        const float scale = count > 6 ? 0.25f : 1.0f;
+        const float w = (4.0f + unit(rng) * 20.0f) * scale, h = 4.0f + unit(rng) * 16.0f,
                     turn = trial % 3 ? 0.0f : unit(rng);
         std::vector<TriVertex> strip;
         for (int i = 0; i < count; ++i) {

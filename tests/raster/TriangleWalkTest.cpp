@@ -171,6 +171,65 @@ TEST(TriangleWalk, SpansAndRowsStayInsideTheClip)
     }
 }
 
+// Every pixel the walk visits with the values it hands over, summed as hashes so that only what is drawn counts,
+// not the order: the walk's rounding is what existing pictures are made of, so its values must not move.
+struct ValueKernel
+{
+    using Pixel = uint32_t;
+    static constexpr std::array<int32_t SpanVertex::*, 4> kFields{&SpanVertex::mU, &SpanVertex::mV,
+                                                                 &SpanVertex::mAlpha, &SpanVertex::mBlue};
+    uint64_t* mSum;
+    uint64_t* mVisits;
+    const uint32_t* mBase;
+    void BeginSpan(uint32_t*) const {}
+    void operator()(uint32_t* p, const uint32_t* values) const
+    {
+        uint64_t h = 1469598103934665603ull ^ uint64_t(p - mBase);
+        for (size_t i = 0; i < kFields.size(); ++i)
+            h = (h ^ values[i]) * 1099511628211ull;
+        *mSum += h ^ (h >> 29);
+        ++*mVisits;
+    }
+};
+
+// Small and large triangles at sub-pixel corners with texture and colour values of every size, edges near
+// flat or upright, inside and across a clip, walked alone and in pairs.
+TEST(TriangleWalk, ValuesAtEachPixelAreAsRecorded)
+{
+    std::mt19937 rng(77);
+    auto coord = [&](int range) { return int32_t(rng() % uint32_t(range * 65536)) - 8 * 65536; };
+    auto value = [&] {
+        const uint32_t magnitude = uint32_t(rng()) >> (rng() % 32);
+        return static_cast<int32_t>(rng() % 2 ? magnitude : 0u - magnitude);
+    };
+    std::vector<uint32_t> pixels(64 * 64);
+    uint64_t alone = 0, paired = 0, visits = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        SpanVertex v[6];
+        const int range = trial % 4 == 0 ? 80 : 24;
+        for (SpanVertex& p : v) {
+            p.mX = coord(range);
+            p.mY = coord(range);
+            if (trial % 7 == 0)
+                p.mY = v[0].mY + int32_t(rng() % 3) * 4096;
+            p.mU = value();
+            p.mV = value();
+            p.mAlpha = value();
+            p.mBlue = value();
+        }
+        const SpanClip clip = trial % 3 ? SpanClip{0, 0, 63, 63}
+                                        : SpanClip{int32_t(rng() % 20), int32_t(rng() % 20),
+                                                   40 + int32_t(rng() % 24), 40 + int32_t(rng() % 24)};
+        const ValueKernel one{&alone, &visits, pixels.data()};
+        Raster::WalkTriangle(v, pixels.data(), 64 * 4, clip, one);
+        const ValueKernel two{&paired, &visits, pixels.data()};
+        Raster::WalkTrianglePair(v, v + 3, pixels.data(), 64 * 4, clip, two);
+    }
+    EXPECT_EQ(alone, 6002475887852603121u) << std::hex << alone;
+    EXPECT_EQ(paired, 10845255575641823833u) << std::hex << paired;
+    EXPECT_EQ(visits, 632903u);
+}
+
 } // namespace
 
 // The walk's reciprocals against the integer division: either sign, divisors that divide 2^48 or lie one off

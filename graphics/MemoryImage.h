@@ -32,8 +32,20 @@ public:
                            const unsigned char* coverage, int coverageLeft, int coverageTop,
                            int coveragePitch, int unused) override;
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
-    // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most.
-    void BlitWhole(Image* src, int x, int y);
+    // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most. Inline,
+    // so that the context's own tests of the same values fold into these.
+    [[gnu::always_inline]] void BlitWhole(Image* src, int x, int y)
+    {
+        MemoryImage* from = src->AsMemoryImage();
+        int width = src->mWidth, height = src->mHeight;
+        // The whole source always lies inside itself.
+        if (from && TakesPlainCopy() && CopiesOpaque(*from) && width != 0 && height != 0 &&
+            FitsIn(x, width, mWidth) && FitsIn(y, height, mHeight)) {
+            CopyWhole(from, x, y);
+            return;
+        }
+        BlitWholeOther(src, x, y);
+    }
     void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                int mode) override;
     void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
@@ -83,6 +95,14 @@ public:
 
     // Number of pixels, computed without int overflow.
     size_t PixelCount() const;
+
+    // Whether at + size <= limit, all three read as unsigned and summed without overflow, so that a
+    // negative place or size lies past any image. A subtraction with its borrow keeps it to one register.
+    static bool FitsIn(int at, int size, int limit)
+    {
+        uint32_t room;
+        return !__builtin_sub_overflow(uint32_t(limit), uint32_t(size), &room) && uint32_t(at) <= room;
+    }
 
     // The change notice of the software draws. A plain memory image's own caches are known and
     // dropped here, without a call; an image of a derived type may listen, and gets OnPixelsChanged.
@@ -139,7 +159,19 @@ private:
     NativeDisplay* AppDisplay() const;
     // A plain image whose change notice has nothing to drop.
     bool TakesPlainCopy() const { return HasPlainNotice() && !HasDerivedData(); }
+    // What the full path would copy outright from src, untinted; the copy is the same at every vector
+    // level. An image drawn onto itself stays with the full path, whose copies run in order.
+    bool CopiesOpaque(const MemoryImage& src) const
+    {
+        // Each image's flags are or'd as bytes, one test for them all.
+        return !(mHasTrans | mHasAlpha) && mBits &&
+               !(src.mForcedMode | src.mHasTrans | src.mHasAlpha | src.mAlphaFlagsStale) && src.mBits &&
+               !(src.mColorTable && src.mColorIndices) && this != &src;
+    }
+    void CopyWhole(MemoryImage* src, int x, int y);
     void BlitWholeOther(Image* src, int x, int y);
+    // Rows inside both images, to a plain destination with nothing derived to drop.
+    void CopyRect(const MemoryImage* src, int x, int y, int srcX, int srcY, int width, int height);
     void CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -125,13 +126,14 @@ public:
     bool mForcedMode;
     bool mHasTrans;
     bool mHasAlpha;
+    // Next to the three above, so that the copy's tests read them as one word.
+    bool mAlphaFlagsStale;
     bool mIsVolatile;
     bool mDropBits;
     bool mWantPalette;
     std::unique_ptr<uint32_t[]> mNativeAlphaData;
     std::unique_ptr<uint8_t[]> mRLAlphaData;
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
-    bool mAlphaFlagsStale;
     LumoAppBase* mApp;
 
 protected:
@@ -163,10 +165,16 @@ private:
     // level. An image drawn onto itself stays with the full path, whose copies run in order.
     bool CopiesOpaque(const MemoryImage& src) const
     {
-        // Each image's flags are or'd as bytes, one test for them all.
-        return !(mHasTrans | mHasAlpha) && mBits &&
-               !(src.mForcedMode | src.mHasTrans | src.mHasAlpha | src.mAlphaFlagsStale) && src.mBits &&
-               !(src.mColorTable && src.mColorIndices) && this != &src;
+        return FlagWord<uint16_t>(&mHasTrans) == 0 && mBits && FlagWord<uint32_t>(&src.mForcedMode) == 0 &&
+               src.mBits && !(src.mColorTable && src.mColorIndices) && this != &src;
+    }
+    // Flags that lie next to each other from first on (mHasTrans and mHasAlpha; mForcedMode to
+    // mAlphaFlagsStale), read as one word: zero when all are false.
+    template <typename Word> static Word FlagWord(const bool* first)
+    {
+        Word word;
+        std::memcpy(&word, first, sizeof word);
+        return word;
     }
     void CopyWhole(MemoryImage* src, int x, int y);
     void BlitWholeOther(Image* src, int x, int y);

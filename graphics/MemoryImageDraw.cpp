@@ -1,6 +1,7 @@
 // Software fills, lines and blits of MemoryImage.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <immintrin.h>
@@ -295,6 +296,14 @@ void CopyRows(const BlitRect& r)
 {
     CopyRows(r.mDest, r.mDestPitch, r.mSrc, r.mSrcPitch, r.mWidth, r.mHeight);
 }
+
+// The flags the copy reads as words must lie together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(MemoryImage, mHasAlpha) == offsetof(MemoryImage, mHasTrans) + 1 &&
+              offsetof(MemoryImage, mHasTrans) == offsetof(MemoryImage, mForcedMode) + 1 &&
+              offsetof(MemoryImage, mAlphaFlagsStale) == offsetof(MemoryImage, mForcedMode) + 3);
+#pragma GCC diagnostic pop
 
 constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
 

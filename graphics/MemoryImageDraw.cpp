@@ -303,6 +303,12 @@ bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, c
            FitsIn(y, s.mHeight, dest.mHeight);
 }
 
+// GetPixels of this very class, without the call while the pixels are held.
+uint32_t* HeldPixels(MemoryImage& image)
+{
+    return image.HasPlainNotice() && image.mBits ? image.mBits.get() : image.GetPixels();
+}
+
 // Four ints of 255, read as two words.
 bool IsWhiteWords(const Color& color)
 {
@@ -763,7 +769,7 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
 template <int Mode>
 [[gnu::noinline]] void MemoryImage::DrawArea(MemoryImage* src, int x, int y, const Rect& s, const Color& color)
 {
-    uint32_t* bits = GetPixels();
+    uint32_t* bits = HeldPixels(*this);
     if (Mode == DRAWMODE_ADDITIVE)
         src->RefreshAlphaFlags();
     const BlitRows* rows = ActiveBlitRows();
@@ -775,7 +781,7 @@ template <int Mode>
             NormalBlit(src, bits, d, s, color);
     } else {
         BlitRect rect{bits + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                      src->GetPixels() + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), size_t(src->mWidth),
+                      HeldPixels(*src) + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), size_t(src->mWidth),
                       s.mWidth, s.mHeight};
         if (Mode == DRAWMODE_ADDITIVE) {
             // The vector rows add with saturation, which is what the table holds.

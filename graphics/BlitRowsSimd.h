@@ -477,13 +477,16 @@ template <typename O> struct BlitRowKernels
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
     }
 
+    // The texel index is summed from signed 16-bit products, so the pitch too stays under 2^15.
+    static constexpr int64_t PITCH_LIMIT = int64_t(1) << 15;
+
     // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
     [[gnu::always_inline]] static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
         constexpr int64_t LANE = int64_t(1) << 31;
         const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
         const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
-        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(LANE) &&
+        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(PITCH_LIMIT) &&
                ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
     }
 
@@ -492,13 +495,13 @@ template <typename O> struct BlitRowKernels
     template <bool BOTH = false>
     [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
     {
-        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
+        // Row and column (each under 2^15) in a lane's halves: one multiply-add gives row x pitch + column.
+        V index = O::MulAddPairs16(O::Join16(O::Srl32(vs, 16), us), O::Set32(uint32_t(r.mPitch) | 0x10000));
         O::FetchQuads(r.mBase, r.mPitch, index, texel);
         if constexpr (BOTH) {
-            // The fractions' complements 65536 - x wrap to the same 16 bits as 0 - x.
-            const V fraction = O::Set16(0xFFFE), one = O::Set16(1);
-            V x1 = O::Add16(O::And(O::DupLow16(us), fraction), one);
-            V y1 = O::Add16(O::And(O::DupLow16(vs), fraction), one);
+            // (x & 0xFFFE) + 1 is x | 1; the complements 65536 - x wrap to the same 16 bits as 0 - x.
+            const V one = O::Set16(1);
+            V x1 = O::Or(O::DupLow16(us), one), y1 = O::Or(O::DupLow16(vs), one);
             V x0 = O::Sub16(O::Zero(), x1), y0 = O::Sub16(O::Zero(), y1);
             V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
             for (int k = 0; k < 4; ++k)

@@ -294,24 +294,37 @@ TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
     }
 }
 
-// Past 32768 source columns a position no longer fits a 32-bit lane: the rows there still match.
+// Sources at and past the widest whose positions and texel indices fit 32-bit lanes: positions past 32768
+// columns, and a pitch past 32767 even where the columns drawn are near the left edge.
 TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
 {
-    const int w = 33000, h = 3;
+    struct Wide
+    {
+        int mWidth;
+        float mX, mCenterX; // the columns near -mX land on the destination
+    };
+    const Wide WIDES[] = {{33000, -32740.0f, 32770.0f},
+                          {33000, 0.0f, 30.0f},
+                          {32768, 0.0f, 30.0f},
+                          {32767, -32700.0f, 32730.0f}};
+    const int h = 3;
     std::mt19937 rng(13);
-    std::vector<uint32_t> src = Random(rng, size_t(w) * h, SRC_MIXED);
-    std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
-    for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
-        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
-            ExpectSameAtEveryLevel(
-                [&] {
-                    return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
-                        // Source columns 32740 to 32800 land on the destination.
-                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode,
-                                      0.0001, 32770.0f, 1.5f);
-                    });
-                },
-                "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
+    for (const Wide& wide : WIDES) {
+        const int w = wide.mWidth;
+        std::vector<uint32_t> src = Random(rng, size_t(w) * h, SRC_MIXED);
+        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
+        for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
+            for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+                ExpectSameAtEveryLevel(
+                    [&] {
+                        return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                            d.BlitRotated(&s, wide.mX, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode,
+                                          0.0001, wide.mCenterX, 1.5f);
+                        });
+                    },
+                    "source " + std::to_string(w) + " wide at " + std::to_string(wide.mX) + " " +
+                        Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
+    }
 }
 
 // The filtered stretch's run form at the shapes that reach its corners: rows of full weight

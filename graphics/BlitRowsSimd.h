@@ -542,13 +542,13 @@ template <typename O> struct BlitRowKernels
     // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
     struct OpaqueConstants
     {
-        V mLow, mAlpha, mLimit, mUnit, mFull, mOnes;
+        V mLow, mAlpha, mLimit, mFull, mOnes;
         explicit OpaqueConstants(bool hidden)
             : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
-              mUnit(O::Set16(256)), mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
+              mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
         {
             if (hidden)
-                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull, &mOnes})
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mFull, &mOnes})
                     *v = O::Hidden(*v);
         }
     };
@@ -622,16 +622,15 @@ template <typename O> struct BlitRowKernels
             rb = O::Srl16(rb, 8);
             ga = O::Srl16(ga, 8);
         }
-        V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(k.mUnit, a));
+        // (256 - a) << 8, which wraps to 0 - (a << 8) in 16 bits: the high half of its product with a channel is
+        // the channel times 256 - a, >> 8. Where a is 0 it wraps to 0, but those pixels are not kept.
+        V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(O::Zero(), O::Sll16(a, 8)));
         const V full = k.mFull;
-        auto blend = [&](V share, V d16) {
-            V kept = O::Srl16(O::Mul16(d16, inv), 8);
-            return O::MinSigned16(O::Add16(share, kept), full);
-        };
+        auto blend = [&](V share, V d16) { return O::MinSigned16(O::Add16(share, O::MulHi16(d16, inv)), full); };
         // d 255 >> 8 is d - 1 for every byte but 0, which stays 0: one saturating subtract for all four.
         const V scaled = O::SubSat8(d, k.mOnes);
         rb = blend(rb, O::And(scaled, low));
-        ga = blend(ga, O::And(O::Srl32(scaled, 8), low));
+        ga = blend(ga, O::Srl16(scaled, 8));
         return O::Or(O::Or(rb, O::Sll32(ga, 8)), k.mAlpha);
     }
 

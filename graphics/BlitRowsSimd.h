@@ -622,11 +622,13 @@ template <typename O> struct BlitRowKernels
             rb = O::Srl16(rb, 8);
             ga = O::Srl16(ga, 8);
         }
-        // (256 - a) << 8, which wraps to 0 - (a << 8) in 16 bits: the high half of its product with a channel is
-        // the channel times 256 - a, >> 8. Where a is 0 it wraps to 0, but those pixels are not kept.
+        // (256 - a) << 8, which wraps to 0 - (a << 8) in 16 bits: the high half of its product with a channel
+        // is the channel times 256 - a, >> 8. Where a is 0 it wraps to 0, but those pixels are not kept.
         V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(O::Zero(), O::Sll16(a, 8)));
         const V full = k.mFull;
-        auto blend = [&](V share, V d16) { return O::MinSigned16(O::Add16(share, O::MulHi16(d16, inv)), full); };
+        auto blend = [&](V share, V d16) {
+            return O::MinSigned16(O::Add16(share, O::MulHi16(d16, inv)), full);
+        };
         // d 255 >> 8 is d - 1 for every byte but 0, which stays 0: one saturating subtract for all four.
         const V scaled = O::SubSat8(d, k.mOnes);
         rb = blend(rb, O::And(scaled, low));

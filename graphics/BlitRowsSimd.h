@@ -481,13 +481,13 @@ template <typename O> struct BlitRowKernels
     static constexpr int64_t PITCH_LIMIT = int64_t(1) << 15;
 
     // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
+    // The positions run straight, so their ends bound them; each is in [0, 2^31) when no bit from 31 up is
+    // set in any end. Rows and columns are then under 2^15, as is the pitch, so the index of the quad's last
+    // texel, (row + 1) pitch + column + 1, is under 2^31 too.
     [[gnu::always_inline]] static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
-        constexpr int64_t LANE = int64_t(1) << 31;
         const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
-        const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
-        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(PITCH_LIMIT) &&
-               ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
+        return ((u | uEnd | v | vEnd) >> 31) == 0 && r.mPitch < size_t(PITCH_LIMIT);
     }
 
     // The texels and weights of the positions in lanes us and vs (16.16, inside the source); with BOTH

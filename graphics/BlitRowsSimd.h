@@ -493,14 +493,14 @@ template <typename O> struct BlitRowKernels
     // The texels and weights of the positions in lanes us and vs (16.16, inside the source); with BOTH
     // each weight is in both 16-bit halves of its lane, as the blends of the image rows take them.
     template <bool BOTH = false>
-    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
+    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4],
+                                                  [[maybe_unused]] V one = O::Set16(1))
     {
         // Row and column (each under 2^15) in a lane's halves: one multiply-add gives row x pitch + column.
         V index = O::MulAddPairs16(O::Join16(O::Srl32(vs, 16), us), O::Set32(uint32_t(r.mPitch) | 0x10000));
         O::FetchQuads(r.mBase, r.mPitch, index, texel);
         if constexpr (BOTH) {
             // (x & 0xFFFE) + 1 is x | 1; the complements 65536 - x wrap to the same 16 bits as 0 - x.
-            const V one = O::Set16(1);
             V x1 = O::Or(O::DupLow16(us), one), y1 = O::Or(O::DupLow16(vs), one);
             V x0 = O::Sub16(O::Zero(), x1), y0 = O::Sub16(O::Zero(), y1);
             V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
@@ -537,18 +537,19 @@ template <typename O> struct BlitRowKernels
         return true;
     }
 
-    // The constants of the blend over opaque pixels. The lane rows make them once a draw and hide their
-    // values from the compiler, which would otherwise rebuild each one from an immediate in every vector
-    // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
+    // The constants of the blend over opaque pixels, and the fractions' low bit. The lane rows make them once
+    // a draw and hide their values from the compiler, which would otherwise rebuild each one from an
+    // immediate in every vector once the loop runs short of registers; a value it cannot rebuild it keeps, or
+    // reads back in one step.
     struct OpaqueConstants
     {
-        V mLow, mAlpha, mLimit, mFull, mOnes;
+        V mLow, mAlpha, mLimit, mFull, mOnes, mOne;
         explicit OpaqueConstants(bool hidden)
             : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
-              mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
+              mFull(O::Set16(255)), mOnes(O::Set32(0x01010101)), mOne(O::Set16(1))
         {
             if (hidden)
-                for (V* v : {&mLow, &mAlpha, &mLimit, &mFull, &mOnes})
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mFull, &mOnes, &mOne})
                     *v = O::Hidden(*v);
         }
     };
@@ -579,7 +580,7 @@ template <typename O> struct BlitRowKernels
         int64_t n = 0;
         V texel[4], w[4];
         for (; n + N <= r.mCount; n += N) {
-            LaneTexels<true>(r, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w, k.mOne);
             blend(r.mDest + n, texel, w);
             us = O::Add32(us, stepU);
             vs = O::Add32(vs, stepV);
@@ -589,7 +590,7 @@ template <typename O> struct BlitRowKernels
             const V live = O::CmpGt32(O::Set32(uint32_t(left)), lane);
             us = Select(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
             vs = Select(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
-            LaneTexels<true>(r, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w, k.mOne);
             // The lanes past the row repeat its first pixel, as in CopyPadded.
             alignas(32) uint32_t d[N];
             uint32_t* dest = r.mDest + n;

@@ -665,7 +665,7 @@ template <typename O> struct BlitRowKernels
         V d = O::Load(dp);
         // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
         if (O::AllBitsOf(d, k.mAlpha)) {
-            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a, k)));
+            O::Store(dp, O::Choose(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a, k)));
             return;
         }
         RotatedOntoAlpha<TINTED>(r, dp, d, {{texel[0], texel[1], texel[2], texel[3]}, {w[0], w[1], w[2], w[3]}}, a,

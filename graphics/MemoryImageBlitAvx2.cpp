@@ -165,6 +165,8 @@ struct Avx2Ops
     static V Join16(V low, V high) { return _mm256_blend_epi16(low, high, 0xAA); }
     // Each lane's two signed 16-bit products of a and b, added.
     static V MulAddPairs16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    // a in the lanes where mask (whole lanes set or clear) is set, b elsewhere.
+    static V Choose(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 };
 
 } // namespace

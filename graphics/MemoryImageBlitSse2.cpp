@@ -166,6 +166,11 @@ struct Sse2Ops
     }
     // Each lane's two signed 16-bit products of a and b, added.
     static V MulAddPairs16(V a, V b) { return _mm_madd_epi16(a, b); }
+    // a in the lanes where mask (whole lanes set or clear) is set, b elsewhere.
+    static V Choose(V mask, V a, V b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
 };
 
 } // namespace

@@ -11,6 +11,19 @@ namespace {
 
 struct Sse2Ops
 {
+    // Lanes of a where mask is set, of b elsewhere (mask bytes all set or all clear).
+    static __m128i Choose(__m128i mask, __m128i a, __m128i b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    static __m128i CmpEq16(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+    // Whether v has some of the bits of bits set, but not all of them.
+    static bool SomeBitsOf(__m128i v, __m128i bits)
+    {
+        __m128i set = _mm_and_si128(v, bits);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(set, _mm_setzero_si128())) != 0xFFFF &&
+               _mm_movemask_epi8(_mm_cmpeq_epi32(set, bits)) != 0xFFFF;
+    }
     using V = __m128i;
     static constexpr int N = 4;
     static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }

@@ -267,7 +267,7 @@ template <typename O> struct BlitRowKernels
             ByWidth(area.mWidth, [&](auto width) { OntoOpaqueRows<false, decltype(width)::VALUE>(area); });
     }
 
-    template <bool LONG, int WIDTH> static void OntoOpaqueRows(const BlitRect& area)
+    template <bool LONG, int WIDTH> [[gnu::noinline]] static void OntoOpaqueRows(const BlitRect& area)
     {
         constexpr int MAX_RUN = 4096;
         const OntoConstants k;
@@ -318,11 +318,15 @@ template <typename O> struct BlitRowKernels
 
     static void Tint(const BlitRect& r, uint32_t tint, bool grey)
     {
-        grey ? TintAs<true>(r, tint) : TintAs<false>(r, tint);
+        ByWidth(r.mWidth, [&](auto width) {
+            constexpr int WIDTH = decltype(width)::VALUE;
+            grey ? TintAs<true, WIDTH>(r, tint) : TintAs<false, WIDTH>(r, tint);
+        });
     }
 
-    // The two tints apart: a coloured one computes no lanes of the grey one's form.
-    template <bool GREY> static void TintAs(const BlitRect& r, uint32_t tint)
+    // The two tints apart: a coloured one computes no lanes of the grey one's form. Each width of row
+    // has its own function, so that the short rows' own need neither the stack nor saved registers.
+    template <bool GREY, int WIDTH> [[gnu::noinline]] static void TintAs(const BlitRect& r, uint32_t tint)
     {
         // A glyph's rows are a vector or two each: constants the compiler could rebuild from immediates
         // it would rebuild at every row, so it is not told their values.
@@ -370,7 +374,7 @@ template <typename O> struct BlitRowKernels
             V w = OverWeightLanes(a32, outA, full);
             O::Store(dp, WithAlpha(blend(d, s, O::Or(w, O::Sll32(w, 16))), outA, rgbMask));
         };
-        ByWidth(r.mWidth, [&](auto width) { Rows<decltype(width)::VALUE>(r, body); });
+        Rows<WIDTH>(r, body);
     }
 
     enum AddForm
@@ -397,7 +401,7 @@ template <typename O> struct BlitRowKernels
         return O::MulHi16(O::And(sk, blueHigh), alpha);
     }
 
-    template <AddForm FORM> static void AddAs(const BlitRect& r, uint32_t factors)
+    template <AddForm FORM, int WIDTH> [[gnu::noinline]] static void AddAs(const BlitRect& r, uint32_t factors)
     {
         const V k = O::Hidden(ChannelLanes(factors)), rgbMask = O::Hidden(O::Set32(0xFFFFFF)),
                 blueHigh = O::Hidden(O::Set64Lanes(0xFFFFFFFFFFFFFF00ull));
@@ -408,15 +412,18 @@ template <typename O> struct BlitRowKernels
                        rgbMask);
             O::Store(dp, O::AddSat8(O::Load(dp), add));
         };
-        ByWidth(r.mWidth, [&](auto width) { Rows<decltype(width)::VALUE>(r, body); });
+        Rows<WIDTH>(r, body);
     }
 
     static void Add(const BlitRect& r, uint32_t factors, bool useAlpha, bool white)
     {
-        if (white)
-            useAlpha ? AddAs<ADD_ALPHA>(r, factors) : AddAs<ADD_PLAIN>(r, factors);
-        else
-            useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
+        ByWidth(r.mWidth, [&](auto width) {
+            constexpr int WIDTH = decltype(width)::VALUE;
+            if (white)
+                useAlpha ? AddAs<ADD_ALPHA, WIDTH>(r, factors) : AddAs<ADD_PLAIN, WIDTH>(r, factors);
+            else
+                useAlpha ? AddAs<ADD_TINTED_ALPHA, WIDTH>(r, factors) : AddAs<ADD_TINTED, WIDTH>(r, factors);
+        });
     }
 
     // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the

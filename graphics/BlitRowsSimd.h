@@ -324,38 +324,52 @@ template <typename O> struct BlitRowKernels
         });
     }
 
+    // The tinted blend of one half of each pixel's lane: blue and red (BLUE, blue's lanes in blue) or green
+    // and alpha, a channel in each 16-bit lane where it lies, with its tint factor in k; 256 - w in inv.
+    template <bool GREY, bool BLUE>
+    [[gnu::always_inline]] static V TintPart(V d16, V s16, V w16, V inv16, V k, V blue)
+    {
+        V destPart = O::Mul16(inv16, d16);
+        if constexpr (GREY && BLUE) {
+            // Blue and red of the grey tint take w((k s) >> 8) rather than (w s k) >> 8, and blue divides
+            // its two parts apart.
+            V srcPart = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
+            V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
+            V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
+            return O::Or(O::And(blue, split), O::AndNot(blue, joined));
+        }
+        V p = O::Mul16(w16, s16);
+        if constexpr (GREY) {
+            V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
+            return O::Srl16(O::Add16(product, destPart), 8);
+        }
+        // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8), whose sum
+        // stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
+        V low = O::Srl16(O::Mul16(p, k), 8);
+        if constexpr (BLUE)
+            low = O::AndNot(blue, low);
+        return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
+    }
+
     // The two tints apart: a coloured one computes no lanes of the grey one's form. Each width of row
     // has its own function, so that the short rows' own need neither the stack nor saved registers.
     template <bool GREY, int WIDTH> [[gnu::noinline]] static void TintAs(const BlitRect& r, uint32_t tint)
     {
         // A glyph's rows are a vector or two each: constants the compiler could rebuild from immediates
         // it would rebuild at every row, so it is not told their values.
-        const V k = O::Hidden(ChannelLanes(tint)), tintAlpha = O::Hidden(O::Set16(int(tint >> 24)));
-        // Which lanes take w((k s) >> 8) rather than (w s k) >> 8: red and blue of the grey tint.
-        const V firstForm = O::Set64Lanes(0x0000FFFF0000FFFFull);
-        const V unit = O::Hidden(O::Set16(256)), blue = O::Hidden(O::BlueLanes()),
-                full = O::Hidden(O::Set32(255)), rgbMask = O::Hidden(O::Set32(0xFFFFFF)),
-                alpha = O::Hidden(O::Set32(0xFF000000)), div255 = O::Hidden(O::Set16(0x8081));
-        auto tintHalf = [=](V d16, V s16, V w16) __attribute__((always_inline)) {
-            V p = O::Mul16(w16, s16);
-            V destPart = O::Mul16(O::Sub16(unit, w16), d16);
-            if constexpr (!GREY) {
-                // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8),
-                // whose sum stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
-                V low = O::AndNot(blue, O::Srl16(O::Mul16(p, k), 8));
-                return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
-            }
-            V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
-            V scaled = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
-            V srcPart = O::Or(O::And(firstForm, scaled), O::AndNot(firstForm, product));
-            V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
-            V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
-            return O::Or(O::And(blue, split), O::AndNot(blue, joined));
-        };
-        // The colour channels for weights w16 (each in both 16-bit halves of its lane).
+        const V kRedBlue = O::Hidden(O::Set32((tint & 0xFF0000) | (tint & 0xFF))),
+                kGreen = O::Hidden(O::Set32((tint >> 8) & 0xFF)),
+                tintAlpha = O::Hidden(O::Set16(int(tint >> 24)));
+        const V unit = O::Hidden(O::Set16(256)), blue = O::Hidden(O::Set32(0xFFFF)),
+                low = O::Hidden(O::Set32(0x00FF00FF)), alpha = O::Hidden(O::Set32(0xFF000000)),
+                div255 = O::Hidden(O::Set16(0x8081));
+        // The colour channels for weights w16 (each in both 16-bit halves of its lane), worked on where they
+        // lie; the alpha byte is left with what the blend made of it, which stays under 256.
         auto blend = [=](V d, V s, V w16) __attribute__((always_inline)) {
-            return O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), O::UnpackLo32(w16, w16)),
-                             tintHalf(O::Hi8(d), O::Hi8(s), O::UnpackHi32(w16, w16)));
+            const V inv16 = O::Sub16(unit, w16);
+            V redBlue = TintPart<GREY, true>(O::And(d, low), O::And(s, low), w16, inv16, kRedBlue, blue);
+            V green = TintPart<GREY, false>(O::Srl16(d, 8), O::Srl16(s, 8), w16, inv16, kGreen, blue);
+            return O::Or(redBlue, O::Sll16(green, 8));
         };
         auto body = [=](uint32_t* dp, const uint32_t* sp) __attribute__((always_inline)) {
             V s = O::Load(sp);
@@ -366,13 +380,14 @@ template <typename O> struct BlitRowKernels
             V d = O::Load(dp);
             // Over opaque pixels the weight is the alpha itself: no division.
             if (O::AllBitsOf(d, alpha)) {
-                O::Store(dp, O::Or(O::And(blend(d, s, a), rgbMask), alpha));
+                O::Store(dp, O::Or(blend(d, s, a), alpha));
                 return;
             }
+            // Rarely taken by a frame's glyphs: its own constants are left to the compiler.
             V a32 = O::Srl32(a, 16);
-            V outA = OutAlphaLanes(O::Srl32(d, 24), a32, full);
-            V w = OverWeightLanes(a32, outA, full);
-            O::Store(dp, WithAlpha(blend(d, s, O::Or(w, O::Sll32(w, 16))), outA, rgbMask));
+            V outA = OutAlphaLanes(O::Srl32(d, 24), a32);
+            V w = OverWeightLanes(a32, outA);
+            O::Store(dp, WithAlpha(blend(d, s, O::Or(w, O::Sll32(w, 16))), outA));
         };
         Rows<WIDTH>(r, body);
     }

@@ -170,18 +170,21 @@ template <typename O> struct BlitRowKernels
     }
 
     // Rows of a glyph, a particle or a small sprite are one, two or four whole vectors: rows(width)
-    // with their width as a constant, so that the walk along each row is unrolled, or 0 for any other.
+    // with their width as a constant, so that the walk along each row is unrolled, or 0 for any other
+    // width and for rows that join into one.
     template <int W> struct Width
     {
         static constexpr int VALUE = W;
     };
-    template <typename Each> static void ByWidth(int width, Each rows)
+    template <typename Each> static void ByWidth(const BlitRect& r, Each rows)
     {
-        if (width == N)
+        const int width = r.mWidth;
+        const bool joins = r.mDestPitch == size_t(width) && r.mSrcPitch == size_t(width);
+        if (width == N && !joins)
             rows(Width<N>());
-        else if (width == 2 * N)
+        else if (width == 2 * N && !joins)
             rows(Width<2 * N>());
-        else if (width == 4 * N)
+        else if (width == 4 * N && !joins)
             rows(Width<4 * N>());
         else
             rows(Width<0>());
@@ -264,7 +267,7 @@ template <typename O> struct BlitRowKernels
         if (Joined(area).mWidth >= LONG_RUN)
             OntoOpaqueRows<true, 0>(area);
         else
-            ByWidth(area.mWidth, [&](auto width) { OntoOpaqueRows<false, decltype(width)::VALUE>(area); });
+            ByWidth(area, [&](auto width) { OntoOpaqueRows<false, decltype(width)::VALUE>(area); });
     }
 
     template <bool LONG, int WIDTH> [[gnu::noinline]] static void OntoOpaqueRows(const BlitRect& area)
@@ -318,7 +321,7 @@ template <typename O> struct BlitRowKernels
 
     static void Tint(const BlitRect& r, uint32_t tint, bool grey)
     {
-        ByWidth(r.mWidth, [&](auto width) {
+        ByWidth(r, [&](auto width) {
             constexpr int WIDTH = decltype(width)::VALUE;
             grey ? TintAs<true, WIDTH>(r, tint) : TintAs<false, WIDTH>(r, tint);
         });
@@ -432,7 +435,7 @@ template <typename O> struct BlitRowKernels
 
     static void Add(const BlitRect& r, uint32_t factors, bool useAlpha, bool white)
     {
-        ByWidth(r.mWidth, [&](auto width) {
+        ByWidth(r, [&](auto width) {
             constexpr int WIDTH = decltype(width)::VALUE;
             if (white)
                 useAlpha ? AddAs<ADD_ALPHA, WIDTH>(r, factors) : AddAs<ADD_PLAIN, WIDTH>(r, factors);

@@ -25,7 +25,6 @@ struct Avx2Ops
     static V Set16(int x) { return _mm256_set1_epi16(short(x)); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static V Set64Lanes(uint64_t x) { return _mm256_set1_epi64x(int64_t(x)); }
-    static V BlueLanes() { return Set64Lanes(0xFFFF); }
     static V Lo8(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
     static V Hi8(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
     static V Pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }

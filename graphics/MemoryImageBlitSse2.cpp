@@ -32,7 +32,6 @@ struct Sse2Ops
     static V Set16(int x) { return _mm_set1_epi16(short(x)); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
     static V Set64Lanes(uint64_t x) { return _mm_set1_epi64x(int64_t(x)); }
-    static V BlueLanes() { return Set64Lanes(0xFFFF); }
     static V Lo8(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
     static V Hi8(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
     static V Pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }

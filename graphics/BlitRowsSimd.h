@@ -576,28 +576,31 @@ template <typename O> struct BlitRowKernels
             w[k] = O::MulHi16(bilinear[k], O::Srl32(texel[k], 24));
     }
 
+    // The texel index is summed from signed 16-bit products, so the pitch too stays under 2^15.
+    static constexpr int64_t PITCH_LIMIT = int64_t(1) << 15;
+
     // Whether every position of count steps from (u, v), and every texel index they give, fits a 32-bit lane.
+    // The positions run straight, so their ends bound them; each is in [0, 2^31) when no bit from 31 up is
+    // set in any end. Rows and columns are then under 2^15, as is the pitch, so the index of the quad's last
+    // texel, (row + 1) pitch + column + 1, is under 2^31 too.
     [[gnu::always_inline]] static bool FitsLanes(const RotatedSpan& r, int64_t u, int64_t v, int64_t count)
     {
-        constexpr int64_t LANE = int64_t(1) << 31;
         const int64_t uEnd = u + (count - 1) * r.mDU, vEnd = v + (count - 1) * r.mDV;
-        const int64_t uMax = u > uEnd ? u : uEnd, vMax = v > vEnd ? v : vEnd;
-        return (u | uEnd | v | vEnd) >= 0 && uMax < LANE && vMax < LANE && r.mPitch < size_t(LANE) &&
-               ((vMax >> 16) + 1) * int64_t(r.mPitch) + (uMax >> 16) + 1 < LANE;
+        return ((u | uEnd | v | vEnd) >> 31) == 0 && r.mPitch < size_t(PITCH_LIMIT);
     }
 
     // The texels and weights of the positions in lanes us and vs (16.16, inside the source); with BOTH
     // each weight is in both 16-bit halves of its lane, as the blends of the image rows take them.
     template <bool BOTH = false>
-    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4])
+    [[gnu::always_inline]] static void LaneTexels(const RotatedSpan& r, V us, V vs, V texel[4], V w[4],
+                                                  [[maybe_unused]] V one = O::Set16(1))
     {
-        V index = O::Add32(O::Mul32(O::Srl32(vs, 16), O::Set32(uint32_t(r.mPitch))), O::Srl32(us, 16));
+        // Row and column (each under 2^15) in a lane's halves: one multiply-add gives row x pitch + column.
+        V index = O::MulAddPairs16(O::Join16(O::Srl32(vs, 16), us), O::Set32(uint32_t(r.mPitch) | 0x10000));
         O::FetchQuads(r.mBase, r.mPitch, index, texel);
         if constexpr (BOTH) {
-            // The fractions' complements 65536 - x wrap to the same 16 bits as 0 - x.
-            const V fraction = O::Set16(0xFFFE), one = O::Set16(1);
-            V x1 = O::Add16(O::And(O::DupLow16(us), fraction), one);
-            V y1 = O::Add16(O::And(O::DupLow16(vs), fraction), one);
+            // (x & 0xFFFE) + 1 is x | 1; the complements 65536 - x wrap to the same 16 bits as 0 - x.
+            V x1 = O::Or(O::DupLow16(us), one), y1 = O::Or(O::DupLow16(vs), one);
             V x0 = O::Sub16(O::Zero(), x1), y0 = O::Sub16(O::Zero(), y1);
             V bilinear[4] = {O::MulHi16(x0, y0), O::MulHi16(x1, y0), O::MulHi16(x0, y1), O::MulHi16(x1, y1)};
             for (int k = 0; k < 4; ++k)
@@ -633,18 +636,19 @@ template <typename O> struct BlitRowKernels
         return true;
     }
 
-    // The constants of the blend over opaque pixels. The lane rows make them once a draw and hide their
-    // values from the compiler, which would otherwise rebuild each one from an immediate in every vector
-    // once the loop runs short of registers; a value it cannot rebuild it keeps, or reads back in one step.
+    // The constants of the blend over opaque pixels, and the fractions' low bit. The lane rows make them once
+    // a draw and hide their values from the compiler, which would otherwise rebuild each one from an
+    // immediate in every vector once the loop runs short of registers; a value it cannot rebuild it keeps, or
+    // reads back in one step.
     struct OpaqueConstants
     {
-        V mLow, mAlpha, mLimit, mUnit, mFull, mOnes;
+        V mLow, mAlpha, mLimit, mFull, mOnes, mOne;
         explicit OpaqueConstants(bool hidden)
             : mLow(O::Set32(0x00FF00FF)), mAlpha(O::Set32(0xFF000000)), mLimit(O::Set16(250)),
-              mUnit(O::Set16(256)), mFull(O::Set16(255)), mOnes(O::Set32(0x01010101))
+              mFull(O::Set16(255)), mOnes(O::Set32(0x01010101)), mOne(O::Set16(1))
         {
             if (hidden)
-                for (V* v : {&mLow, &mAlpha, &mLimit, &mUnit, &mFull, &mOnes})
+                for (V* v : {&mLow, &mAlpha, &mLimit, &mFull, &mOnes, &mOne})
                     *v = O::Hidden(*v);
         }
     };
@@ -675,7 +679,7 @@ template <typename O> struct BlitRowKernels
         int64_t n = 0;
         V texel[4], w[4];
         for (; n + N <= r.mCount; n += N) {
-            LaneTexels<true>(r, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w, k.mOne);
             blend(r.mDest + n, texel, w);
             us = O::Add32(us, stepU);
             vs = O::Add32(vs, stepV);
@@ -685,7 +689,7 @@ template <typename O> struct BlitRowKernels
             const V live = O::CmpGt32(O::Set32(uint32_t(left)), lane);
             us = Select(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
             vs = Select(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
-            LaneTexels<true>(r, us, vs, texel, w);
+            LaneTexels<true>(r, us, vs, texel, w, k.mOne);
             // The lanes past the row repeat its first pixel, as in CopyPadded.
             alignas(32) uint32_t d[N];
             uint32_t* dest = r.mDest + n;
@@ -718,16 +722,17 @@ template <typename O> struct BlitRowKernels
             rb = O::Srl16(rb, 8);
             ga = O::Srl16(ga, 8);
         }
-        V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(k.mUnit, a));
+        // (256 - a) << 8, which wraps to 0 - (a << 8) in 16 bits: the high half of its product with a channel
+        // is the channel times 256 - a, >> 8. Where a is 0 it wraps to 0, but those pixels are not kept.
+        V inv = O::AndNot(O::CmpGt16(a, k.mLimit), O::Sub16(O::Zero(), O::Sll16(a, 8)));
         const V full = k.mFull;
         auto blend = [&](V share, V d16) {
-            V kept = O::Srl16(O::Mul16(d16, inv), 8);
-            return O::MinSigned16(O::Add16(share, kept), full);
+            return O::MinSigned16(O::Add16(share, O::MulHi16(d16, inv)), full);
         };
         // d 255 >> 8 is d - 1 for every byte but 0, which stays 0: one saturating subtract for all four.
         const V scaled = O::SubSat8(d, k.mOnes);
         rb = blend(rb, O::And(scaled, low));
-        ga = blend(ga, O::And(O::Srl32(scaled, 8), low));
+        ga = blend(ga, O::Srl16(scaled, 8));
         return O::Or(O::Or(rb, O::Sll32(ga, 8)), k.mAlpha);
     }
 
@@ -759,7 +764,7 @@ template <typename O> struct BlitRowKernels
         V d = O::Load(dp);
         // Over opaque pixels k is 0 wherever a sample shows: the divisor is 256.
         if (O::AllBitsOf(d, k.mAlpha)) {
-            O::Store(dp, Select(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a, k)));
+            O::Store(dp, O::Choose(skip, d, RotatedOntoOpaque<TINTED>(r, d, texel, w, a, k)));
             return;
         }
         RotatedOntoAlpha<TINTED>(r, dp, d, {{texel[0], texel[1], texel[2], texel[3]}, {w[0], w[1], w[2], w[3]}}, a,

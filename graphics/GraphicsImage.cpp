@@ -35,6 +35,15 @@ bool FitsRightAndBottom(const Image* image, const Rect& src)
     }
     // Most draws lie inside the clip and go to the image as they are.
     if (InsideClip(dx, dy, srcRect.mWidth, srcRect.mHeight)) {
+        // A tinted or additive draw is never a copy: a plain memory image takes it past the copy's tests.
+        if (mDrawMode != DRAWMODE_NORMAL || (mTintImages && !mColor.IsWhite()))
+            if (MemoryImage* dest = mDestImage->AsMemoryImage(); dest && dest->HasPlainNotice()) {
+                if (mDrawMode == DRAWMODE_NORMAL)
+                    dest->BlitTinted(image, dx, dy, srcRect, mColor);
+                else
+                    dest->BlitBlended(image, dx, dy, srcRect, TintColor(), mDrawMode);
+                return;
+            }
         mDestImage->Blit(image, dx, dy, srcRect, TintColor(), mDrawMode);
         return;
     }

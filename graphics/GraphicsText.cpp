@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "graphics/Font.h"
@@ -69,12 +70,13 @@ int Graphics::DrawTaggedString(const std::string& text, int x, int y, int width,
     std::string pending;
     int total = 0;
     for (int64_t i = begin; i < end;) {
-        char c = text[i];
-        if (c != '^' || !mColorTags) {
-            pending += c;
-            ++i;
-            continue;
-        }
+        // The text up to the next caret goes over in one piece.
+        size_t found = mColorTags ? text.find('^', size_t(i)) : std::string::npos;
+        int64_t caret = found == std::string::npos ? end : std::min(static_cast<int64_t>(found), end);
+        pending.append(text, size_t(i), size_t(caret - i));
+        i = caret;
+        if (i == end)
+            break;
         if (i + 1 < end && text[i + 1] == '^') {
             pending += '^';
             i += 2;

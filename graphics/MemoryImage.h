@@ -34,6 +34,15 @@ public:
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
     // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most.
     void BlitWhole(Image* src, int x, int y);
+    // Blit of src (not null) for a caller that knows the draw is no plain copy, being tinted by a
+    // colour other than white or in a mode other than normal; Blit itself would only fail its copy's tests.
+    void BlitBlended(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
+    {
+        src->mDrawn = true;
+        BlitOther(src->AsMemoryImage(), x, y, srcRect, color, mode);
+    }
+    // The same in normal mode, whose colour is not white.
+    void BlitTinted(Image* src, int x, int y, const Rect& srcRect, const Color& color);
     void BlitF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                int mode) override;
     void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
@@ -142,10 +151,13 @@ private:
     void BlitWholeOther(Image* src, int x, int y);
     void CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
-    void BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
+    void CopyNoticed(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
-    void NormalBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
-    void AdditiveBlit(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Color& color);
+    template <int Mode> void DrawArea(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
+    void NormalBlit(MemoryImage* src, uint32_t* bits, const Rect& destRect, const Rect& srcRect,
+                    const Color& color);
+    void AdditiveBlit(MemoryImage* src, uint32_t* bits, const Rect& destRect, const Rect& srcRect,
+                      const Color& color);
     void DrawRotated(MemoryImage* src, const Rect& srcRect, double x, double y, const FRect& destRect,
                      const Color& color, int mode, double angle, double centerX, double centerY);
     void QuickStretch(MemoryImage* src, const Rect& clipped, const FRect& source, const Color& color);

@@ -138,26 +138,39 @@ struct Avx2Ops
         return _mm256_set_m128i(hi, lo);
     }
     static V LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-    // The texel at each lane's index into base and its right, lower and lower-right neighbours, each
-    // pair of neighbours read as one 64-bit word (faster here than the gather instructions).
+    // The texel at each lane's index into base and its right, lower and lower-right neighbours. Each pair of
+    // neighbours is read as one 64-bit word broadcast from memory and the words are joined by blends, which
+    // leaves the shuffle port (the loop's busiest) only the final split; the indices, too, are read back from
+    // memory rather than extracted, for the same reason. Both are faster here than the gather instructions.
     [[gnu::always_inline]] static void FetchQuads(const uint32_t* base, size_t pitch, V index, V t[4])
     {
         alignas(32) uint32_t at[N];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        // Pixels k and k + 1 of one row's pairs in a 128-bit half.
-        auto pairs = [&](const uint32_t* row, int k) __attribute__((always_inline)) {
-            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k])),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[k + 1])));
+        // Otherwise the compiler takes the indices out of the register, one shuffle each.
+        asm("" : "+m"(at));
+        auto pair = [&](const uint32_t* row, int k) __attribute__((always_inline)) {
+            return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(row + at[k])));
+        };
+        // The pairs of pixels k, k + 1, k + 4 and k + 5 in order.
+        auto four = [&](const uint32_t* row, int k) __attribute__((always_inline)) {
+            return _mm256_castsi256_ps(
+                _mm256_blend_epi32(_mm256_blend_epi32(pair(row, k), pair(row, k + 1), 0x0C),
+                                   _mm256_blend_epi32(pair(row, k + 4), pair(row, k + 5), 0xC0), 0xF0));
         };
         auto split = [&](const uint32_t* row, V& left, V& right) __attribute__((always_inline)) {
-            __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 4), pairs(row, 0)));
-            __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pairs(row, 6), pairs(row, 2)));
+            __m256 a = four(row, 0), b = four(row, 2);
             left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
             right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
         };
         split(base, t[0], t[1]);
         split(base + pitch, t[2], t[3]);
     }
+    // Each lane's low half from low and high half from high.
+    static V Join16(V low, V high) { return _mm256_blend_epi16(low, high, 0xAA); }
+    // Each lane's two signed 16-bit products of a and b, added.
+    static V MulAddPairs16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    // a in the lanes where mask (whole lanes set or clear) is set, b elsewhere.
+    static V Choose(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 };
 
 } // namespace

@@ -170,6 +170,19 @@ struct Sse2Ops
         split(_mm_unpacklo_epi64(top[0], top[1]), _mm_unpacklo_epi64(top[2], top[3]), t[0], t[1]);
         split(_mm_unpacklo_epi64(bottom[0], bottom[1]), _mm_unpacklo_epi64(bottom[2], bottom[3]), t[2], t[3]);
     }
+    // Each lane's low half from low and high half from high.
+    static V Join16(V low, V high)
+    {
+        const V lowHalves = _mm_set1_epi32(0xFFFF);
+        return _mm_or_si128(_mm_and_si128(low, lowHalves), _mm_andnot_si128(lowHalves, high));
+    }
+    // Each lane's two signed 16-bit products of a and b, added.
+    static V MulAddPairs16(V a, V b) { return _mm_madd_epi16(a, b); }
+    // a in the lanes where mask (whole lanes set or clear) is set, b elsewhere.
+    static V Choose(V mask, V a, V b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
 };
 
 } // namespace

@@ -210,13 +210,6 @@ void BlitTintColor(const BlitArea& area, const Source& src, uint32_t tr, uint32_
     });
 }
 
-// A direct source's area for the vector rows.
-BlitRect VectorRect(const BlitArea& area, const uint32_t* src)
-{
-    return {area.mDest,  size_t(area.mDestPitch), src + area.mSrcStart, size_t(area.mSrcPitch), area.mWidth,
-            area.mHeight};
-}
-
 // A palette source's rows for the vector rows, looked up a few rows (or a part of one) at a time.
 template <typename Row> void PaletteRows(const BlitArea& area, const PaletteSource& src, Row row)
 {
@@ -308,6 +301,12 @@ bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, c
     return s.mWidth != 0 && s.mHeight != 0 && FitsIn(s.mX, s.mWidth, src.mWidth) &&
            FitsIn(s.mY, s.mHeight, src.mHeight) && FitsIn(x, s.mWidth, dest.mWidth) &&
            FitsIn(y, s.mHeight, dest.mHeight);
+}
+
+// GetPixels of this very class, without the call while the pixels are held.
+uint32_t* HeldPixels(MemoryImage& image)
+{
+    return image.HasPlainNotice() && image.mBits ? image.mBits.get() : image.GetPixels();
 }
 
 // Four ints of 255, read as two words.
@@ -702,26 +701,40 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
                                               const Color& color, int mode)
 {
     // Most draws lie inside both images already and skip the clipping.
-    if (src && mode == DRAWMODE_NORMAL && InsideBoth(*this, *src, x, y, srcRect)) {
-        if (CopiesOpaque(*this, *src) && IsWhiteWords(color)) {
-            // A listener is told once the pixels are there.
-            CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                     src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
-                     size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
-            NotePixelsChanged();
+    if (src && InsideBoth(*this, *src, x, y, srcRect)) {
+        if (mode == DRAWMODE_ADDITIVE) {
+            DrawArea<DRAWMODE_ADDITIVE>(src, x, y, srcRect, color);
             return;
         }
-        BlitInside(src, x, y, srcRect, color);
-        return;
+        if (mode == DRAWMODE_NORMAL) {
+            if (CopiesOpaque(*this, *src) && IsWhiteWords(color))
+                CopyNoticed(src, x, y, srcRect);
+            else
+                DrawArea<DRAWMODE_NORMAL>(src, x, y, srcRect, color);
+            return;
+        }
     }
     BlitClipped(src, x, y, srcRect, color, mode);
 }
 
-// Out of line, like the clipped draws, so that the copy above keeps little across its calls.
-[[gnu::noinline]] void MemoryImage::BlitInside(MemoryImage* src, int x, int y, const Rect& srcRect,
-                                               const Color& color)
+[[gnu::noinline]] void MemoryImage::BlitTinted(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color)
 {
-    NormalBlit(src, Rect(x, y, srcRect.mWidth, srcRect.mHeight), srcRect, color);
+    srcImage->mDrawn = true;
+    MemoryImage* src = srcImage->AsMemoryImage();
+    if (src && InsideBoth(*this, *src, x, y, srcRect)) {
+        DrawArea<DRAWMODE_NORMAL>(src, x, y, srcRect, color);
+        return;
+    }
+    BlitClipped(src, x, y, srcRect, color, DRAWMODE_NORMAL);
+}
+
+// Out of line, so that the tests before it keep nothing for it.
+[[gnu::noinline]] void MemoryImage::CopyNoticed(const MemoryImage* src, int x, int y, const Rect& srcRect)
+{
+    CopyRows(mBits.get() + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+             src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX),
+             size_t(src->mWidth), srcRect.mWidth, srcRect.mHeight);
+    // A listener is told once the pixels are there.
     NotePixelsChanged();
 }
 
@@ -744,34 +757,39 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
     s.mY += int(d.mY - destY);
     s.mWidth = d.mWidth;
     s.mHeight = d.mHeight;
-
     if (mode == DRAWMODE_NORMAL)
-        NormalBlit(src, d, s, color);
+        DrawArea<DRAWMODE_NORMAL>(src, d.mX, d.mY, s, color);
     else
-        AdditiveBlit(src, d, s, color);
-    NotePixelsChanged();
+        DrawArea<DRAWMODE_ADDITIVE>(src, d.mX, d.mY, s, color);
 }
 
-void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
+// The part s of src drawn at (x, y), inside both images. A direct source at a vector level goes
+// straight to its rows, the rest of the full blits out of line; each image's pixels and flags are
+// asked in the order the full blits ask them.
+template <int Mode>
+[[gnu::noinline]] void MemoryImage::DrawArea(MemoryImage* src, int x, int y, const Rect& s, const Color& color)
 {
-    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
-    bool white = color.IsWhite();
+    uint32_t* bits = HeldPixels(*this);
+    if (Mode == DRAWMODE_ADDITIVE)
+        src->RefreshAlphaFlags();
     const BlitRows* rows = ActiveBlitRows();
-    bool palette = src->mColorTable && src->mColorIndices;
-    if (rows && !white) {
-        // The tinted blend treats both kinds of source alike (the untinted one does not).
-        uint32_t tint = ColorWord(color);
-        bool grey = PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint);
-        if (palette)
-            PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
-                        [&](const BlitRect& r) { rows->mTint(r, tint, grey); });
+    if (!rows || (src->mColorTable && src->mColorIndices)) {
+        Rect d(x, y, s.mWidth, s.mHeight);
+        if (Mode == DRAWMODE_ADDITIVE)
+            AdditiveBlit(src, bits, d, s, color);
         else
-            rows->mTint(VectorRect(area, src->GetPixels()), tint, grey);
-        return;
-    }
-    if (rows && !palette) {
-        BlitRect rect = VectorRect(area, src->GetPixels());
-        if (!mHasTrans && !mHasAlpha) {
+            NormalBlit(src, bits, d, s, color);
+    } else {
+        BlitRect rect{bits + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
+                      HeldPixels(*src) + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), size_t(src->mWidth),
+                      s.mWidth, s.mHeight};
+        if (Mode == DRAWMODE_ADDITIVE) {
+            // The vector rows add with saturation, which is what the table holds.
+            rows->mAdd(rect, AddFactors(color), src->mHasAlpha, color.IsWhite());
+        } else if (!color.IsWhite()) {
+            uint32_t tint = ColorWord(color);
+            rows->mTint(rect, tint, PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint));
+        } else if (!mHasTrans && !mHasAlpha) {
             src->RefreshAlphaFlags();
             // A source known to be wholly opaque is copied outright, as its runs would be.
             if (!src->mForcedMode && !src->mAlphaFlagsStale && !src->mHasTrans && !src->mHasAlpha)
@@ -781,6 +799,23 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
         } else {
             rows->mOver(rect);
         }
+    }
+    NotePixelsChanged();
+}
+
+// A palette source, or no vector rows.
+[[gnu::noinline]] void MemoryImage::NormalBlit(MemoryImage* src, uint32_t* bits, const Rect& d, const Rect& s,
+                                               const Color& color)
+{
+    BlitArea area = MakeArea(bits, mWidth, d, s, src->mWidth);
+    bool white = color.IsWhite();
+    bool palette = src->mColorTable && src->mColorIndices;
+    if (const BlitRows* rows = ActiveBlitRows(); rows && !white) {
+        // The tinted blend treats both kinds of source alike (the untinted one does not).
+        uint32_t tint = ColorWord(color);
+        bool grey = PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint);
+        PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
+                    [&](const BlitRect& r) { rows->mTint(r, tint, grey); });
         return;
     }
     auto run = [&](const auto& source) {
@@ -798,26 +833,23 @@ void MemoryImage::NormalBlit(MemoryImage* src, const Rect& d, const Rect& s, con
         }
     };
     // A palette source is read through its table, without converting it.
-    if (src->mColorTable && src->mColorIndices)
+    if (palette)
         run(PaletteSource{src->mColorTable.get(), src->mColorIndices.get()});
     else
         run(DirectSource{src->GetPixels()});
 }
 
-void MemoryImage::AdditiveBlit(MemoryImage* src, const Rect& d, const Rect& s, const Color& color)
+// A palette source, or no vector rows; the source's flags are already brought up to date.
+[[gnu::noinline]] void MemoryImage::AdditiveBlit(MemoryImage* src, uint32_t* bits, const Rect& d, const Rect& s,
+                                                 const Color& color)
 {
-    BlitArea area = MakeArea(GetPixels(), mWidth, d, s, src->mWidth);
-    src->RefreshAlphaFlags();
+    BlitArea area = MakeArea(bits, mWidth, d, s, src->mWidth);
     const uint8_t* sat = SaturationFor(mApp);
     if (const BlitRows* rows = ActiveBlitRows()) {
-        // The vector rows add with saturation, which is what the table holds.
         uint32_t factors = AddFactors(color);
         bool white = color.IsWhite(), useAlpha = src->mHasAlpha;
-        if (src->mColorTable && src->mColorIndices)
-            PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
-                        [&](const BlitRect& r) { rows->mAdd(r, factors, useAlpha, white); });
-        else
-            rows->mAdd(VectorRect(area, src->GetPixels()), factors, useAlpha, white);
+        PaletteRows(area, PaletteSource{src->mColorTable.get(), src->mColorIndices.get()},
+                    [&](const BlitRect& r) { rows->mAdd(r, factors, useAlpha, white); });
         return;
     }
     if (src->mColorTable && src->mColorIndices)

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/FRect.h"
@@ -88,34 +90,37 @@ template <typename Draw> void WithTexels(MemoryImage* src, const Rect& rect, Dra
         draw(DirectTexels{src->GetPixels() + origin, pitch});
 }
 
-// a / b, truncated as the integer division does, for a step b of at most 2^17: below 2^52 the double
-// quotient cannot cross an integer, and it costs a fraction of a 64-bit division.
-int64_t Quotient(int64_t a, int64_t b)
+// a / b, truncated as the integer division does, for a step b of at most 2^17 (and bd, b as a double): below
+// 2^52 the double quotient cannot cross an integer, and it costs a fraction of a 64-bit division. Without
+// CHECKED the caller knows a is below 2^52.
+template <bool CHECKED> int64_t Quotient(int64_t a, int64_t b, double bd)
 {
     constexpr int64_t EXACT = int64_t(1) << 52;
-    if (a > -EXACT && a < EXACT)
-        return int64_t(double(a) / double(b));
+    if (!CHECKED || (a > -EXACT && a < EXACT))
+        return int64_t(double(a) / bd);
     return a / b;
 }
 
 // Narrows the walked indices [k0, k1] of one row so that both texels of every bilinear sample lie inside a
-// source of size pixels; false when no pixel of the row can be drawn.
-[[gnu::always_inline]] inline bool NarrowRow(int64_t p0, int64_t d, int64_t size, bool isV, int64_t& k0,
-                                             int64_t& k1)
+// source of size pixels, for a step d (dd as a double); false when no pixel of the row can be drawn. Without
+// CHECKED the caller knows p0 is below 2^40 either way, so that no quotient's numerator reaches 2^52.
+template <bool CHECKED>
+[[gnu::always_inline]] inline bool NarrowRow(int64_t p0, int64_t d, double dd, int64_t size, bool isV,
+                                             int64_t& k0, int64_t& k1)
 {
     if (d == 0)
         return p0 >= 0 && p0 < (size - 1) * 65536;
     if (d > 0) {
         if ((p0 >> 16) >= size - 1)
             return false;
-        k0 = std::max(k0, Quotient(65536 - p0, d));
-        k1 = std::min(k1, Quotient(size * 65536 - p0 - 0x17FFF, d));
+        k0 = std::max(k0, Quotient<CHECKED>(65536 - p0, d, dd));
+        k1 = std::min(k1, Quotient<CHECKED>(size * 65536 - p0 - 0x17FFF, d, dd));
         return true;
     }
     if (p0 < 0)
         return false;
-    k0 = std::max(k0, Quotient(size * 65536 - p0 - 0x27FFF, d));
-    k1 = std::min(k1, isV ? -Quotient(p0, d) : Quotient(0x7FFF - p0, d));
+    k0 = std::max(k0, Quotient<CHECKED>(size * 65536 - p0 - 0x27FFF, d, dd));
+    k1 = std::min(k1, isV ? -Quotient<CHECKED>(p0, d, dd) : Quotient<CHECKED>(0x7FFF - p0, d, dd));
     return true;
 }
 
@@ -755,36 +760,67 @@ void MemoryImage::DrawRotated(MemoryImage* src, const Rect& s, double x, double 
         // places are worked out ahead; every row still reads the source after the rows before it drew.
         constexpr size_t BATCH = 32;
         RotatedSpan spans[BATCH];
+        // What every row of the draw shares is written once.
+        for (RotatedSpan& span : spans)
+            span = {nullptr, base, pitch, 0, 0, du, dv, 0, tintPixel, tint.mOn};
         size_t pending = 0;
+        // Every row is cut to the image's columns, whichever order the limits are taken in.
+        const int64_t first = std::max<int64_t>(0, -int64_t(x0));
+        const int64_t lastColumn = std::min<int64_t>(last, int64_t(mWidth) - 1 - x0);
+        const double duD = double(du), dvD = double(dv);
         // Only the rows inside this image are walked; for a whole i, i < r.mHeight is i < ceil(r.mHeight).
         const int top = int(r.mY);
         const int64_t end = std::min<int64_t>(int64_t(std::ceil(r.mHeight)), int64_t(mHeight) - top);
         // The parts of each row's position that do not change down the rows, summed in the same order.
         const double across = x0 - cx - x, uStart = cx + c * across, vStart = cy + sn * across;
-        for (int64_t i = std::max<int64_t>(0, -int64_t(top)); i < end; ++i) {
-            int destRow = top + int(i);
-            const double down = destRow - cy - y;
-            int64_t u = ToFixed(65536 * (uStart - sn * down));
-            int64_t v = ToFixed(65536 * (vStart + c * down));
-            int64_t k0 = 0, k1 = last;
-            if (!NarrowRow(u, du, s.mWidth, false, k0, k1) || !NarrowRow(v, dv, s.mHeight, true, k0, k1))
-                continue;
-            k0 = std::max<int64_t>(k0, -x0);
-            k1 = std::min<int64_t>(k1, int64_t(mWidth) - 1 - x0);
-            if (k1 < k0)
-                continue;
-            uint32_t* dest = bits + size_t(destRow) * width + size_t(x0 + k0);
-            if (vectorRows) {
-                spans[pending++] = {dest, base, pitch, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tintPixel,
-                                    tint.mOn};
-                if (pending == BATCH) {
-                    vectorRows(spans, pending);
-                    pending = 0;
+        const int64_t start = std::max<int64_t>(0, -int64_t(top));
+        auto fixedAt = [uStart, vStart, sn, c](double down) __attribute__((always_inline)) {
+            return std::make_pair(65536 * (uStart - sn * down), 65536 * (vStart + c * down));
+        };
+        const int64_t srcW = s.mWidth, srcH = s.mHeight;
+        // The row's values are copies, which the compiler can keep in registers across the batches' calls.
+        auto walk = [&, fixedAt, start, end, top, cy, y, du, dv, duD, dvD, srcW, srcH, first, lastColumn, bits,
+                     width, x0](auto checked) __attribute__((always_inline)) {
+            constexpr bool CHECKED = decltype(checked)::value;
+            for (int64_t i = start; i < end; ++i) {
+                int destRow = top + int(i);
+                const auto [uAt, vAt] = fixedAt(destRow - cy - y);
+                int64_t u = CHECKED ? ToFixed(uAt) : int64_t(uAt);
+                int64_t v = CHECKED ? ToFixed(vAt) : int64_t(vAt);
+                int64_t k0 = first, k1 = lastColumn;
+                if (!NarrowRow<CHECKED>(u, du, duD, srcW, false, k0, k1) ||
+                    !NarrowRow<CHECKED>(v, dv, dvD, srcH, true, k0, k1) || k1 < k0)
+                    continue;
+                uint32_t* dest = bits + size_t(destRow) * width + size_t(x0 + k0);
+                if (vectorRows) {
+                    RotatedSpan& span = spans[pending++];
+                    span.mDest = dest;
+                    span.mU = u + k0 * du;
+                    span.mV = v + k0 * dv;
+                    span.mCount = k1 - k0 + 1;
+                    if (pending == BATCH) {
+                        vectorRows(spans, pending);
+                        pending = 0;
+                    }
+                    continue;
                 }
-                continue;
+                row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
             }
-            row(dest, tex, u + k0 * du, v + k0 * dv, du, dv, k1 - k0 + 1, tint);
+        };
+        // The positions are straight in the rows, so the first and last rows bound them. Where all are far
+        // inside 2^40 (and none is NaN), the rows skip the tests for far-off positions, which cannot apply.
+        bool moderate = false;
+        if (start < end) {
+            const auto [u0, v0] = fixedAt(top + int(start) - cy - y);
+            const auto [u1, v1] = fixedAt(top + int(end - 1) - cy - y);
+            constexpr double LIMIT = 0x1p39;
+            moderate =
+                std::fabs(u0) < LIMIT && std::fabs(v0) < LIMIT && std::fabs(u1) < LIMIT && std::fabs(v1) < LIMIT;
         }
+        if (moderate)
+            walk(std::false_type{});
+        else
+            walk(std::true_type{});
         if (pending > 0)
             vectorRows(spans, pending);
     });

@@ -302,24 +302,41 @@ TEST_F(BlitVariantsTest, RotatedBlitsMatchThePlainLoops)
     }
 }
 
-// Past 32768 source columns a position no longer fits a 32-bit lane: the rows there still match.
-TEST_F(BlitVariantsTest, RotatedRowsFarIntoAWideSourceMatchThePlainLoops)
+// Sources at and past the largest whose positions and texel indices fit 32-bit lanes: columns or rows past
+// 32768, turned so that the rows drawn cross it, and a pitch past 32767 even where the columns drawn are near
+// the left edge.
+TEST_F(BlitVariantsTest, RotatedRowsFarIntoALargeSourceMatchThePlainLoops)
 {
-    const int w = 33000, h = 3;
+    struct Large
+    {
+        int mWidth, mHeight;
+        float mX, mY, mCenterX, mCenterY; // the source around the centre lands near (mX, mY) + centre
+        double mAngle;
+    };
+    const Large LARGES[] = {{33000, 3, -32740.0f, 30.0f, 32770.0f, 1.5f, 0.0001},
+                            {33000, 3, 0.0f, 30.0f, 30.0f, 1.5f, 0.0001},
+                            {32768, 3, 0.0f, 30.0f, 30.0f, 1.5f, 0.0001},
+                            {32767, 3, -32700.0f, 30.0f, 32730.0f, 1.5f, 0.0001},
+                            {3, 33000, 30.0f, -32740.0f, 1.5f, 32770.0f, 1.5707},
+                            {3, 33000, 30.0f, -32740.0f, 1.5f, 32770.0f, -1.5707}};
     std::mt19937 rng(13);
-    std::vector<uint32_t> src = Random(rng, size_t(w) * h, SRC_MIXED);
-    std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
-    for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
-        for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
-            ExpectSameAtEveryLevel(
-                [&] {
-                    return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
-                        // Source columns 32740 to 32800 land on the destination.
-                        d.BlitRotated(&s, -32740.0f, 30.0f, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c, mode,
-                                      0.0001, 32770.0f, 1.5f);
-                    });
-                },
-                "wide source " + Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
+    for (const Large& large : LARGES) {
+        const int w = large.mWidth, h = large.mHeight;
+        std::vector<uint32_t> src = Random(rng, size_t(w) * size_t(h), SRC_MIXED);
+        std::vector<uint32_t> dest = Random(rng, 64 * 64, SRC_OPAQUE);
+        for (const Color& c : {Color(255, 255, 255, 255), Color(255, 128, 0, 200)})
+            for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE})
+                ExpectSameAtEveryLevel(
+                    [&] {
+                        return Drawn(w, h, src, dest, [&](MemoryImage& s, MemoryImage& d) {
+                            d.BlitRotated(&s, large.mX, large.mY, Rect(0, 0, w, h), Rect(0, 0, 64, 64), c,
+                                          mode, large.mAngle, large.mCenterX, large.mCenterY);
+                        });
+                    },
+                    "source " + std::to_string(w) + " x " + std::to_string(h) + " at " +
+                        std::to_string(large.mX) + ", " + std::to_string(large.mY) + " " +
+                        Describe(c, mode, DEST_OPAQUE, SRC_MIXED));
+    }
 }
 
 // The filtered stretch's run form at the shapes that reach its corners: rows of full weight

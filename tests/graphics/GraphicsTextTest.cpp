@@ -128,6 +128,7 @@ TEST_F(TextDraw, Substrings)
         int start, length;
         const char* texts;
         int width;
+        const char* text = "hello";
     };
     const Case cases[] = {
         {"middle", 1, 3, "ell", 30},
@@ -135,10 +136,14 @@ TEST_F(TextDraw, Substrings)
         {"negative length means to the end", 2, -1, "llo", 30},
         {"start past the end", 9, -1, "", 0},
         {"negative start reads nothing before the text", -4, 6, "he", 20},
+        {"a tag after the end is not read", 0, 2, "he", 20, "hel^FF0000^lo"},
+        {"a tag cut by the end stops the text", 0, 9, "hel", 30, "hel^FF0000^lo"},
+        {"starting after a tag", 11, -1, "lo", 20, "hel^FF0000^lo"},
+        {"a double caret cut by the end is dropped", 1, 2, "e", 10, "he^^llo"},
     };
     for (const Case& c : cases) {
         font.mCalls.clear();
-        EXPECT_EQ(g.DrawTaggedString("hello", 0, 0, -1, -1, true, c.start, c.length, -1), c.width) << c.name;
+        EXPECT_EQ(g.DrawTaggedString(c.text, 0, 0, -1, -1, true, c.start, c.length, -1), c.width) << c.name;
         EXPECT_EQ(font.Texts(), c.texts) << c.name;
     }
 }

@@ -89,6 +89,7 @@ struct PixelCase
     Color color;
     int mode;
     uint32_t expected;
+    bool srcChanged = false; // src written after the source's flags were made from an opaque pixel
 };
 
 // One pixel drawn onto one pixel: the blit paths on their own examples.
@@ -109,13 +110,21 @@ TEST_F(DrawTest, BlitPixelExamples)
         {"additive keeps destination alpha", 0x40000000, true, 0xFF102030, WHITE, 1, 0x40102030},
         {"additive adds a transparent pixel's colour", 0xFF000000, false, 0x00102030, WHITE, 1, 0xFF102030},
         {"unknown mode draws nothing", 0xFF000000, false, 0xFFFFFFFF, WHITE, 2, 0xFF000000},
+        {"additive weighs by an alpha the source gained", 0xFF000000, false, 0x80FF0000, WHITE, 1, 0xFF7F0000,
+         true},
+        {"tinted additive, the same", 0xFF000000, false, 0x80FF0000, Color(255, 255, 255, 254), 1, 0xFF7E0000,
+         true},
     };
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryImage dest(&mApp), src(&mApp);
         Fill(dest, 1, 1, {c.dest});
         dest.mHasTrans = c.destHasTrans;
-        Fill(src, 1, 1, {c.src});
+        Fill(src, 1, 1, {c.srcChanged ? 0xFFFFFFFF : c.src});
+        if (c.srcChanged) {
+            src.GetPixels()[0] = c.src;
+            src.OnPixelsChanged();
+        }
         dest.Blit(&src, 0, 0, Rect(0, 0, 1, 1), c.color, c.mode);
         EXPECT_EQ(Pixels(dest)[0], c.expected) << std::hex << Pixels(dest)[0];
         EXPECT_TRUE(src.mDrawn);
@@ -373,6 +382,7 @@ TEST_F(DrawTest, UnclippedDrawsMatchTheSameDrawClippedToThem)
         Kind kind;
         Color color;
         bool destAlpha;
+        int mode = DRAWMODE_NORMAL;
     } cases[] = {
         {"opaque copy", OPAQUE, WHITE, false},
         {"opaque onto alpha", OPAQUE, WHITE, true},
@@ -382,6 +392,13 @@ TEST_F(DrawTest, UnclippedDrawsMatchTheSameDrawClippedToThem)
         {"forced flags", FORCED_OPAQUE, WHITE, false},
         {"opaque palette", PALETTE, WHITE, false},
         {"mixed", MIXED, WHITE, false},
+        {"mixed onto alpha", MIXED, WHITE, true},
+        {"mixed tinted grey", MIXED, Color(128, 128, 128, 200), true},
+        {"palette tinted", PALETTE, Color(200, 100, 50, 180), false},
+        {"additive", MIXED, WHITE, false, DRAWMODE_ADDITIVE},
+        {"additive tinted onto alpha", MIXED, Color(200, 100, 50, 180), true, DRAWMODE_ADDITIVE},
+        {"additive stale flags", OPAQUE_THEN_CHANGED, WHITE, false, DRAWMODE_ADDITIVE},
+        {"additive palette", PALETTE, Color(90, 255, 30, 255), false, DRAWMODE_ADDITIVE},
     };
     const int w = 13, h = 5;
     std::vector<uint32_t> opaque, mixed, destPixels;
@@ -416,7 +433,7 @@ TEST_F(DrawTest, UnclippedDrawsMatchTheSameDrawClippedToThem)
                 for (uint32_t& p : d)
                     p |= 0xFF000000;
             Fill(dest, w + 4, h + 4, d);
-            dest.Blit(&src, x, y, srcRect, c.color, 0);
+            dest.Blit(&src, x, y, srcRect, c.color, c.mode);
             return Pixels(dest);
         };
         for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
@@ -487,6 +504,21 @@ TEST_F(DrawTest, EveryDrawPathGivesOneChangeNotice)
              Graphics g(&d);
              g.DrawImage(&o, 0, 0);
          }},
+        {"tinted through a context",
+         [](MemoryImage& d, MemoryImage&, MemoryImage& s) {
+             Graphics g(&d);
+             g.SetTintImages(true);
+             g.SetColor(Color(10, 20, 30, 200));
+             g.DrawImage(&s, 0, 0, Rect(0, 0, 2, 2));
+         }},
+        {"additive through a context",
+         [](MemoryImage& d, MemoryImage&, MemoryImage& s) {
+             Graphics g(&d);
+             g.SetDrawMode(DRAWMODE_ADDITIVE);
+             g.DrawImage(&s, 0, 0);
+         }},
+        {"additive clipped",
+         [](MemoryImage& d, MemoryImage& o, MemoryImage&) { d.Blit(&o, -1, 0, Rect(0, 0, 2, 2), WHITE, 1); }},
         {"fill", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.FillRect(Rect(0, 0, 1, 1), WHITE, 0); }},
         {"line", [](MemoryImage& d, MemoryImage&, MemoryImage&) { d.DrawLine(0, 0, 3, 2, WHITE, 0); }},
     };
@@ -530,6 +562,9 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
         TINTED_WHITE,
         TINTED,
         ADDITIVE,
+        ADDITIVE_TINTED,
+        TINTED_LISTENING,
+        TINTED_PALETTE,
         SCALED,
         SHORTER_IMAGE, // the context's clip still spans the image as it was
         NARROWER_IMAGE,
@@ -558,6 +593,12 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
         {"tinted white", TINTED_WHITE, 9, 0, 1, 1},
         {"tinted", TINTED, 9, 0, 1, 1},
         {"additive", ADDITIVE, 9, 0, 1, 1},
+        {"additive tinted", ADDITIVE_TINTED, 9, 0, 1, 1},
+        {"tinted onto a listening image", TINTED_LISTENING, 9, 0, 1, 1},
+        {"tinted palette source", TINTED_PALETTE, 9, 0, 1, 1},
+        {"tinted off the left", TINTED, 9, 0, -2, 0},
+        {"additive off the bottom right", ADDITIVE, 9, 0, 6, 4},
+        {"tinted, fractional translation", TINTED, 9, 2.5f, 1, 1},
         {"scaled", SCALED, 9, 0, 1, 1},
         {"inside the clip, past the image's bottom", SHORTER_IMAGE, 9, 0, 3, 2},
         {"inside the clip, past the image's right", NARROWER_IMAGE, 9, 0, 3, 2},
@@ -572,9 +613,16 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
         int notices;
         bool operator==(const Result&) const = default;
     };
+    // Through the context as a whole picture, by rectangle, or asked of the image itself.
+    enum Road
+    {
+        WHOLE,
+        BY_RECT,
+        BY_BLIT
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto draw = [&](bool whole) {
+        auto draw = [&](Road road) {
             std::vector<uint32_t> srcPixels, destPixels;
             for (int i = 0; i < w * h; ++i)
                 srcPixels.push_back((c.setup == SOURCE_ALPHA && i % 4 == 1 ? 0x60000000u : 0xFF000000u) |
@@ -585,13 +633,13 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
             MemoryImage src(&mApp);
             ListeningImage dest(&mApp);
             MemoryImage plainDest(&mApp);
-            MemoryImage& target = c.setup == LISTENING ? dest : plainDest;
+            MemoryImage& target = c.setup == LISTENING || c.setup == TINTED_LISTENING ? dest : plainDest;
             Fill(src, c.setup == EMPTY_SOURCE ? 0 : w, c.setup == EMPTY_SOURCE ? 0 : h, srcPixels);
             Fill(target, c.destWidth, destHeight, destPixels);
             if (c.setup == STALE_SOURCE) {
                 src.GetPixels()[2] = 0x30FFFFFF;
                 src.OnPixelsChanged();
-            } else if (c.setup == PALETTE) {
+            } else if (c.setup == PALETTE || c.setup == TINTED_PALETTE) {
                 for (size_t i = 0; i < srcPixels.size(); ++i)
                     srcPixels[i] = 0xFF000000 | uint32_t(i % 5) * 0x333333;
                 Fill(src, w, h, srcPixels);
@@ -602,10 +650,12 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
             }
             Graphics g(&target);
             g.mTransX = c.transX;
-            if (c.setup == TINTED_WHITE || c.setup == TINTED) {
+            if (c.setup == TINTED_WHITE || c.setup == TINTED || c.setup == TINTED_LISTENING ||
+                c.setup == TINTED_PALETTE || c.setup == ADDITIVE_TINTED) {
                 g.SetTintImages(true);
-                g.SetColor(c.setup == TINTED ? Color(200, 100, 50, 180) : WHITE);
-            } else if (c.setup == ADDITIVE) {
+                g.SetColor(c.setup == TINTED_WHITE ? WHITE : Color(200, 100, 50, 180));
+            }
+            if (c.setup == ADDITIVE || c.setup == ADDITIVE_TINTED) {
                 g.SetDrawMode(DRAWMODE_ADDITIVE);
             } else if (c.setup == SCALED) {
                 g.SetScale(2.0f, 1.0f, 0, 0);
@@ -617,10 +667,13 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
             int before = target.mBitsChangedCount;
             dest.mNotices = 0;
             target.mAlphaFlagsStale = false;
-            if (whole)
+            if (road == WHOLE)
                 g.DrawImage(&image, c.x, c.y);
-            else
+            else if (road == BY_RECT)
                 g.DrawImage(&image, c.x, c.y, Rect(0, 0, image.mWidth, image.mHeight));
+            else
+                target.Blit(&image, int(float(c.x) + c.transX), c.y, Rect(0, 0, image.mWidth, image.mHeight),
+                            g.GetTintImages() ? g.GetColor() : WHITE, g.GetDrawMode());
             return Result{Pixels(target),
                           target.mBitsChangedCount - before,
                           target.mAlphaFlagsStale,
@@ -631,7 +684,11 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
         for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
             if (SetSimdLevel(level) != level)
                 continue;
-            Result whole = draw(true), byRect = draw(false);
+            Result whole = draw(WHOLE), byRect = draw(BY_RECT);
+            // A context leaves an empty picture alone, and scales what the image would not.
+            if (c.setup != SCALED && c.setup != EMPTY_SOURCE) {
+                EXPECT_EQ(draw(BY_BLIT), byRect) << int(level) << ": asked of the image itself";
+            }
             EXPECT_EQ(whole.pixels, byRect.pixels) << int(level);
             EXPECT_EQ(whole, byRect) << int(level) << ": changes " << whole.changes << "/" << byRect.changes
                                      << ", stale " << whole.stale << "/" << byRect.stale << ", caches "

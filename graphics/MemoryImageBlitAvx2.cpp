@@ -12,8 +12,6 @@ namespace {
 
 struct Avx2Ops
 {
-    // Lanes of a where mask is set, of b elsewhere (mask bytes all set or all clear).
-    static __m256i Choose(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
     static __m256i CmpEq16(__m256i a, __m256i b) { return _mm256_cmpeq_epi16(a, b); }
     // Whether v has some of the bits of bits set, but not all of them.
     static bool SomeBitsOf(__m256i v, __m256i bits) { return _mm256_testnzc_si256(v, bits) != 0; }

@@ -11,11 +11,6 @@ namespace {
 
 struct Sse2Ops
 {
-    // Lanes of a where mask is set, of b elsewhere (mask bytes all set or all clear).
-    static __m128i Choose(__m128i mask, __m128i a, __m128i b)
-    {
-        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-    }
     static __m128i CmpEq16(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
     // Whether v has some of the bits of bits set, but not all of them.
     static bool SomeBitsOf(__m128i v, __m128i bits)

@@ -57,17 +57,40 @@ template <typename O> struct BlitRowKernels
     // the sum, which then carries nothing from it.
     template <Split SPLIT> static V MixPixels(V d, V s, V w)
     {
-        const V lowBytes = O::Set32(0x00FF00FF);
-        V w16 = O::Or(w, O::Sll32(w, 16));
-        V inv16 = O::Sub16(O::Set16(256), w16);
-        V redBlue = O::Add16(O::And(O::Mul16(O::And(d, lowBytes), inv16),
-                                    O::Set32(SPLIT == SPLIT_ALL ? 0xFF00FF00 : 0xFFFFFF00)),
-                             O::Mul16(O::And(s, lowBytes), w16));
+        return MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)));
+    }
+
+    // The masks of MixLanes, as immediates by default; a blit whose rows are short makes them once and
+    // hides them, so that they are not rebuilt at every row.
+    struct MixConstants
+    {
+        V mLow = O::Set32(0x00FF00FF), mUnit = O::Set16(256), mGreen = O::Set32(0xFF00),
+          mDropBlue = O::Set32(0xFFFFFF00), mDropAll = O::Set32(0xFF00FF00);
+        MixConstants Hide() const
+        {
+            MixConstants k = *this;
+            for (V* v : {&k.mLow, &k.mUnit, &k.mGreen, &k.mDropBlue, &k.mDropAll})
+                *v = O::Hidden(*v);
+            return k;
+        }
+    };
+
+    // MixPixels with each weight in both 16-bit halves of its lane.
+    template <Split SPLIT> [[gnu::always_inline]] static V MixLanes(V d, V s, V w16)
+    {
+        return MixLanes<SPLIT>(d, s, w16, MixConstants());
+    }
+    template <Split SPLIT> [[gnu::always_inline]] static V MixLanes(V d, V s, V w16, const MixConstants& k)
+    {
+        V inv16 = O::Sub16(k.mUnit, w16);
+        V redBlue = O::Add16(
+            O::And(O::Mul16(O::And(d, k.mLow), inv16), SPLIT == SPLIT_ALL ? k.mDropAll : k.mDropBlue),
+            O::Mul16(O::And(s, k.mLow), w16));
         V dGreen = O::Mul16(O::Srl16(d, 8), inv16);
         if constexpr (SPLIT == SPLIT_ALL)
-            dGreen = O::And(dGreen, O::Set32(0xFF00));
+            dGreen = O::And(dGreen, k.mGreen);
         V green = O::Add16(dGreen, O::Mul16(O::Srl16(s, 8), w16));
-        return O::Or(O::Srl16(redBlue, 8), O::And(green, O::Set32(0xFF00)));
+        return O::Or(O::Srl16(redBlue, 8), O::And(green, k.mGreen));
     }
 
     static V WithAlpha(V rgb, V alpha, V rgbMask = O::Set32(0xFFFFFF))
@@ -117,31 +140,54 @@ template <typename O> struct BlitRowKernels
     }
 
     // row(dest, src, count) for each row. The rows of a small picture lie far apart in a large image,
-    // where each one waits on the memory: the destination is asked for a few rows ahead.
-    template <typename Row> static void ForRows(const BlitRect& area, Row row)
+    // where each one waits on the memory: the destination is asked for a few rows ahead. WIDTH, when not
+    // 0, is the rows' width, known to the compiler.
+    template <int WIDTH = 0, typename Row> static void ForRows(const BlitRect& area, Row row)
     {
-        const BlitRect r = Joined(area);
+        const BlitRect r = WIDTH > 0 ? area : Joined(area);
+        const int width = WIDTH > 0 ? WIDTH : r.mWidth;
         constexpr int AHEAD = 4, NARROW = 16;
-        const bool ahead = r.mHeight > AHEAD && r.mWidth >= NARROW;
+        const bool ahead = r.mHeight > AHEAD && width >= NARROW;
         if (ahead)
             for (int i = 0; i < AHEAD; ++i)
-                PrefetchRow(r.mDest + size_t(i) * r.mDestPitch, r.mWidth);
+                PrefetchRow(r.mDest + size_t(i) * r.mDestPitch, width);
         for (int i = 0; i < r.mHeight; ++i) {
             if (ahead && i + AHEAD < r.mHeight)
-                PrefetchRow(r.mDest + size_t(i + AHEAD) * r.mDestPitch, r.mWidth);
-            row(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, r.mWidth);
+                PrefetchRow(r.mDest + size_t(i + AHEAD) * r.mDestPitch, width);
+            row(r.mDest + size_t(i) * r.mDestPitch, r.mSrc + size_t(i) * r.mSrcPitch, width);
         }
     }
 
-    template <typename Body> static void Rows(const BlitRect& area, Body body)
+    template <int WIDTH = 0, typename Body> static void Rows(const BlitRect& area, Body body)
     {
-        ForRows(area, [&](uint32_t* dest, const uint32_t* src, int count) {
+        ForRows<WIDTH>(area, [&](uint32_t* dest, const uint32_t* src, int count) {
             int j = 0;
             for (; j + N <= count; j += N)
                 body(dest + j, src + j);
             if (j < count)
                 Tail(dest + j, src + j, count - j, body);
         });
+    }
+
+    // Rows of a glyph, a particle or a small sprite are one, two or four whole vectors: rows(width)
+    // with their width as a constant, so that the walk along each row is unrolled, or 0 for any other
+    // width and for rows that join into one.
+    template <int W> struct Width
+    {
+        static constexpr int VALUE = W;
+    };
+    template <typename Each> static void ByWidth(const BlitRect& r, Each rows)
+    {
+        const int width = r.mWidth;
+        const bool joins = r.mDestPitch == size_t(width) && r.mSrcPitch == size_t(width);
+        if (width == N && !joins)
+            rows(Width<N>());
+        else if (width == 2 * N && !joins)
+            rows(Width<2 * N>());
+        else if (width == 4 * N && !joins)
+            rows(Width<4 * N>());
+        else
+            rows(Width<0>());
     }
 
     template <Split SPLIT> [[gnu::always_inline]] static void OverAt(uint32_t* dp, const uint32_t* sp)
@@ -192,20 +238,22 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    static bool AllOpaque(V s) { return O::AllSet(O::CmpEq32(O::Srl32(s, 24), O::Set32(255))); }
-
-    [[gnu::always_inline]] static void OntoOpaqueStep(uint32_t* dp, const uint32_t* sp)
+    // The constants of the blend onto opaque pixels, made once a blit and hidden.
+    struct OntoConstants
     {
-        V s = O::Load(sp);
-        V a = O::Srl32(s, 24);
-        V opaque = O::CmpEq32(a, O::Set32(255));
-        V clear = O::CmpEq32(a, O::Zero());
-        if (O::AllSet(clear))
-            return;
+        MixConstants mMix = MixConstants().Hide();
+        V mAlpha = O::Hidden(O::Set32(0xFF000000)), mFull = O::Hidden(O::Set16(255));
+    };
+
+    // A vector of source pixels s blended onto opaque ones: opaque pixels copied, clear ones skipped.
+    [[gnu::always_inline]] static void OntoOpaqueStep(uint32_t* dp, V s, const OntoConstants& k)
+    {
+        V w = O::AlphaBoth(s);
+        V clear = O::CmpEq16(w, O::Zero());
+        // The blend takes an opaque pixel whole at a weight of 256.
+        w = O::Sub16(w, O::CmpEq16(w, k.mFull));
         V d = O::Load(dp);
-        V out = O::Or(MixPixels<SPLIT_BLUE>(d, s, a), O::Set32(0xFF000000));
-        out = O::Or(O::And(opaque, s), O::AndNot(opaque, out));
-        O::Store(dp, O::Or(O::And(clear, d), O::AndNot(clear, out)));
+        O::Store(dp, O::Choose(clear, d, O::Or(MixLanes<SPLIT_BLUE>(d, s, w, k.mMix), k.mAlpha)));
     }
 
     // Long opaque stretches go to memcpy, which writes whole lines without reading
@@ -216,36 +264,55 @@ template <typename O> struct BlitRowKernels
     {
         // A call in the loop would cost every vector its constants (the call may change every vector
         // register): rows too short for a long stretch take the form without it.
-        if (Joined(area).mWidth < LONG_RUN)
-            OntoOpaqueRows<false>(area);
+        if (Joined(area).mWidth >= LONG_RUN)
+            OntoOpaqueRows<true, 0>(area);
         else
-            OntoOpaqueRows<true>(area);
+            ByWidth(area, [&](auto width) { OntoOpaqueRows<false, decltype(width)::VALUE>(area); });
     }
 
-    template <bool LONG> static void OntoOpaqueRows(const BlitRect& area)
+    template <bool LONG, int WIDTH> [[gnu::noinline]] static void OntoOpaqueRows(const BlitRect& area)
     {
         constexpr int MAX_RUN = 4096;
-        ForRows(area, [](uint32_t* dest, const uint32_t* src, int count) {
+        const OntoConstants k;
+        ForRows<WIDTH>(area, [k](uint32_t* dest, const uint32_t* src, int count) {
+            // Pixels that are neither all clear nor all opaque are the most common: one test finds them.
+            if constexpr (WIDTH > 0) {
+                // Too short for a long stretch: each opaque vector is stored as it is found.
+                for (int j = 0; j < WIDTH; j += N) {
+                    V s = O::Load(src + j);
+                    if (O::SomeBitsOf(s, k.mAlpha))
+                        OntoOpaqueStep(dest + j, s, k);
+                    else if (O::AllBitsOf(s, k.mAlpha))
+                        O::Store(dest + j, s);
+                }
+                return;
+            }
             int j = 0;
             while (j + N <= count) {
-                if (!AllOpaque(O::Load(src + j))) {
-                    OntoOpaqueStep(dest + j, src + j);
+                V s = O::Load(src + j);
+                if (O::SomeBitsOf(s, k.mAlpha)) {
+                    OntoOpaqueStep(dest + j, s, k);
+                    j += N;
+                    continue;
+                }
+                if (!O::AllBitsOf(s, k.mAlpha)) {
                     j += N;
                     continue;
                 }
                 int end = j + N;
-                while (end + N <= count && end - j < MAX_RUN && AllOpaque(O::Load(src + end)))
+                while (end + N <= count && end - j < MAX_RUN && O::AllBitsOf(O::Load(src + end), k.mAlpha))
                     end += N;
                 if (LONG && end - j >= LONG_RUN) {
                     std::memcpy(dest + j, src + j, size_t(end - j) * sizeof(uint32_t));
                 } else {
-                    for (int k = j; k < end; k += N)
-                        O::Store(dest + k, O::Load(src + k));
+                    for (int m = j; m < end; m += N)
+                        O::Store(dest + m, O::Load(src + m));
                 }
                 j = end;
             }
             if (j < count)
-                Tail(dest + j, src + j, count - j, [](uint32_t* dp, const uint32_t* sp) { OntoOpaqueStep(dp, sp); });
+                Tail(dest + j, src + j, count - j,
+                     [k](uint32_t* dp, const uint32_t* sp) { OntoOpaqueStep(dp, O::Load(sp), k); });
         });
     }
 
@@ -254,51 +321,78 @@ template <typename O> struct BlitRowKernels
 
     static void Tint(const BlitRect& r, uint32_t tint, bool grey)
     {
-        grey ? TintAs<true>(r, tint) : TintAs<false>(r, tint);
+        ByWidth(r, [&](auto width) {
+            constexpr int WIDTH = decltype(width)::VALUE;
+            grey ? TintAs<true, WIDTH>(r, tint) : TintAs<false, WIDTH>(r, tint);
+        });
     }
 
-    // The two tints apart: a coloured one computes no lanes of the grey one's form.
-    template <bool GREY> static void TintAs(const BlitRect& r, uint32_t tint)
+    // The tinted blend of one half of each pixel's lane: blue and red (BLUE, blue's lanes in blue) or green
+    // and alpha, a channel in each 16-bit lane where it lies, with its tint factor in k; 256 - w in inv.
+    template <bool GREY, bool BLUE>
+    [[gnu::always_inline]] static V TintPart(V d16, V s16, V w16, V inv16, V k, V blue)
     {
-        const V k = ChannelLanes(tint);
-        const V tintAlpha = O::Set32(tint >> 24);
-        // Which lanes take w((k s) >> 8) rather than (w s k) >> 8: red and blue of the grey tint.
-        const V firstForm = O::Set64Lanes(0x0000FFFF0000FFFFull);
-        // A glyph's rows are a vector or two each: constants the compiler could rebuild from immediates
-        // it would rebuild at every row, so it is not told their values.
-        const V unit = O::Hidden(O::Set16(256)), blue = O::Hidden(O::BlueLanes()),
-                full = O::Hidden(O::Set32(255)), rgbMask = O::Hidden(O::Set32(0xFFFFFF));
-        auto tintHalf = [&](V d16, V s16, V w16) {
-            V p = O::Mul16(w16, s16);
-            V destPart = O::Mul16(O::Sub16(unit, w16), d16);
-            if constexpr (!GREY) {
-                // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8),
-                // whose sum stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
-                V low = O::AndNot(blue, O::Srl16(O::Mul16(p, k), 8));
-                return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
-            }
-            V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
-            V scaled = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
-            V srcPart = O::Or(O::And(firstForm, scaled), O::AndNot(firstForm, product));
+        V destPart = O::Mul16(inv16, d16);
+        if constexpr (GREY && BLUE) {
+            // Blue and red of the grey tint take w((k s) >> 8) rather than (w s k) >> 8, and blue divides
+            // its two parts apart.
+            V srcPart = O::Mul16(w16, O::Srl16(O::Mul16(k, s16), 8));
             V joined = O::Srl16(O::Add16(srcPart, destPart), 8);
             V split = O::Add16(O::Srl16(srcPart, 8), O::Srl16(destPart, 8));
             return O::Or(O::And(blue, split), O::AndNot(blue, joined));
+        }
+        V p = O::Mul16(w16, s16);
+        if constexpr (GREY) {
+            V product = O::Or(O::Sll16(O::MulHi16(p, k), 8), O::Srl16(O::Mul16(p, k), 8));
+            return O::Srl16(O::Add16(product, destPart), 8);
+        }
+        // With p k = 65536 h + l, (((p k) >> 8) + dest) >> 8 is h + (((l >> 8) + dest) >> 8), whose sum
+        // stays under 65536; leaving out l >> 8 gives blue's (p k >> 16) + (dest >> 8).
+        V low = O::Srl16(O::Mul16(p, k), 8);
+        if constexpr (BLUE)
+            low = O::AndNot(blue, low);
+        return O::Add16(O::MulHi16(p, k), O::Srl16(O::Add16(low, destPart), 8));
+    }
+
+    // The two tints apart: a coloured one computes no lanes of the grey one's form. Each width of row
+    // has its own function, so that the short rows' own need neither the stack nor saved registers.
+    template <bool GREY, int WIDTH> [[gnu::noinline]] static void TintAs(const BlitRect& r, uint32_t tint)
+    {
+        // A glyph's rows are a vector or two each: constants the compiler could rebuild from immediates
+        // it would rebuild at every row, so it is not told their values.
+        const V kRedBlue = O::Hidden(O::Set32((tint & 0xFF0000) | (tint & 0xFF))),
+                kGreen = O::Hidden(O::Set32((tint >> 8) & 0xFF)),
+                tintAlpha = O::Hidden(O::Set16(int(tint >> 24)));
+        const V unit = O::Hidden(O::Set16(256)), blue = O::Hidden(O::Set32(0xFFFF)),
+                low = O::Hidden(O::Set32(0x00FF00FF)), alpha = O::Hidden(O::Set32(0xFF000000)),
+                div255 = O::Hidden(O::Set16(0x8081));
+        // The colour channels for weights w16 (each in both 16-bit halves of its lane), worked on where they
+        // lie; the alpha byte is left with what the blend made of it, which stays under 256.
+        auto blend = [=](V d, V s, V w16) __attribute__((always_inline)) {
+            const V inv16 = O::Sub16(unit, w16);
+            V redBlue = TintPart<GREY, true>(O::And(d, low), O::And(s, low), w16, inv16, kRedBlue, blue);
+            V green = TintPart<GREY, false>(O::Srl16(d, 8), O::Srl16(s, 8), w16, inv16, kGreen, blue);
+            return O::Or(redBlue, O::Sll16(green, 8));
         };
-        Rows(r, [&](uint32_t* dp, const uint32_t* sp) {
+        auto body = [=](uint32_t* dp, const uint32_t* sp) __attribute__((always_inline)) {
             V s = O::Load(sp);
-            V a = Div255Lanes(O::Mul16(tintAlpha, O::Srl32(s, 24)));
-            if (O::AllSet(O::CmpEq32(a, O::Zero())))
+            // The weight (tint alpha x source alpha) / 255, in both halves of each lane.
+            V a = O::Srl16(O::MulHi16(O::Mul16(tintAlpha, O::AlphaBoth(s)), div255), 7);
+            if (O::AllZero(a))
                 return;
             V d = O::Load(dp);
-            V destAlpha = O::Srl32(d, 24);
             // Over opaque pixels the weight is the alpha itself: no division.
-            const bool opaque = O::AllSet(O::CmpEq32(destAlpha, full));
-            V outA = opaque ? full : OutAlphaLanes(destAlpha, a, full);
-            V wLo, wHi;
-            SpreadWeights(opaque ? a : OverWeightLanes(a, outA, full), wLo, wHi);
-            V rgb = O::Pack16(tintHalf(O::Lo8(d), O::Lo8(s), wLo), tintHalf(O::Hi8(d), O::Hi8(s), wHi));
-            O::Store(dp, WithAlpha(rgb, outA, rgbMask));
-        });
+            if (O::AllBitsOf(d, alpha)) {
+                O::Store(dp, O::Or(blend(d, s, a), alpha));
+                return;
+            }
+            // Rarely taken by a frame's glyphs: its own constants are left to the compiler.
+            V a32 = O::Srl32(a, 16);
+            V outA = OutAlphaLanes(O::Srl32(d, 24), a32);
+            V w = OverWeightLanes(a32, outA);
+            O::Store(dp, WithAlpha(blend(d, s, O::Or(w, O::Sll32(w, 16))), outA));
+        };
+        Rows<WIDTH>(r, body);
     }
 
     enum AddForm
@@ -309,7 +403,8 @@ template <typename O> struct BlitRowKernels
         ADD_TINTED_ALPHA
     };
 
-    template <AddForm FORM> static V Addend(V s16, V k)
+    // blueHigh keeps the high byte of blue's lane and all of the others.
+    template <AddForm FORM> static V Addend(V s16, V k, V blueHigh)
     {
         if constexpr (FORM == ADD_PLAIN)
             return s16;
@@ -319,30 +414,34 @@ template <typename O> struct BlitRowKernels
         V sk = O::Mul16(s16, k);
         if constexpr (FORM == ADD_TINTED)
             return O::Srl16(sk, 8);
-        // Red and green take (s k a) >> 16, blue (((s k) >> 8) a) >> 8.
-        V blue = O::BlueLanes();
-        V redGreen = O::MulHi16(sk, alpha);
-        V blueForm = O::Srl16(O::Mul16(O::Srl16(sk, 8), alpha), 8);
-        return O::Or(O::And(blue, blueForm), O::AndNot(blue, redGreen));
+        // Red and green take (s k a) >> 16, blue (((s k) >> 8) a) >> 8, which is the same with the low
+        // byte of s k dropped.
+        return O::MulHi16(O::And(sk, blueHigh), alpha);
     }
 
-    template <AddForm FORM> static void AddAs(const BlitRect& r, uint32_t factors)
+    template <AddForm FORM, int WIDTH> [[gnu::noinline]] static void AddAs(const BlitRect& r, uint32_t factors)
     {
-        const V k = ChannelLanes(factors);
-        Rows(r, [&](uint32_t* dp, const uint32_t* sp) {
+        const V k = O::Hidden(ChannelLanes(factors)), rgbMask = O::Hidden(O::Set32(0xFFFFFF)),
+                blueHigh = O::Hidden(O::Set64Lanes(0xFFFFFFFFFFFFFF00ull));
+        auto body = [=](uint32_t* dp, const uint32_t* sp) __attribute__((always_inline)) {
             V s = O::Load(sp);
             V add =
-                O::And(O::Pack16(Addend<FORM>(O::Lo8(s), k), Addend<FORM>(O::Hi8(s), k)), O::Set32(0xFFFFFF));
+                O::And(O::Pack16(Addend<FORM>(O::Lo8(s), k, blueHigh), Addend<FORM>(O::Hi8(s), k, blueHigh)),
+                       rgbMask);
             O::Store(dp, O::AddSat8(O::Load(dp), add));
-        });
+        };
+        Rows<WIDTH>(r, body);
     }
 
     static void Add(const BlitRect& r, uint32_t factors, bool useAlpha, bool white)
     {
-        if (white)
-            useAlpha ? AddAs<ADD_ALPHA>(r, factors) : AddAs<ADD_PLAIN>(r, factors);
-        else
-            useAlpha ? AddAs<ADD_TINTED_ALPHA>(r, factors) : AddAs<ADD_TINTED>(r, factors);
+        ByWidth(r, [&](auto width) {
+            constexpr int WIDTH = decltype(width)::VALUE;
+            if (white)
+                useAlpha ? AddAs<ADD_ALPHA, WIDTH>(r, factors) : AddAs<ADD_PLAIN, WIDTH>(r, factors);
+            else
+                useAlpha ? AddAs<ADD_TINTED_ALPHA, WIDTH>(r, factors) : AddAs<ADD_TINTED, WIDTH>(r, factors);
+        });
     }
 
     // The column sums down the row's source rows, the pixels past the area as 0. ROWS fixes the

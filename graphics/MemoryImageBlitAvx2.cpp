@@ -12,6 +12,9 @@ namespace {
 
 struct Avx2Ops
 {
+    static __m256i CmpEq16(__m256i a, __m256i b) { return _mm256_cmpeq_epi16(a, b); }
+    // Whether v has some of the bits of bits set, but not all of them.
+    static bool SomeBitsOf(__m256i v, __m256i bits) { return _mm256_testnzc_si256(v, bits) != 0; }
     using V = __m256i;
     static constexpr int N = 8;
     static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -20,7 +23,6 @@ struct Avx2Ops
     static V Set16(int x) { return _mm256_set1_epi16(short(x)); }
     static V Set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static V Set64Lanes(uint64_t x) { return _mm256_set1_epi64x(int64_t(x)); }
-    static V BlueLanes() { return Set64Lanes(0xFFFF); }
     static V Lo8(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
     static V Hi8(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
     static V Pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }

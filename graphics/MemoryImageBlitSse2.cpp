@@ -11,6 +11,14 @@ namespace {
 
 struct Sse2Ops
 {
+    static __m128i CmpEq16(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+    // Whether v has some of the bits of bits set, but not all of them.
+    static bool SomeBitsOf(__m128i v, __m128i bits)
+    {
+        __m128i set = _mm_and_si128(v, bits);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(set, _mm_setzero_si128())) != 0xFFFF &&
+               _mm_movemask_epi8(_mm_cmpeq_epi32(set, bits)) != 0xFFFF;
+    }
     using V = __m128i;
     static constexpr int N = 4;
     static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -19,7 +27,6 @@ struct Sse2Ops
     static V Set16(int x) { return _mm_set1_epi16(short(x)); }
     static V Set32(uint32_t x) { return _mm_set1_epi32(int(x)); }
     static V Set64Lanes(uint64_t x) { return _mm_set1_epi64x(int64_t(x)); }
-    static V BlueLanes() { return Set64Lanes(0xFFFF); }
     static V Lo8(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
     static V Hi8(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
     static V Pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }

@@ -26,7 +26,8 @@ enum DestKind
 enum SourceKind
 {
     SRC_MIXED, // runs of clear, opaque and random alpha
-    SRC_OPAQUE
+    SRC_OPAQUE,
+    SRC_CLEAR
 };
 
 struct Geometry
@@ -66,7 +67,7 @@ protected:
         while (i < count) {
             // Runs long enough to fill whole vectors with one alpha class now and then.
             size_t run = std::min(count - i, size_t(rng() % 20 + 1));
-            uint32_t cls = kind == SRC_OPAQUE ? 1 : rng() % 3;
+            uint32_t cls = kind == SRC_OPAQUE ? 1 : kind == SRC_CLEAR ? 0 : rng() % 3;
             for (size_t k = 0; k < run; ++k, ++i) {
                 uint32_t a = cls == 0 ? 0 : cls == 1 ? 255 : rng() & 0xFF;
                 pixels[i] = (a << 24) | (rng() & 0xFFFFFF);
@@ -173,10 +174,17 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
         {61, 13, 40, 20, 17, 12, Rect(0, 0, 61, 13)}, // clipped right and bottom
         {50, 30, 33, 21, 3, 2, Rect(5, 4, 23, 17)},   // a part of the source
         {20, 20, 30, 30, 1, 1, Rect(-4, -3, 30, 30)}, // a source rectangle beyond the source
+        {8, 6, 8, 6, 0, 0, Rect(0, 0, 8, 6)},         // rows that follow each other in both images
+        {32, 4, 32, 4, 0, 0, Rect(0, 0, 32, 4)},
     };
+    std::vector<Geometry> geometries(std::begin(GEOMETRIES), std::end(GEOMETRIES));
+    // Every row width up to two vectors and one more, at either level, and four whole vectors.
+    for (int w = 1; w <= 17; ++w)
+        geometries.push_back({w, 6, 40, 9, 3, 1, Rect(0, 0, w, 6)});
+    geometries.push_back({32, 6, 40, 9, 5, 2, Rect(0, 0, 32, 6)});
     std::mt19937 rng(11);
-    for (const Geometry& g : GEOMETRIES)
-        for (SourceKind sk : {SRC_MIXED, SRC_OPAQUE}) {
+    for (const Geometry& g : geometries)
+        for (SourceKind sk : {SRC_MIXED, SRC_OPAQUE, SRC_CLEAR}) {
             std::vector<uint32_t> src = Random(rng, size_t(g.mSrcW) * size_t(g.mSrcH), sk);
             std::vector<uint32_t> dest = Random(rng, size_t(g.mDestW) * size_t(g.mDestH), SRC_MIXED);
             for (const Color& c : TINTS)

@@ -125,7 +125,7 @@ bool Palettize(const uint32_t* bits, size_t count, uint32_t* table, uint8_t* ind
 
 MemoryImage::MemoryImage(LumoAppBase* app)
     : mBitsChangedCount(0), mTexture(nullptr), mTextureFlags(0), mForcedMode(false), mHasTrans(false),
-      mHasAlpha(false), mIsVolatile(false), mDropBits(false), mWantPalette(false), mAlphaFlagsStale(false),
+      mHasAlpha(false), mAlphaFlagsStale(false), mIsVolatile(false), mDropBits(false), mWantPalette(false),
       mApp(app)
 {
     mAsMemoryImage = this;
@@ -137,8 +137,8 @@ MemoryImage::MemoryImage() : MemoryImage(gLumoAppBase) {}
 MemoryImage::MemoryImage(const MemoryImage& other)
     : Image(other), mBitsChangedCount(other.mBitsChangedCount), mTexture(nullptr),
       mTextureFlags(other.mTextureFlags), mForcedMode(other.mForcedMode), mHasTrans(other.mHasTrans),
-      mHasAlpha(other.mHasAlpha), mIsVolatile(other.mIsVolatile), mDropBits(other.mDropBits),
-      mWantPalette(other.mWantPalette), mAlphaFlagsStale(other.mAlphaFlagsStale), mApp(other.mApp)
+      mHasAlpha(other.mHasAlpha), mAlphaFlagsStale(other.mAlphaFlagsStale), mIsVolatile(other.mIsVolatile),
+      mDropBits(other.mDropBits), mWantPalette(other.mWantPalette), mApp(other.mApp)
 {
     mAsMemoryImage = this;
     // Rebuilding the source's pixels for the copy is not a change of the source.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -32,8 +33,20 @@ public:
                            const unsigned char* coverage, int coverageLeft, int coverageTop,
                            int coveragePitch, int unused) override;
     void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;
-    // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most.
-    void BlitWhole(Image* src, int x, int y);
+    // Blit of the whole of src (not null), untinted and plain, as a drawing context asks it most. Inline,
+    // so that the context's own tests of the same values fold into these.
+    [[gnu::always_inline]] void BlitWhole(Image* src, int x, int y)
+    {
+        MemoryImage* from = src->AsMemoryImage();
+        int width = src->mWidth, height = src->mHeight;
+        // The whole source always lies inside itself.
+        if (from && TakesPlainCopy() && CopiesOpaque(*from) && width != 0 && height != 0 &&
+            FitsIn(x, width, mWidth) && FitsIn(y, height, mHeight)) {
+            CopyWhole(from, x, y);
+            return;
+        }
+        BlitWholeOther(src, x, y);
+    }
     // Blit of src (not null) for a caller that knows the draw is no plain copy, being tinted by a
     // colour other than white or in a mode other than normal; Blit itself would only fail its copy's tests.
     void BlitBlended(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
@@ -93,6 +106,14 @@ public:
     // Number of pixels, computed without int overflow.
     size_t PixelCount() const;
 
+    // Whether at + size <= limit, all three read as unsigned and summed without overflow, so that a
+    // negative place or size lies past any image. A subtraction with its borrow keeps it to one register.
+    static bool FitsIn(int at, int size, int limit)
+    {
+        uint32_t room;
+        return !__builtin_sub_overflow(uint32_t(limit), uint32_t(size), &room) && uint32_t(at) <= room;
+    }
+
     // The change notice of the software draws. A plain memory image's own caches are known and
     // dropped here, without a call; an image of a derived type may listen, and gets OnPixelsChanged.
     void NotePixelsChanged()
@@ -114,13 +135,14 @@ public:
     bool mForcedMode;
     bool mHasTrans;
     bool mHasAlpha;
+    // Next to the three above, so that the copy's tests read them as one word.
+    bool mAlphaFlagsStale;
     bool mIsVolatile;
     bool mDropBits;
     bool mWantPalette;
     std::unique_ptr<uint32_t[]> mNativeAlphaData;
     std::unique_ptr<uint8_t[]> mRLAlphaData;
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
-    bool mAlphaFlagsStale;
     LumoAppBase* mApp;
 
 protected:
@@ -148,12 +170,31 @@ private:
     NativeDisplay* AppDisplay() const;
     // A plain image whose change notice has nothing to drop.
     bool TakesPlainCopy() const { return HasPlainNotice() && !HasDerivedData(); }
+    // What the full path would copy outright from src, untinted; the copy is the same at every vector
+    // level. An image drawn onto itself stays with the full path, whose copies run in order.
+    bool CopiesOpaque(const MemoryImage& src) const
+    {
+        return FlagWord<uint16_t>(&mHasTrans) == 0 && mBits && FlagWord<uint32_t>(&src.mForcedMode) == 0 &&
+               src.mBits && !(src.mColorTable && src.mColorIndices) && this != &src;
+    }
+    // Flags that lie next to each other from first on (mHasTrans and mHasAlpha; mForcedMode to
+    // mAlphaFlagsStale), read as one word: zero when all are false.
+    template <typename Word> static Word FlagWord(const bool* first)
+    {
+        Word word;
+        std::memcpy(&word, first, sizeof word);
+        return word;
+    }
+    void CopyWhole(MemoryImage* src, int x, int y);
     void BlitWholeOther(Image* src, int x, int y);
+    // Rows inside both images, to a plain destination with nothing derived to drop.
+    void CopyRect(const MemoryImage* src, int x, int y, int srcX, int srcY, int width, int height);
     void CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
     void CopyNoticed(const MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitClipped(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, int mode);
-    template <int Mode> void DrawArea(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
+    template <int Mode>
+    void DrawArea(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void NormalBlit(MemoryImage* src, uint32_t* bits, const Rect& destRect, const Rect& srcRect,
                     const Color& color);
     void AdditiveBlit(MemoryImage* src, uint32_t* bits, const Rect& destRect, const Rect& srcRect,

@@ -1,7 +1,10 @@
 // Software fills, lines and blits of MemoryImage.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "app/LumoAppBase.h"
 #include "graphics/BlitRows.h"
@@ -287,20 +290,66 @@ void CopyRows(const BlitRect& r)
     CopyRows(r.mDest, r.mDestPitch, r.mSrc, r.mSrcPitch, r.mWidth, r.mHeight);
 }
 
-// Whether at + size <= limit, all three read as unsigned and summed without overflow, so that a
-// negative place or size lies past any image. A subtraction with its borrow keeps it to one register.
-bool FitsIn(int at, int size, int limit)
+// The flags the copy reads as words must lie together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(MemoryImage, mHasAlpha) == offsetof(MemoryImage, mHasTrans) + 1 &&
+              offsetof(MemoryImage, mHasTrans) == offsetof(MemoryImage, mForcedMode) + 1 &&
+              offsetof(MemoryImage, mAlphaFlagsStale) == offsetof(MemoryImage, mForcedMode) + 3);
+#pragma GCC diagnostic pop
+
+constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
+
+// n blocks of 32 bytes, to an aligned place.
+[[gnu::target("avx2")]] inline void Copy32(unsigned char* to, const unsigned char* from, int n)
 {
-    uint32_t room;
-    return !__builtin_sub_overflow(uint32_t(limit), uint32_t(size), &room) && uint32_t(at) <= room;
+    for (int k = 0; k < n; ++k)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to) + k,
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from) + k));
+}
+
+// A small run copied in 32-byte blocks without the library's tests of size and place. The stores are
+// aligned, so the first and last blocks overlap those next to them: dest and src must lie apart.
+[[gnu::target("avx2"), gnu::noinline]] void CopyRunAvx2(uint32_t* dest, const uint32_t* src, size_t bytes)
+{
+    auto* to = reinterpret_cast<unsigned char*>(dest);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    // The last 64 bytes, and the first 32 up to the first aligned store, are copied apart.
+    unsigned char* end = to + bytes - 64;
+    const auto* fromEnd = from + bytes - 64;
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    __m256i last0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromEnd));
+    __m256i last1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromEnd + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
+    ptrdiff_t gap = from - to;
+    unsigned char* t = to + 32 - (reinterpret_cast<uintptr_t>(to) & 31);
+    for (; t + 64 < end; t += 128)
+        Copy32(t, t + gap, 4);
+    if (t < end)
+        Copy32(t, t + gap, 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end), last0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + 32), last1);
+}
+
+// Rows from another image, whose pixels cannot overlap these: a small run goes to the vector copy.
+[[gnu::always_inline]] inline void CopyRowsBetween(uint32_t* dest, size_t destPitch, const uint32_t* src,
+                                                   size_t srcPitch, int width, int height)
+{
+    size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
+    if (destPitch == size_t(width) && srcPitch == size_t(width) &&
+        bytes - VECTOR_RUN_MIN <= VECTOR_RUN_MAX - VECTOR_RUN_MIN && CurrentSimdLevel() == SimdLevel::AVX2) {
+        CopyRunAvx2(dest, src, bytes);
+        return;
+    }
+    CopyRows(dest, destPitch, src, srcPitch, width, height);
 }
 
 bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
 {
     // A negative size fails its bounds, so only an empty one needs its own test.
-    return s.mWidth != 0 && s.mHeight != 0 && FitsIn(s.mX, s.mWidth, src.mWidth) &&
-           FitsIn(s.mY, s.mHeight, src.mHeight) && FitsIn(x, s.mWidth, dest.mWidth) &&
-           FitsIn(y, s.mHeight, dest.mHeight);
+    return s.mWidth != 0 && s.mHeight != 0 && MemoryImage::FitsIn(s.mX, s.mWidth, src.mWidth) &&
+           MemoryImage::FitsIn(s.mY, s.mHeight, src.mHeight) &&
+           MemoryImage::FitsIn(x, s.mWidth, dest.mWidth) && MemoryImage::FitsIn(y, s.mHeight, dest.mHeight);
 }
 
 // GetPixels of this very class, without the call while the pixels are held.
@@ -317,16 +366,6 @@ bool IsWhiteWords(const Color& color)
     std::memcpy(words, &color, sizeof words);
     constexpr uint64_t WHITE_PAIR = uint64_t{255} << 32 | 255;
     return ((words[0] ^ WHITE_PAIR) | (words[1] ^ WHITE_PAIR)) == 0;
-}
-
-// What the full path would copy outright, untinted; the copy is the same at every vector level. An
-// image drawn onto itself stays with the full path, whose copies run in order.
-bool CopiesOpaque(const MemoryImage& dest, const MemoryImage& src)
-{
-    // Each image's flags are or'd as bytes, one test for them all.
-    return !(dest.mHasTrans | dest.mHasAlpha) && dest.mBits &&
-           !(src.mForcedMode | src.mHasTrans | src.mHasAlpha | src.mAlphaFlagsStale) && src.mBits &&
-           !(src.mColorTable && src.mColorIndices) && &dest != &src;
 }
 
 // Additive: addend per channel given by Addend(s) -> (r, g, b); the destination alpha stays.
@@ -638,6 +677,17 @@ void MemoryImage::FillSpansCoverage(const SpanRecord* spans, int count, const Co
     NotePixelsChanged();
 }
 
+[[gnu::always_inline]] inline void MemoryImage::CopyRect(const MemoryImage* src, int x, int y, int srcX,
+                                                         int srcY, int width, int height)
+{
+    uint32_t* to = mBits.get() + size_t(y) * size_t(mWidth) + size_t(x);
+    const uint32_t* from = src->mBits.get() + size_t(srcY) * size_t(src->mWidth) + size_t(srcX);
+    size_t destPitch = size_t(mWidth), srcPitch = size_t(src->mWidth);
+    // Derived data was ruled out, so only the count and the stale flag change.
+    CountPixelChange();
+    CopyRowsBetween(to, destPitch, from, srcPitch, width, height);
+}
+
 void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
     if (!srcImage)
@@ -646,29 +696,12 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     MemoryImage* src = srcImage->AsMemoryImage();
     // The most common draw, an untinted opaque picture inside an opaque plain image without derived data,
     // told from flags already known, is a copy of rows that ends the call; the rest goes out of line.
-    if (src && mode == DRAWMODE_NORMAL && TakesPlainCopy() && CopiesOpaque(*this, *src) &&
-        IsWhiteWords(color) && InsideBoth(*this, *src, x, y, srcRect)) {
+    if (src && mode == DRAWMODE_NORMAL && TakesPlainCopy() && CopiesOpaque(*src) && IsWhiteWords(color) &&
+        InsideBoth(*this, *src, x, y, srcRect)) {
         CopyInside(src, x, y, srcRect);
         return;
     }
     BlitOther(src, x, y, srcRect, color, mode);
-}
-
-void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
-{
-    MemoryImage* src = srcImage->AsMemoryImage();
-    int width = srcImage->GetWidth(), height = srcImage->GetHeight();
-    // The whole source always lies inside itself.
-    if (src && TakesPlainCopy() && CopiesOpaque(*this, *src) && width != 0 && height != 0 &&
-        FitsIn(x, width, mWidth) && FitsIn(y, height, mHeight)) {
-        srcImage->mDrawn = true;
-        uint32_t* to = mBits.get() + size_t(y) * size_t(mWidth) + size_t(x);
-        size_t destPitch = size_t(mWidth);
-        CountPixelChange();
-        CopyRows(to, destPitch, src->mBits.get(), size_t(width), width, height);
-        return;
-    }
-    BlitWholeOther(srcImage, x, y);
 }
 
 // A plain image's Blit would make the same tests as the caller and fail them, so it goes straight on
@@ -684,17 +717,17 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
     BlitOther(srcImage->AsMemoryImage(), x, y, whole, Color::White, DRAWMODE_NORMAL);
 }
 
-// Apart from the tests above and called with their arguments as they stand, so that the tests keep
-// nothing for the copy and neither part saves registers.
+// Apart from the tests before them and called with their arguments as they stand, so that the tests
+// keep nothing for the copy and neither part saves registers.
 [[gnu::noinline]] void MemoryImage::CopyInside(const MemoryImage* src, int x, int y, const Rect& srcRect)
 {
-    uint32_t* to = mBits.get() + size_t(y) * size_t(mWidth) + size_t(x);
-    const uint32_t* from = src->mBits.get() + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX);
-    int width = srcRect.mWidth, height = srcRect.mHeight;
-    size_t destPitch = size_t(mWidth), srcPitch = size_t(src->mWidth);
-    // Derived data was ruled out, so only the count and the stale flag change.
-    CountPixelChange();
-    CopyRows(to, destPitch, from, srcPitch, width, height);
+    CopyRect(src, x, y, srcRect.mX, srcRect.mY, srcRect.mWidth, srcRect.mHeight);
+}
+
+[[gnu::noinline]] void MemoryImage::CopyWhole(MemoryImage* src, int x, int y)
+{
+    src->mDrawn = true;
+    CopyRect(src, x, y, 0, 0, src->mWidth, src->mHeight);
 }
 
 [[gnu::noinline]] void MemoryImage::BlitOther(MemoryImage* src, int x, int y, const Rect& srcRect,
@@ -707,7 +740,7 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
             return;
         }
         if (mode == DRAWMODE_NORMAL) {
-            if (CopiesOpaque(*this, *src) && IsWhiteWords(color))
+            if (CopiesOpaque(*src) && IsWhiteWords(color))
                 CopyNoticed(src, x, y, srcRect);
             else
                 DrawArea<DRAWMODE_NORMAL>(src, x, y, srcRect, color);
@@ -717,7 +750,8 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
     BlitClipped(src, x, y, srcRect, color, mode);
 }
 
-[[gnu::noinline]] void MemoryImage::BlitTinted(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color)
+[[gnu::noinline]] void MemoryImage::BlitTinted(Image* srcImage, int x, int y, const Rect& srcRect,
+                                               const Color& color)
 {
     srcImage->mDrawn = true;
     MemoryImage* src = srcImage->AsMemoryImage();
@@ -767,7 +801,8 @@ void MemoryImage::BlitWhole(Image* srcImage, int x, int y)
 // straight to its rows, the rest of the full blits out of line; each image's pixels and flags are
 // asked in the order the full blits ask them.
 template <int Mode>
-[[gnu::noinline]] void MemoryImage::DrawArea(MemoryImage* src, int x, int y, const Rect& s, const Color& color)
+[[gnu::noinline]] void MemoryImage::DrawArea(MemoryImage* src, int x, int y, const Rect& s,
+                                             const Color& color)
 {
     uint32_t* bits = HeldPixels(*this);
     if (Mode == DRAWMODE_ADDITIVE)
@@ -780,15 +815,19 @@ template <int Mode>
         else
             NormalBlit(src, bits, d, s, color);
     } else {
-        BlitRect rect{bits + size_t(y) * size_t(mWidth) + size_t(x), size_t(mWidth),
-                      HeldPixels(*src) + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX), size_t(src->mWidth),
-                      s.mWidth, s.mHeight};
+        BlitRect rect{bits + size_t(y) * size_t(mWidth) + size_t(x),
+                      size_t(mWidth),
+                      HeldPixels(*src) + size_t(s.mY) * size_t(src->mWidth) + size_t(s.mX),
+                      size_t(src->mWidth),
+                      s.mWidth,
+                      s.mHeight};
         if (Mode == DRAWMODE_ADDITIVE) {
             // The vector rows add with saturation, which is what the table holds.
             rows->mAdd(rect, AddFactors(color), src->mHasAlpha, color.IsWhite());
         } else if (!color.IsWhite()) {
             uint32_t tint = ColorWord(color);
-            rows->mTint(rect, tint, PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint));
+            rows->mTint(rect, tint,
+                        PixelRed(tint) == PixelGreen(tint) && PixelGreen(tint) == PixelBlue(tint));
         } else if (!mHasTrans && !mHasAlpha) {
             src->RefreshAlphaFlags();
             // A source known to be wholly opaque is copied outright, as its runs would be.
@@ -840,8 +879,8 @@ template <int Mode>
 }
 
 // A palette source, or no vector rows; the source's flags are already brought up to date.
-[[gnu::noinline]] void MemoryImage::AdditiveBlit(MemoryImage* src, uint32_t* bits, const Rect& d, const Rect& s,
-                                                 const Color& color)
+[[gnu::noinline]] void MemoryImage::AdditiveBlit(MemoryImage* src, uint32_t* bits, const Rect& d,
+                                                 const Rect& s, const Color& color)
 {
     BlitArea area = MakeArea(bits, mWidth, d, s, src->mWidth);
     const uint8_t* sat = SaturationFor(mApp);

@@ -709,18 +709,51 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
     EXPECT_TRUE(src.mDrawn);
 }
 
-// A copy larger than one of the pieces a big copy is made in, and not a whole number of them.
-TEST_F(DrawTest, ALargeOpaqueCopyArrivesWhole)
+// Opaque copies whose rows are one run, by rectangle and through a context at every vector level: small
+// runs around the vector copy's bounds, at several offsets, and one larger than the pieces a big copy is
+// made in and not a whole number of them. Each arrives whole, and the rows around it stay as they were.
+TEST_F(DrawTest, OpaqueCopiesOfOneRunArriveWhole)
 {
-    const int w = 261, h = 257;
-    std::vector<uint32_t> pixels(size_t(w) * h), black(pixels.size(), 0xFF000000u);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    MemoryImage src(&mApp), dest(&mApp);
-    Fill(src, w, h, pixels);
-    Fill(dest, w, h, black);
-    dest.Blit(&src, 0, 0, Rect(0, 0, w, h), WHITE, 0);
-    EXPECT_EQ(Pixels(dest), pixels);
+    struct Case
+    {
+        const char* name;
+        int w, h;
+    } cases[] = {
+        {"below the vector copy", 15, 1}, {"one 64-byte block", 16, 1}, {"a word past a block", 17, 1},
+        {"under two blocks", 23, 1},      {"two blocks", 8, 4},         {"three blocks", 12, 4},
+        {"a 16 x 16 picture", 16, 16},    {"odd, under 4 KB", 33, 31},  {"4 KB", 32, 32},
+        {"a row past 4 KB", 1025, 1},     {"many pieces", 261, 257},
+    };
+    const uint32_t BLACK = 0xFF000000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(size_t(c.w) * c.h);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+        MemoryImage src(&mApp);
+        Fill(src, c.w, c.h, pixels);
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (SetSimdLevel(level) != level)
+                continue;
+            for (int y = 1; y <= 3; ++y)
+                for (bool whole : {false, true}) {
+                    MemoryImage dest(&mApp);
+                    Fill(dest, c.w, c.h + 4, std::vector<uint32_t>(size_t(c.w) * (c.h + 4), BLACK));
+                    if (whole) {
+                        Graphics g(&dest);
+                        g.DrawImage(&src, 0, y);
+                    } else {
+                        dest.Blit(&src, 0, y, Rect(0, 0, c.w, c.h), WHITE, 0);
+                    }
+                    std::vector<uint32_t> expected(size_t(c.w) * y, BLACK);
+                    expected.insert(expected.end(), pixels.begin(), pixels.end());
+                    expected.resize(size_t(c.w) * (c.h + 4), BLACK);
+                    EXPECT_EQ(Pixels(dest), expected)
+                        << int(level) << " at row " << y << (whole ? " whole" : "");
+                }
+        }
+        SetSimdLevel(BestSimdLevel());
+    }
 }
 
 TEST_F(DrawTest, BlitFromAPlainImageDrawsNothing)

@@ -687,13 +687,13 @@ template <typename O> struct BlitRowKernels
         if (n < r.mCount) {
             const int left = int(r.mCount - n);
             const V live = O::CmpGt32(O::Set32(uint32_t(left)), lane);
-            us = Select(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
-            vs = Select(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
+            us = O::Choose(live, us, O::Set32(uint32_t(r.mU + n * r.mDU)));
+            vs = O::Choose(live, vs, O::Set32(uint32_t(r.mV + n * r.mDV)));
             LaneTexels<true>(r, us, vs, texel, w, k.mOne);
             // The lanes past the row repeat its first pixel, as in CopyPadded.
             alignas(32) uint32_t d[N];
             uint32_t* dest = r.mDest + n;
-            O::Store(d, Select(live, O::LoadLanes(dest, live), O::Set32(dest[0])));
+            O::Store(d, O::Choose(live, O::LoadLanes(dest, live), O::Set32(dest[0])));
             blend(d, texel, w);
             O::StoreLanes(dest, live, O::Load(d));
         }
@@ -890,8 +890,6 @@ template <typename O> struct BlitRowKernels
         }
     }
 
-    static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
-
     // Surface rows: body(dest, src) over whole steps of STEP pixels, then over the tail in copies.
     template <typename P, int STEP, typename Body>
     static void SurfaceSteps(P* dest, const uint32_t* src, int count, Body body)
@@ -932,7 +930,7 @@ template <typename O> struct BlitRowKernels
                     V n = O::Load(sp), d = O::Load(dp);
                     V keep = O::CmpEq32(O::And(n, skipBits), O::Zero());
                     V sum = O::And(O::AddSat8(d, O::And(n, O::Set32(0xFFFFFF))), O::Set32(0xFFFFFF));
-                    O::Store(dp, Select(keep, d, sum));
+                    O::Store(dp, O::Choose(keep, d, sum));
                 });
             return;
         }
@@ -951,7 +949,7 @@ template <typename O> struct BlitRowKernels
                                                                   O::And(O::Sll16(n, field.mShift), top));
                                               out = O::Or(out, O::Srl16(O::And(sum, top), field.mShift));
                                           }
-                                          O::Store16(dp, Select(keep, d, out));
+                                          O::Store16(dp, O::Choose(keep, d, out));
                                       });
     }
 
@@ -983,7 +981,7 @@ template <typename O> struct BlitRowKernels
             V d = O::Load16Wide(dp);
             V kept = KeptFiveBit(d, O::Sub32(O::Set32(256), a), mask);
             V folded = O::And(O::Or(kept, O::Srl32(kept, 16)), O::Set32(0xFFFF));
-            O::Store16Narrow(dp, Select(clear, d, O::Add32(folded, O::And(n, O::Set32(0xFFFF)))));
+            O::Store16Narrow(dp, O::Choose(clear, d, O::Add32(folded, O::And(n, O::Set32(0xFFFF)))));
         });
     }
 
@@ -1003,7 +1001,7 @@ template <typename O> struct BlitRowKernels
                                           V kept = O::Pack16(O::Srl16(O::Mul16(O::Lo8(d), invLo), 8),
                                                              O::Srl16(O::Mul16(O::Hi8(d), invHi), 8));
                                           V out = O::Add32(O::And(kept, O::Set32(0xFFFFFF)), n);
-                                          O::Store(dp, Select(clear, d, out));
+                                          O::Store(dp, O::Choose(clear, d, out));
                                       });
             return;
         }
@@ -1025,7 +1023,7 @@ template <typename O> struct BlitRowKernels
                     V part = O::Or(O::Sll16(O::MulHi16(x, inv), 8), O::Srl16(O::Mul16(x, inv), 8));
                     out = O::Add16(out, O::And(part, O::Set16(m)));
                 }
-                O::Store16(dp, Select(clear, d, out));
+                O::Store16(dp, O::Choose(clear, d, out));
             });
     }
 

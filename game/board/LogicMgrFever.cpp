@@ -594,7 +594,7 @@ void LogicMgr::ShowHint()
     const std::string pegs = std::to_string(orange) + (orange == 1 ? " ORANGE PEG" : " ORANGE PEGS");
     const Hint hints[] = {
         {0, mBucketCatchFlag,
-         "You got the ^00FF00^ball in the bucket!^oldclr^\nThis ^00FF00^returns the ball^oldclr^ to the Ball-O-Tron!",
+         "You got the ^00FF00^ball in the bucket!^oldclr^\nThis ^00FF00^returns the ball^oldclr^ to the Ball Tube!",
          true, 2},
         {1, mScoreFreeBallFlag,
          "You got over ^FF00FF^25,000 points^oldclr^ on your last shot!\nThat earns you a ^00FF00^free ball!^oldclr^",

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -77,14 +78,18 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
              hud.mGlowFrom = 0;
          }},
     };
+    // The records fuzz target keeps these as its reproducers; this writes them afresh.
     const char* seedFolder = std::getenv("LUMO_WRITE_FUZZ_SEEDS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
         Board written(nullptr, nullptr);
         c.mCraft(written);
         const std::string bytes = WriteRecords(written);
-        if (seedFolder != nullptr)
-            std::ofstream(std::string(seedFolder) + "/overflow-" + c.mName, std::ios::binary) << bytes;
+        if (seedFolder != nullptr) {
+            std::string name = c.mName;
+            std::replace(name.begin(), name.end(), ' ', '-');
+            std::ofstream(std::string(seedFolder) + "/overflow-" + name, std::ios::binary) << bytes;
+        }
         Board read(nullptr, nullptr);
         ASSERT_NO_THROW(ReadRecords(read, bytes));
         // As a replay played from the browser runs them: many updates on what was read.

@@ -216,4 +216,9 @@ uint32_t RegisterWindowMessage(std::string_view name)
     return id;
 }
 
+uint32_t GetCurrentProcessId()
+{
+    return static_cast<uint32_t>(getpid());
+}
+
 } // namespace Platform

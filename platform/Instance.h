@@ -67,6 +67,9 @@ private:
     std::string mSocketPath;
 };
 
+// This process's id: what stands where a window handle is stored for other programs to find.
+uint32_t GetCurrentProcessId();
+
 // Delivers a message to the instance holding the named lock; false when none listens, the peer is not of
 // our user, the data is too large or the peer refused it.
 bool SendToInstance(std::string_view name, const InstanceMessage& message, int timeoutMs = 2000);

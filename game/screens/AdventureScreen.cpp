@@ -80,6 +80,7 @@ void AdventureScreen::BuildImage()
     mScreenImage = std::make_unique<MemoryImage>();
     mScreenImage->Allocate(800, 600);
     Graphics g(mScreenImage.get());
+    CoverScreen(&g, 800, 600);
     if (IMAGE_ADV_ADVENTURE != nullptr)
         g.DrawImage(IMAGE_ADV_ADVENTURE, 0, 0);
     const std::string name = mProfile != nullptr ? mProfile->mName : "";

@@ -264,6 +264,8 @@ void TrophyScreen::DrawTrophyBadge(Graphics* g, int slot)
 
 void TrophyScreen::Draw(Graphics* g)
 {
+    // Before the shake's offset, so that the edges it uncovers are covered too.
+    CoverScreen(g, mWidth, mHeight);
     DeferOverlay(0);
     if (mShakeCountdown > 0) {
         mShakeX = std::rand() % 11 - 5;

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "ScratchFolderTest.h"
+#include "common/HostileFiles.h"
 #include "platform/DebugOutput.h"
 
 #include <csignal>
@@ -156,6 +157,21 @@ TEST_F(Registry, DamagedStoreReadsEmptyAndStaysUntilTheNextWrite)
         mReports.clear();
         EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxLevel"), 2) << c.mName;
         EXPECT_EQ(mReports, "") << c.mName;
+    }
+}
+
+TEST_F(Registry, AFifoALinkOrAFolderInPlaceOfTheStoreReadsEmptyAtOnce)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    const std::string elsewhere = mRoot + "/elsewhere.dat";
+    std::filesystem::rename(mUserFile, elsewhere);
+    for (const LumoTest::HostileFile& hostile : LumoTest::HOSTILE_FILES) {
+        std::filesystem::remove_all(mUserFile);
+        hostile.mMake(mUserFile, elsewhere);
+        LumoTest::RunWithDeadline(hostile.mName, [&] {
+            Reopen();
+            ReadInt(HKEY_CURRENT_USER, "MaxStage", RegResult::NotFound);
+        });
     }
 }
 

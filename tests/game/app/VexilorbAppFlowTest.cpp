@@ -802,3 +802,18 @@ TEST_F(VexilorbAppFlowTest, TheDeveloperKeyOpensTheLevelEditorOnTheBoardAndItsAl
     mApp->mWidgetManager->AddWidget(board);
 }
 
+
+TEST_F(VexilorbAppFlowTest, ABrokenLevelPackIsReportedOnceTheMainMenuIsUp)
+{
+    MakeProfile("Ada");
+    mApp->ReportBrokenLevelPack("/game/levelpacks/extra.pak");
+    EXPECT_EQ(mApp->GetDialog(VexilorbApp::BROKEN_PACK_DIALOG), nullptr)
+        << "at start-up the definition error has said it";
+    mApp->ShowMainMenu();
+    mApp->ReportBrokenLevelPack("/game/levelpacks/extra.pak");
+    auto* notice = dynamic_cast<VexilDialog*>(mApp->GetDialog(VexilorbApp::BROKEN_PACK_DIALOG));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->mDialogHeader, "Error");
+    EXPECT_EQ(notice->mDialogLines, "There was a problem loading expansion content, please exit game and redownload.");
+    EXPECT_EQ(OkLabel(VexilorbApp::BROKEN_PACK_DIALOG), "Ok");
+}

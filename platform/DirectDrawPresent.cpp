@@ -212,15 +212,26 @@ void DisplayState::SetFullscreen(bool on)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else if (!on && isFullscreen) {
         SDL_SetWindowFullscreen(window, 0);
-        SetPointerMapping(mWindow, nullptr, 0, 0);
-        if (mPresenter)
-            mPresenter->mMapped = SDL_Rect{0, 0, 0, 0};
         auto place = gWindowedPlaces.find(mWindow);
         if (place != gWindowedPlaces.end()) {
             SDL_SetWindowSize(window, place->second.mWidth, place->second.mHeight);
             SDL_SetWindowPosition(window, place->second.mX, place->second.mY);
             gWindowedPlaces.erase(place);
         }
+    }
+    if (on && mModeSet) {
+        // The pointer is in the mode's pixels from the first event on, before any frame is shown.
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        if (width > 0 && height > 0 && mModeWidth > 0 && mModeHeight > 0) {
+            SDL_Rect fit = FitInto(mModeWidth, mModeHeight, width, height);
+            WindowRect shown{fit.x, fit.y, fit.x + fit.w, fit.y + fit.h};
+            SetPointerMapping(mWindow, &shown, mModeWidth, mModeHeight);
+        }
+    } else {
+        SetPointerMapping(mWindow, nullptr, 0, 0);
+        if (mPresenter)
+            mPresenter->mMapped = SDL_Rect{0, 0, 0, 0};
     }
 }
 

@@ -234,6 +234,10 @@ void InterfaceMgr::UpdateBallTube()
 
 void InterfaceMgr::CountScoresUp()
 {
+    // The end-of-level page counts the shown score itself; two counts toward two scores would make it
+    // jump between them every frame.
+    if (mBoard.EndLevelDialogShown())
+        return;
     if (mCountUpDelay != 0) {
         --mCountUpDelay;
         return;

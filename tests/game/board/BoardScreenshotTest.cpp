@@ -1,5 +1,5 @@
 // A board in the middle of a shot, drawn in the data set's own art, shown through a real X server and
-// saved as a PNG beside the test programs. Skipped when Xvfb is not installed.
+// saved as a PNG in the build's screenshots folder. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,7 +33,7 @@ enum BoardShotFailure
 
 std::string ScreenshotPath()
 {
-    return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/board_mid_shot.png";
+    return std::string(LUMO_TEST_SCREENSHOT_DIR) + "/board_mid_shot.png";
 }
 
 // Rows of pegs, a few orange and one green, between two walls over the free-ball bucket.

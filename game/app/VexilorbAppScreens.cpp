@@ -52,7 +52,7 @@ void VexilorbApp::TellOfFilesSetAside(const std::vector<std::string>& paths)
                              : profile         ? "Your profile"
                                                : "The high scores";
     ShowDialog(SET_ASIDE_DIALOG, "File Error",
-               what + " could not be read, so the game goes on without " + (profile && scores ? "them" : "it") +
+               what + " could not be read, so the game goes on without " + (scores ? "them" : "it") +
                    ". Nothing was thrown away: the damaged " + (paths.size() > 1 ? "files were" : "file was") +
                    " kept aside as" + list,
                "Ok", 3);

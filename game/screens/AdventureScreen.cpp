@@ -51,6 +51,8 @@ void AdventureScreen::Update()
 
 void AdventureScreen::Draw(Graphics* g)
 {
+    // The page's translucent panels leave its own picture part see-through.
+    CoverScreen(g, mWidth, mHeight);
     if (mScreenImage != nullptr)
         g->DrawImage(mScreenImage.get(), 0, 0);
 }

@@ -80,6 +80,10 @@ void Frame(Cell& c)
     if (c.Is("slot")) {
         // The ball tube: a window the balls show through.
         CutRimmedWindow(cv, Box{b.x0 + 22, b.y0 + 8, b.x0 + 52, b.y1 - 8}, 12, 1.2f);
+    } else if (c.Is("orb")) {
+        // The launcher's window: the piece stands at (312, 0) over the launcher, whose head sits on
+        // (400, 70) of the screen, so the head shows through a round opening in its lower middle.
+        CutRimmedWindow(cv, Box{b.Cx() - 38, b.y1 - 40, b.Cx() + 38, b.y1 + 36}, 38, 1.5f);
     }
 }
 
@@ -233,9 +237,18 @@ void Button(Cell& c)
 {
     // Frames stacked: idle, hover (brighter, a light rim), pressed (darker, shifted down a pixel). An
     // image button's sheet holds only the hover and pressed frames (its idle face belongs to the
-    // picture behind it); the loading screen's Play Now keeps its normal face over its hover face.
-    const bool hoverFirst = c.mRow.mRows == 2 && c.mRow.mCols == 1 && std::strcmp(c.mRow.mName, "IMAGE_LOAD_PLAYNOW") != 0;
+    // picture behind it); the loading screen's Play Now and the board's two buttons keep their normal
+    // face over their hover face.
+    bool hoverFirst = c.mRow.mRows == 2 && c.mRow.mCols == 1;
+    for (const char* restFirst : {"IMAGE_LOAD_PLAYNOW", "IMAGE_DLG_MENU", "IMAGE_DLG_INSTANTREPLAY"})
+        hoverFirst = hoverFirst && std::strcmp(c.mRow.mName, restFirst) != 0;
     int state = hoverFirst ? c.mIndex + 1 : c.mIndex;
+    // The promotion's download buttons stand with their bottom 15 pixels below the window's: their face
+    // is the upper part of the picture, the rest clear (the buttons take the mouse only where opaque).
+    if (std::strstr(c.mRow.mName, "_DEMO_BTN") != nullptr) {
+        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 20}.Inset(3), c.mColour, c.mText, 1.0f, 0);
+        return;
+    }
     float k = state == 1 ? 1.3f : (state == 2 ? 0.8f : 1.0f);
     ButtonFace(c.mCanvas, c.mBox.Inset(3), c.mColour, c.mText, k, state == 2 ? 1.0f : 0.0f,
                state == 1 ? Rgba{1, 0.97f, 0.8f, 1} : GOLD);

@@ -68,7 +68,7 @@ struct Channel
 
 struct Library
 {
-    MusicMixer mMixer;
+    MusicMixer mMixer{"bass"};
     std::map<DWORD, Channel> mChannels;
     DWORD mNextHandle = 1;
     DWORD mBufferMs = 500;

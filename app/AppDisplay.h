@@ -58,6 +58,8 @@ public:
     virtual void Clear3DTrouble() = 0;
     // On the window's thread once a pass: a cursor move made on another thread reaches the screen.
     virtual void ShowPendingCursor() {}
+    // The desktop's size as the last Init found it; false before one or when the display cannot tell.
+    virtual bool GetDesktopSize(int& width, int& height) const { (void)width; (void)height; return false; }
     // Total and free display memory in bytes; false when the display cannot tell.
     virtual bool GetDisplayMemory(uint32_t& total, uint32_t& free) { (void)total; (void)free; return false; }
 

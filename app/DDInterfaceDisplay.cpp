@@ -162,6 +162,15 @@ void DDInterfaceDisplay::ShowPendingCursor()
     mInterface->ShowPendingCursor();
 }
 
+bool DDInterfaceDisplay::GetDesktopSize(int& width, int& height) const
+{
+    if (mInterface == nullptr || mInterface->mDesktopWidth <= 0 || mInterface->mDesktopHeight <= 0)
+        return false;
+    width = mInterface->mDesktopWidth;
+    height = mInterface->mDesktopHeight;
+    return true;
+}
+
 bool DDInterfaceDisplay::GetDisplayMemory(uint32_t& total, uint32_t& free)
 {
     if (mInterface->mDD == nullptr)

@@ -44,6 +44,7 @@ public:
     void ShowPendingCursor() override;
 
     bool GetDisplayMemory(uint32_t& total, uint32_t& free) override;
+    bool GetDesktopSize(int& width, int& height) const override;
     DDInterface* GetInterface() { return mInterface.get(); }
 
 private:

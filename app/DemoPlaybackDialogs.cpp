@@ -34,7 +34,10 @@ void DemoPlaybackDialog::Close()
 {
     mApp->mPaused = mWasPaused;
     mApp->ClearUpdateBacklog();
-    mApp->KillDialog(mId);
+    LumoAppBase* app = mApp;
+    app->KillDialog(mId);
+    // The player's pointer moved the hover while the dialog was up; the replay's pointer takes it back.
+    app->mWidgetManager->MouseMove(app->mLastMouseX, app->mLastMouseY);
 }
 
 DemoMarkerListDialog::DemoMarkerListDialog(LumoAppBase* app)

@@ -9,15 +9,24 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Lumo::IpcCache {
 
 namespace {
 
+// What a caller holds: bytes of our own, copied from or to the shared file. The cache process can shrink
+// that file at any time, and a caller reading or writing through the mapping itself would fault.
+struct View
+{
+    std::unique_ptr<Platform::SharedMapping> mMapping;
+    std::vector<uint8_t> mBytes;
+};
+
 struct State
 {
     CritSect mLock; // guards the view table and the link
-    std::map<const uint8_t*, std::unique_ptr<Platform::SharedMapping>> mViews;
+    std::map<const uint8_t*, View> mViews;
     std::unique_ptr<Platform::MessagePort> mPort;
     uint32_t mServerWindow = 0;
     int mAnswerTimeoutMs = 5000;
@@ -49,11 +58,24 @@ bool Fits(const std::string& path, const std::string& tag)
     return path.size() < REQUEST_PATH_SIZE && tag.size() < REQUEST_TAG_SIZE;
 }
 
-void WriteRequest(uint8_t* record, const std::string& path, const std::string& tag, uint32_t count)
+bool WriteRequest(const Platform::SharedMapping& request, const std::string& path, const std::string& tag,
+                  uint32_t count)
 {
+    uint8_t record[REQUEST_HEADER_SIZE] = {};
     std::memcpy(record, path.c_str(), path.size() + 1);
     std::memcpy(record + REQUEST_PATH_SIZE, tag.c_str(), tag.size() + 1);
     PutLE32(record + REQUEST_COUNT_OFFSET, count);
+    return request.Write(0, record, sizeof(record));
+}
+
+// Hands a store buffer's bytes to its shared file; false when it is not ours or the file was shrunk.
+bool FlushStore(const uint8_t* payload)
+{
+    State& state = GetState();
+    AutoCrit lock(state.mLock);
+    auto it = state.mViews.find(payload);
+    return it != state.mViews.end() && it->second.mMapping != nullptr &&
+           it->second.mMapping->Write(REQUEST_HEADER_SIZE, it->second.mBytes.data(), it->second.mBytes.size() - 1);
 }
 
 // Sends one request for this thread; false when there is no link (or it broke).
@@ -118,24 +140,29 @@ bool Fetch(uint32_t& byteCount, const std::string& path, const std::string& tag,
         return false;
     std::unique_ptr<Platform::SharedMapping> request =
         Platform::SharedMapping::Create(RequestName(), REQUEST_HEADER_SIZE);
-    if (request == nullptr)
+    if (request == nullptr || !WriteRequest(*request, path, tag, 0))
         return false;
-    WriteRequest(request->Data(), path, tag, 0);
     int32_t answer = 0;
     if (!Send(MESSAGE_FETCH, answer) || answer == 0)
         return false;
-    byteCount = GetLE32(request->Data() + REQUEST_COUNT_OFFSET);
+    uint8_t count[4];
+    if (!request->Read(REQUEST_COUNT_OFFSET, count, sizeof(count)))
+        return false;
+    byteCount = GetLE32(count);
+    if (byteCount == 0)
+        return false;
+    // The count comes from another process: a shared file shorter than it says is refused, and what it
+    // holds is copied out before anyone reads it.
     std::unique_ptr<Platform::SharedMapping> blob =
         Platform::SharedMapping::Open("LumoCacheData#" + std::to_string(answer), byteCount);
-    if (blob == nullptr || byteCount == 0)
+    View copy;
+    copy.mBytes.resize(byteCount);
+    if (blob == nullptr || !blob->Read(0, copy.mBytes.data(), byteCount))
         return false;
-    // The count comes from another process: never let a reader run past what is really mapped.
-    if (blob->Size() < byteCount)
-        byteCount = static_cast<uint32_t>(blob->Size());
-    view = blob->Data();
+    view = copy.mBytes.data();
     State& state = GetState();
     AutoCrit lock(state.mLock);
-    state.mViews[view] = std::move(blob);
+    state.mViews[view] = std::move(copy);
     return true;
 }
 
@@ -152,24 +179,23 @@ uint8_t* AllocStoreBuffer(const std::string& path, const std::string& tag, uint3
         return nullptr;
     std::unique_ptr<Platform::SharedMapping> request =
         Platform::SharedMapping::Create(RequestName(), REQUEST_HEADER_SIZE + size);
-    if (request == nullptr)
+    if (request == nullptr || !WriteRequest(*request, path, tag, size))
         return nullptr;
-    WriteRequest(request->Data(), path, tag, size);
-    uint8_t* payload = request->Data() + REQUEST_HEADER_SIZE;
+    View buffer;
+    buffer.mMapping = std::move(request);
+    buffer.mBytes.resize(size + 1); // one past the payload, so even an empty one has an address
+    uint8_t* payload = buffer.mBytes.data();
     State& state = GetState();
     AutoCrit lock(state.mLock);
-    state.mViews[payload] = std::move(request);
+    state.mViews[payload] = std::move(buffer);
     return payload;
 }
 
 bool CommitStore(uint8_t* payload)
 {
     State& state = GetState();
-    {
-        AutoCrit lock(state.mLock);
-        if (state.mViews.find(payload) == state.mViews.end())
-            return false;
-    }
+    if (!FlushStore(payload))
+        return false;
     int32_t answer = 0;
     if (!Send(MESSAGE_STORE, answer) || answer == -1) {
         // A refusing (or vanished) cache stays out of the way for the rest of the run.
@@ -189,7 +215,8 @@ void StoreText(const std::string& text, const std::string& path, const std::stri
         return;
     std::memcpy(payload, text.c_str(), text.size() + 1);
     int32_t answer;
-    Send(MESSAGE_STORE_TEXT, answer);
+    if (FlushStore(payload))
+        Send(MESSAGE_STORE_TEXT, answer);
     ReleaseStoreBuffer(payload);
 }
 

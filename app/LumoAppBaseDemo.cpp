@@ -218,6 +218,19 @@ void LumoAppBase::WriteDemoEndMark(Buffer& stream)
     stream.WriteNumBits(EVENT_FILLER, 5);
 }
 
+bool LumoAppBase::DemoEventDueNow()
+{
+    if (!mPlaying || mShutdown)
+        return false;
+    // The same reading as the player's, so whatever it would replay now counts as due.
+    if (mNeedHeader && (BitsLeft(mDemoBuffer) < static_cast<size_t>(HEADER_BITS_SHORT) || mDemoBuffer.AtEnd()))
+        return false;
+    if (mUpdateCount != mLastEventUpdate || !ReadDemoTimingBlock())
+        return false;
+    // A value event waits for the operation that reads it, which runs inside an update.
+    return mShortEvent || mEventCode < 11 || mEventCode > EVENT_SYNC_BUFFER;
+}
+
 void LumoAppBase::ProcessDemo()
 {
     if (!mPlaying || mShutdown)

@@ -131,8 +131,11 @@ bool LumoAppBase::Process(bool allowSleep)
             const int before = mUpdateCount;
             if (DoUpdateFrames())
                 RunOwedUpdates(perFrame, false);
-            if (mUpdateCount == before)
+            // Refused: the step ends, so the next one pumps messages and replays what is due.
+            if (mUpdateCount == before) {
+                mStepState = 3;
                 return true;
+            }
             const uint32_t now = Platform::GetTickMs();
             if (now - lastRedraw >= 1000 || mStepOnce) {
                 mStepOnce = false;
@@ -244,7 +247,9 @@ bool LumoAppBase::DoUpdateFrames()
         }
         if (mLoadingHandled != mRecordedLoadingDone)
             return false;
-        // A recorded event due at this update is replayed first (the input player).
+        // An update run past a due event would leave it behind for good: it is replayed first.
+        if (DemoEventDueNow())
+            return false;
     } else if (mLoadingFinished && !mLoadingHandled) {
         mLoadingHandled = true;
         mLoadingThrottle = false;

@@ -39,12 +39,20 @@ template <class U, class I, class H, class H2, class B8> struct SurfaceRowKernel
         H h = __builtin_convertvector(v, H);
         __builtin_memcpy(p, &h, sizeof h);
     }
+    // clang has only the constant-index shuffle; GCC has it from version 12 and the mask form before.
     static U Reverse(U v)
     {
+#if defined(__has_builtin) && __has_builtin(__builtin_shufflevector)
+        if constexpr (N == 4)
+            return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+        else
+            return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+#else
         if constexpr (N == 4)
             return __builtin_shuffle(v, I{3, 2, 1, 0});
         else
             return __builtin_shuffle(v, I{7, 6, 5, 4, 3, 2, 1, 0});
+#endif
     }
     static U Min(U a, U b) { return a < b ? a : b; }
 

@@ -160,7 +160,7 @@ protected:
     }
     bool HasDerivedData() const
     {
-        return (mNativeAlphaData != nullptr) | (mRLAlphaData != nullptr) | (mRLAdditiveData != nullptr);
+        return mNativeAlphaData != nullptr || mRLAlphaData != nullptr || mRLAdditiveData != nullptr;
     }
 
 private:

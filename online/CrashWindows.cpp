@@ -8,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
-#include <fstream>
 #include <thread>
 
 namespace Lumo {
@@ -34,17 +33,13 @@ std::wstring Widen(const std::string& text)
     return out;
 }
 
-// The recording goes along as it is on disk, past the recorder, and an unreadable one as no bytes.
+// The recording goes along as it is on disk, past the recorder; an unreadable one, or anything but a
+// file of ours (a link, a FIFO, a folder), as no bytes.
 std::string ReadRecording(const std::string& path)
 {
-    std::ifstream in(Platform::ResolvePath(path), std::ios::binary);
     std::string bytes;
-    char chunk[65536];
-    while (in && bytes.size() < MAX_RECORDING_BYTES) {
-        in.read(chunk, sizeof(chunk));
-        bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    }
-    return bytes.size() <= MAX_RECORDING_BYTES ? bytes : std::string();
+    Platform::ReadRegularFile(path, MAX_RECORDING_BYTES, bytes, true);
+    return bytes;
 }
 
 // What is sent: the report fields, product, version, the texts and, when it goes along, the recording.

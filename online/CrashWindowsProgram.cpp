@@ -7,7 +7,6 @@
 #include "platform/Window.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace Lumo {
 
@@ -18,6 +17,7 @@ constexpr uint32_t HAND_OFF_VERSION = 1;
 constexpr const char* HAND_OFF_FILE_NAME = "crashwindows.dat";
 
 std::vector<std::string> gProgramArguments;
+std::string gConfiguredReportHost;
 
 void PutText(Buffer& out, const std::string& text)
 {
@@ -98,23 +98,38 @@ std::string HandOffPath()
 
 bool ReadHandOffFile(const std::string& path, std::string& bytes)
 {
-    // Our own file in our own data folder: a link in its place is not ours.
-    if ((Platform::GetFileAttributes(path) & Platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    // Our own file in our own data folder: a link, a FIFO or another user's file in its place is not ours.
     // Four texts at the cap plus the fields bound what a hand-off can hold.
-    const size_t limit = 8 * MAX_HAND_OFF_TEXT;
-    char chunk[65536];
-    while (in && bytes.size() <= limit) {
-        in.read(chunk, sizeof(chunk));
-        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return Platform::ReadRegularFile(path, 8 * MAX_HAND_OFF_TEXT, bytes, true);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The hand-off names what "Send Report" uploads and where to: only the recording the crash wrote, beside
+// the hand-off in the data folder, and only the host this program is configured with.
+void KeepOnlyTrusted(const std::string& handOffPath, CrashHandOff& handOff)
+{
+    const std::string& recording = handOff.mRecordingPath;
+    const std::string folder = FolderOf(recording);
+    const std::string name = recording.substr(folder.size());
+    const bool plainName = !name.empty() && name != "." && name != ".." && name.find('\\') == std::string::npos;
+    const bool isRecording = name.size() > 4 && name.compare(name.size() - 4, 4, ".dmo") == 0;
+    if (!handOff.mAttachRecording || !plainName || !isRecording || folder.empty() ||
+        folder != FolderOf(handOffPath)) {
+        handOff.mAttachRecording = false;
+        handOff.mRecordingPath.clear();
     }
-    return bytes.size() <= limit;
+    if (handOff.mSettings.mReportHost != gConfiguredReportHost)
+        handOff.mSettings.mReportHost.clear();
 }
 
 } // namespace
+
+void SetConfiguredCrashReportHost(const std::string& host) { gConfiguredReportHost = host; }
 
 std::string FormatCrashHandOff(const CrashHandOff& handOff)
 {
@@ -208,12 +223,14 @@ bool RunCrashWindowsProgramIfAsked(int argc, char** argv, int& exitCode)
     const std::string path = argv[2];
     std::string bytes;
     CrashHandOff handOff;
-    // Only a file that reads as a hand-off is ours to delete.
-    const bool read = ReadHandOffFile(path, bytes) && ParseCrashHandOff(bytes, handOff);
+    // Only a file of ours, by the hand-off's own name, that reads as a hand-off is ours to delete.
+    const bool named = path.substr(FolderOf(path).size()) == HAND_OFF_FILE_NAME;
+    const bool read = named && ReadHandOffFile(path, bytes) && ParseCrashHandOff(bytes, handOff);
     exitCode = read ? 0 : 1;
     if (!read)
         return true;
     Platform::DeleteFile(path);
+    KeepOnlyTrusted(path, handOff);
     CrashReportState& state = GetCrashReportState();
     state.mText = handOff.mReport;
     state.mTitle = handOff.mTitle;

@@ -35,6 +35,10 @@ void RunCrashWindowsInOwnProcess(const std::string& report, const std::string& t
 // Arguments added after the hand-off file's path (tests pass their own program's options).
 void SetCrashWindowsProgramArguments(std::vector<std::string> arguments);
 
+// The host crash reports go to, as this program is configured; a hand-off naming another is not offered
+// for sending. Set before RunCrashWindowsProgramIfAsked (empty, the default: no report is sent).
+void SetConfiguredCrashReportHost(const std::string& host);
+
 // Called first thing in main: when the program was started for the crash windows, shows them from the
 // hand-off (which it then deletes), sets the exit code and returns true.
 bool RunCrashWindowsProgramIfAsked(int argc, char** argv, int& exitCode);

@@ -1,12 +1,12 @@
 #include "platform/Direct3D.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/DirectDrawState.h"
+#include "raster/TriRaster.h"
 
 namespace Platform {
 
@@ -14,19 +14,40 @@ namespace {
 
 Direct3DFaults gD3DFaults;
 
-// What SDL's software renderer takes without a limit of its own.
+// The largest texture the device takes.
 constexpr uint32_t DEFAULT_MAX_TEXTURE = 2048;
 
-uint32_t PixelFormatEnum(const DDPixelFormat& format)
+// The rasterizer's code for a target layout, 0 for one it does not draw.
+int TargetFormat(const DDPixelFormat& f)
 {
-    return SDL_MasksToPixelFormatEnum(static_cast<int>(format.mRGBBitCount), format.mRBitMask,
-                                      format.mGBitMask, format.mBBitMask, 0);
+    if (f.mRGBBitCount == 32 && f.mRBitMask == 0xFF0000 && f.mGBitMask == 0xFF00 && f.mBBitMask == 0xFF)
+        return (f.mFlags & DDPF_ALPHAPIXELS) && f.mRGBAlphaBitMask == 0xFF000000u ? Lumo::TRI_FORMAT_ARGB8888
+                                                                                  : Lumo::TRI_FORMAT_RGB888;
+    if (f.mRGBBitCount == 16 && f.mRBitMask == 0xF800 && f.mGBitMask == 0x07E0 && f.mBBitMask == 0x1F)
+        return Lumo::TRI_FORMAT_RGB565;
+    if (f.mRGBBitCount == 16 && f.mRBitMask == 0x7C00 && f.mGBitMask == 0x03E0 && f.mBBitMask == 0x1F)
+        return Lumo::TRI_FORMAT_RGB555;
+    return 0;
 }
 
-SDL_Color ToSDLColor(uint32_t argb)
+Lumo::Color ToColor(uint32_t argb)
 {
-    return SDL_Color{static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
-                     static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
+    return Lumo::Color(static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF),
+                       static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
+}
+
+// The white texel an untextured draw in colours per vertex samples.
+const uint32_t WHITE_TEXEL = 0xFFFFFFFFu;
+
+// Saturating per-channel sums of 0x00RRGGBB words.
+uint32_t AddChannels(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t sum = (a >> shift & 0xFF) + (b >> shift & 0xFF);
+        out |= std::min(sum, 255u) << shift;
+    }
+    return out;
 }
 
 // One texel of a texture surface as 0xAARRGGBB; a format without alpha is opaque.
@@ -94,24 +115,20 @@ int32_t Direct3DDevice::Attach(DirectDrawSurface* target)
         return DDERR_SURFACELOST;
     if (target == mTarget)
         return D3D_OK;
-    uint32_t format = PixelFormatEnum(target->mFormat);
-    if (format == SDL_PIXELFORMAT_UNKNOWN || target->BytesPerPixel() < 2)
+    // Layouts the rasterizer has no store for (24-bit RGB) are drawn through a 32-bit layer.
+    int format = TargetFormat(target->mFormat);
+    if (target->BytesPerPixel() < 2 || (target->mFormat.mFlags & DDPF_RGB) == 0)
         return DDERR_INVALIDPIXELFORMAT;
+    static const bool tableReady = (Lumo::TriRaster::InitSpanTable(), Lumo::TriRaster::SetSpanEntry(), true);
+    (void)tableReady;
     Detach();
-    mTargetView = SDL_CreateRGBSurfaceWithFormatFrom(target->mPixels.data(), target->mWidth, target->mHeight,
-                                                     static_cast<int>(target->mFormat.mRGBBitCount),
-                                                     target->mPitch, format);
-    if (!mTargetView)
-        return D3DERR_DEVICECREATE;
-    mRenderer = SDL_CreateSoftwareRenderer(mTargetView);
-    if (!mRenderer) {
-        SDL_FreeSurface(mTargetView);
-        mTargetView = nullptr;
-        return D3DERR_DEVICECREATE;
-    }
     target->AddRef();
     mTarget = target;
-    mTarget->mFinishDrawing = [this] { FlushDrawing(); };
+    mTargetFormat = format;
+    mViewLeft = 0;
+    mViewTop = 0;
+    mViewRight = target->mWidth;
+    mViewBottom = target->mHeight;
     return D3D_OK;
 }
 
@@ -127,27 +144,11 @@ void Direct3DDevice::Detach()
         surface->Release();
     }
     mTextures.clear();
-    if (mRenderer) {
-        SDL_RenderFlush(mRenderer);
-        SDL_DestroyRenderer(mRenderer); // frees its textures
-        mRenderer = nullptr;
-    }
-    if (mTargetView) {
-        SDL_FreeSurface(mTargetView);
-        mTargetView = nullptr;
-    }
     if (mTarget) {
-        mTarget->mFinishDrawing = nullptr;
         mTarget->Release();
         mTarget = nullptr;
     }
     mInScene = false;
-}
-
-void Direct3DDevice::FlushDrawing()
-{
-    if (mRenderer)
-        SDL_RenderFlush(mRenderer);
 }
 
 // Textures whose surfaces nobody but the device holds any more are of no further use.
@@ -155,7 +156,6 @@ void Direct3DDevice::DropUnusedTextures()
 {
     for (auto it = mTextures.begin(); it != mTextures.end();) {
         if (it->first->RefCount() == 1 && it->first != mTexture) {
-            SDL_DestroyTexture(it->second.mTexture);
             if (it->second.mPalette)
                 it->second.mPalette->Release();
             it->first->Release();
@@ -171,10 +171,7 @@ int32_t Direct3DDevice::GetCaps(D3DDeviceDesc7* desc)
     if (!desc)
         return D3DERR_INVALIDCALL;
     *desc = D3DDeviceDesc7{};
-    SDL_RendererInfo info{};
     uint32_t maxSize = DEFAULT_MAX_TEXTURE;
-    if (mRenderer && SDL_GetRendererInfo(mRenderer, &info) == 0 && info.max_texture_width > 0)
-        maxSize = static_cast<uint32_t>(std::min(info.max_texture_width, info.max_texture_height));
     if (gD3DFaults.mMaxTextureSize >= 0)
         maxSize = static_cast<uint32_t>(gD3DFaults.mMaxTextureSize);
     desc->mMinTextureWidth = 1;
@@ -203,30 +200,49 @@ int32_t Direct3DDevice::EnumTextureFormats(D3DEnumPixelFormatsCallback callback,
 
 int32_t Direct3DDevice::SetViewport(const D3DViewport7* viewport)
 {
-    if (!viewport || !mRenderer)
+    if (!viewport || !mTarget)
         return D3DERR_INVALIDCALL;
-    SDL_Rect rect{static_cast<int>(viewport->mX), static_cast<int>(viewport->mY),
-                  static_cast<int>(viewport->mWidth), static_cast<int>(viewport->mHeight)};
-    return SDL_RenderSetViewport(mRenderer, &rect) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    int64_t right = int64_t(viewport->mX) + viewport->mWidth;
+    int64_t bottom = int64_t(viewport->mY) + viewport->mHeight;
+    if (right > mTarget->mWidth || bottom > mTarget->mHeight)
+        return D3DERR_INVALIDCALL;
+    mViewLeft = static_cast<int32_t>(viewport->mX);
+    mViewTop = static_cast<int32_t>(viewport->mY);
+    mViewRight = static_cast<int32_t>(right);
+    mViewBottom = static_cast<int32_t>(bottom);
+    return D3D_OK;
 }
 
 int32_t Direct3DDevice::Clear(uint32_t count, const DDRect* rects, uint32_t flags, uint32_t color, float,
                               uint32_t)
 {
-    if (!mRenderer || (count > 0 && !rects))
+    if (!mTarget || (count > 0 && !rects))
         return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_TARGET) == 0)
         return D3D_OK;
-    SDL_Color c = ToSDLColor(color);
-    SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, c.a);
-    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+    if (mTarget->CheckUsable() != DD_OK)
+        return DDERR_SURFACELOST;
+    uint32_t pixel = RGBToPixel(color & 0xFFFFFF, mTarget->mFormat);
+    if (mTarget->mFormat.mFlags & DDPF_ALPHAPIXELS)
+        pixel |= (color >> 24) * 0x01010101u & mTarget->mFormat.mRGBAlphaBitMask;
+    auto fill = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, mTarget->mWidth);
+        bottom = std::min(bottom, mTarget->mHeight);
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* row = mTarget->Row(y);
+            if (mTarget->BytesPerPixel() == 4)
+                std::fill_n(reinterpret_cast<uint32_t*>(row) + left, right - left, pixel);
+            else
+                std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left, static_cast<uint16_t>(pixel));
+        }
+    };
     if (count == 0)
-        return SDL_RenderClear(mRenderer) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
-    for (uint32_t i = 0; i < count; ++i) {
-        SDL_Rect r{rects[i].mLeft, rects[i].mTop, rects[i].mRight - rects[i].mLeft,
-                   rects[i].mBottom - rects[i].mTop};
-        SDL_RenderFillRect(mRenderer, &r);
-    }
+        fill(0, 0, mTarget->mWidth, mTarget->mHeight);
+    for (uint32_t i = 0; i < count; ++i)
+        fill(rects[i].mLeft, rects[i].mTop, rects[i].mRight, rects[i].mBottom);
+    ++mTarget->mContentVersion;
     return D3D_OK;
 }
 
@@ -247,7 +263,7 @@ int32_t Direct3DDevice::BeginScene()
 {
     if (mInScene)
         return D3DERR_SCENE_IN_SCENE;
-    if (!mRenderer)
+    if (!mTarget)
         return D3DERR_INVALIDCALL;
     mInScene = true;
     return D3D_OK;
@@ -258,7 +274,6 @@ int32_t Direct3DDevice::EndScene()
     if (!mInScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
     mInScene = false;
-    FlushDrawing();
     DropUnusedTextures();
     return D3D_OK;
 }
@@ -311,65 +326,72 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
 
 // (source alpha, inverse source alpha) blends and (source alpha, one) adds; a source blend of one is taken
 // as source alpha, which is the same for the opaque sources that use it.
-int Direct3DDevice::CurrentBlendMode() const
+Direct3DDevice::Blend Direct3DDevice::CurrentBlend() const
 {
     auto state = [this](uint32_t s, uint32_t fallback) {
         auto it = mRenderStates.find(s);
         return it != mRenderStates.end() ? it->second : fallback;
     };
     if (!state(D3DRENDERSTATE_ALPHABLENDENABLE, 0))
-        return SDL_BLENDMODE_NONE;
+        return Blend::Replace;
     uint32_t src = state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
     uint32_t dest = state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
     if (dest == D3DBLEND_ONE)
-        return SDL_BLENDMODE_ADD;
+        return Blend::Add;
     if (dest == D3DBLEND_ZERO && src == D3DBLEND_ONE)
-        return SDL_BLENDMODE_NONE;
-    return SDL_BLENDMODE_BLEND;
+        return Blend::Replace;
+    return Blend::Over;
 }
 
-// The SDL texture of the current texture surface, converted again when its pixels or palette changed, with
-// the blend and scale modes of the current states.
-SDL_Texture* Direct3DDevice::CurrentTexture()
+bool Direct3DDevice::Linear() const
 {
-    if (!mTexture || !mRenderer)
+    auto filter = mStageStates.find(D3DTSS_MAGFILTER);
+    return filter != mStageStates.end() && filter->second == D3DTFG_LINEAR;
+}
+
+// The 32-bit copy of the current texture surface, converted again when its pixels or palette changed.
+const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
+{
+    if (!mTexture)
         return nullptr;
     DirectDrawSurface& surface = *mTexture;
     auto [it, fresh] = mTextures.try_emplace(&surface);
     TextureCopy& copy = it->second;
-    if (fresh) {
+    if (fresh)
         surface.AddRef();
-        copy.mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                          surface.mWidth, surface.mHeight);
-        copy.mVersion = surface.mContentVersion - 1;
-    }
-    if (!copy.mTexture)
-        return nullptr;
     uint32_t paletteVersion = surface.mPalette ? surface.mPalette->Version() : 0;
     if (fresh || copy.mVersion != surface.mContentVersion || copy.mPalette != surface.mPalette ||
         copy.mPaletteVersion != paletteVersion) {
-        FlushDrawing();
-        std::vector<uint32_t> argb(static_cast<size_t>(surface.mWidth) *
-                                   static_cast<size_t>(surface.mHeight));
+        const size_t width = static_cast<size_t>(surface.mWidth);
+        copy.mPixels.resize(width * static_cast<size_t>(surface.mHeight));
         uint32_t entries[256] = {};
         bool indexed = (surface.mFormat.mFlags & DDPF_PALETTEINDEXED8) != 0;
         if (indexed && surface.mPalette)
             surface.mPalette->GetEntries(0, 256, entries);
-        for (int y = 0; y < surface.mHeight; ++y)
-            for (int x = 0; x < surface.mWidth; ++x) {
-                uint32_t texel = surface.ReadPixel(x, y);
-                uint32_t value;
-                if (indexed) {
-                    // Palette entries are red, green, blue and flags bytes; the flags carry the alpha.
-                    uint32_t e = entries[texel & 0xFF];
-                    value = (e & 0xFF000000) | (e & 0xFF) << 16 | (e & 0xFF00) | (e >> 16 & 0xFF);
-                } else {
-                    value = TexelToARGB(texel, surface.mFormat);
+        bool argb = surface.mFormat.mRGBBitCount == 32 && (surface.mFormat.mFlags & DDPF_ALPHAPIXELS) &&
+                    surface.mFormat.mRBitMask == 0xFF0000 && surface.mFormat.mGBitMask == 0xFF00 &&
+                    surface.mFormat.mBBitMask == 0xFF && surface.mFormat.mRGBAlphaBitMask == 0xFF000000u;
+        uint32_t alphaAnd = 0xFFFFFFFFu;
+        for (int y = 0; y < surface.mHeight; ++y) {
+            uint32_t* out = copy.mPixels.data() + static_cast<size_t>(y) * width;
+            if (argb) {
+                std::memcpy(out, surface.Row(y), width * 4);
+            } else {
+                for (int x = 0; x < surface.mWidth; ++x) {
+                    uint32_t texel = surface.ReadPixel(x, y);
+                    if (indexed) {
+                        // Palette entries are red, green, blue and flags bytes; the flags carry the alpha.
+                        uint32_t e = entries[texel & 0xFF];
+                        out[x] = (e & 0xFF000000) | (e & 0xFF) << 16 | (e & 0xFF00) | (e >> 16 & 0xFF);
+                    } else {
+                        out[x] = TexelToARGB(texel, surface.mFormat);
+                    }
                 }
-                argb[static_cast<size_t>(y) * static_cast<size_t>(surface.mWidth) + static_cast<size_t>(x)] =
-                    value;
             }
-        SDL_UpdateTexture(copy.mTexture, nullptr, argb.data(), surface.mWidth * 4);
+            for (int x = 0; x < surface.mWidth; ++x)
+                alphaAnd &= out[x];
+        }
+        copy.mHasAlpha = (alphaAnd >> 24) != 0xFF;
         copy.mVersion = surface.mContentVersion;
         copy.mPaletteVersion = paletteVersion;
         if (surface.mPalette)
@@ -378,19 +400,7 @@ SDL_Texture* Direct3DDevice::CurrentTexture()
             copy.mPalette->Release();
         copy.mPalette = surface.mPalette;
     }
-    // SDL applies a texture's new modes to draws already queued: those go out first.
-    int blend = CurrentBlendMode();
-    auto filter = mStageStates.find(D3DTSS_MAGFILTER);
-    int scale = filter != mStageStates.end() && filter->second == D3DTFG_LINEAR ? SDL_ScaleModeLinear
-                                                                                : SDL_ScaleModeNearest;
-    if (copy.mBlendMode != blend || copy.mScaleMode != scale) {
-        FlushDrawing();
-        SDL_SetTextureBlendMode(copy.mTexture, static_cast<SDL_BlendMode>(blend));
-        SDL_SetTextureScaleMode(copy.mTexture, static_cast<SDL_ScaleMode>(scale));
-        copy.mBlendMode = blend;
-        copy.mScaleMode = scale;
-    }
-    return copy.mTexture;
+    return &copy;
 }
 
 int32_t Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const D3DTLVertex* vertices,
@@ -415,117 +425,217 @@ int32_t Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, cons
     }
 }
 
-// Copies take their colour from the texture's modulation, triangles from their vertices.
-void Direct3DDevice::SetModulation(SDL_Texture* texture, SDL_Color c)
+// What one draw call hands to the rasterizer: the blend, the texture (a white texel when there is none),
+// one colour for every vertex or colours per vertex, and the filter.
+struct Direct3DDevice::DrawState
 {
-    uint8_t r, g, b, a;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    if (r != c.r || g != c.g || b != c.b || a != c.a) {
-        FlushDrawing(); // the new modulation would reach queued draws too
-        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(texture, c.a);
-    }
-}
-
-// A strip of four that is an upright rectangle of whole texels and pixels in one colour is a copy: SDL's copy
-// maps texels to pixels exactly, where its triangles drift by a texel across a span.
-bool Direct3DDevice::CopyRectangle(const D3DTLVertex* v, float shift, SDL_Texture* texture)
-{
-    bool upright = v[0].mX == v[1].mX && v[2].mX == v[3].mX && v[0].mY == v[2].mY && v[1].mY == v[3].mY &&
-                   v[0].mU == v[1].mU && v[2].mU == v[3].mU && v[0].mV == v[2].mV && v[1].mV == v[3].mV &&
-                   v[0].mColor == v[1].mColor && v[0].mColor == v[2].mColor && v[0].mColor == v[3].mColor;
-    if (!upright || v[0].mX == v[2].mX || v[0].mY == v[1].mY || v[0].mU == v[2].mU || v[0].mV == v[1].mV)
-        return false;
-    int width = 0, height = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
-    float u0 = v[0].mU * static_cast<float>(width), u1 = v[2].mU * static_cast<float>(width);
-    float t0 = v[0].mV * static_cast<float>(height), t1 = v[1].mV * static_cast<float>(height);
-    auto whole = [](float f) { return std::fabs(f - std::round(f)) < 1e-3f; };
-    if (!whole(u0) || !whole(u1) || !whole(t0) || !whole(t1))
-        return false;
-    SDL_Rect source{
-        static_cast<int>(std::round(std::min(u0, u1))), static_cast<int>(std::round(std::min(t0, t1))),
-        static_cast<int>(std::round(std::fabs(u1 - u0))), static_cast<int>(std::round(std::fabs(t1 - t0)))};
-    if (source.x < 0 || source.y < 0 || source.x + source.w > width || source.y + source.h > height)
-        return false;
-    SDL_FRect dest{std::min(v[0].mX, v[2].mX) + shift, std::min(v[0].mY, v[1].mY) + shift,
-                   std::fabs(v[2].mX - v[0].mX), std::fabs(v[1].mY - v[0].mY)};
-    // Only whole pixels: SDL would round a copy to them, where a triangle samples where it lies.
-    if (!whole(dest.x) || !whole(dest.y) || !whole(dest.w) || !whole(dest.h))
-        return false;
-    int flip = SDL_FLIP_NONE;
-    if ((v[2].mX > v[0].mX) != (u1 > u0))
-        flip |= SDL_FLIP_HORIZONTAL;
-    if ((v[1].mY > v[0].mY) != (t1 > t0))
-        flip |= SDL_FLIP_VERTICAL;
-    SetModulation(texture, ToSDLColor(v[0].mColor));
-    if (flip == SDL_FLIP_NONE)
-        return SDL_RenderCopyF(mRenderer, texture, &source, &dest) == 0;
-    return SDL_RenderCopyExF(mRenderer, texture, &source, &dest, 0.0, nullptr,
-                             static_cast<SDL_RendererFlip>(flip)) == 0;
-}
+    Blend mBlend = Blend::Over;
+    Lumo::TriTexture mTexture;
+    Lumo::Color mTint = Lumo::Color::White;
+    bool mVertexColors = false;
+    bool mSmooth = false;
+};
 
 int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count)
 {
     if (count < 3)
         return D3D_OK;
-    // Direct3D 7 puts a pixel's centre on its integer coordinates, SDL half a pixel further on.
-    float shift = gD3DFaults.mMisplaceHalfPixel ? 0.0f : 0.5f;
-    std::vector<SDL_Vertex> converted(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const D3DTLVertex& v = vertices[i];
-        converted[i] =
-            SDL_Vertex{SDL_FPoint{v.mX + shift, v.mY + shift}, ToSDLColor(v.mColor), SDL_FPoint{v.mU, v.mV}};
-    }
-    std::vector<int> indices;
-    if (type == D3DPT_TRIANGLELIST) {
-        indices.resize(count / 3 * 3);
-        for (size_t i = 0; i < indices.size(); ++i)
-            indices[i] = static_cast<int>(i);
-    } else {
-        for (uint32_t i = 2; i < count; ++i) {
-            bool strip = type == D3DPT_TRIANGLESTRIP;
-            int first = strip ? static_cast<int>(i - 2) : 0;
-            indices.insert(indices.end(), {first, static_cast<int>(i - 1), static_cast<int>(i)});
-        }
-    }
-    SDL_Texture* texture = CurrentTexture();
+    if (mTarget->CheckUsable() != DD_OK)
+        return DDERR_SURFACELOST;
+    DrawState state;
+    state.mBlend = CurrentBlend();
+    const TextureCopy* texture = CurrentTexture();
     if (mTexture && !texture)
         return D3DERR_INVALIDCALL;
-    if (!texture)
-        SDL_SetRenderDrawBlendMode(mRenderer, static_cast<SDL_BlendMode>(CurrentBlendMode()));
-    else if (type == D3DPT_TRIANGLESTRIP && count == 4 && CopyRectangle(vertices, shift, texture))
-        return D3D_OK;
-    else
-        SetModulation(texture, SDL_Color{255, 255, 255, 255});
-    int result = SDL_RenderGeometry(mRenderer, texture, converted.data(), static_cast<int>(count),
-                                    indices.data(), static_cast<int>(indices.size()));
-    return result == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    bool translucent = texture ? texture->mHasAlpha : false;
+    state.mTexture = texture ? Lumo::TriTexture{texture->mPixels.data(), mTexture->mWidth, mTexture->mHeight, false}
+                             : Lumo::TriTexture{&WHITE_TEXEL, 1, 1, false};
+    state.mSmooth = texture && Linear();
+    // Direct3D 7 puts a pixel's centre on its integer coordinates, as the rasterizer does.
+    const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
+    const bool replace = state.mBlend == Blend::Replace;
+    uint32_t first = vertices[0].mColor | (replace ? 0xFF000000u : 0);
+    std::vector<Lumo::TriVertex> converted(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const D3DTLVertex& v = vertices[i];
+        uint32_t color = v.mColor | (replace ? 0xFF000000u : 0);
+        state.mVertexColors = state.mVertexColors || color != first;
+        translucent = translucent || (color >> 24) != 0xFF;
+        converted[i] = Lumo::TriVertex{v.mX + shift, v.mY + shift, texture ? v.mU : 0.0f, texture ? v.mV : 0.0f,
+                                       color};
+    }
+    // An untextured draw in one colour samples that colour itself, exactly; a texture is tinted by it.
+    if (!state.mVertexColors && texture)
+        state.mTint = ToColor(first);
+    else if (!state.mVertexColors)
+        state.mTexture.mPixels = &(mFlatTexel = first);
+    state.mTexture.mHasAlpha = !replace && translucent;
+
+    if (type == D3DPT_TRIANGLESTRIP) {
+        DrawStrip(state, converted.data(), static_cast<int>(count));
+    } else if (type == D3DPT_TRIANGLELIST) {
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            DrawStrip(state, &converted[i], 3);
+    } else if (count == 4) {
+        // A fan of four is the strip 1, 0, 2, 3.
+        Lumo::TriVertex strip[4] = {converted[1], converted[0], converted[2], converted[3]};
+        DrawStrip(state, strip, 4);
+    } else {
+        for (uint32_t i = 2; i < count; ++i) {
+            Lumo::TriVertex triangle[3] = {converted[0], converted[i - 1], converted[i]};
+            DrawStrip(state, triangle, 3);
+        }
+    }
+    ++mTarget->mContentVersion;
+    return D3D_OK;
 }
 
+void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int count)
+{
+    const auto* verts = static_cast<const Lumo::TriVertex*>(vertices);
+    if (state.mBlend == Blend::Add || mTargetFormat == 0) {
+        LayerStrip(state, verts, count);
+        return;
+    }
+    Lumo::Rect view(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop);
+    Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &state.mTexture, mTarget->mPixels.data(),
+                               static_cast<uint32_t>(mTarget->mPitch), mTargetFormat, state.mSmooth,
+                               state.mVertexColors, true);
+}
+
+// A strip through a 32-bit layer over its bounds. An additive draw blends over black there, and the layer
+// then adds onto the target channel by channel with saturation: the source's alpha scales it on the way,
+// as (source alpha, one) asks. A target of a layout the rasterizer cannot store is copied into the layer,
+// drawn there and copied back.
+void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, int count)
+{
+    const auto* verts = static_cast<const Lumo::TriVertex*>(vertices);
+    float minX = verts[0].mX, maxX = verts[0].mX, minY = verts[0].mY, maxY = verts[0].mY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, verts[i].mX);
+        maxX = std::max(maxX, verts[i].mX);
+        minY = std::min(minY, verts[i].mY);
+        maxY = std::max(maxY, verts[i].mY);
+    }
+    if (!(minX <= maxX) || !(minY <= maxY))
+        return;
+    auto bound = [](float value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    const int32_t left = bound(std::floor(minX), mViewLeft, mViewRight);
+    const int32_t top = bound(std::floor(minY), mViewTop, mViewBottom);
+    const int32_t right = bound(std::ceil(maxX) + 1, mViewLeft, mViewRight);
+    const int32_t bottom = bound(std::ceil(maxY) + 1, mViewTop, mViewBottom);
+    if (left >= right || top >= bottom)
+        return;
+    const int width = right - left;
+    const int height = bottom - top;
+    const bool add = state.mBlend == Blend::Add;
+    const DDPixelFormat& format = mTarget->mFormat;
+    const int bytes = mTarget->BytesPerPixel();
+    auto pixelAt = [&](uint8_t* row, int x) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<uint32_t>(row[x * bytes + i]) << (8 * i);
+        return value;
+    };
+    auto store = [&](uint8_t* row, int x, uint32_t value) {
+        for (int i = 0; i < bytes; ++i)
+            row[x * bytes + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    mLayer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (!add)
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = mTarget->Row(top + y);
+            for (int x = 0; x < width; ++x)
+                mLayer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    PixelToRGB(pixelAt(row, left + x), format);
+        }
+    std::vector<Lumo::TriVertex> moved(verts, verts + count);
+    for (Lumo::TriVertex& v : moved) {
+        v.mX -= static_cast<float>(left);
+        v.mY -= static_cast<float>(top);
+    }
+    Lumo::TriTexture texture = state.mTexture;
+    texture.mHasAlpha = texture.mHasAlpha || add;
+    Lumo::TriRaster::DrawStrip(Lumo::Rect(0, 0, width, height), state.mTint, moved.data(), count, &texture,
+                               mLayer.data(), static_cast<uint32_t>(width) * 4, Lumo::TRI_FORMAT_RGB888,
+                               state.mSmooth, state.mVertexColors, true);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* row = mTarget->Row(top + y);
+        if (add && bytes == 4 && mTargetFormat != 0) {
+            // Byte by byte with saturation, the layer's alpha bytes cleared so the target keeps its own:
+            // loops the compiler turns into vector adds.
+            for (int x = 0; x < width; ++x)
+                layer[x] &= 0xFFFFFFu;
+            const auto* drawn = reinterpret_cast<const uint8_t*>(layer);
+            uint8_t* target = row + static_cast<size_t>(left) * 4;
+            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+                unsigned sum = static_cast<unsigned>(target[i]) + drawn[i];
+                target[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            }
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint32_t drawn = layer[x] & 0xFFFFFF;
+            if (!add) {
+                store(row, left + x, RGBToPixel(drawn, format));
+            } else if (drawn != 0) {
+                uint32_t p = pixelAt(row, left + x);
+                uint32_t kept = p & ~(format.mRBitMask | format.mGBitMask | format.mBBitMask);
+                store(row, left + x, kept | RGBToPixel(AddChannels(PixelToRGB(p, format), drawn), format));
+            }
+        }
+    }
+}
+
+// Each segment is a quad one pixel across its minor axis, from end pixel to end pixel, so it covers the
+// pixels a stepped line would.
 int32_t Direct3DDevice::DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count)
 {
     if (count < 2)
         return D3D_OK;
+    if (mTarget->CheckUsable() != DD_OK)
+        return DDERR_SURFACELOST;
     // A line's points are pixel centres already; the misplacing knob moves them like the triangles.
-    float shift = gD3DFaults.mMisplaceHalfPixel ? 0.0f : 0.5f;
-    auto point = [&](const D3DTLVertex& v) {
-        return SDL_Point{static_cast<int>(std::floor(v.mX + shift)),
-                         static_cast<int>(std::floor(v.mY + shift))};
+    const float shift = gD3DFaults.mMisplaceHalfPixel ? 0.0f : 0.5f;
+    DrawState state;
+    state.mBlend = CurrentBlend();
+    const bool replace = state.mBlend == Blend::Replace;
+    uint32_t color = vertices[0].mColor | (replace ? 0xFF000000u : 0);
+    mFlatTexel = color;
+    state.mTexture = Lumo::TriTexture{&mFlatTexel, 1, 1, !replace && (color >> 24) != 0xFF};
+    auto segment = [&](const D3DTLVertex& a, const D3DTLVertex& b) {
+        float x0 = std::floor(a.mX + shift), y0 = std::floor(a.mY + shift);
+        float x1 = std::floor(b.mX + shift), y1 = std::floor(b.mY + shift);
+        bool acrossX = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+        if (acrossX ? x1 < x0 : y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        Lumo::TriVertex quad[4];
+        if (acrossX) {
+            quad[0] = {x0 - 0.5f, y0 - 0.5f, 0, 0, color};
+            quad[1] = {x0 - 0.5f, y0 + 0.5f, 0, 0, color};
+            quad[2] = {x1 + 0.5f, y1 - 0.5f, 0, 0, color};
+            quad[3] = {x1 + 0.5f, y1 + 0.5f, 0, 0, color};
+        } else {
+            quad[0] = {x0 - 0.5f, y0 - 0.5f, 0, 0, color};
+            quad[1] = {x0 + 0.5f, y0 - 0.5f, 0, 0, color};
+            quad[2] = {x1 - 0.5f, y1 + 0.5f, 0, 0, color};
+            quad[3] = {x1 + 0.5f, y1 + 0.5f, 0, 0, color};
+        }
+        DrawStrip(state, quad, 4);
     };
-    SDL_Color c = ToSDLColor(vertices[0].mColor);
-    SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, c.a);
-    SDL_SetRenderDrawBlendMode(mRenderer, static_cast<SDL_BlendMode>(CurrentBlendMode()));
-    std::vector<SDL_Point> points;
-    for (uint32_t i = 0; i < count; ++i)
-        points.push_back(point(vertices[i]));
-    if (type == D3DPT_LINESTRIP)
-        return SDL_RenderDrawLines(mRenderer, points.data(), static_cast<int>(points.size())) == 0
-                   ? D3D_OK
-                   : D3DERR_INVALIDCALL;
-    for (size_t i = 0; i + 1 < points.size(); i += 2)
-        SDL_RenderDrawLine(mRenderer, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    if (type == D3DPT_LINESTRIP) {
+        for (uint32_t i = 0; i + 1 < count; ++i)
+            segment(vertices[i], vertices[i + 1]);
+    } else {
+        for (uint32_t i = 0; i + 1 < count; i += 2)
+            segment(vertices[i], vertices[i + 1]);
+    }
+    ++mTarget->mContentVersion;
     return D3D_OK;
 }
 

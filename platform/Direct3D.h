@@ -1,20 +1,15 @@
 #pragma once
-// Direct3D 7 as a device over an SDL renderer. The device draws into a DirectDraw surface of the layer (its
-// render target) through SDL's software renderer on an SDL surface that shares the target's pixels, so a
-// lock or a blit of the target reads what was drawn. Textures are DirectDraw surfaces with a texture pixel
-// format (8888, 4444, 565 or 8-bit palette indices); their pixels stay the CPU copy and are converted into
-// an SDL texture when a draw first uses them after a change. Constants are our own definitions of
-// Direct3D's values.
+// Direct3D 7 as a software device. The device draws into a DirectDraw surface of the layer (its render
+// target) with the framework's own triangle rasterizer, straight into the target's pixels, so a lock or a
+// blit of the target reads what was drawn. Textures are DirectDraw surfaces with a texture pixel format
+// (8888, 4444, 565 or 8-bit palette indices); their pixels stay the CPU copy and are converted to 32-bit
+// ARGB when a draw first uses them after a change. Constants are our own definitions of Direct3D's values.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/DirectDraw.h"
-
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Color;
 
 namespace Platform {
 
@@ -170,34 +165,46 @@ private:
     friend class Direct3D;
     struct TextureCopy
     {
-        SDL_Texture* mTexture = nullptr;
+        std::vector<uint32_t> mPixels; // 0xAARRGGBB
+        bool mHasAlpha = false;        // some texel is not opaque
         uint32_t mVersion = 0;
         DirectDrawPalette* mPalette = nullptr; // counted
         uint32_t mPaletteVersion = 0;
-        int mBlendMode = -1;
-        int mScaleMode = -1;
     };
+    enum class Blend
+    {
+        Replace,
+        Over,
+        Add,
+    };
+    struct DrawState;
     Direct3DDevice() = default;
     ~Direct3DDevice() override;
     int32_t Attach(DirectDrawSurface* target);
     void Detach();
-    void FlushDrawing();
     void DropUnusedTextures();
-    SDL_Texture* CurrentTexture();
-    int CurrentBlendMode() const;
+    const TextureCopy* CurrentTexture();
+    Blend CurrentBlend() const;
+    bool Linear() const;
     int32_t DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
-    void SetModulation(SDL_Texture* texture, SDL_Color color);
-    bool CopyRectangle(const D3DTLVertex* vertices, float shift, SDL_Texture* texture);
     int32_t DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
+    // One strip of the rasterizer's vertices in the current states: the unit of every draw.
+    void DrawStrip(const DrawState& state, const void* vertices, int count);
+    void LayerStrip(const DrawState& state, const void* vertices, int count);
 
     DirectDrawSurface* mTarget = nullptr; // counted
-    SDL_Surface* mTargetView = nullptr;
-    SDL_Renderer* mRenderer = nullptr;
+    int mTargetFormat = 0;
+    int32_t mViewLeft = 0;
+    int32_t mViewTop = 0;
+    int32_t mViewRight = 0; // exclusive
+    int32_t mViewBottom = 0;
     bool mInScene = false;
     std::map<uint32_t, uint32_t> mRenderStates;
     std::map<uint32_t, uint32_t> mStageStates;
     DirectDrawSurface* mTexture = nullptr;               // counted
     std::map<DirectDrawSurface*, TextureCopy> mTextures; // each key counted
+    std::vector<uint32_t> mLayer;                        // additive draws go through it
+    uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
 };
 
 // Knobs for tests, reset by ResetDirect3DFaults. They act on every device.
@@ -206,7 +213,7 @@ struct Direct3DFaults
     bool mMisplaceHalfPixel = false; // triangles are drawn without Direct3D 7's half-pixel shift
     bool mFailCreateDevice = false;  // CreateDevice fails
     bool mFailRenderTarget = false;  // selecting a render target reports the surface as lost
-    int mMaxTextureSize = -1;        // reported maximum texture width and height; -1 the renderer's
+    int mMaxTextureSize = -1;        // reported maximum texture width and height; -1 the device's
     int mMaxTextureAspect = -1;      // reported aspect limit; -1 none (0)
     uint32_t mTextureFormats = 0xF;  // which of 8888 (1), 4444 (2), 565 (4), palette (8) are enumerated
     bool mNoAlphaPalette = false;    // the triangle caps lack alpha in palettes

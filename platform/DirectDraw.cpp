@@ -335,12 +335,6 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void DirectDrawSurface::FinishDrawing() const
-{
-    if (mFinishDrawing)
-        mFinishDrawing();
-}
-
 void DirectDrawSurface::Show()
 {
     if (IsPrimary())
@@ -364,7 +358,6 @@ int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
     FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
     desc->mFlags |= DDSD_LPSURFACE;
     desc->mSurface = Row(area.mTop) + static_cast<size_t>(area.mLeft) * static_cast<size_t>(BytesPerPixel());
-    FinishDrawing();
     mLocked = true;
     mReadOnlyLock = (flags & DDLOCK_READONLY) != 0;
     return DD_OK;
@@ -390,9 +383,6 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         return DDERR_INVALIDPARAMS;
     if (mLocked || mDC || (source && (source->mLocked || source->mDC)))
         return DDERR_SURFACEBUSY;
-    FinishDrawing();
-    if (source)
-        source->FinishDrawing();
     ++mContentVersion;
 
     DDRect dest{0, 0, mWidth, mHeight};
@@ -591,7 +581,6 @@ int32_t DirectDrawSurface::GetDC(SurfaceDC** dc)
         return DDERR_SURFACEBUSY;
     if (BytesPerPixel() < 2)
         return DDERR_CANTCREATEDC;
-    FinishDrawing();
     ++mContentVersion;
     mDC.reset(new SurfaceDC(this));
     *dc = mDC.get();

@@ -296,8 +296,6 @@ private:
     void WritePixel(int x, int y, uint32_t value);
     int32_t CheckUsable() const;
     void Show();
-    // A device drawing into this surface finishes its queued drawing before the pixels are touched.
-    void FinishDrawing() const;
 
     std::shared_ptr<DisplayState> mDisplay;
     uint32_t mCaps;
@@ -316,7 +314,6 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
-    std::function<void()> mFinishDrawing;
 };
 
 class DirectDraw : public DDObject

@@ -4,20 +4,33 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/DirectDrawState.h"
+#include "platform/Window.h"
 
 namespace Platform {
 
+// Two roads to the window. Where the machine has a graphics card, an accelerated renderer takes the frame
+// into a streaming texture and scales it there. Where it has none, every renderer is a software one (Mesa's
+// software OpenGL included) and only adds copies: the frame goes straight into the window's own surface,
+// which SDL hands to the X server as it is.
 struct Presenter
 {
+    bool mSurfaceRoad = false;
     SDL_Renderer* mRenderer = nullptr;
     bool mOwnsRenderer = false;
     SDL_Texture* mTexture = nullptr;
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     uint32_t mTextureFormat = 0;
+    std::vector<uint32_t> mRow;       // one converted row, for layouts the window does not take as they are
+    std::vector<int> mSourceColumns; // for each window column of a scaled frame, its frame column
+    SDL_Rect mMapped{0, 0, 0, 0};     // where the pointer mapping last put the mode, empty for none
 };
 
 namespace {
@@ -25,7 +38,18 @@ namespace {
 std::mutex gCaptureLock;
 PresentedFrame gCaptured;
 
-// Surfaces of the desktop's own layout go to the texture as they are; 16-bit layouts are widened on the way,
+// A window's place and size before full screen, given back when it ends; the display that went to full
+// screen may be gone by then.
+struct WindowedPlace
+{
+    int mX = 0;
+    int mY = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+};
+std::map<WindowId, WindowedPlace> gWindowedPlaces;
+
+// Surfaces of the desktop's own layout go to the window as they are; 16-bit layouts are widened on the way,
 // since not every renderer takes 16-bit textures.
 bool IsDirectLayout(const DDPixelFormat& f)
 {
@@ -41,6 +65,51 @@ uint32_t ShownRGB(uint32_t pixel, const DDPixelFormat& f)
 bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
 {
     return window && SDL_GetRenderer(window) == renderer;
+}
+
+// Whether an accelerated renderer draws on a graphics card: a software OpenGL names itself in its renderer
+// string. Asked once, on a hidden window of its own, so the game's window is never recreated for the test.
+bool HasGraphicsCard()
+{
+    static int known = -1;
+    if (known >= 0)
+        return known == 1;
+    known = 0;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!probe)
+        return false;
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0) {
+            using GetString = const unsigned char* (*)(unsigned);
+            auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const unsigned char* name = getString ? getString(0x1F01) : nullptr; // the renderer string
+            std::string text = name ? reinterpret_cast<const char*>(name) : "";
+            bool software = text.empty() || text.find("llvmpipe") != std::string::npos ||
+                            text.find("softpipe") != std::string::npos ||
+                            text.find("swrast") != std::string::npos ||
+                            text.find("Software") != std::string::npos;
+            known = software ? 0 : 1;
+        }
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_DestroyWindow(probe);
+    return known == 1;
+}
+
+// Where a frame of width x height lands in an output of outW x outH: whole and centred with its shape kept,
+// bars on the sides that are left over.
+SDL_Rect FitInto(int width, int height, int outW, int outH)
+{
+    SDL_Rect dest{0, 0, outW, outH};
+    if (static_cast<int64_t>(outW) * height > static_cast<int64_t>(outH) * width) {
+        dest.w = static_cast<int>(static_cast<int64_t>(outH) * width / height);
+        dest.x = (outW - dest.w) / 2;
+    } else {
+        dest.h = static_cast<int>(static_cast<int64_t>(outW) * height / width);
+        dest.y = (outH - dest.h) / 2;
+    }
+    return dest;
 }
 
 } // namespace
@@ -127,17 +196,68 @@ void SetWindowClientRect(WindowId window, int x, int y, int width, int height)
 void DisplayState::SetFullscreen(bool on)
 {
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
-    if (window && std::this_thread::get_id() == mWindowThread)
-        SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window || std::this_thread::get_id() != mWindowThread)
+        return;
+    bool isFullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !isFullscreen) {
+        WindowedPlace& place = gWindowedPlaces[mWindow];
+        SDL_GetWindowPosition(window, &place.mX, &place.mY);
+        SDL_GetWindowSize(window, &place.mWidth, &place.mHeight);
+        // SDL takes the window to be the desktop's size at once, but without a window manager nobody
+        // resizes it: the window is given that size first, so the frame is fitted to what is shown.
+        SDL_DisplayMode desktop;
+        int index = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &desktop) == 0)
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (!on && isFullscreen) {
+        SDL_SetWindowFullscreen(window, 0);
+        auto place = gWindowedPlaces.find(mWindow);
+        if (place != gWindowedPlaces.end()) {
+            SDL_SetWindowSize(window, place->second.mWidth, place->second.mHeight);
+            SDL_SetWindowPosition(window, place->second.mX, place->second.mY);
+            gWindowedPlaces.erase(place);
+        }
+    }
+    if (on && mModeSet) {
+        // The pointer is in the mode's pixels from the first event on, before any frame is shown.
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        if (width > 0 && height > 0 && mModeWidth > 0 && mModeHeight > 0) {
+            SDL_Rect fit = FitInto(mModeWidth, mModeHeight, width, height);
+            WindowRect shown{fit.x, fit.y, fit.x + fit.w, fit.y + fit.h};
+            SetPointerMapping(mWindow, &shown, mModeWidth, mModeHeight);
+        }
+    } else {
+        SetPointerMapping(mWindow, nullptr, 0, 0);
+        if (mPresenter)
+            mPresenter->mMapped = SDL_Rect{0, 0, 0, 0};
+    }
 }
+
+namespace {
+
+// Pointer positions follow the picture: a mode shown scaled is where its pixels are.
+void FollowPointer(Presenter& p, WindowId window, bool mapped, const SDL_Rect& shown, int width, int height)
+{
+    SDL_Rect wanted = mapped ? shown : SDL_Rect{0, 0, 0, 0};
+    if (wanted.x == p.mMapped.x && wanted.y == p.mMapped.y && wanted.w == p.mMapped.w && wanted.h == p.mMapped.h)
+        return;
+    p.mMapped = wanted;
+    WindowRect rect{shown.x, shown.y, shown.x + shown.w, shown.y + shown.h};
+    SetPointerMapping(window, mapped ? &rect : nullptr, width, height);
+}
+
+} // namespace
 
 void DisplayState::DestroyPresenter()
 {
     if (!mPresenter)
         return;
+    SetPointerMapping(mWindow, nullptr, 0, 0);
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
-    // A destroyed window took its renderer and textures with it.
-    if (WindowStillHas(window, mPresenter->mRenderer)) {
+    // A destroyed window took its renderer and textures with it; the window surface is the window's own.
+    if (!mPresenter->mSurfaceRoad && WindowStillHas(window, mPresenter->mRenderer)) {
         if (mPresenter->mTexture)
             SDL_DestroyTexture(mPresenter->mTexture);
         if (mPresenter->mOwnsRenderer)
@@ -147,33 +267,149 @@ void DisplayState::DestroyPresenter()
     mPresenter = nullptr;
 }
 
+namespace {
+
+void Capture(int width, int height, uint32_t format, const void* pixels, int pitch)
+{
+    if (!GetDirectDrawFaults().mCapturePresented || width <= 0 || height <= 0)
+        return;
+    PresentedFrame frame;
+    frame.mWidth = width;
+    frame.mHeight = height;
+    frame.mPixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (SDL_ConvertPixels(width, height, format, pixels, pitch, SDL_PIXELFORMAT_ARGB8888, frame.mPixels.data(),
+                          width * 4) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(gCaptureLock);
+    frame.mCount = gCaptured.mCount + 1;
+    gCaptured = std::move(frame);
+}
+
+} // namespace
+
 void DisplayState::Present(DirectDrawSurface& primary)
 {
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
     if (!window)
         return;
-    if (mPresenter && !WindowStillHas(window, mPresenter->mRenderer)) {
+    if (mPresenter && !mPresenter->mSurfaceRoad && !WindowStillHas(window, mPresenter->mRenderer)) {
         delete mPresenter;
         mPresenter = nullptr;
     }
     if (!mPresenter) {
         auto presenter = std::make_unique<Presenter>();
         presenter->mRenderer = SDL_GetRenderer(window);
-        if (!presenter->mRenderer) {
-            // Showing a finished 2D frame needs no graphics card; the software renderer also follows a
-            // window's size changes at once, where an OpenGL back buffer may lag behind.
-            presenter->mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-            if (!presenter->mRenderer)
-                presenter->mRenderer = SDL_CreateRenderer(window, -1, 0);
-            presenter->mOwnsRenderer = true;
+        if (!presenter->mRenderer && HasGraphicsCard()) {
+            presenter->mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+            presenter->mOwnsRenderer = presenter->mRenderer != nullptr;
         }
-        if (!presenter->mRenderer)
-            return;
+        if (!presenter->mRenderer) {
+            // Left to itself, SDL would put the window's surface on an OpenGL renderer of its own.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            presenter->mSurfaceRoad = true;
+        }
         mPresenter = presenter.release();
     }
-    Presenter& p = *mPresenter;
+    if (mPresenter->mSurfaceRoad)
+        PresentToSurface(primary);
+    else
+        PresentToTexture(primary);
+}
 
-    // A window shows the part of the primary under its client area; full screen shows the whole mode.
+void DisplayState::PresentToSurface(DirectDrawSurface& primary)
+{
+    SDL_Window* window = SDL_GetWindowFromID(mWindow);
+    SDL_Surface* out = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!out || out->w <= 0 || out->h <= 0)
+        return;
+    Presenter& p = *mPresenter;
+    // A window shows the part of the primary under its client area; full screen shows the whole mode,
+    // scaled to fit the desktop with its shape kept.
+    int width = primary.mWidth;
+    int height = primary.mHeight;
+    SDL_Rect dest{0, 0, std::min(width, out->w), std::min(height, out->h)};
+    if (mModeSet)
+        dest = FitInto(width, height, out->w, out->h);
+    else {
+        width = dest.w;
+        height = dest.h;
+    }
+    if (width <= 0 || height <= 0 || dest.w <= 0 || dest.h <= 0)
+        return;
+    FollowPointer(p, mWindow, mModeSet, dest, width, height);
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)
+        return;
+    uint32_t outFormat = out->format->format;
+    bool wordOut = outFormat == SDL_PIXELFORMAT_RGB888 || outFormat == SDL_PIXELFORMAT_ARGB8888;
+    bool scaled = dest.w != width || dest.h != height;
+    auto* outPixels = static_cast<uint8_t*>(out->pixels);
+    const uint8_t* frame = primary.mPixels.data();
+    const int bpp = primary.BytesPerPixel();
+
+    // What the frame leaves of the window is black.
+    SDL_Rect bars[4] = {{0, 0, out->w, dest.y},
+                        {0, dest.y + dest.h, out->w, out->h - dest.y - dest.h},
+                        {0, dest.y, dest.x, dest.h},
+                        {dest.x + dest.w, dest.y, out->w - dest.x - dest.w, dest.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0)
+            SDL_FillRect(out, &bar, SDL_MapRGB(out->format, 0, 0, 0));
+
+    if (scaled) {
+        p.mSourceColumns.resize(static_cast<size_t>(dest.w));
+        for (int x = 0; x < dest.w; ++x)
+            p.mSourceColumns[static_cast<size_t>(x)] =
+                static_cast<int>(static_cast<int64_t>(x) * width / dest.w);
+    }
+    std::vector<uint32_t> converted;
+    int lastSource = -1;
+    for (int y = 0; y < dest.h; ++y) {
+        int sy = scaled ? static_cast<int>(static_cast<int64_t>(y) * height / dest.h) : y;
+        const uint8_t* sourceRow = frame + static_cast<size_t>(sy) * static_cast<size_t>(primary.mPitch);
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(sourceRow);
+        if (!IsDirectLayout(primary.mFormat)) {
+            if (sy != lastSource) {
+                p.mRow.resize(static_cast<size_t>(width));
+                for (int x = 0; x < width; ++x) {
+                    uint32_t value = 0;
+                    for (int i = 0; i < bpp; ++i)
+                        value |= static_cast<uint32_t>(sourceRow[x * bpp + i]) << (8 * i);
+                    p.mRow[static_cast<size_t>(x)] = ShownRGB(value, primary.mFormat);
+                }
+                lastSource = sy;
+            }
+            words = p.mRow.data();
+        }
+        uint8_t* target = outPixels + static_cast<size_t>(dest.y + y) * static_cast<size_t>(out->pitch) +
+                          static_cast<size_t>(dest.x) * 4;
+        if (wordOut) {
+            auto* targetWords = reinterpret_cast<uint32_t*>(target);
+            if (!scaled)
+                std::memcpy(targetWords, words, static_cast<size_t>(width) * 4);
+            else
+                for (int x = 0; x < dest.w; ++x)
+                    targetWords[x] = words[p.mSourceColumns[static_cast<size_t>(x)]];
+        } else {
+            // A window of another layout: the row goes through SDL's conversion.
+            converted.resize(static_cast<size_t>(dest.w));
+            for (int x = 0; x < dest.w; ++x)
+                converted[static_cast<size_t>(x)] = words[scaled ? p.mSourceColumns[static_cast<size_t>(x)] : x];
+            target = outPixels + static_cast<size_t>(dest.y + y) * static_cast<size_t>(out->pitch) +
+                     static_cast<size_t>(dest.x) * out->format->BytesPerPixel;
+            SDL_ConvertPixels(dest.w, 1, SDL_PIXELFORMAT_RGB888, converted.data(), dest.w * 4, outFormat, target,
+                              out->pitch);
+        }
+    }
+    Capture(out->w, out->h, outFormat, out->pixels, out->pitch);
+    if (SDL_MUSTLOCK(out))
+        SDL_UnlockSurface(out);
+    SDL_UpdateWindowSurface(window);
+}
+
+void DisplayState::PresentToTexture(DirectDrawSurface& primary)
+{
+    SDL_Window* window = SDL_GetWindowFromID(mWindow);
+    Presenter& p = *mPresenter;
     int windowW = 0;
     int windowH = 0;
     SDL_GetWindowSize(window, &windowW, &windowH);
@@ -186,7 +422,6 @@ void DisplayState::Present(DirectDrawSurface& primary)
     if (width <= 0 || height <= 0)
         return;
 
-    bool direct = IsDirectLayout(primary.mFormat);
     uint32_t textureFormat = SDL_PIXELFORMAT_RGB888;
     if (!p.mTexture || p.mTextureWidth != width || p.mTextureHeight != height ||
         p.mTextureFormat != textureFormat) {
@@ -200,7 +435,7 @@ void DisplayState::Present(DirectDrawSurface& primary)
         if (!p.mTexture)
             return;
     }
-    if (direct) {
+    if (IsDirectLayout(primary.mFormat)) {
         SDL_UpdateTexture(p.mTexture, nullptr, primary.mPixels.data(), primary.mPitch);
     } else {
         std::vector<uint32_t> converted(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -220,14 +455,10 @@ void DisplayState::Present(DirectDrawSurface& primary)
         dest.w = windowW > 0 ? width * outW / windowW : width;
         dest.h = windowH > 0 ? height * outH / windowH : height;
     } else if (outW > 0 && outH > 0) {
-        // The emulated mode keeps its shape on the desktop: bars where the aspects differ.
-        if (static_cast<int64_t>(outW) * height > static_cast<int64_t>(outH) * width) {
-            dest.w = static_cast<int>(static_cast<int64_t>(outH) * width / height);
-            dest.x = (outW - dest.w) / 2;
-        } else {
-            dest.h = static_cast<int>(static_cast<int64_t>(outW) * height / width);
-            dest.y = (outH - dest.h) / 2;
-        }
+        dest = FitInto(width, height, outW, outH);
+        SDL_Rect shown{dest.x * windowW / outW, dest.y * windowH / outH, dest.w * windowW / outW,
+                       dest.h * windowH / outH};
+        FollowPointer(p, mWindow, true, shown, width, height);
     }
     // The whole output, even when the window's size change has not reached the renderer yet.
     SDL_RenderSetViewport(p.mRenderer, nullptr);
@@ -235,16 +466,9 @@ void DisplayState::Present(DirectDrawSurface& primary)
     SDL_RenderClear(p.mRenderer);
     SDL_RenderCopy(p.mRenderer, p.mTexture, nullptr, &dest);
     if (GetDirectDrawFaults().mCapturePresented && outW > 0 && outH > 0) {
-        PresentedFrame frame;
-        frame.mWidth = outW;
-        frame.mHeight = outH;
-        frame.mPixels.resize(static_cast<size_t>(outW) * static_cast<size_t>(outH));
-        if (SDL_RenderReadPixels(p.mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.mPixels.data(),
-                                 outW * 4) == 0) {
-            std::lock_guard<std::mutex> lock(gCaptureLock);
-            frame.mCount = gCaptured.mCount + 1;
-            gCaptured = std::move(frame);
-        }
+        std::vector<uint32_t> pixels(static_cast<size_t>(outW) * static_cast<size_t>(outH));
+        if (SDL_RenderReadPixels(p.mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), outW * 4) == 0)
+            Capture(outW, outH, SDL_PIXELFORMAT_ARGB8888, pixels.data(), outW * 4);
     }
     SDL_RenderPresent(p.mRenderer);
 }

@@ -25,6 +25,8 @@ struct DisplayState
     void Show(DirectDrawSurface& primary);
     // On the window's thread only (DirectDrawPresent.cpp).
     void Present(DirectDrawSurface& primary);
+    void PresentToSurface(DirectDrawSurface& primary);
+    void PresentToTexture(DirectDrawSurface& primary);
     void SetFullscreen(bool on);
     void DestroyPresenter();
 

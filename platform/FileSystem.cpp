@@ -455,6 +455,17 @@ bool CreateFolderPath(std::string_view path)
 
 std::FILE* OpenFile(std::string_view path, const char* mode)
 {
+    // Reading goes through the checked open; a writer names a file it is about to create or replace.
+    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
+        struct stat st;
+        int fd = OpenRegularFile(ResolvePath(path), st);
+        if (fd < 0)
+            return nullptr;
+        std::FILE* file = fdopen(fd, mode);
+        if (file == nullptr)
+            close(fd);
+        return file;
+    }
     std::FILE* file = std::fopen(ResolvePath(path).c_str(), mode);
     // Linux opens a folder for reading; Windows refuses, and callers probe existence with an open.
     struct stat st;
@@ -464,6 +475,36 @@ std::FILE* OpenFile(std::string_view path, const char* mode)
         return nullptr;
     }
     return file;
+}
+
+bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, bool mustBeOurs)
+{
+    bytes.clear();
+    struct stat st;
+    int fd = OpenRegularFile(ResolvePath(path), st, mustBeOurs);
+    if (fd < 0)
+        return false;
+    // The size is only a hint: the file may still grow while it is read, so the cap is kept on the bytes.
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (static_cast<size_t>(got) > maxBytes - bytes.size()) {
+            ok = false;
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 
 } // namespace Platform

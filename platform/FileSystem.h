@@ -116,7 +116,12 @@ bool CreateFolderPath(std::string_view path);
 // Makes the folder the process's current folder; false when it does not exist.
 bool SetCurrentFolder(std::string_view path);
 
-// fopen on the resolved path; a folder does not open. Writers of saved files should use AtomicSaveStream.
+// fopen on the resolved path; a folder does not open, nor (to read) a link, a FIFO or a device. Writers of
+// saved files should use AtomicSaveStream.
 std::FILE* OpenFile(std::string_view path, const char* mode);
+
+// Reads a whole file that comes from outside: only a regular file of at most maxBytes, never a link, FIFO,
+// device or folder, and with mustBeOurs only one of this user. False (and no bytes) otherwise.
+bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, bool mustBeOurs = false);
 
 } // namespace Platform

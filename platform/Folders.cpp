@@ -52,6 +52,20 @@ std::string FromEnvironmentOrHome(const char* name, const char* belowHome)
     return home.empty() ? std::string() : home + belowHome;
 }
 
+// A folder of ours alone at path, made 0700 when missing; empty when something else holds the name (a
+// link, a file, another user's folder).
+std::string PrivateFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return std::string();
+    if ((st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0)
+        return std::string();
+    return folder;
+}
+
 } // namespace
 
 std::string GetProgramFolder()
@@ -90,15 +104,17 @@ std::string GetRuntimeFolder()
     std::string base = AbsoluteFromEnvironment("TMPDIR");
     if (base.empty() || base == "/")
         base = "/tmp";
-    folder = base + "/lumo-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    folder = PrivateFolder(base + "/lumo-" + std::to_string(geteuid()));
+    if (!folder.empty())
+        return folder;
+    // Someone else made the shared name first: our own data folder cannot be taken from us.
+    std::string data = GetDataBaseFolder();
+    if (data.empty())
         return std::string();
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return std::string();
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
-        return std::string();
-    return folder;
+    for (size_t slash = data.find('/', 1); slash != std::string::npos; slash = data.find('/', slash + 1))
+        mkdir(data.substr(0, slash).c_str(), 0700);
+    mkdir(data.c_str(), 0700);
+    return PrivateFolder(data + "/lumo-runtime");
 }
 
 } // namespace Platform

@@ -16,8 +16,9 @@ std::string GetDataBaseFolder();
 std::string GetConfigFolder();
 
 // The per-user folder for sockets and lock files ($XDG_RUNTIME_DIR). Without one, a folder under $TMPDIR
-// (else /tmp) named after the user id is created 0700; it is refused (empty result) when it exists but is
-// not a folder of ours, so another user cannot plant it.
+// (else /tmp) named after the user id is created 0700; when that name is taken by something not ours (a
+// link, another user's folder), "lumo-runtime" in the data base folder is used instead, so another user can
+// neither plant it nor switch the single-instance check off. Empty only when neither can be made ours.
 std::string GetRuntimeFolder();
 
 } // namespace Platform

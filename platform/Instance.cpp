@@ -1,8 +1,10 @@
 #include "platform/Instance.h"
 
+#include "platform/Clock.h"
 #include "platform/SharedMapping.h"
 #include "platform/UnixSocketIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -21,32 +23,52 @@ namespace {
 
 constexpr uint32_t FRAME_MAGIC = 0x534E494C; // "LINS"
 constexpr size_t HEADER_SIZE = 20;
-// A sender that connected gets this long to deliver its frame; a stalled one cannot hold the loop.
+// A sender that connected gets this long, in all, to deliver its whole frame.
 constexpr int FRAME_TIMEOUT_MS = 250;
+
+// Senders connected at once; more wait in the listen queue until one is done with.
+constexpr size_t MAX_PENDING = 8;
 
 std::string SocketName(std::string_view name) { return std::string(name) + "-instance"; }
 
-// A frame: magic, code, param, flags (bit 0: data), data length, then the data. Answered with 1 or 0.
-bool ReadFrame(int fd, InstanceMessage& message)
+void Answer(int fd, bool good)
 {
-    uint8_t header[HEADER_SIZE];
-    if (!ReadAll(fd, header, sizeof(header), FRAME_TIMEOUT_MS) || GetLE32(header) != FRAME_MAGIC)
-        return false;
-    message.mCode = GetLE32(header + 4);
-    message.mParam = static_cast<int32_t>(GetLE32(header + 8));
-    const uint32_t flags = GetLE32(header + 12);
-    const uint32_t length = GetLE32(header + 16);
-    message.mHasData = (flags & 1) != 0;
-    if (flags > 1 || length > kMaxInstanceData || (!message.mHasData && length != 0))
-        return false;
-    message.mData.resize(length);
-    return length == 0 || ReadAll(fd, message.mData.data(), length, FRAME_TIMEOUT_MS);
+    uint8_t reply[4];
+    PutLE32(reply, good ? 1 : 0);
+    // The sender waits for nothing else, so its receive buffer is empty and four bytes always fit.
+    send(fd, reply, sizeof(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 } // namespace
 
+FrameState ParseInstanceFrame(const uint8_t* bytes, size_t size, InstanceMessage& message, size_t& frameSize)
+{
+    frameSize = HEADER_SIZE;
+    if (size >= 4 && GetLE32(bytes) != FRAME_MAGIC)
+        return FrameState::Bad;
+    if (size < HEADER_SIZE)
+        return FrameState::Incomplete;
+    const uint32_t flags = GetLE32(bytes + 12);
+    const uint32_t length = GetLE32(bytes + 16);
+    const bool hasData = (flags & 1) != 0;
+    if (flags > 1 || length > kMaxInstanceData || (!hasData && length != 0))
+        return FrameState::Bad;
+    frameSize = HEADER_SIZE + length;
+    if (size < frameSize)
+        return FrameState::Incomplete;
+    if (size > frameSize)
+        return FrameState::Bad;
+    message.mCode = GetLE32(bytes + 4);
+    message.mParam = static_cast<int32_t>(GetLE32(bytes + 8));
+    message.mHasData = hasData;
+    message.mData.assign(reinterpret_cast<const char*>(bytes) + HEADER_SIZE, length);
+    return FrameState::Complete;
+}
+
 InstanceLock::~InstanceLock()
 {
+    for (Pending& pending : mPending)
+        close(pending.mFd);
     if (mListenFd >= 0) {
         close(mListenFd);
         unlink(mSocketPath.c_str());
@@ -90,35 +112,79 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(std::string_view name, bool&
     return lock;
 }
 
+bool InstanceLock::Advance(Pending& pending, std::vector<InstanceMessage>& messages)
+{
+    for (;;) {
+        InstanceMessage message;
+        size_t frameSize = 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pending.mBytes.data());
+        const FrameState state = ParseInstanceFrame(bytes, pending.mBytes.size(), message, frameSize);
+        if (state != FrameState::Incomplete) {
+            Answer(pending.mFd, state == FrameState::Complete);
+            if (state == FrameState::Complete)
+                messages.push_back(std::move(message));
+            return true;
+        }
+        // Only as much as the frame still needs is taken, so the parse sees exactly one frame.
+        uint8_t chunk[4096];
+        const size_t want = std::min(sizeof(chunk), frameSize - pending.mBytes.size());
+        const ssize_t got = recv(pending.mFd, chunk, want, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return GetTickMs() - pending.mSince > FRAME_TIMEOUT_MS;
+        if (got <= 0)
+            return true;
+        pending.mBytes.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got));
+    }
+}
+
 std::vector<InstanceMessage> InstanceLock::TakeMessages()
 {
     std::vector<InstanceMessage> messages;
     if (mListenFd < 0)
         return messages;
-    for (;;) {
-        int peer = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    while (mPending.size() < MAX_PENDING) {
+        int peer = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        // The accepted socket must block (with the frame deadline) whatever the listener's mode.
-        fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) & ~O_NONBLOCK);
-        InstanceMessage message;
-        const bool good = PeerIsUs(peer) && ReadFrame(peer, message);
-        uint8_t reply[4];
-        PutLE32(reply, good ? 1 : 0);
-        WriteAll(peer, reply, sizeof(reply));
-        close(peer);
-        if (good)
-            messages.push_back(std::move(message));
+        if (!PeerIsUs(peer)) {
+            close(peer);
+            continue;
+        }
+        mPending.push_back(Pending{peer, GetTickMs(), std::string()});
+    }
+    for (size_t i = 0; i < mPending.size();) {
+        if (Advance(mPending[i], messages)) {
+            close(mPending[i].mFd);
+            mPending.erase(mPending.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
     }
     return messages;
 }
 
-bool SendToInstance(std::string_view name, const InstanceMessage& message, int timeoutMs)
+std::string FormatInstanceFrame(const InstanceMessage& message)
 {
     if (message.mData.size() > kMaxInstanceData || (!message.mHasData && !message.mData.empty()))
+        return std::string();
+    uint8_t header[HEADER_SIZE];
+    PutLE32(header, FRAME_MAGIC);
+    PutLE32(header + 4, message.mCode);
+    PutLE32(header + 8, static_cast<uint32_t>(message.mParam));
+    PutLE32(header + 12, message.mHasData ? 1 : 0);
+    PutLE32(header + 16, static_cast<uint32_t>(message.mData.size()));
+    return std::string(reinterpret_cast<const char*>(header), sizeof(header)) + message.mData;
+}
+
+bool SendToInstance(std::string_view name, const InstanceMessage& message, int timeoutMs)
+{
+    const std::string frame = FormatInstanceFrame(message);
+    if (frame.empty())
         return false;
     sockaddr_un addr;
     std::string path;
@@ -129,15 +195,9 @@ bool SendToInstance(std::string_view name, const InstanceMessage& message, int t
         return false;
     bool sent = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && PeerIsUs(fd)) {
-        uint8_t header[HEADER_SIZE];
-        PutLE32(header, FRAME_MAGIC);
-        PutLE32(header + 4, message.mCode);
-        PutLE32(header + 8, static_cast<uint32_t>(message.mParam));
-        PutLE32(header + 12, message.mHasData ? 1 : 0);
-        PutLE32(header + 16, static_cast<uint32_t>(message.mData.size()));
         uint8_t reply[4];
-        sent = WriteAll(fd, header, sizeof(header)) && WriteAll(fd, message.mData.data(), message.mData.size()) &&
-               ReadAll(fd, reply, sizeof(reply), timeoutMs) && GetLE32(reply) == 1;
+        sent = WriteAll(fd, frame.data(), frame.size()) && ReadAll(fd, reply, sizeof(reply), timeoutMs) &&
+               GetLE32(reply) == 1;
     }
     close(fd);
     return sent;
@@ -154,6 +214,11 @@ uint32_t RegisterWindowMessage(std::string_view name)
     const uint32_t id = 0xC000 + static_cast<uint32_t>(ids.size());
     ids.emplace(std::string(name), id);
     return id;
+}
+
+uint32_t GetCurrentProcessId()
+{
+    return static_cast<uint32_t>(getpid());
 }
 
 } // namespace Platform

@@ -23,6 +23,17 @@ struct InstanceMessage
 // The most data one frame may carry; larger frames are refused without being read.
 constexpr uint32_t kMaxInstanceData = 64 * 1024;
 
+// The bytes of one frame so far: magic, code, param, flags (bit 0: data), data length, then the data.
+enum class FrameState
+{
+    Incomplete, // more bytes are needed; frameSize says how many in all, when the header is in
+    Bad,
+    Complete,
+};
+FrameState ParseInstanceFrame(const uint8_t* bytes, size_t size, InstanceMessage& message, size_t& frameSize);
+// The frame a message travels in; empty when the message cannot be sent.
+std::string FormatInstanceFrame(const InstanceMessage& message);
+
 class InstanceLock
 {
 public:
@@ -34,17 +45,30 @@ public:
     // lock cannot be made at all (alreadyRunning false: the program runs on without the check).
     static std::unique_ptr<InstanceLock> Acquire(std::string_view name, bool& alreadyRunning);
 
-    // The messages later instances sent since the last call; never waits for a sender that has not
-    // connected. A peer of another user, a bad frame or an oversized one is dropped.
+    // The messages later instances sent since the last call. Never waits: a frame that has not fully
+    // arrived is kept for the next call, and a sender that has not finished it within the deadline is
+    // dropped. A peer of another user, a bad frame or an oversized one is dropped too.
     std::vector<InstanceMessage> TakeMessages();
 
 private:
+    struct Pending
+    {
+        int mFd;
+        uint32_t mSince;
+        std::string mBytes;
+    };
     InstanceLock() = default;
+    // Reads what has arrived on a connection; true when it is finished with (answered or dropped).
+    bool Advance(Pending& pending, std::vector<InstanceMessage>& messages);
+    std::vector<Pending> mPending;
     int mLockFd = -1;
     int mListenFd = -1;
     std::string mLockPath;
     std::string mSocketPath;
 };
+
+// This process's id: what stands where a window handle is stored for other programs to find.
+uint32_t GetCurrentProcessId();
 
 // Delivers a message to the instance holding the named lock; false when none listens, the peer is not of
 // our user, the data is too large or the peer refused it.

@@ -50,6 +50,8 @@ SharedMapping::~SharedMapping()
 {
     if (mData != nullptr && mSize > 0)
         munmap(mData, mSize);
+    if (mFd >= 0)
+        close(mFd);
     if (!mPath.empty())
         unlink(mPath.c_str());
 }
@@ -69,8 +71,8 @@ std::unique_ptr<SharedMapping> SharedMapping::Create(std::string_view name, size
         close(fd);
         return nullptr;
     }
+    mapping->mFd = fd;
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (data == MAP_FAILED)
         return nullptr;
     mapping->mData = static_cast<uint8_t*>(data);
@@ -92,16 +94,60 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(std::string_view name, size_t
         return nullptr;
     }
     size_t length = static_cast<size_t>(st.st_size);
-    if (size != 0 && size < length)
+    if (size != 0 && length < size) {
+        close(fd);
+        return nullptr;
+    }
+    if (size != 0)
         length = size;
+    std::unique_ptr<SharedMapping> mapping(new SharedMapping());
+    mapping->mFd = fd;
     void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (data == MAP_FAILED)
         return nullptr;
-    std::unique_ptr<SharedMapping> mapping(new SharedMapping());
     mapping->mData = static_cast<uint8_t*>(data);
     mapping->mSize = length;
     return mapping;
+}
+
+bool SharedMapping::Read(size_t offset, void* out, size_t length) const
+{
+    if (offset > mSize || length > mSize - offset)
+        return false;
+    auto* p = static_cast<uint8_t*>(out);
+    while (length > 0) {
+        ssize_t got = pread(mFd, p, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += static_cast<size_t>(got);
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool SharedMapping::Write(size_t offset, const void* bytes, size_t length) const
+{
+    if (offset > mSize || length > mSize - offset)
+        return false;
+    // Writing past a shrunk end would grow the file again rather than fail: the size is checked first.
+    struct stat st;
+    if (fstat(mFd, &st) != 0 || static_cast<uint64_t>(st.st_size) < offset + length)
+        return false;
+    auto* p = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        ssize_t put = pwrite(mFd, p, length, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        offset += static_cast<size_t>(put);
+        length -= static_cast<size_t>(put);
+    }
+    return true;
 }
 
 } // namespace Platform

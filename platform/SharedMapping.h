@@ -20,16 +20,24 @@ public:
     // Creates (or replaces) the named mapping with size bytes, zero-filled; removed again when the creator
     // closes it. Null on failure.
     static std::unique_ptr<SharedMapping> Create(std::string_view name, size_t size);
-    // Opens an existing mapping and maps at most size bytes of it (0: all); null when absent or not ours.
+    // Opens an existing mapping and maps size bytes of it (0: all); null when absent, not ours or shorter
+    // than size.
     static std::unique_ptr<SharedMapping> Open(std::string_view name, size_t size = 0);
 
+    // The mapped bytes. The other process can shrink the file under them at any time, and touching a page
+    // past its end ends the program: bytes the other side controls are taken with Read and given with Write.
     uint8_t* Data() const { return mData; }
     size_t Size() const { return mSize; }
+    // Copies from or to the file itself, never through the mapping; false when the file no longer holds
+    // that range.
+    bool Read(size_t offset, void* out, size_t length) const;
+    bool Write(size_t offset, const void* bytes, size_t length) const;
 
 private:
     SharedMapping() = default;
     uint8_t* mData = nullptr;
     size_t mSize = 0;
+    int mFd = -1;
     std::string mPath; // set when we created it and must remove it
 };
 

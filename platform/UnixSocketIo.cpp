@@ -37,7 +37,7 @@ int ListenAt(const sockaddr_un& addr, const std::string& path)
     unlink(path.c_str());
     // The folder is 0700 already; the socket's own mode keeps it private even if the folder's changes.
     bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 && chmod(path.c_str(), 0600) == 0;
-    if (!bound || listen(fd, 4) != 0) {
+    if (!bound || listen(fd, 16) != 0) {
         close(fd);
         return -1;
     }

@@ -372,12 +372,15 @@ int TriRaster::ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* 
 
 void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
                           const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
-                          bool vertexColors)
+                          bool vertexColors, bool wholeWindow)
 {
-    const int64_t rightEdge = int64_t(clip.mX) + clip.mWidth - 1;
-    const int64_t bottomEdge = int64_t(clip.mY) + clip.mHeight - 1;
-    if (rightEdge < clip.mX || bottomEdge < clip.mY)
+    const int64_t lastColumn = int64_t(clip.mX) + clip.mWidth - 1;
+    const int64_t lastRow = int64_t(clip.mY) + clip.mHeight - 1;
+    if (lastColumn < clip.mX || lastRow < clip.mY)
         return;
+    const int64_t rightEdge = wholeWindow ? lastColumn + 1 : lastColumn;
+    const int64_t bottomEdge = wholeWindow ? lastRow + 1 : lastRow;
+    const Rect edges = wholeWindow ? Rect(clip.mX, clip.mY, clip.mWidth + 1, clip.mHeight + 1) : clip;
 
     const bool tint = color != Color::White;
     const bool textured = texture != nullptr;
@@ -406,7 +409,7 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     // An upright rectangle of nearest texels is drawn row by row, as the walk would draw it.
     if (count == 4 && textured && !vertexColors && !smooth && block.mCount > 0 && texture->mWidth < 65536) {
         SpanRect rect;
-        if (NearestRectOf(clip, verts, texture->mWidth, texture->mHeight, rect) &&
+        if (NearestRectOf(edges, verts, texture->mWidth, texture->mHeight, rect) &&
             DrawRect(rect, dest, pitch, block, colorRecord, format, blend, tint))
             return;
     }
@@ -415,8 +418,9 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     const float right = static_cast<float>(rightEdge);
     const float top = static_cast<float>(clip.mY);
     const float bottom = static_cast<float>(bottomEdge);
-    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(rightEdge, INT32_MAX)),
-                          static_cast<int32_t>(std::min<int64_t>(bottomEdge, INT32_MAX))};
+    // Never past the window's last pixel, whichever edges the walk keeps to.
+    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(lastColumn, INT32_MAX)),
+                          static_cast<int32_t>(std::min<int64_t>(lastRow, INT32_MAX))};
     // The pool (1.3 KB) is made only for a triangle that crosses the window's edges: most sprites lie inside.
     // Not an optional, whose empty state GCC clears in full.
     alignas(ClipPool) unsigned char poolBytes[sizeof(ClipPool)];

@@ -6,6 +6,9 @@
 #include "platform/FileSystem.h"
 
 #include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Lumo {
@@ -40,6 +43,50 @@ bool Read(const std::string& path, Buffer& out)
 bool Write(const std::string& path, const Buffer& bytes)
 {
     return LumoAppBase::WriteBufferToFile(bytes, path);
+}
+
+namespace {
+
+std::mutex gSetAsideLock;
+std::vector<std::string> gSetAside;
+
+} // namespace
+
+std::string SetAside(const std::string& path)
+{
+    if (gLumoAppBase && gLumoAppBase->mPlaying)
+        return {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H%M%S", &local);
+    // The new name keeps the old one whole in front, so taking the suffix off restores it; and it no
+    // longer ends in the extension any of the game's file searches look for.
+    const std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    for (int n = 2; Platform::FileExists(target) && n < 100; ++n)
+        target = base + "-" + std::to_string(n);
+    if (!Platform::MoveFile(path, target))
+        return {};
+    std::lock_guard<std::mutex> lock(gSetAsideLock);
+    gSetAside.push_back(target);
+    return target;
+}
+
+bool HasVersion(const Buffer& bytes, int32_t version)
+{
+    if (bytes.GetDataLen() < 4)
+        return false;
+    const uint8_t* p = bytes.GetDataPtr();
+    const uint32_t stored = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(stored) == version;
+}
+
+std::vector<std::string> TakeSetAside()
+{
+    std::lock_guard<std::mutex> lock(gSetAsideLock);
+    return std::exchange(gSetAside, {});
 }
 
 bool Erase(const std::string& path)

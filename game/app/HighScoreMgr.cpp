@@ -1,4 +1,5 @@
 #include "game/app/HighScoreMgr.h"
+#include "game/app/GameFiles.h"
 
 #include "foundation/DataReader.h"
 #include "foundation/DataReaderException.h"
@@ -92,13 +93,21 @@ void HighScoreMgr::Sync(DataSync& sync)
 
 bool HighScoreMgr::ReadFile(DataReader& reader)
 {
+    bool damaged = false;
+    bool older = false;
     try {
         DataSync sync(reader);
         Sync(sync);
+        older = sync.GetVersion() < FILE_VERSION;
     } catch (const DataReaderException&) {
-        return false;
+        damaged = true;
     }
-    return true;
+    // What is kept of it in memory is all the next save would write: the file itself is kept aside.
+    if (damaged || older) {
+        reader.Close();
+        GameFiles::SetAside(GetFilePath());
+    }
+    return !damaged;
 }
 
 bool HighScoreMgr::Load()

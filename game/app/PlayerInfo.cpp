@@ -259,13 +259,18 @@ bool PlayerInfo::Load()
     Buffer buffer;
     if (!GameFiles::Read(GetFilePath(), buffer))
         return false;
+    bool read = GameFiles::HasVersion(buffer, FILE_VERSION);
     try {
         DataSync sync;
         sync.ReadFromMemory(buffer.GetDataPtr(), buffer.GetDataLen(), false);
         SyncState(sync);
     } catch (const DataReaderException&) {
         Reset();
+        read = false;
     }
+    // The profile goes on fresh; what the file held stays in the copy set aside.
+    if (!read)
+        GameFiles::SetAside(GetFilePath());
     return true;
 }
 

@@ -90,13 +90,18 @@ void ProfileMgr::Load()
     Buffer buffer;
     if (!GameFiles::Read(GetFilePath(), buffer))
         return;
+    bool read = GameFiles::HasVersion(buffer, FILE_VERSION);
     try {
         DataSync sync;
         sync.ReadFromMemory(buffer.GetDataPtr(), buffer.GetDataLen(), false);
         Sync(sync);
     } catch (const DataReaderException&) {
         Clear();
+        read = false;
     }
+    // The roster starts empty either way; the next save must not be the end of the old one.
+    if (!read)
+        GameFiles::SetAside(GetFilePath());
 }
 
 void ProfileMgr::Save()

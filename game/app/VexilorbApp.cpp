@@ -2,8 +2,10 @@
 #include "game/physics/GameHost.h"
 #include "app/ResourceManager.h"
 #include "foundation/PakInterface.h"
+#include "foundation/PathHelpers.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/DataMigration.h"
+#include "game/app/GameFiles.h"
 #include "game/app/HighScoreMgr.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/PlayerStats.h"
@@ -27,6 +29,9 @@
 #include "display/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
+#include "platform/Instance.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
 #include "raster/TriRaster.h"
 #include <filesystem>
 #include <system_error>
@@ -44,6 +49,9 @@ struct StartSong
 constexpr StartSong START_SONGS[] = {{"music\\odetojoy.ogg", 0}, {"music\\opening.ogg", 1},
                                      {"music\\Menu_Amb_2.ogg", 2}, {"music\\progress.ogg", 4},
                                      {"music\\menu.ogg", 3},      {"music\\credits.ogg", 5}};
+
+constexpr const char* DATA_PAK = "main.pak";
+constexpr const char* MANIFEST = "properties/resources.xml";
 
 } // namespace
 
@@ -83,6 +91,8 @@ VexilorbApp::VexilorbApp()
     mScreenFactory = std::make_unique<GameScreenFactory>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
+    // The player hears of the files this run sets aside, not of those a tool before it did.
+    GameFiles::TakeSetAside();
 }
 
 VexilorbApp::~VexilorbApp()
@@ -131,10 +141,16 @@ void VexilorbApp::Init()
         mMusic->SetMusicInterface(*mMusicInterface);
 
     MigrateOldPlayerFolder(mRunFolder.empty() ? std::string() : mRunFolder + "/", GetAppDataFolder());
+    // Windows have no handle another program could use here; the process id is what names this run.
+    RegistryWriteInteger("hwnd", static_cast<int>(Platform::GetCurrentProcessId()));
 
     // The data set ships as one pak beside the program; loose files of the same names still work.
-    if(Platform::FileExists("main.pak"))
-        gPakInterface.AddPakFile("main.pak");
+    const bool pakThere = Platform::FileExists(DATA_PAK);
+    if(pakThere ? !gPakInterface.AddPakFile(DATA_PAK) : !Platform::FileExists(MANIFEST))
+    {
+        ReportMissingDataFile(pakThere);
+        return;
+    }
     if(!LoadResourceManifest())
     {
         ShowResourceError(true);
@@ -173,6 +189,7 @@ void VexilorbApp::Init()
     }
     if(IsScreenSaver() && !mProfile)
     {
+        LogScreenSaverError("No User Profile");
         mShutdownRequested = true;
         return;
     }
@@ -183,6 +200,23 @@ void VexilorbApp::Init()
     RegistryWriteString("RunPath", mRunFolder);
     UpdateMaxProgress();
     ShowLoadingScreen();
+}
+
+void VexilorbApp::ReportMissingDataFile(bool unreadable)
+{
+    // The resource manager would name the first file it misses inside the archive, which tells the player
+    // nothing: the archive itself is what to look for.
+    std::string where = GetCurrentDir();
+    if(where.empty() || where.back() != '/')
+        where += '/';
+    where += DATA_PAK;
+    const std::string text =
+        std::string(unreadable ? "A file of the game could not be read: " : "A file of the game is missing: ") +
+        DATA_PAK + "\n\nThe game looked for it here:\n" + where + "\n\nPlease install the game again.";
+    if(mMainWindow != Platform::kNoWindow)
+        Platform::HideWindow(mMainWindow);
+    MsgBox(text, mWindowTitle, Platform::MB_OK | Platform::MB_ICONERROR);
+    DoExit(0);
 }
 
 void VexilorbApp::ReadFromRegistry()
@@ -223,6 +257,14 @@ void VexilorbApp::UpdateMaxProgress()
 void VexilorbApp::ShowDefinitionError(const std::string& text) { Popup(text); }
 
 std::string VexilorbApp::GetProgramFolder() { return mProgramFolder; }
+
+void VexilorbApp::ReportBrokenLevelPack(const std::string& /*path*/)
+{
+    // Before the main menu the definition error has already said what went wrong.
+    if(mMainMenu)
+        ShowDialog(BROKEN_PACK_DIALOG, "Error",
+                   "There was a problem loading expansion content, please exit game and redownload.", "Ok", 3);
+}
 
 std::string VexilorbApp::GetCrashUserName() { return mProfile != nullptr ? mProfile->mName : std::string(); }
 

@@ -46,6 +46,11 @@ class VexilorbApp : public LumoApp, public GameDataHost, public GameDialogHost, 
                     private LoadingScreenHost, private LoungeHost, private ScreenHost
 {
 public:
+    // The notice of a level pack whose definitions failed.
+    static constexpr int BROKEN_PACK_DIALOG = 42;
+    // The notice of player files that could not be read and were kept aside.
+    static constexpr int SET_ASIDE_DIALOG = 43;
+
     VexilorbApp();
     ~VexilorbApp() override;
 
@@ -62,6 +67,9 @@ public:
     void UpdateFrames() override;
     void Shutdown() override;
     void ButtonReleased(int id) override;
+    // Full screen whenever the window would fill the desktop anyway; vertical sync only in full screen.
+    using LumoApp::SwitchScreenMode;
+    void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
     // Alt characters the shown Board takes; with the developer keys on, F9 opens its level editor.
     bool IsSystemKeyHandled(int c) override;
     bool DebugKeyDown(int key) override;
@@ -103,6 +111,8 @@ public:
 
     // Game start and the adventure.
     void StartGame(bool startLevel) override;
+    // The level the shown Board was to play could not be loaded; the player goes back at the next update.
+    void OnLevelLoadFailed(const std::string& path);
     void StartAdventure() override;
     void StartRandomLevel() override;
     void StartQuickPlay(int selection) override;
@@ -202,6 +212,7 @@ public:
     void ShowDefinitionError(const std::string& text) override;
     std::string GetProgramFolder() override;
     int FindCharacter(const std::string& name) override;
+    void ReportBrokenLevelPack(const std::string& path) override;
 
     std::string mRunFolder;
     int mGameMode = 0;
@@ -252,6 +263,14 @@ public:
     std::unique_ptr<VexilorbGameHost> mGameHost;
     std::unique_ptr<GameScreenFactory> mScreenFactory;
     int mSlideDirection = 0;
+    // The screen a game was started from, for the way back when its level cannot be loaded.
+    enum class GameOrigin
+    {
+        MENU,
+        LEVELS,
+        TROPHIES
+    } mGameOrigin = GameOrigin::MENU;
+    std::string mUnloadableLevel;
     int mLoadingScreenPops = 0;
     std::string mReplayPath;
     std::unique_ptr<ButtonWidget> mCloseButton;
@@ -275,6 +294,8 @@ private:
     void DebugOutput(const char* text) override;
 
     bool LoadStartGroup(const char* group);
+    // The data archive is missing or cannot be opened: says which file and where, then ends the program.
+    void ReportMissingDataFile(bool unreadable);
     void CreateWindowButtons();
     // A new Board sized to the window and added to the widget manager (hidden when asked).
     Board* MakeBoard(bool hidden);
@@ -284,6 +305,8 @@ private:
     Widget* ShowScreen(Widget* screen);
     // The board in front and playing, the screens over it gone (a replay handed over).
     void RevealHiddenBoard();
+    void ReturnFromUnloadableLevel(const std::string& path);
+    void TellOfFilesSetAside(const std::vector<std::string>& paths);
     void ForgetScreen(Widget*& screen);
 
     // LoadingScreenHost.

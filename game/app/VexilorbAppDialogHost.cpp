@@ -74,6 +74,24 @@ void VexilorbApp::DoOptionsDialog()
     AddDialog(kOptionsId, dialog);
 }
 
+void VexilorbApp::SwitchScreenMode(bool windowed, bool is3D, bool force)
+{
+    if (mForcedFullScreen)
+        windowed = false;
+    int desktopWidth = 0, desktopHeight = 0;
+    bool vsync = !windowed;
+    if (mDisplay != nullptr && mDisplay->GetDesktopSize(desktopWidth, desktopHeight) &&
+        (mWidth >= desktopWidth || mHeight >= desktopHeight)) {
+        windowed = false;
+        vsync = true;
+    }
+    mVsyncAllowed = vsync;
+    mWaitForVSync = vsync;
+    LumoApp::SwitchScreenMode(windowed, is3D, force);
+    if (auto* options = dynamic_cast<OptionsDialog*>(GetDialog(kOptionsId)))
+        options->mFullscreenCheckbox->mChecked = !mWindowed;
+}
+
 void VexilorbApp::ApplyOptionsDialog(bool apply)
 {
     auto* dialog = dynamic_cast<OptionsDialog*>(GetDialog(kOptionsId));

@@ -166,8 +166,9 @@ void AlignWithGameMenu(Dialog* question, Dialog* options)
     auto* menu = dynamic_cast<OptionsDialog*>(options);
     if(!question || !menu || !menu->mMainMenuButton)
         return;
-    const Widget& button = *menu->mMainMenuButton;
-    const int bottom = menu->mY + button.mY + button.mHeight;
+    // The menu's controls stand in the widget manager itself, at screen positions.
+    Widget& button = *menu->mMainMenuButton;
+    const int bottom = button.GetAbsPos().mY + button.mHeight;
     question->Move(question->mX, bottom - question->mHeight);
 }
 

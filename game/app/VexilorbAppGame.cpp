@@ -50,6 +50,7 @@ bool VexilorbApp::IsEndLevelDialogUp() { return mBoard && mBoard->EndLevelDialog
 
 void VexilorbApp::StartGame(bool startLevel)
 {
+    mGameOrigin = mLevelScreen ? GameOrigin::LEVELS : mTrophyScreen ? GameOrigin::TROPHIES : GameOrigin::MENU;
     for(Widget* screen : {static_cast<Widget*>(mLoadingScreen), static_cast<Widget*>(mMainMenu), mLevelScreen,
                           mTrophyScreen, mHelpScreen, mStoryScreen, mAdventureScreen,
                           static_cast<Widget*>(mIntroScreen)})
@@ -63,6 +64,37 @@ void VexilorbApp::StartGame(bool startLevel)
     mWidgetManager->SetFocus(mBoard);
     if(startLevel)
         mBoard->StartLevel(false);
+}
+
+void VexilorbApp::OnLevelLoadFailed(const std::string& path)
+{
+    // A hidden Board behind a browser and the editor's own loads have their own roads; a replay its own error.
+    if(!mBoard || !mBoard->mVisible || mGameMode == 0 || mGameMode == 5)
+        return;
+    // Nothing can be played on the empty Board, so there is nothing of it to save on the way back.
+    mBoard->mGameInProgress = false;
+    mUnloadableLevel = path;
+}
+
+void VexilorbApp::ReturnFromUnloadableLevel(const std::string& path)
+{
+    // A damaged file has had its message from the Board already; a missing one has none.
+    const bool told = GetDialog(Board::LOAD_ERROR_DIALOG) != nullptr;
+    switch(mGameOrigin)
+    {
+    case GameOrigin::LEVELS:
+        ShowLevelScreen();
+        break;
+    case GameOrigin::TROPHIES:
+        ShowTrophyScreen();
+        break;
+    default:
+        ShowMainMenu();
+        break;
+    }
+    if(!told)
+        ShowDialog(Board::LOAD_ERROR_DIALOG, "Load Error",
+                   "The level could not be loaded: its file " + path + " is missing.", "Ok", 3);
 }
 
 void VexilorbApp::StartAdventure()

@@ -1,3 +1,6 @@
+#include "foundation/PathHelpers.h"
+#include "foundation/StringHelpers.h"
+#include "game/app/GameFiles.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/PlayerStats.h"
 #include "game/app/ProfileMgr.h"
@@ -20,6 +23,7 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
+#include <utility>
 
 namespace Lumo {
 
@@ -28,6 +32,30 @@ void VexilorbApp::UpdateFrames()
     LumoApp::UpdateFrames();
     mWidgetMover->Update();
     mMusic->UpdateSongVariant();
+    if(!mUnloadableLevel.empty())
+        ReturnFromUnloadableLevel(std::exchange(mUnloadableLevel, std::string()));
+    if(const std::vector<std::string> kept = GameFiles::TakeSetAside(); !kept.empty())
+        TellOfFilesSetAside(kept);
+}
+
+void VexilorbApp::TellOfFilesSetAside(const std::vector<std::string>& paths)
+{
+    bool profile = false, scores = false;
+    std::string list;
+    for(const std::string& path : paths)
+    {
+        const std::string name = GetFileName(path, false);
+        (StrPrefixNoCase("highscores.", name.c_str()) ? scores : profile) = true;
+        list += "\n" + path;
+    }
+    const std::string what = profile && scores ? "Your profile and the high scores"
+                             : profile         ? "Your profile"
+                                               : "The high scores";
+    ShowDialog(SET_ASIDE_DIALOG, "File Error",
+               what + " could not be read, so the game goes on without " + (scores ? "them" : "it") +
+                   ". Nothing was thrown away: the damaged " + (paths.size() > 1 ? "files were" : "file was") +
+                   " kept aside as" + list,
+               "Ok", 3);
 }
 
 void VexilorbApp::Shutdown()

@@ -134,6 +134,8 @@ void VexilorbBoardServices::ShowDialog(int id, bool /*modal*/, const std::string
     mApp.ShowDialog(id, header, text, footer, buttonMode);
 }
 
+void VexilorbBoardServices::LevelLoadFailed(const std::string& path) { mApp.OnLevelLoadFailed(path); }
+
 bool VexilorbBoardServices::HasDialog(int id) const { return mApp.GetDialog(id) != nullptr; }
 
 void VexilorbBoardServices::KillDialog(int id) { mApp.KillDialog(id); }

@@ -26,6 +26,7 @@ public:
     void ShowDialog(int id, bool modal, const std::string& header, const std::string& text,
                     const std::string& footer, int buttonMode) override;
     bool HasDialog(int id) const override;
+    void LevelLoadFailed(const std::string& path) override;
     void KillDialog(int id) override;
     bool IsScreenSaver() const override;
     bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override;

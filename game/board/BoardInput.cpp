@@ -9,6 +9,7 @@ namespace Lumo {
 namespace {
 
 constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_LEFT = 37;
 constexpr int KEY_UP = 38;
 constexpr int KEY_RIGHT = 39;
@@ -62,6 +63,12 @@ void Board::KeyDown(int key)
         (key == KEY_UP ? mUpKeyHeld : mDownKeyHeld) = true;
     if (mDialogOpen || IsPaused())
         return;
+    if (key == KEY_ESCAPE && mLogicMgr->mReplaying && !mReplayFileMode && mReplayDialog->IsInManager()) {
+        // Esc leaves an instant replay as the column's Done does.
+        StopReplay();
+        MarkDirty();
+        return;
+    }
     if (key == KEY_ENTER)
         MouseDown(mServices->GetMouseX() - mX, mServices->GetMouseY() - mY, 0, 1);
     else if (key == KEY_LEFT)
@@ -84,6 +91,16 @@ void Board::MouseWheel(int delta)
 {
     if (!IsPaused())
         mLogicMgr->NudgeAim(delta);
+}
+
+bool Board::IsMouseOverReplayButton() const
+{
+    return mReplayButtonWidget && mReplayButtonWidget->mIsOver;
+}
+
+Widget* Board::ReplayButton() const
+{
+    return mReplayButtonWidget.get();
 }
 
 void Board::ButtonReleased(int id)

@@ -84,7 +84,9 @@ void Board::StartLevel(bool retry)
     if (!mLogicMgr->mReplaying)
         PlayNextLevelSong();
     if (!mLevelPath.empty()) {
-        LoadLevelNoBrickImages(mLevelPath);
+        const std::string path = mLevelPath;
+        if (!LoadLevelNoBrickImages(path))
+            mServices->LevelLoadFailed(path);
     } else {
         Reset(false);
         PrepareLevel();

@@ -37,6 +37,8 @@ public:
                             const std::string& /*text*/, const std::string& /*footer*/, int /*buttonMode*/)
     {}
     virtual bool HasDialog(int /*id*/) const { return false; }
+    // A level the game chose for the mode could not be loaded: the Board stands empty.
+    virtual void LevelLoadFailed(const std::string& /*path*/) {}
     virtual void KillDialog(int /*id*/) {}
     virtual bool IsScreenSaver() const { return false; }
     // A whole data file through the application (and its input recording); false when it cannot be read.

@@ -11,7 +11,7 @@ class Font;
 class Graphics;
 class Image;
 class MemoryImage;
-struct Rect;
+class Rect;
 
 // A speech or information bubble: word-wrapped text in a frame of nine pieces with a tail that points from
 // one of eight places to a target. It comes in with a scale, fade and slide, stays, and goes out again.

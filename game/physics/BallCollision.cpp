@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/physics/Ball.h"
+#include "game/physics/BroadPhase.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
 
@@ -252,10 +253,16 @@ void Ball::BounceBall(Ball* a, Ball* b)
     const double o =
         (static_cast<double>(a->mRadius) + static_cast<double>(b->mRadius)) - std::sqrt(dx * dx + dy * dy);
     if (o > 0.0) {
+        // Each half of the push stops where its ball meets a wall or an object: two balls pressed
+        // together against a wall would otherwise squeeze one of them through it.
         const double h = o / 2.0;
-        b->Translate(static_cast<float>(h * n.x), static_cast<float>(h * n.y));
-        a->Translate(static_cast<float>(-h * n.x), static_cast<float>(-h * n.y));
+        const Vector2 pushB = BroadPhase::LimitPush(b, {static_cast<float>(h * n.x), static_cast<float>(h * n.y)});
+        b->Translate(pushB.x, pushB.y);
+        const Vector2 pushA = BroadPhase::LimitPush(a, {static_cast<float>(-h * n.x), static_cast<float>(-h * n.y)});
+        a->Translate(pushA.x, pushA.y);
     }
+    BroadPhase::NoteBallContact(a);
+    BroadPhase::NoteBallContact(b);
     Report(a, b);
 }
 

@@ -1,14 +1,19 @@
 #include "game/physics/BroadPhase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/physics/Ball.h"
+#include "game/physics/GameHelpers.h"
+#include "game/physics/Line.h"
 
 namespace Lumo {
 
 namespace {
 
 BroadPhase* gCurrentBroadPhase = nullptr;
+// How far short of an object a push between two balls stops.
+constexpr float PUSH_CLEARANCE = 0.05f;
 
 // Edges sort by value; at equal values starts come before ends, so boxes that only touch stay paired
 // and a run of equal edges is never reshuffled.
@@ -36,6 +41,7 @@ void BroadPhase::Clear()
     mXEdges.clear();
     mYEdges.clear();
     mCandidates.clear();
+    mTouchedBalls.clear();
     mQueryResults.clear();
     mQueryRight = mQueryBottom = -1.0f;
     mQueryLeft = mQueryTop = 0.0f;
@@ -191,10 +197,48 @@ void BroadPhase::SortAxes()
 
 void BroadPhase::FinishBall()
 {
-    if (mCurrentBall)
+    if (mCurrentBall) {
+        if (std::find(mTouchedBalls.begin(), mTouchedBalls.end(), mCurrentBall) != mTouchedBalls.end())
+            AddNearbyCandidates(mCurrentBall.Get());
         Ball::CheckCollisions(mCurrentBall.Get(), mCandidates, nullptr);
+    }
     mCurrentBall.Release();
     mCandidates.clear();
+}
+
+void BroadPhase::NoteBallContact(Ball* ball)
+{
+    BroadPhase* self = gCurrentBroadPhase;
+    if (self && std::find(self->mTouchedBalls.begin(), self->mTouchedBalls.end(), ball) == self->mTouchedBalls.end())
+        self->mTouchedBalls.emplace_back(ball);
+}
+
+void BroadPhase::AddNearbyCandidates(Ball* ball)
+{
+    const Vector2 p = ball->mPos;
+    const Vector2 v = ball->mVel;
+    const float r = ball->mRadius;
+    const float left = p.x - r + std::min(v.x, 0.0f), right = p.x + r + std::max(v.x, 0.0f);
+    const float top = p.y - r + std::min(v.y, 0.0f), bottom = p.y + r + std::max(v.y, 0.0f);
+    bool added = false;
+    for (const Edge& edge : mXEdges) {
+        PhysObj* o = edge.object;
+        const int kind = o->GetShapeKind();
+        if (edge.start || (kind != SHAPE_ROUND && kind != SHAPE_LINE && kind != SHAPE_POLY))
+            continue;
+        if (o->mRight < left || o->mLeft > right || o->mBottom < top || o->mTop > bottom)
+            continue;
+        if (!ball->CanCollideWith(o) || std::find(mCandidates.begin(), mCandidates.end(), o) != mCandidates.end())
+            continue;
+        mCandidates.push_back(o);
+        added = true;
+    }
+    // The walk's order: by shape kind, then by the order the objects were added.
+    if (added)
+        std::stable_sort(mCandidates.begin(), mCandidates.end(), [this](const PhysObj* a, const PhysObj* b) {
+            const int ka = a->GetShapeKind(), kb = b->GetShapeKind();
+            return ka != kb ? ka < kb : SeqOf(a) < SeqOf(b);
+        });
 }
 
 void BroadPhase::Update()
@@ -203,6 +247,7 @@ void BroadPhase::Update()
     gContactCallback = &BroadPhase::OnContact;
     gCurrentBroadPhase = this;
     mContacts.clear();
+    mTouchedBalls.clear();
     SortAxes();
 
     // Balls are told apart by their add sequence: a ball removed during the walk may be freed, and its
@@ -239,6 +284,17 @@ void BroadPhase::Update()
     }
     FinishBall();
     mCursor = mPairs.end();
+    // A ball pushed by another that has no pairs of its own would otherwise move unswept.
+    for (RefPtr<Ball>& ball : mTouchedBalls) {
+        if (ball->mMovedThisStep || !Contains(ball.Get()))
+            continue;
+        mCandidates.clear();
+        AddNearbyCandidates(ball.Get());
+        if (!mCandidates.empty())
+            Ball::CheckCollisions(ball.Get(), mCandidates, nullptr);
+    }
+    mCandidates.clear();
+    mTouchedBalls.clear();
     gContactCallback = nullptr;
 }
 
@@ -251,6 +307,52 @@ void BroadPhase::OnContact(Ball* ball, PhysObj* object)
         self->mContacts.emplace_back(RefPtr<PhysObj>(ball), RefPtr<PhysObj>(object));
     else if (IsMovingBall(object))
         self->mContacts.emplace_back(RefPtr<PhysObj>(object), RefPtr<PhysObj>(ball));
+}
+
+Vector2 BroadPhase::LimitPush(Ball* ball, const Vector2& d)
+{
+    BroadPhase* self = gCurrentBroadPhase;
+    if (!self || (d.x == 0.0f && d.y == 0.0f))
+        return d;
+    const Vector2 p = ball->mPos;
+    const float r = ball->mRadius;
+    const float reach = r + std::fabs(d.x) + std::fabs(d.y) + 1.0f;
+    // The line test disarms its one parallel touch per sweep; this look-ahead must not use it up.
+    const bool armed = gParallelTouchArmed;
+    float t = 1.0f;
+    for (const Edge& edge : self->mXEdges) {
+        PhysObj* o = edge.object;
+        const int kind = o->GetShapeKind();
+        if (edge.start || (kind != SHAPE_ROUND && kind != SHAPE_LINE && kind != SHAPE_POLY))
+            continue;
+        if (o->mRight < p.x - reach || o->mLeft > p.x + reach || o->mBottom < p.y - reach || o->mTop > p.y + reach)
+            continue;
+        if (!ball->CanCollideWith(o) || (ball->mPassThrough && o->GetPeg() != nullptr))
+            continue;
+        float limit = 1.0f;
+        ContactInfo contact;
+        bool hit = false;
+        if (kind == SHAPE_LINE) {
+            hit = Line::TestBall(static_cast<Line*>(o), p, d, r, limit, contact, true);
+        } else if (kind == SHAPE_POLY) {
+            hit = o->TestBallShape(p, d, r, limit, contact);
+        } else {
+            hit = Ball::TestCircle(static_cast<Ball*>(o), p, d, r, limit, contact.pos);
+            contact.normal = Normalize(contact.pos - static_cast<Ball*>(o)->mPos);
+        }
+        if (!hit)
+            continue;
+        // Already touching: only a push deeper in is held back. A push that meets the object stops a
+        // little short of it: a ball left exactly at the touching distance can slip past both the
+        // overlap and the sweep tests of its next move.
+        const float approach = -d.Dot(contact.normal);
+        if (limit <= 0.0f)
+            t = approach > 0.0f ? 0.0f : t;
+        else
+            t = std::min(t, approach > 0.0f ? std::max(0.0f, limit - PUSH_CLEARANCE / approach) : limit);
+    }
+    gParallelTouchArmed = armed;
+    return t < 1.0f ? d * t : d;
 }
 
 void BroadPhase::Query(Ball* ball)

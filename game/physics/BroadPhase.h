@@ -67,6 +67,12 @@ public:
     void SortAxes();
     void Update();
     static void OnContact(Ball* ball, PhysObj* object);
+    // The part of a push d that the ball can take before it meets an object it collides with, among the
+    // objects of the broad phase being updated; all of d when none is.
+    static Vector2 LimitPush(Ball* ball, const Vector2& d);
+    // A ball touched another during the update: its speed and place may have changed since its pairs
+    // were found, so its sweep also takes the objects near where it now heads.
+    static void NoteBallContact(Ball* ball);
     void Query(Ball* ball);
     bool QueryBall(Ball* ball, Vector2* out);
     // A place in the add order for an object kept outside the edge lists (a search ball's own copy of a
@@ -105,6 +111,7 @@ private:
     void InsertEdges(std::vector<Edge>& edges, PhysObj* object, const float* low, const float* high,
                      uint32_t seq);
     void FinishBall();
+    void AddNearbyCandidates(Ball* ball);
 
     std::vector<Edge> mXEdges;
     std::vector<Edge> mYEdges;
@@ -112,6 +119,7 @@ private:
     std::set<Pair>::iterator mCursor;
     RefPtr<Ball> mCurrentBall;
     std::vector<PhysObj*> mCandidates;
+    std::vector<RefPtr<Ball>> mTouchedBalls;
     std::vector<Contact> mContacts;
     float mQueryLeft = 0.0f;
     float mQueryRight = -1.0f;

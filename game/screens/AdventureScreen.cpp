@@ -51,6 +51,8 @@ void AdventureScreen::Update()
 
 void AdventureScreen::Draw(Graphics* g)
 {
+    // The page's translucent panels leave its own picture part see-through.
+    CoverScreen(g, mWidth, mHeight);
     if (mScreenImage != nullptr)
         g->DrawImage(mScreenImage.get(), 0, 0);
 }
@@ -80,6 +82,7 @@ void AdventureScreen::BuildImage()
     mScreenImage = std::make_unique<MemoryImage>();
     mScreenImage->Allocate(800, 600);
     Graphics g(mScreenImage.get());
+    CoverScreen(&g, 800, 600);
     if (IMAGE_ADV_ADVENTURE != nullptr)
         g.DrawImage(IMAGE_ADV_ADVENTURE, 0, 0);
     const std::string name = mProfile != nullptr ? mProfile->mName : "";

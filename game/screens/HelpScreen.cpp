@@ -199,6 +199,7 @@ int HelpScreen::FirstLineOffset(int lineCount, bool styleShot)
 
 void HelpScreen::Draw(Graphics* g)
 {
+    CoverScreen(g, mWidth, mHeight);
     if (IMAGE_HELP_SCREEN != nullptr)
         g->DrawImage(IMAGE_HELP_SCREEN, 0, 0);
     if (IMAGE_HELP_BUTTONOVERLAY != nullptr)

@@ -52,7 +52,8 @@ InstituteLounge::InstituteLounge(LoungeHost& host) : mHost(host)
     mUserLink->mId = 0;
     mUserLink->mLabel = "If this is not you, click here.";
     mUserLink->mColor = Color(0xff8200, 255);
-    mUserLink->mOverColor = Color(0xc14100, 255);
+    // Lighter than the link at rest, so that it stays legible on the dark bubble while the pointer is on it.
+    mUserLink->mOverColor = Color(0xffb347, 255);
     mUserLink->mUnderlineSize = 0;
     mUserLink->mUnderlineOffset = 1;
     mUserLink->mDoFinger = true;

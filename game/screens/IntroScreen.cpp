@@ -1,3 +1,4 @@
+#include "game/screens/ScreenText.h"
 #include "game/screens/IntroScreen.h"
 #include "game/app/ResourceBindings.h"
 #include "game/screens/LoungeHost.h"
@@ -155,11 +156,9 @@ void IntroScreen::Draw(Graphics* g)
     Image* box = IMAGE_DLG_DIALOGBOX;
     const int W = box ? box->GetWidth() : 96;
     const int H = box ? box->GetHeight() : 96;
-    g->SetColor(Color(0x000080, 255));
-    g->FillRect(0, 0, 800, 20);
-    g->FillRect(0, 580, 800, 20);
-    g->FillRect(0, 0, 20, 600);
-    g->FillRect(780, 0, 20, 600);
+    // The edge bands' blue over the whole screen: between the bands and the view window only the frame's
+    // pieces are drawn, and the menu this screen replaced must not show through beside them.
+    CoverScreen(g, 800, 600, Color(0x000080, 255));
     int v = 0;
     if(mTick < 80)
         v = 512 - 512 * std::abs(40 - mTick) / 40;

@@ -179,6 +179,7 @@ void LevelScreen::Draw(Graphics* g)
         if (slot.mLevel != nullptr)
             names[static_cast<size_t>(i)] = slot.mLevel->mDisplayName;
     }
+    CoverScreen(g, mWidth, mHeight);
     DrawSlotPictures(g, locked);
     if (IMAGE_LS_LEVELSCREEN != nullptr)
         g->DrawImage(IMAGE_LS_LEVELSCREEN, 0, 0);

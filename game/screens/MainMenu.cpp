@@ -1,3 +1,4 @@
+#include "game/screens/ScreenText.h"
 #include "game/screens/MainMenu.h"
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
@@ -125,6 +126,12 @@ bool MainMenu::IsChallengeLocked()
 {
     const PlayerInfo* profile = mHost.GetProfile();
     return profile && profile->mHighestStage < 2;
+}
+
+bool MainMenu::IsDuelLocked()
+{
+    const PlayerInfo* profile = mHost.GetProfile();
+    return profile && profile->mHighestStage < 1;
 }
 
 float* MainMenu::HostX()
@@ -353,7 +360,7 @@ void MainMenu::StartSelectedMode()
         mHost.StartAdventure();
         return;
     case 3:
-        if(profile && profile->mHighestStage < 1)
+        if(IsDuelLocked())
         {
             ShowLockedDialog(DUEL_LOCKED);
             return;
@@ -408,6 +415,7 @@ void MainMenu::StartEasterEgg()
 
 void MainMenu::Draw(Graphics* g)
 {
+    CoverScreen(g, mWidth, mHeight);
     InstituteLounge::Draw(g);
     if(IMAGE_MM_LEFT)
         g->DrawImage(IMAGE_MM_LEFT, 0, 0);
@@ -419,9 +427,29 @@ void MainMenu::Draw(Graphics* g)
         g->DrawImage(IMAGE_MM_BOTTOM, 64, mHeight - IMAGE_MM_BOTTOM->GetHeight());
 }
 
+void MainMenu::DrawLockedModes(Graphics* g)
+{
+    // A mode not yet open is dimmed, face and hover alike, and carries a padlock, so that it does not read
+    // as one of the open ones; pressing it still explains how to open it.
+    for(const auto& [id, locked] : {std::pair{DUEL, IsDuelLocked()}, std::pair{CHALLENGE, IsChallengeLocked()}})
+    {
+        ButtonWidget* button = Button(id);
+        if(!locked || !button || !button->mVisible)
+            continue;
+        const Rect face(button->mX + 6, button->mY + 6, button->mWidth - 12, button->mHeight - 12);
+        g->SetColor(Color(16, 12, 36, 150));
+        g->FillRect(face);
+        // The padlock hangs on the button's top right corner, clear of its label.
+        if(Image* lock = IMAGE_LS_LOCK_SMALL)
+            g->DrawImage(lock, button->mX + button->mWidth - lock->GetWidth() + 4, button->mY - 8);
+    }
+    g->SetColor(Color(255, 255, 255));
+}
+
 void MainMenu::DrawOverlay(Graphics* g)
 {
     InstituteLounge::DrawOverlay(g);
+    DrawLockedModes(g);
     if(!IsUnlockedLabelShown() || !FONT_NEWLEVELS)
         return;
     ButtonWidget* solo = Button(SOLO);

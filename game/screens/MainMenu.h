@@ -48,6 +48,7 @@ public:
     void StartEasterEgg();
     virtual void UpdateMenuHint(bool force);
     bool IsChallengeLocked();
+    bool IsDuelLocked();
     bool IsUnlockedLabelShown() const { return mUnlockedCurve.GetTime() != 0; }
 
     std::array<ButtonWidget*, 8> mButtons{}; // Adventure, Solo, Duel, Challenge, Replays, Options, Stats, Quit
@@ -63,6 +64,7 @@ public:
     CurvedVal mUnlockedCurve;
 
 private:
+    void DrawLockedModes(Graphics* g);
     void UpdateEasterEgg();
     void ReleaseGallopLoop();
     void PlaceButtons();

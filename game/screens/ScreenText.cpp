@@ -91,4 +91,10 @@ Image* AdventurePortrait(int character)
     return portraits[((character % 4) + 4) % 4];
 }
 
+void CoverScreen(Graphics* g, int width, int height, const Color& color)
+{
+    g->SetColor(color);
+    g->FillRect(0, 0, width, height);
+}
+
 } // namespace Lumo

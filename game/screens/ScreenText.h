@@ -16,6 +16,9 @@ void DrawTextAt(Graphics* g, Font* font, const Color& color, const std::string& 
 void DrawTextRight(Graphics* g, Font* font, const Color& color, const std::string& text, int right, int y);
 void DrawTextCentred(Graphics* g, Font* font, const Color& color, const std::string& text, int centre, int y);
 int TextWidth(Font* font, const std::string& text);
+// A screen's first step: the whole of it opaque, so that nothing drawn before shows through the parts its
+// pictures leave clear (the widget manager redraws only what changed, over the last frame).
+void CoverScreen(Graphics* g, int width, int height, const Color& color = Color(0, 0, 0));
 int FontHeight(Font* font);
 int FontAscent(Font* font);
 int FontLineSpacing(Font* font);

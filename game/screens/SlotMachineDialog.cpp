@@ -218,9 +218,9 @@ void SlotMachineDialog::Draw(Graphics* g)
     }
     g->SetColor(Color::White);
     g->SetTintImages(false);
-    const IntPoint pointer[3] = {IntPoint(cx - 8, cy - static_cast<int>(radius) - 22),
-                                 IntPoint(cx + 8, cy - static_cast<int>(radius) - 22),
-                                 IntPoint(cx, cy - static_cast<int>(radius) - 8)};
+    const IntPoint pointer[3] = {IntPoint{cx - 8, cy - static_cast<int>(radius) - 22},
+                                 IntPoint{cx + 8, cy - static_cast<int>(radius) - 22},
+                                 IntPoint{cx, cy - static_cast<int>(radius) - 8}};
     g->FillPolygon(pointer, 3, true);
 }
 

@@ -1,6 +1,7 @@
 #include "game/screens/SlotPageScreen.h"
 
 #include "foundation/FormatString.h"
+#include "foundation/SystemHelpers.h"
 #include "game/app/ResourceBindings.h"
 #include "game/fx/ImageMgr.h"
 #include "game/screens/ScreenText.h"
@@ -53,8 +54,12 @@ int SlotPageScreen::WrapPage(int page, int count)
 
 MemoryImage* SlotPageScreen::LoadThumbnail(const std::string& name)
 {
+    // The board writes its thumbnails into the data folder; the data set ships one for every level, for
+    // the levels this player has not played yet.
     bool found = false;
-    MemoryImage* image = mImages->GetImage("levels/cached_thumbnails/" + name, &found, true);
+    MemoryImage* image = mImages->GetImage(GetAppDataFolder() + "levels/cached_thumbnails/" + name, &found, true);
+    if (image == nullptr)
+        image = mImages->GetImage("levels/cached_thumbnails/" + name, &found, true);
     if (image != nullptr && !found)
         BrightenThumbnail(image);
     return image;

@@ -217,11 +217,8 @@ void StoryScreen::Draw(Graphics* g)
 {
     const int w = mWidth;
     const int c = IMAGE_CHR_CHARACTER_ADV1 != nullptr ? IMAGE_CHR_CHARACTER_ADV1->GetWidth() : 160;
-    g->SetColor(Color(0, 0, 128));
-    g->FillRect(0, 0, w, 20);
-    g->FillRect(0, mHeight - 20, w, 20);
-    g->FillRect(0, 0, 20, mHeight);
-    g->FillRect(w - 20, 0, 20, mHeight);
+    // The edge bands' blue under the whole page: the page's box has rounded corners.
+    CoverScreen(g, w, mHeight, Color(0, 0, 128));
     if (IMAGE_DLG_DIALOGBOX != nullptr)
         g->DrawImageNineSlice(Rect(-2, -4, w + 4, mHeight + 8), IMAGE_DLG_DIALOGBOX);
     if (mContinueButton->mVisible && IMAGE_DLG_PLAYWIDGET1 != nullptr)

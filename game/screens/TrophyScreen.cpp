@@ -11,6 +11,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyMgr.h"
 #include "game/fx/ImageMgr.h"
+#include "game/physics/DrawRandom.h"
 #include "game/screens/ScreenDialogs.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
@@ -264,10 +265,12 @@ void TrophyScreen::DrawTrophyBadge(Graphics* g, int slot)
 
 void TrophyScreen::Draw(Graphics* g)
 {
+    // Before the shake's offset, so that the edges it uncovers are covered too.
+    CoverScreen(g, mWidth, mHeight);
     DeferOverlay(0);
     if (mShakeCountdown > 0) {
-        mShakeX = std::rand() % 11 - 5;
-        mShakeY = std::rand() % 11 - 5;
+        mShakeX = DrawRandom() % 11 - 5;
+        mShakeY = DrawRandom() % 11 - 5;
     } else {
         mShakeX = mShakeY = 0;
     }

@@ -14,12 +14,16 @@
 namespace {
 
 // A test that crashes a child of its own program gets the crash windows in this program, started again;
-// "--box-answers=6,1" after the hand-off answers their boxes as a script would.
+// "--box-answers=6,1" after the hand-off answers their boxes as a script would; "--report-host=H" is the
+// host this program is configured with, as a product compiles its own in.
 bool RunCrashWindowsForTest(int argc, char** argv, int& exitCode)
 {
     const char* prefix = "--box-answers=";
+    const char* hostPrefix = "--report-host=";
     Platform::MessageBoxScript script;
     for (int i = 3; i < argc; i++) {
+        if (std::strncmp(argv[i], hostPrefix, std::strlen(hostPrefix)) == 0)
+            Lumo::SetConfiguredCrashReportHost(argv[i] + std::strlen(hostPrefix));
         if (std::strncmp(argv[i], prefix, std::strlen(prefix)) != 0)
             continue;
         for (char* next = argv[i] + std::strlen(prefix); *next != 0;) {

@@ -501,7 +501,7 @@ TEST_F(BlitVariantsTest, KeptStretchesFollowTheirTexels)
         {&dest, DEST_OPAQUE}, {&dest, DEST_ALPHA}, {&banded, DEST_ALPHA}};
     for (const auto& [pixels, kind] : DESTS)
         ExpectSameAtEveryLevel(
-            [&] {
+            [&, pixels = pixels, kind = kind] {
                 MemoryImage s(&mApp), whole(&mApp), d(&mApp);
                 Fill(s, 96, 40, sheet);
                 Fill(whole, 32, 32, image);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -709,20 +710,21 @@ TEST_F(DrawTest, WholeDrawsThroughAContextMatchTheDrawByRectangle)
     EXPECT_TRUE(src.mDrawn);
 }
 
-// Opaque copies whose rows are one run, by rectangle and through a context at every vector level: small
-// runs around the vector copy's bounds, at several offsets, and one larger than the pieces a big copy is
-// made in and not a whole number of them. Each arrives whole, and the rows around it stay as they were.
+// Opaque copies by rectangle and through a context at every vector level: runs around the vector copy's
+// bounds, at several offsets, one larger than the pieces a big copy is made in and not a whole number of
+// them, and rows apart in a wider image. Each arrives whole, and the pixels around it stay as they were.
 TEST_F(DrawTest, OpaqueCopiesOfOneRunArriveWhole)
 {
     struct Case
     {
         const char* name;
-        int w, h;
+        int w, h, pad;
     } cases[] = {
-        {"below the vector copy", 15, 1}, {"one 64-byte block", 16, 1}, {"a word past a block", 17, 1},
-        {"under two blocks", 23, 1},      {"two blocks", 8, 4},         {"three blocks", 12, 4},
-        {"a 16 x 16 picture", 16, 16},    {"odd, under 4 KB", 33, 31},  {"4 KB", 32, 32},
-        {"a row past 4 KB", 1025, 1},     {"many pieces", 261, 257},
+        {"below the vector copy", 15, 1, 0}, {"one 64-byte block", 16, 1, 0}, {"a word past a block", 17, 1, 0},
+        {"under two blocks", 23, 1, 0},      {"two blocks", 8, 4, 0},         {"three blocks", 12, 4, 0},
+        {"a 16 x 16 picture", 16, 16, 0},    {"odd, under 4 KB", 33, 31, 0},  {"4 KB", 32, 32, 0},
+        {"a row past 4 KB", 1025, 1, 0},     {"16 KB", 64, 64, 0},           {"many pieces", 261, 257, 0},
+        {"short rows apart", 15, 3, 5},      {"rows apart", 17, 9, 3},        {"long rows apart", 1030, 3, 1},
     };
     const uint32_t BLACK = 0xFF000000u;
     for (const Case& c : cases) {
@@ -732,22 +734,24 @@ TEST_F(DrawTest, OpaqueCopiesOfOneRunArriveWhole)
             pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
         MemoryImage src(&mApp);
         Fill(src, c.w, c.h, pixels);
+        const int destW = c.w + c.pad;
         for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
             if (SetSimdLevel(level) != level)
                 continue;
             for (int y = 1; y <= 3; ++y)
                 for (bool whole : {false, true}) {
                     MemoryImage dest(&mApp);
-                    Fill(dest, c.w, c.h + 4, std::vector<uint32_t>(size_t(c.w) * (c.h + 4), BLACK));
+                    Fill(dest, destW, c.h + 4, std::vector<uint32_t>(size_t(destW) * (c.h + 4), BLACK));
                     if (whole) {
                         Graphics g(&dest);
                         g.DrawImage(&src, 0, y);
                     } else {
                         dest.Blit(&src, 0, y, Rect(0, 0, c.w, c.h), WHITE, 0);
                     }
-                    std::vector<uint32_t> expected(size_t(c.w) * y, BLACK);
-                    expected.insert(expected.end(), pixels.begin(), pixels.end());
-                    expected.resize(size_t(c.w) * (c.h + 4), BLACK);
+                    std::vector<uint32_t> expected(size_t(destW) * (c.h + 4), BLACK);
+                    for (int row = 0; row < c.h; ++row)
+                        std::copy_n(pixels.begin() + ptrdiff_t(row) * c.w, c.w,
+                                    expected.begin() + ptrdiff_t(row + y) * destW);
                     EXPECT_EQ(Pixels(dest), expected)
                         << int(level) << " at row " << y << (whole ? " whole" : "");
                 }

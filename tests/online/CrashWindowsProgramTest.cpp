@@ -1,6 +1,7 @@
 #include "online/CrashWindowsProgram.h"
 
 #include "app/LumoApp.h"
+#include "common/HostileFiles.h"
 #include "common/LoopbackServer.h"
 #include "common/TestEnv.h"
 #include "online/CrashReport.h"
@@ -135,7 +136,7 @@ TEST(CrashWindowsProgramTest, ACrashedChildPostsFromAProgramOfItsOwn)
             app->mRecording = true;
             app->mDemoFileName = folder + "/run.dmo";
             GetCrashWindowSettings().mReportHost = host;
-            SetCrashWindowsProgramArguments({c.mAnswers});
+            SetCrashWindowsProgramArguments({c.mAnswers, "--report-host=" + host});
             if (!InstallCrashReporter(folder))
                 _exit(99);
             CrashForTheWindows();
@@ -167,6 +168,94 @@ TEST(CrashWindowsProgramTest, ACrashedChildPostsFromAProgramOfItsOwn)
             BuildCrashReportRequest(host, fields, "Game", "1.0", "", title, report, true, recording);
         for (const std::string& request : requests)
             EXPECT_EQ(request, expected);
+    }
+}
+
+TEST(CrashWindowsProgramTest, AFifoALinkOrAFolderAsTheHandOffIsRefusedAtOnce)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/crash-hostile";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string good = folder + "/elsewhere.dat";
+    std::ofstream(good, std::ios::binary) << FormatCrashHandOff(SampleHandOff());
+    const std::string path = folder + "/crashwindows.dat";
+    for (const LumoTest::HostileFile& hostile : LumoTest::HOSTILE_FILES) {
+        fs::remove_all(path);
+        hostile.mMake(path, good);
+        LumoTest::RunWithDeadline(hostile.mName, [&] {
+            std::string option = CRASH_WINDOWS_OPTION;
+            char* argv[] = {const_cast<char*>("game"), option.data(), const_cast<char*>(path.c_str()), nullptr};
+            int exitCode = 0;
+            Platform::MessageBoxScript script;
+            EXPECT_TRUE(RunCrashWindowsProgramIfAsked(3, argv, exitCode));
+            EXPECT_EQ(exitCode, 1) << hostile.mName;
+            EXPECT_TRUE(script.GetShown().empty()) << hostile.mName;
+        });
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << hostile.mName << ": left where it was";
+    }
+    EXPECT_EQ(LumoTest::ReadFileBytes(good), FormatCrashHandOff(SampleHandOff()));
+}
+
+// The hand-off names a file to upload and a host to upload it to; only the crash's own recording, beside
+// the hand-off, goes, and only to the host the program is configured with.
+TEST(CrashWindowsProgramTest, SendReportUploadsOnlyOurRecordingToOurHost)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/crash-trust";
+    const std::string other = LumoTest::ScratchDir() + "/crash-trust-other";
+    fs::remove_all(folder);
+    fs::remove_all(other);
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    std::ofstream(folder + "/run.dmo", std::ios::binary) << "RUN-BYTES";
+    std::ofstream(folder + "/profile.dat", std::ios::binary) << "SECRET-PROFILE";
+    std::ofstream(other + "/secret.dmo", std::ios::binary) << "SECRET-ELSEWHERE";
+    struct Case
+    {
+        const char* mName;
+        std::string mRecording;
+        bool mOurHost;
+        size_t mRequests;
+        const char* mAttached;
+    };
+    const Case cases[] = {
+        {"the crash's recording", folder + "/run.dmo", true, 1, "RUN-BYTES"},
+        {"a recording in another folder", other + "/secret.dmo", true, 1, nullptr},
+        {"a recording reached through ..", folder + "/../crash-trust-other/secret.dmo", true, 1, nullptr},
+        {"a file that is no recording", folder + "/profile.dat", true, 1, nullptr},
+        {"another host", folder + "/run.dmo", false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LoopbackServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+        const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+        CrashHandOff handOff = SampleHandOff();
+        handOff.mAttachRecording = true;
+        handOff.mRecordingPath = c.mRecording;
+        handOff.mSettings.mReportHost = host;
+        const std::string path = folder + "/crashwindows.dat";
+        std::ofstream(path, std::ios::binary) << FormatCrashHandOff(handOff);
+        SetConfiguredCrashReportHost(c.mOurHost ? host : "reports.example:8080");
+        std::string option = CRASH_WINDOWS_OPTION;
+        char* argv[] = {const_cast<char*>("game"), option.data(), const_cast<char*>(path.c_str()), nullptr};
+        int exitCode = 1;
+        {
+            Platform::MessageBoxScript script;
+            script.Answer({Platform::IDYES, Platform::IDOK});
+            EXPECT_TRUE(RunCrashWindowsProgramIfAsked(3, argv, exitCode));
+        }
+        EXPECT_EQ(exitCode, 0);
+        server.Stop();
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), c.mRequests);
+        for (const std::string& request : requests) {
+            EXPECT_EQ(request.find("SECRET"), std::string::npos);
+            if (c.mAttached != nullptr)
+                EXPECT_NE(request.find(c.mAttached), std::string::npos);
+        }
+        SetConfiguredCrashReportHost("");
+        GetCrashWindowSettings() = CrashWindowSettings();
+        GetCrashReportState() = CrashReportState();
+        GetCrashUploadTransfer().Reset();
     }
 }
 

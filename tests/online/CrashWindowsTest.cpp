@@ -1,12 +1,17 @@
 #include "online/CrashWindows.h"
 
 #include "app/LumoApp.h"
+#include "common/HostileFiles.h"
 #include "common/LoopbackServer.h"
+#include "common/TestEnv.h"
 #include "online/CrashReport.h"
 #include "online/InternetManager.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace Lumo;
 using LumoTest::LoopbackServer;
@@ -135,6 +140,38 @@ TEST_F(CrashWindowsTest, SendPostsTheReportAndRetriesAfterAFailure)
     EXPECT_EQ(requests[0], expected);
     EXPECT_EQ(requests[1], expected);
     EXPECT_NE(expected.find("name=\"username\"\r\n\r\nAnn\r\n"), std::string::npos);
+}
+
+TEST_F(CrashWindowsTest, AFifoALinkOrAFolderAsTheRecordingGoesAsNoBytes)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/crash-recording";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string elsewhere = folder + "/elsewhere.txt";
+    std::ofstream(elsewhere, std::ios::binary) << "SECRET";
+    const std::string path = folder + "/run.dmo";
+    for (const LumoTest::HostileFile& hostile : LumoTest::HOSTILE_FILES) {
+        std::filesystem::remove_all(path);
+        hostile.mMake(path, elsewhere);
+        LumoTest::RunWithDeadline(hostile.mName, [&] {
+            LumoApp app;
+            LoopbackServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+            GetCrashWindowSettings().mReportHost = "127.0.0.1:" + std::to_string(server.Port());
+            GetCrashReportState().mAttachRecording = true;
+            GetCrashReportState().mRecordingPath = path;
+            Platform::MessageBoxScript script;
+            script.Answer({Platform::IDYES, Platform::IDOK});
+            ShowCrashWindow("report text", "title");
+            server.Stop();
+            const std::vector<std::string> requests = server.Requests();
+            ASSERT_EQ(requests.size(), 1u) << hostile.mName;
+            EXPECT_EQ(requests[0], BuildCrashReportRequest(GetCrashWindowSettings().mReportHost,
+                                                           app.GetCrashReportParams(), app.mProductName,
+                                                           app.mProductVersion, "", "title", "report text",
+                                                           true, ""))
+                << hostile.mName;
+        });
+    }
 }
 
 TEST_F(CrashWindowsTest, CancelAndCloseEndTheWindows)

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+
+#include <future>
 #include <memory>
 
 using Lumo::Buffer;
@@ -273,9 +275,21 @@ TEST(HTTPTransferTest, AbortEndsAWaitForASilentServer)
 TEST(HTTPTransferTest, DestroyingABusyTransferStopsItsWorker)
 {
     LoopbackServer server({{"", true}});
-    auto transfer = std::make_unique<HTTPTransfer>();
-    transfer->GetURL(LocalURL(server.Port(), "/"));
-    transfer.reset();
+    auto transfer = std::make_shared<std::unique_ptr<HTTPTransfer>>(std::make_unique<HTTPTransfer>());
+    (*transfer)->GetURL(LocalURL(server.Port(), "/"));
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Served() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_EQ(server.Served(), 1);
+    ASSERT_EQ((*transfer)->GetResultCode(), HTTPTransfer::RESULT_BUSY) << "the worker waits on the silent server";
+    // Destroyed on a thread of its own, so a worker that never stops fails the test instead of hanging it.
+    auto destroyed = std::make_shared<std::promise<void>>();
+    std::future<void> done = destroyed->get_future();
+    std::thread([transfer, destroyed] {
+        transfer->reset();
+        destroyed->set_value();
+    }).detach();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     server.Stop();
 }
 

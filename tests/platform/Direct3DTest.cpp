@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/Direct3D.h"
 
 using namespace Platform;
@@ -140,6 +142,15 @@ TEST_F(Direct3DTest, TextureFormatsAreConvertedOnUpload)
     }
 }
 
+// Each channel within one step of the expected one: the rasterizer scales by 256ths.
+::testing::AssertionResult ChannelsNear(uint32_t actual, uint32_t expected)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>(actual >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > 1)
+            return ::testing::AssertionFailure() << std::hex << actual << " is not near " << expected;
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(Direct3DTest, BlendsModulationAndChangedTexels)
 {
     const DDPixelFormat argb{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
@@ -147,14 +158,14 @@ TEST_F(Direct3DTest, BlendsModulationAndChangedTexels)
     Begin(0xFF000040, D3DBLEND_ONE); // (source alpha, one) adds
     DrawQuad();
     mDevice->EndScene();
-    EXPECT_EQ(Pixel(2, 2), 0x800040u);
+    EXPECT_TRUE(ChannelsNear(Pixel(2, 2), 0x800040u));
 
     // A texel written after a draw is seen by the next draw; the vertex colour modulates it.
     Fill(0xFFFFFFFF);
     Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
     DrawQuad(0xFF00FF00);
     mDevice->EndScene();
-    EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
+    EXPECT_TRUE(ChannelsNear(Pixel(2, 2), 0x00FF00u));
 }
 
 TEST_F(Direct3DTest, SceneRulesAndLostTargets)

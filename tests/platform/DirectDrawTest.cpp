@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/Direct3D.h"
 #include "platform/DirectDraw.h"
 #include "platform/FontEngine.h"
 
@@ -70,6 +71,17 @@ protected:
         if (surface)
             mSurfaces.push_back(surface);
         return surface;
+    }
+
+    DirectDrawSurface* BackBuffer(DirectDrawSurface* primary)
+    {
+        DDSCaps caps;
+        caps.mCaps = DDSCAPS_BACKBUFFER;
+        DirectDrawSurface* back = nullptr;
+        EXPECT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+        if (back)
+            mSurfaces.push_back(back);
+        return back;
     }
 
     static uint32_t Pixel(DirectDrawSurface* s, int x, int y)
@@ -293,11 +305,8 @@ TEST_F(DirectDrawTest, ModesNeedTheExclusiveLevel)
     // The flip chain: the back buffer is attached, and a flip swaps the two pictures.
     DirectDrawSurface* primary = MakePrimary(DDSCAPS_FLIP | DDSCAPS_COMPLEX);
     ASSERT_NE(primary, nullptr);
-    DDSCaps caps;
-    caps.mCaps = DDSCAPS_BACKBUFFER;
-    DirectDrawSurface* back = nullptr;
-    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
-    mSurfaces.push_back(back);
+    DirectDrawSurface* back = BackBuffer(primary);
+    ASSERT_NE(back, nullptr);
     Fill(back, 0x1234);
     Fill(primary, 0x5678);
     ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
@@ -406,6 +415,49 @@ TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
                 (x < 30 ? litInside : litOutside)++;
     EXPECT_GT(litInside, 20);
     EXPECT_EQ(litOutside, 0) << "the clip rectangle holds";
+}
+
+} // namespace
+
+namespace {
+
+// A full-screen flip chain drawn in 3D: every frame the device clears and fills the back buffer, then the
+// chain flips. The drawing must land in whatever pixels are the back buffer's at that moment, never in the
+// picture being shown.
+TEST_F(DirectDrawTest, ThreeDDrawingFollowsTheBackBufferThroughFlips)
+{
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(mDD->SetDisplayMode(64, 48, 32, 0, 0), DD_OK);
+    DirectDrawSurface* primary = MakePrimary(DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE);
+    ASSERT_NE(primary, nullptr);
+    DirectDrawSurface* back = BackBuffer(primary);
+    ASSERT_NE(back, nullptr);
+    Direct3D* d3d = nullptr;
+    ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
+    Direct3DDevice* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DDeviceId::HAL, back, &device), D3D_OK);
+    const uint32_t colors[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (uint32_t color : colors) {
+        SCOPED_TRACE(color);
+        ASSERT_EQ(device->SetRenderTarget(back, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        D3DTLVertex quad[4];
+        const float corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 9.5f}, {9.5f, -0.5f}, {9.5f, 9.5f}};
+        for (int i = 0; i < 4; ++i) {
+            quad[i].mX = corners[i][0];
+            quad[i].mY = corners[i][1];
+            quad[i].mColor = 0xFF000000u | color;
+        }
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(back, 5, 5) & 0xFFFFFF, color);
+        EXPECT_EQ(Pixel(back, 20, 20) & 0xFFFFFF, 0u) << "the back buffer was cleared";
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        EXPECT_EQ(Pixel(primary, 5, 5) & 0xFFFFFF, color) << "the flip shows the frame just drawn";
+    }
+    device->Release();
+    d3d->Release();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/FileSystem.h"
 
 #include "ScratchFolderTest.h"
+#include "common/HostileFiles.h"
+#include "platform/FileMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,35 @@ TEST_F(FileSystemTest, AttributesFollowPermissionsAndMarkLinks)
                  {"linked", Platform::FILE_ATTRIBUTE_DIRECTORY | Platform::FILE_ATTRIBUTE_REPARSE_POINT}}));
     EXPECT_TRUE(Platform::DeleteFile(mRoot + "/tree/linked")) << "a link is deleted as a file";
     EXPECT_TRUE(fs::is_directory(mRoot + "/tree/inner"));
+}
+
+// Every reader of outside files opens the same way: what is not a regular file is refused at once.
+TEST_F(FileSystemTest, AFifoALinkOrAFolderInPlaceOfAFileIsRefusedWithoutWaiting)
+{
+    const std::string good = mRoot + "/good.dat";
+    WriteFile(good, "good bytes");
+    for (const LumoTest::HostileFile& hostile : LumoTest::HOSTILE_FILES) {
+        const std::string path = mRoot + "/hostile.dat";
+        fs::remove_all(path);
+        hostile.mMake(path, good);
+        LumoTest::RunWithDeadline(hostile.mName, [&] {
+            std::FILE* file = Platform::OpenFile(path, "rb");
+            EXPECT_EQ(file, nullptr) << hostile.mName << ": open to read";
+            if (file != nullptr)
+                std::fclose(file);
+            Platform::FileMapping mapping;
+            EXPECT_FALSE(mapping.Open(path)) << hostile.mName << ": mapping";
+            std::string bytes = "left over";
+            EXPECT_FALSE(Platform::ReadRegularFile(path, 1024, bytes)) << hostile.mName << ": whole read";
+            EXPECT_EQ(bytes, "");
+            EXPECT_FALSE(Platform::CopyFile(path, mRoot + "/copy.dat", false)) << hostile.mName << ": copy";
+        });
+    }
+    std::string bytes;
+    EXPECT_TRUE(Platform::ReadRegularFile(good, 1024, bytes));
+    EXPECT_EQ(bytes, "good bytes");
+    EXPECT_FALSE(Platform::ReadRegularFile(good, 9, bytes)) << "larger than asked for";
+    EXPECT_EQ(bytes, "");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -88,17 +90,40 @@ TEST_F(FoldersTest, RuntimeFallbackIsAPrivateFolderOfOurs)
     ASSERT_EQ(lstat(expected.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Someone else's folder or a planted link is refused.
-    std::filesystem::remove(expected);
+    // Someone else's folder, a planted link or a file is refused, and a private folder in our own data
+    // folder (made with its parents) takes its place.
+    EnvOverride data("XDG_DATA_HOME", (mRoot + "/home/share").c_str());
+    const std::string fallback = mRoot + "/home/share/lumo-runtime";
     std::filesystem::create_directories(mRoot + "/elsewhere");
-    std::filesystem::create_directory_symlink(mRoot + "/elsewhere", expected);
-    EXPECT_EQ(Platform::GetRuntimeFolder(), "");
-    if (geteuid() == 0) {
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mPlant;
+    } cases[] = {
+        {"a link", [&] { std::filesystem::create_directory_symlink(mRoot + "/elsewhere", expected); }},
+        {"a file", [&] { std::ofstream(expected) << "x"; }},
+        {"another user's folder",
+         [&] {
+             std::filesystem::create_directories(expected);
+             if (geteuid() == 0)
+                 ASSERT_EQ(chown(expected.c_str(), 12345, 12345), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.mName) == "another user's folder" && geteuid() != 0)
+            continue;
         std::filesystem::remove(expected);
-        std::filesystem::create_directories(expected);
-        ASSERT_EQ(chown(expected.c_str(), 12345, 12345), 0);
-        EXPECT_EQ(Platform::GetRuntimeFolder(), "");
+        c.mPlant();
+        EXPECT_EQ(Platform::GetRuntimeFolder(), fallback) << c.mName;
+        ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(mRoot + "/elsewhere")) << c.mName;
     }
+    // A fallback name that is itself taken leaves the program without a private folder.
+    std::filesystem::remove(fallback);
+    std::filesystem::create_directory_symlink(mRoot + "/elsewhere", fallback);
+    EXPECT_EQ(Platform::GetRuntimeFolder(), "");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/Instance.h"
 
+#include "platform/Clock.h"
 #include "platform/SharedMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -126,6 +128,84 @@ TEST(InstanceTest, ForgedAndOversizedFramesAreRefusedWithoutHarm)
     tooBig.mHasData = true;
     tooBig.mData.assign(Platform::kMaxInstanceData + 1, 'x');
     EXPECT_FALSE(Platform::SendToInstance("LumoTestForged", tooBig)) << "the sender refuses it too";
+}
+
+// The main loop takes messages once per update; a sender dripping its frame must cost each update nothing.
+TEST(InstanceTest, ADrippedFrameArrivesWhileTheLoopKeepsItsRate)
+{
+    Platform::TestClock clock(5000);
+    bool running = false;
+    auto lock = Platform::InstanceLock::Acquire("LumoTestDrip", running);
+    ASSERT_NE(lock, nullptr);
+    int fd = ConnectRaw("LumoTestDrip");
+    ASSERT_GE(fd, 0);
+    uint8_t frame[23] = {};
+    PutLE32(frame, 0x534E494C);
+    PutLE32(frame + 4, 0xC001);
+    PutLE32(frame + 12, 1);
+    PutLE32(frame + 16, 3);
+    std::memcpy(frame + 20, "abc", 3);
+
+    std::vector<Platform::InstanceMessage> got;
+    int updates = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint8_t byte : frame) {
+        ASSERT_EQ(send(fd, &byte, 1, MSG_NOSIGNAL), 1) << "after " << updates << " updates";
+        for (auto& message : lock->TakeMessages())
+            got.push_back(message);
+        clock.Advance(10); // an update every 10 ms: the frame is whole within the deadline
+        ++updates;
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(updates, 23);
+    // A loop that waited on the sender would spend the whole deadline in the first update.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 200);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].mCode, 0xC001u);
+    EXPECT_EQ(got[0].mData, "abc");
+    uint8_t reply[4] = {};
+    EXPECT_EQ(recv(fd, reply, sizeof(reply), 0), 4);
+    EXPECT_EQ(reply[0], 1);
+    close(fd);
+}
+
+TEST(InstanceTest, ASenderThatStallsIsDroppedAtTheDeadlineAndOthersGetThrough)
+{
+    Platform::TestClock clock(5000);
+    bool running = false;
+    auto lock = Platform::InstanceLock::Acquire("LumoTestStall", running);
+    ASSERT_NE(lock, nullptr);
+    // More stalled senders than are held at once; a good one queues behind them.
+    std::vector<int> stalled;
+    for (int i = 0; i < 12; ++i) {
+        int fd = ConnectRaw("LumoTestStall");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(send(fd, "LIN", 3, MSG_NOSIGNAL), 3);
+        stalled.push_back(fd);
+    }
+    EXPECT_TRUE(lock->TakeMessages().empty());
+    clock.Advance(100);
+    EXPECT_TRUE(lock->TakeMessages().empty());
+    uint8_t probe;
+    EXPECT_EQ(recv(stalled[0], &probe, 1, MSG_DONTWAIT), -1) << "still within its deadline";
+    clock.Advance(200);
+    int good = ConnectRaw("LumoTestStall");
+    ASSERT_GE(good, 0);
+    uint8_t frame[20] = {};
+    PutLE32(frame, 0x534E494C);
+    PutLE32(frame + 4, 77);
+    ASSERT_EQ(send(good, frame, sizeof(frame), MSG_NOSIGNAL), 20);
+    std::vector<Platform::InstanceMessage> got;
+    for (int update = 0; update < 3 && got.empty(); ++update) {
+        got = lock->TakeMessages();
+        clock.Advance(300);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].mCode, 77u);
+    EXPECT_EQ(recv(stalled[0], &probe, 1, MSG_DONTWAIT), 0) << "dropped";
+    for (int fd : stalled)
+        close(fd);
+    close(good);
 }
 
 TEST(InstanceTest, NobodyListeningMeansNoDelivery)

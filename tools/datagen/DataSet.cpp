@@ -326,7 +326,8 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
     }
     // The levels beside their definitions, loose like them.
     for (auto& [path, bytes] : BuildLevelFiles())
-        if (!WriteBytes(out + "/" + path, bytes)) {
+        if (!Platform::CreateFolderPath(out + "/" + path.substr(0, path.rfind('/'))) ||
+            !WriteBytes(out + "/" + path, bytes)) {
             error = "cannot write " + path;
             return false;
         }

@@ -4,6 +4,9 @@
 #include "game/physics/LevelFile.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
+#include "tools/datagen/PaintShapes.h"
+#include "tools/datagen/Painters.h"
+#include "tools/datagen/PngBytes.h"
 #include <algorithm>
 #include <cmath>
 
@@ -47,9 +50,14 @@ RefPtr<PhysObj> Peg(float x, float y)
     return RefPtr<PhysObj>(peg.Get());
 }
 
-std::vector<uint8_t> LevelOf(const Layout& layout)
+struct Spot
 {
-    std::vector<RefPtr<PhysObj>> objects;
+    float x, y;
+};
+
+std::vector<Spot> PegSpots(const Layout& layout)
+{
+    std::vector<Spot> spots;
     const float width = FIELD_WIDTH - 2 * layout.margin;
     const float step = width / static_cast<float>(layout.columns - 1);
     for (int row = 0; row < layout.rows; ++row) {
@@ -61,10 +69,62 @@ std::vector<uint8_t> LevelOf(const Layout& layout)
             const float x = layout.margin + step * (static_cast<float>(column) + (shifted ? 0.5f : 0.0f));
             const float phase = (x - layout.margin) / width * layout.waves * 6.2831853f;
             const float y = y0 + layout.wave * std::sin(phase);
-            objects.push_back(Peg(x, std::min(y, FIELD_HEIGHT - 30)));
+            spots.push_back({x, std::min(y, FIELD_HEIGHT - 30)});
         }
     }
+    return spots;
+}
+
+std::vector<uint8_t> LevelOf(const Layout& layout)
+{
+    std::vector<RefPtr<PhysObj>> objects;
+    for (const Spot& spot : PegSpots(layout))
+        objects.push_back(Peg(spot.x, spot.y));
     return LevelFile::Write(objects);
+}
+
+// The board shows a level's picture of 646 x 543 centred on (325, 284) of the field; the level screen
+// a thumbnail of the field from (20, 15), 610 x 540, at 200 pixels wide.
+constexpr int BACKDROP_WIDTH = 646, BACKDROP_HEIGHT = 543;
+constexpr float BACKDROP_LEFT = 325.0f - BACKDROP_WIDTH / 2, BACKDROP_TOP = 284.0f - BACKDROP_HEIGHT / 2;
+constexpr int THUMB_WIDTH = 200, THUMB_HEIGHT = 540 * 200 / 610;
+
+Canvas LevelBackdrop(const std::string& name)
+{
+    // Dusky blues and teals per stage, dark and quiet enough that every peg colour stands out on it.
+    const bool grotto = name.rfind("grotto", 0) == 0;
+    Row row;
+    row.mName = name.c_str();
+    row.mPainter = Painter::Backdrop;
+    row.mColour = grotto ? 0x2C2A5C : 0x1F4A58;
+    row.mText = "field";
+    return PaintImage(row, BACKDROP_WIDTH, BACKDROP_HEIGHT);
+}
+
+Canvas LevelThumbnail(const Canvas& backdrop, const std::vector<Spot>& pegs)
+{
+    Canvas thumb(THUMB_WIDTH, THUMB_HEIGHT);
+    const float k = 610.0f / THUMB_WIDTH;
+    for (int y = 0; y < THUMB_HEIGHT; ++y)
+        for (int x = 0; x < THUMB_WIDTH; ++x) {
+            // A box average of the picture's pixels under this one.
+            Rgba sum{0, 0, 0, 0};
+            int n = 0;
+            for (int sy = int(y * k); sy < int((y + 1) * k); ++sy)
+                for (int sx = int(x * k); sx < int((x + 1) * k); ++sx) {
+                    const int px = int(20 + sx - BACKDROP_LEFT), py = int(15 + sy - BACKDROP_TOP);
+                    if (px < 0 || py < 0 || px >= backdrop.Width() || py >= backdrop.Height())
+                        continue;
+                    const Rgba& p = backdrop.At(px, py);
+                    sum = {sum.r + p.r, sum.g + p.g, sum.b + p.b, 1};
+                    ++n;
+                }
+            thumb.At(x, y) = n > 0 ? Rgba{sum.r / n, sum.g / n, sum.b / n, 1} : Rgba{0, 0, 0, 1};
+        }
+    // Every peg blue, as the board's own thumbnails show them.
+    for (const Spot& peg : pegs)
+        DrawSphere(thumb, (peg.x - 20) / k, (peg.y - 15) / k, PEG_RADIUS / k, PegColour(0));
+    return thumb;
 }
 
 std::vector<uint8_t> BaseLevel()
@@ -89,8 +149,16 @@ std::map<std::string, std::vector<uint8_t>> BuildLevelFiles()
     // adventure grows).
     const std::vector<std::string>& names = AdventureLevels();
     const size_t layouts = sizeof LAYOUTS / sizeof LAYOUTS[0];
-    for (size_t i = 0; i < names.size(); ++i)
-        files[std::string("levels/").append(names[i]).append(".dat")] = LevelOf(LAYOUTS[std::min(i, layouts - 1)]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Layout& layout = LAYOUTS[std::min(i, layouts - 1)];
+        files[std::string("levels/").append(names[i]).append(".dat")] = LevelOf(layout);
+        // Its picture behind the field, and the thumbnail the level screen shows before the player's own
+        // game has left one in the data folder.
+        const Canvas backdrop = LevelBackdrop(names[i]);
+        files["levels/" + names[i] + ".png"] = EncodePng(backdrop.ToArgb(), backdrop.Width(), backdrop.Height());
+        const Canvas thumb = LevelThumbnail(backdrop, PegSpots(layout));
+        files["levels/cached_thumbnails/" + names[i] + ".png"] = EncodePng(thumb.ToArgb(), thumb.Width(), thumb.Height());
+    }
     return files;
 }
 

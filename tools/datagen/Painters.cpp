@@ -29,6 +29,8 @@ struct Cell
     float Frac() const { return mCount > 1 ? float(mIndex) / (mCount - 1) : 0.0f; }
 };
 
+const Rgba SPEECH_FILL{0.04f, 0.04f, 0.125f, 1};
+
 Rgba White(float a = 1)
 {
     return {1, 1, 1, a};
@@ -78,11 +80,15 @@ void Frame(Cell& c)
     if (c.Is("slot")) {
         // The ball tube: a window the balls show through.
         CutRimmedWindow(cv, Box{b.x0 + 22, b.y0 + 8, b.x0 + 52, b.y1 - 8}, 12, 1.2f);
+    } else if (c.Is("orb")) {
+        // The launcher's window: the piece stands at (312, 0) over the launcher, whose head sits on
+        // (400, 70) of the screen, so the head shows through a round opening in its lower middle.
+        CutRimmedWindow(cv, Box{b.Cx() - 38, b.y1 - 40, b.Cx() + 38, b.y1 + 36}, 38, 1.5f);
     }
 }
 
 // A rounded button face in a gold rim; brightness k, shifted down by shift pixels.
-void ButtonFace(Canvas& cv, Box b, Rgba colour, const std::string& text, float k, float shift)
+void ButtonFace(Canvas& cv, Box b, Rgba colour, const std::string& text, float k, float shift, Rgba rim = GOLD)
 {
     b.y0 += shift;
     b.y1 += shift;
@@ -90,7 +96,7 @@ void ButtonFace(Canvas& cv, Box b, Rgba colour, const std::string& text, float k
     DrawDropShadow(
         cv, [=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); }, 1, 2, 3, 0.4f);
     cv.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); },
-            [](float, float, float) { return GOLD; });
+            [rim](float, float, float) { return rim; });
     DrawGloss(cv, b.Inset(2), std::max(2.0f, r - 2), Scale(colour, k));
     if (!text.empty()) {
         int px = FitPixels(Face::Sans, text, int(b.W()) - 12, int(b.H() * 0.55f));
@@ -106,6 +112,7 @@ void Backdrop(Cell& c)
     Rgba horizon = c.Is("dawn") ? Rgba{1.0f, 0.82f, 0.55f, 1} : Mix(sky, Rgba{0.35f, 0.6f, 0.7f, 1}, 0.6f);
     Rgba top = Scale(sky, 0.55f);
     uint32_t seed = c.mSeed;
+    const float quiet = c.Is("field") ? 0.75f : 1.0f;
     for (int y = int(b.y0); y < int(b.y1); ++y)
         for (int x = int(b.x0); x < int(b.x1); ++x) {
             float t = (y - b.y0) / b.H();
@@ -114,10 +121,17 @@ void Backdrop(Cell& c)
                                  : Mix(horizon, Scale(sky, 0.5f), SmoothStep(0.65f, 1, t));
             col = Scale(col, 0.88f + 0.24f * n);
             float vx = (x - b.Cx()) / b.W(), vy = (y - b.Cy()) / b.H();
-            col = Scale(col, 1.0f - 0.5f * (vx * vx + vy * vy));
+            col = Scale(col, (1.0f - 0.5f * (vx * vx + vy * vy)) * quiet);
             cv.Blend(x, y, col, 1);
         }
-    if (!c.Is("lounge")) {
+    if (c.Is("field")) {
+        // Behind a level's pegs: a few faint stars and low hills, nothing that reads as a peg.
+        for (int i = 0; i < 40; ++i) {
+            float sx = b.x0 + Noise(float(i), 1.5f, seed) * b.W();
+            float sy = b.y0 + Noise(float(i), 7.5f, seed) * b.H() * 0.4f;
+            DrawGlow(cv, sx, sy, 1.5f, 1.5f, White(0.2f + 0.15f * Noise(float(i), 3.3f, seed)), 1.5f);
+        }
+    } else if (!c.Is("lounge")) {
         // Stars in the upper sky.
         for (int i = 0; i < 90; ++i) {
             float sx = b.x0 + Noise(float(i), 1.5f, seed) * b.W();
@@ -128,7 +142,7 @@ void Backdrop(Cell& c)
     // Far silhouettes: rolling hills and a few columns.
     for (int layer = 0; layer < 3; ++layer) {
         float base = b.y0 + b.H() * (0.62f + 0.12f * layer);
-        Rgba col = Scale(Mix(sky, Rgba{0.1f, 0.25f, 0.3f, 1}, 0.5f), 0.55f - 0.12f * layer);
+        Rgba col = Scale(Mix(sky, Rgba{0.1f, 0.25f, 0.3f, 1}, 0.5f), (0.55f - 0.12f * layer) * quiet);
         uint32_t s = seed + 31u * layer;
         cv.Fill(
             [=](float x, float y) {
@@ -188,6 +202,16 @@ void Hill(Cell& c)
 void Panel(Cell& c)
 {
     float r = std::min(10.0f, std::min(c.mBox.W(), c.mBox.H()) / 3);
+    // A column drawn as a top piece and segments stacked under it, 2 pixels overlapping: the top is open
+    // at its bottom edge and a segment at both, so that the stack reads as one panel.
+    if (c.Is("top") || c.Is("segment")) {
+        Box b = c.mBox.Inset(2);
+        b.y1 += 24;
+        if (c.Is("segment"))
+            b.y0 -= 24;
+        DrawPanel(c.mCanvas, b, r, c.mColour, true, false);
+        return;
+    }
     DrawPanel(c.mCanvas, c.mBox.Inset(2), r, c.mColour, c.mBox.W() > 24 && c.mBox.H() > 16);
 }
 
@@ -211,30 +235,55 @@ void Nine(Cell& c)
 
 void Button(Cell& c)
 {
-    // Frames stacked: idle, hover (brighter), pressed (darker, shifted down a pixel).
-    int state = c.mIndex;
-    float k = state == 1 ? 1.25f : (state == 2 ? 0.8f : 1.0f);
-    ButtonFace(c.mCanvas, c.mBox.Inset(3), c.mColour, c.mText, k, state == 2 ? 1.0f : 0.0f);
+    // Frames stacked: idle, hover (brighter, a light rim), pressed (darker, shifted down a pixel). An
+    // image button's sheet holds only the hover and pressed frames (its idle face belongs to the
+    // picture behind it); the loading screen's Play Now and the board's two buttons keep their normal
+    // face over their hover face.
+    bool hoverFirst = c.mRow.mRows == 2 && c.mRow.mCols == 1;
+    for (const char* restFirst : {"IMAGE_LOAD_PLAYNOW", "IMAGE_DLG_MENU", "IMAGE_DLG_INSTANTREPLAY"})
+        hoverFirst = hoverFirst && std::strcmp(c.mRow.mName, restFirst) != 0;
+    int state = hoverFirst ? c.mIndex + 1 : c.mIndex;
+    // The promotion's download buttons stand with their bottom 15 pixels below the window's: their face
+    // is the upper part of the picture, the rest clear (the buttons take the mouse only where opaque).
+    if (std::strstr(c.mRow.mName, "_DEMO_BTN") != nullptr) {
+        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 20}.Inset(3), c.mColour, c.mText, 1.0f, 0);
+        return;
+    }
+    float k = state == 1 ? 1.3f : (state == 2 ? 0.8f : 1.0f);
+    ButtonFace(c.mCanvas, c.mBox.Inset(3), c.mColour, c.mText, k, state == 2 ? 1.0f : 0.0f,
+               state == 1 ? Rgba{1, 0.97f, 0.8f, 1} : GOLD);
 }
 
 void Check(Cell& c)
 {
-    Box b = c.mBox.Inset(4);
-    DrawPanel(c.mCanvas, b, 5, Rgba{0.95f, 0.92f, 0.82f, 1}, false);
-    bool ticked = c.mIndex % 2 == 1;
-    bool hover = c.mIndex >= 2;
+    // Check box frames, drawn as nine-slices over the whole control. "box" (four frames: unchecked,
+    // hover, checked, hover checked): the square sits in the left third, which the nine-slice keeps as
+    // it is, and the label runs over the clear middle. "pill" (three frames: unchecked, hover, checked): a
+    // toggle face whose thirds stretch into a button with the label centred on it.
+    const bool ticked = c.Is("pill") ? c.mIndex == 2 : c.mIndex >= 2;
+    const bool hover = c.Is("pill") ? c.mIndex == 1 : c.mIndex % 2 == 1;
+    const Rgba rim = hover ? Rgba{1, 0.97f, 0.8f, 1} : GOLD;
+    if (c.Is("pill")) {
+        Box b = c.mBox.Inset(2);
+        c.mCanvas.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 8); },
+                       [rim](float, float, float) { return rim; });
+        DrawGloss(c.mCanvas, b.Inset(2), 6, Scale(ticked ? FromRgb(0x30A050) : c.mColour, hover ? 1.25f : 0.9f));
+        return;
+    }
+    const float s = c.mBox.H();
+    Box b{c.mBox.x0 + 4, c.mBox.y0 + 4, c.mBox.x0 + s - 4, c.mBox.y1 - 4};
     if (hover)
-        c.mCanvas.Fill(
-            [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 5)) - 1.2f; },
-            [](float, float, float) { return GOLD; });
+        DrawGlow(c.mCanvas, b.Cx(), b.Cy(), b.W() / 2 + 3, b.H() / 2 + 3, Rgba{1, 0.9f, 0.5f, 0.7f}, 1.2f);
+    c.mCanvas.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 5); },
+                   [=](float, float, float d) { return d > -1.6f ? rim : Rgba{0.95f, 0.92f, 0.82f, 1}; });
     if (ticked) {
-        float cx = b.Cx(), cy = b.Cy(), s = b.W() / 2.4f;
+        float cx = b.Cx(), cy = b.Cy(), r = b.W() / 2.4f;
         c.mCanvas.FillColour(
             [=](float x, float y) {
-                return std::min(SdSegment(x, y, cx - s, cy, cx - s * 0.2f, cy + s * 0.8f, s * 0.22f),
-                                SdSegment(x, y, cx - s * 0.2f, cy + s * 0.8f, cx + s, cy - s, s * 0.22f));
+                return std::min(SdSegment(x, y, cx - r, cy, cx - r * 0.2f, cy + r * 0.8f, r * 0.24f),
+                                SdSegment(x, y, cx - r * 0.2f, cy + r * 0.8f, cx + r, cy - r, r * 0.24f));
             },
-            Rgba{0.15f, 0.55f, 0.2f, 1});
+            Rgba{0.1f, 0.6f, 0.2f, 1});
     }
 }
 
@@ -431,6 +480,15 @@ void Logo(Cell& c)
     Box b = c.mBox;
     Rgba col = c.mColour;
     DrawGlow(c.mCanvas, b.Cx(), b.Cy(), b.W() / 2, b.H() / 2.2f, Rgba{col.r, col.g, col.b, 0.45f}, 1.5f);
+    if (std::strcmp(c.mRow.mName, "IMAGE_LOAD_LOGO") == 0) {
+        // The title: the loading screen sets its trademark sign at (406, 172) of the logo, so the name
+        // ends just left of it and stands on that line.
+        int px = FitPixels(Face::Serif, c.mText, int(b.W() * 0.9f), int(b.H() * 0.8f));
+        TextMask mask = RenderLine(Face::Serif, px, c.mText);
+        float cx = 400 - mask.mWidth / 2.0f, cy = 174 - mask.mAscent + mask.mHeight / 2.0f;
+        DrawLabel(c.mCanvas, c.mText, Face::Serif, px, cx, cy, Rgba{1, 0.97f, 0.8f, 1}, col, 3.0f);
+        return;
+    }
     int px = FitPixels(Face::Serif, c.mText, int(b.W() * 0.86f), int(b.H() * 0.55f));
     DrawLabel(c.mCanvas, c.mText, Face::Serif, px, b.Cx(), b.Cy(), Rgba{1, 0.97f, 0.8f, 1}, col, 3.0f);
 }
@@ -490,6 +548,21 @@ void Bar(Cell& c)
 
 void Tube(Cell& c)
 {
+    if (c.Is("slider")) {
+        // The slider's back: a plate for its label on the left (the label's baseline 2 pixels below the
+        // plate's middle line of text) and the groove the filled bar runs in, visible at any value.
+        Box plate{4, 6, 164, 38};
+        DrawPanel(c.mCanvas, plate, 8, FromRgb(0x2A2466), true, false);
+        Box groove{170, 8, 348, 30};
+        c.mCanvas.Fill(
+            [=](float x, float y) { return SdRoundRect(x, y, groove.x0, groove.y0, groove.x1, groove.y1, 8); },
+            [=](float, float y, float d) {
+                if (d > -1.2f)
+                    return GOLD;
+                return Mix(Scale(c.mColour, 0.6f), Scale(c.mColour, 2.2f), Clamp01((y - groove.y0) / groove.H()));
+            });
+        return;
+    }
     Box b = c.mBox.Inset(1);
     float r = std::min(b.W(), b.H()) / 2.2f;
     c.mCanvas.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, r); },
@@ -759,19 +832,25 @@ void Screen(Cell& c)
     auto& cv = c.mCanvas;
     std::vector<Box> windows;
     if (c.Is("slots")) {
+        // The thumbnails' places: 200 x 177 centred in the slot buttons of 250 x 215, three above and two
+        // below with the info panel between them. The screen fills each slot black first, 10 pixels
+        // beyond its button, so a window never shows what was drawn before.
+        const float slotX[5] = {14, 276, 540, 13, 539}, slotY[5] = {62, 62, 62, 312, 312};
         for (int i = 0; i < 5; ++i) {
-            float x = i < 3 ? 50 + i * 245.0f : 172 + (i - 3) * 245.0f;
-            float y = i < 3 ? 80.0f : 305.0f;
-            windows.push_back(Box{x, y, x + 210, y + 190});
+            float x = slotX[i] + 25, y = slotY[i] + 19;
+            windows.push_back(Box{x, y, x + 200, y + 177});
         }
+        DrawPanel(cv, Box{292, 340, 508, 492}, 12, Scale(c.mColour, 0.8f), true, true);
         // The page buttons draw only while hovered or pressed: their resting faces, one button cell
         // (110 x 40) each at the buttons' places, are part of the frame.
         for (const auto& [x, label] : {std::pair<float, const char*>{284, "Back"}, {399, "Next"}})
             ButtonFace(cv, Box{x, 546, x + 110, 586}.Inset(3), FromRgb(0x3A70D0), label, 0.85f, 0);
     } else if (c.Is("help")) {
-        windows.push_back(Box{30, 70, 770, 520});
+        // The pages are drawn on a panel of their own: the help screen lies over the menu it was opened
+        // from, so nothing of it may be see-through.
+        DrawPanel(cv, Box{20, 60, 780, 530}, 14, c.mColour, true, true);
         // The OK button draws only while hovered or pressed; its resting face is part of the screen.
-        ButtonFace(cv, Box{741, 541, 797, 569}.Inset(3), FromRgb(0x30A050), "OK", 0.85f, 0);
+        ButtonFace(cv, Box{741, 541, 797, 589}.Inset(3), FromRgb(0x30A050), "OK", 0.85f, 0);
     } else {
         windows.push_back(Box{40, 60, 760, 500});
     }
@@ -836,14 +915,28 @@ void Parchment(Cell& c)
                            return Scale(GOLD, 0.9f);
                        return col;
                    });
-    DrawLabel(c.mCanvas, c.mText, Face::Serif, 34, b.Cx(), b.y0 + 50, Rgba{0.5f, 0.3f, 0.1f, 1},
-              Rgba{0.3f, 0.15f, 0.05f, 1}, 0);
-    for (int i = 0; i < 4; ++i) {
-        float y = b.y0 + 150 + i * 50.0f;
-        c.mCanvas.FillColour(
-            [=](float x, float yy) { return SdSegment(x, yy, b.x0 + 60, y, b.x1 - 60, y, 0.6f); },
-            Rgba{0.5f, 0.4f, 0.3f, 0.6f});
+    const Rgba ink{0.3f, 0.15f, 0.05f, 1};
+    DrawLabel(c.mCanvas, c.mText, Face::Serif, 34, b.Cx(), b.y0 + 50, Rgba{0.5f, 0.3f, 0.1f, 1}, ink, 0);
+    auto line = [&](float x0, float x1, float y) {
+        c.mCanvas.FillColour([=](float x, float yy) { return SdSegment(x, yy, x0, y, x1, y, 0.6f); },
+                             Rgba{0.5f, 0.4f, 0.3f, 0.8f});
+    };
+    // The new player's certificate: the dialog puts its name field at (145, 180) 300 x 32, its OK button
+    // at (210, 263), the date centred on x 134 over baseline 388 and the stamp on (250, 305).
+    if (std::strcmp(c.mRow.mName, "IMAGE_MM_CERTIFICATE") == 0) {
+        DrawLabel(c.mCanvas, "Please enter your name.", Face::Sans, 17, c.mBox.Cx(), 128, ink, ink, 0);
+        DrawLabel(c.mCanvas, "Name:", Face::Sans, 17, 104, 196, ink, ink, 0);
+        Box field{139, 175, 451, 217};
+        c.mCanvas.Fill(
+            [=](float x, float y) { return SdRoundRect(x, y, field.x0, field.y0, field.x1, field.y1, 6); },
+            [=](float, float, float d) { return d > -1.5f ? Scale(GOLD, 0.8f) : Rgba{1, 0.99f, 0.95f, 1}; });
+        ButtonFace(c.mCanvas, Box{210, 263, 330, 307}.Inset(3), FromRgb(0x3AA040), "OK", 0.85f, 0);
+        line(64, 204, 393);
+        DrawLabel(c.mCanvas, "Date", Face::Sans, 12, 134, 404, ink, ink, 0);
+        return;
     }
+    for (int i = 0; i < 4; ++i)
+        line(b.x0 + 60, b.x1 - 60, b.y0 + 150 + i * 50.0f);
 }
 
 void Stamp(Cell& c)
@@ -886,14 +979,14 @@ void Portal(Cell& c)
 {
     Box b = c.mBox;
     Rgba col = c.mColour;
-    c.mCanvas.Fill(
-        [=](float x, float y) { return SdRoundRect(x, y, b.x0 + 20, b.y0 + 10, b.x1 - 20, b.y1 + 40, 80); },
-        [=](float x, float y, float d) {
-            float swirl =
-                std::sin(std::atan2(y - b.Cy(), x - b.Cx()) * 3 + std::hypot(x - b.Cx(), y - b.Cy()) / 9);
-            Rgba v = Mix(Scale(col, 0.5f), Scale(col, 1.5f), 0.5f + 0.5f * swirl);
-            return d > -5 ? GOLD : v;
-        });
+    // The whole picture is opaque: the room's window frames it with the one gold rim, and nothing drawn
+    // before the room may show through its corners.
+    c.mCanvas.Fill([=](float x, float y) { return SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 0.01f); },
+                   [=](float x, float y, float) {
+                       float swirl = std::sin(std::atan2(y - b.Cy(), x - b.Cx()) * 3 +
+                                              std::hypot(x - b.Cx(), y - b.Cy()) / 9);
+                       return Mix(Scale(col, 0.5f), Scale(col, 1.5f), 0.5f + 0.5f * swirl);
+                   });
 }
 
 void Selector(Cell& c)
@@ -1022,55 +1115,56 @@ void Sunburst(Cell& c)
 
 void Speech(Cell& c)
 {
-    // Speech-bubble pieces: white with a dark rim; corners, edges, centre and pointers.
+    // Speech-bubble pieces: a deep navy fill, opaque, in a gold rim; corners, edges, centre and pointers.
+    // The bubbles' texts are light (warm yellow and orange), so the fill is dark enough for all of them to
+    // stand out by 4.5:1 or more. Each corner or edge is a window on one large rounded box.
     Box b = c.mBox;
     auto& cv = c.mCanvas;
-    Rgba fill{1, 1, 1, 0.95f};
-    Rgba rim = DARK;
+    const Rgba fill = SPEECH_FILL;
+    const Rgba rim = GOLD;
     float w = b.W(), h = b.H();
     if (c.mRow.mWidth > 40) {
-        DrawPanel(cv, b.Inset(2), 14, Rgba{0.96f, 0.96f, 0.98f, 1}, false, true);
+        DrawPanel(cv, b.Inset(2), 14, fill, true, true);
         return;
     }
-    std::string t = c.mText;
+    const std::string t = c.mText;
+    constexpr float BIG = 1000, r = 14;
     Canvas::Shape shape;
-    float r = 14;
+    auto boxShape = [](float x0, float y0, float x1, float y1) {
+        return Canvas::Shape([=](float x, float y) { return SdRoundRect(x, y, x0, y0, x1, y1, r); });
+    };
     if (t == "tl")
-        shape = [=](float x, float y) { return SdCircle(x, y, w, h, r); };
+        shape = boxShape(0.5f, 0.5f, BIG, BIG);
     else if (t == "tr")
-        shape = [=](float x, float y) { return SdCircle(x, y, 0, h, r); };
+        shape = boxShape(-BIG, 0.5f, w - 0.5f, BIG);
     else if (t == "bl")
-        shape = [=](float x, float y) { return SdCircle(x, y, w, 0, r); };
+        shape = boxShape(0.5f, -BIG, BIG, h - 0.5f);
     else if (t == "br")
-        shape = [=](float x, float y) { return SdCircle(x, y, 0, 0, r); };
+        shape = boxShape(-BIG, -BIG, w - 0.5f, h - 0.5f);
     else if (t == "t" || t == "tp")
-        shape = [=](float, float y) { return (h - r) - y; };
+        shape = boxShape(-BIG, 0.5f, BIG, BIG);
     else if (t == "b")
-        shape = [=](float, float y) { return y - r; };
+        shape = boxShape(-BIG, -BIG, BIG, h - 0.5f);
     else if (t == "l")
-        shape = [=](float x, float) { return (w - r) - x; };
+        shape = boxShape(0.5f, -BIG, BIG, BIG);
     else if (t == "r")
-        shape = [=](float x, float) { return x - r; };
+        shape = boxShape(-BIG, -BIG, w - 0.5f, BIG);
     else if (t == "bpl" || t == "bpr") {
+        // A pointer triangle hanging below the bottom band (the band is the bottom edge's 16 pixels).
         bool left = t == "bpl";
+        float tipX = left ? 4.0f : w - 4;
+        float ax = left ? w * 0.3f : w * 0.7f;
         shape = [=](float x, float y) {
-            float band = y - r;
-            float tipX = left ? 4.0f : w - 4;
-            float tri = std::max({SdSegment(x, y, w / 2, 0, tipX, h - 2, 0) * (left ? 1 : -1) * 0 + 0, 0.0f});
-            (void)tri;
-            // A pointer triangle hanging below the band.
-            float ax = left ? w * 0.3f : w * 0.7f;
-            float d = std::max({-(y - 0), (y - (h - 2)),
-                                std::fabs(x - (ax + (tipX - ax) * y / h)) - (1 - y / h) * w * 0.35f});
+            float band = y - 15.5f;
+            float d = std::max({-y, y - (h - 2), std::fabs(x - (ax + (tipX - ax) * y / h)) - (1 - y / h) * w * 0.35f});
             return std::min(band, d);
         };
     } else if (t == "lp" || t == "rp") {
         bool left = t == "lp";
         shape = [=](float x, float y) {
             float band = left ? (w - r) - x : x - r;
-            float tipY = h / 2;
             float across = left ? (w - x) / w : x / w;
-            float d = std::max({std::fabs(y - tipY) - (1 - across) * h * 0.35f, -(across)});
+            float d = std::max({std::fabs(y - h / 2) - (1 - across) * h * 0.35f, -across});
             return std::min(band, d);
         };
     } else

@@ -129,11 +129,15 @@ struct RunResult
     }
 };
 
-// Runs the game that make() builds until it quits, on a test clock.
-inline RunResult RunInChild(const std::string& folder, const std::function<std::unique_ptr<ScriptedGame>()>& make)
+// Runs the game that make() builds until it quits, on a test clock. prepare, when given, fills the run's
+// folder first (its "data" folder is the game's XDG data home, "user.dat" its registry).
+inline RunResult RunInChild(const std::string& folder, const std::function<std::unique_ptr<ScriptedGame>()>& make,
+                            const std::function<void()>& prepare = {})
 {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "/data");
+    if(prepare)
+        prepare();
     const std::string reportPath = folder + "/report.txt";
     const pid_t child = fork();
     if(child == 0)

@@ -144,7 +144,7 @@ public:
 class TagBall : public Ball
 {
 public:
-    TagBall() : mImage(Tag("ball")), mBack(Tag("back:ball")) { mPos = Vector2(100, 300); }
+    TagBall() : mImage(Tag("ball")), mBack(Tag("back:ball")) { mPos = Vector2{100, 300}; }
     void DrawBack(Graphics& g) override { g.DrawImage(mBack.get(), 100, 300); }
     void Draw(Graphics& g) override { g.DrawImage(mImage.get(), 100, 300); }
     std::unique_ptr<MemoryImage> mImage, mBack;

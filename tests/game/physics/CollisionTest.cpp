@@ -305,3 +305,46 @@ TEST(CollisionTest, SoakInAClosedBox)
 }
 
 } // namespace
+
+// Crowds of balls in a closed box with a grid of pegs: the push that parts two touching balls never carries
+// one of them through a wall, however many press against it.
+TEST(CollisionTest, CrowdsInAClosedBoxStayInside)
+{
+    struct Case
+    {
+        int balls, steps;
+    };
+    for (const Case& c : {Case{100, 3000}, Case{20, 20000}, Case{5, 40000}}) {
+        SCOPED_TRACE(c.balls);
+        Lumo::PhysicsHarness physics;
+        BuildBox(physics, 0);
+        for (int i = 0; i < 100; i++)
+            physics.Add(Peg(35.0f + 63.0f * static_cast<float>(i % 10), 40.0f + 44.0f * static_cast<float>(i / 10),
+                            6.0f)
+                            .Get());
+        std::mt19937 rng(static_cast<unsigned>(c.balls));
+        std::uniform_real_distribution<float> speed(-8.0f, 8.0f);
+        std::vector<RefPtr<Ball>> balls;
+        for (int i = 0; i < c.balls; i++) {
+            // Between the peg rows, side by side.
+            balls.push_back(MovingBall(20.0f + 6.0f * static_cast<float>(i % 100),
+                                       62.0f + 44.0f * static_cast<float>((i * 7) % 9), speed(rng), speed(rng)));
+            physics.Add(balls.back().Get());
+        }
+        int outside = 0;
+        for (int step = 0; step < c.steps && outside == 0; step++) {
+            if (step % 500 == 0)
+                for (RefPtr<Ball>& ball : balls)
+                    ball->SetVelocity(speed(rng), speed(rng));
+            physics.Step();
+            for (RefPtr<Ball>& ball : balls) {
+                const Vector2 p = ball->mPos;
+                if (!(p.x > 0.0f && p.x < 640.0f && p.y > 0.0f && p.y < 480.0f)) {
+                    ADD_FAILURE() << "step " << step << " ball at " << p.x << " " << p.y;
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0);
+    }
+}

@@ -1,0 +1,151 @@
+#include "ScriptedGameRun.h"
+#include "common/TestEnv.h"
+#include "common/Xvfb.h"
+#include "game/screens/OptionsDialog.h"
+#include "game/screens/ScreenFactory.h"
+#include "game/screens/VexilCheckbox.h"
+#include <gtest/gtest.h>
+
+using namespace Lumo;
+
+namespace {
+
+// The player ticks "Fullscreen" in the options and presses Done, then unticks it and presses Done again;
+// last the window-mode button is pressed. After each the run notes the window's mode, the vertical-sync
+// switches and what the box showed when the options opened.
+class ScreenModeGame : public GameRun::ScriptedGame
+{
+public:
+    ScreenModeGame() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
+
+    void UpdateFrames() override
+    {
+        VexilorbApp::UpdateFrames();
+        if(mUpdateCount > 30000)
+            Shutdown();
+        auto* options = dynamic_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID));
+        switch(mStep)
+        {
+        case 0:
+            if(FirstRunToMainMenu("Tester", 30))
+                Next();
+            break;
+        case 1:
+        case 3:
+            // Open the options, tick or untick the box, Done.
+            if(!options && mWait == 0)
+            {
+                Click(mMainMenu->mButtons[5]);
+                mWait = 1;
+            }
+            else if(options && !options->IsAnimating() && ++mWait == 20)
+            {
+                Note("box shown");
+                Click(options->mFullscreenCheckbox.get());
+            }
+            else if(options && mWait == 30)
+            {
+                Note("box clicked");
+                Click(options->mYesButton.get());
+            }
+            else if(!options && mWait >= 30 && !mWidgetMover->IsMoving() && ++mWait == 60)
+            {
+                Note("mode");
+                Next();
+            }
+            break;
+        case 2:
+        case 4:
+            // Time for the switch to settle before the next.
+            if(++mWait == 30)
+                Next();
+            break;
+        case 5:
+            ButtonReleased(3);
+            Note("mode");
+            Next();
+            Shutdown();
+            break;
+        default:
+            break;
+        }
+    }
+    void FillReport() override { mReport["step"] = std::to_string(mStep); }
+
+private:
+    void Next()
+    {
+        ++mStep;
+        mWait = 0;
+    }
+    void Note(const std::string& what)
+    {
+        const std::string key = std::to_string(mStep) + " " + what;
+        if(what == "mode")
+            mReport[key] = std::string(mIsWindowedNow ? "window" : "full screen") +
+                           (mVsyncAllowed && mWaitForVSync ? ", vsync" : !mVsyncAllowed && !mWaitForVSync ? "" : ", half");
+        else
+        {
+            auto* options = static_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID));
+            mReport[key] = options->mFullscreenCheckbox->mChecked ? "ticked" : "clear";
+        }
+    }
+
+    int mStep = 0;
+    int mWait = 0;
+};
+
+GameRun::RunResult RunScreenModes(const std::string& name)
+{
+    return GameRun::RunInChild(LumoTest::ScratchDir() + "/" + name, [] { return std::make_unique<ScreenModeGame>(); });
+}
+
+void ExpectBothWays(const GameRun::RunResult& run)
+{
+    ASSERT_EQ(run["step"], "6");
+    EXPECT_EQ(run["1 box shown"], "clear");
+    EXPECT_EQ(run["1 box clicked"], "ticked");
+    EXPECT_EQ(run["1 mode"], "full screen, vsync");
+    EXPECT_EQ(run["3 box shown"], "ticked");
+    EXPECT_EQ(run["3 box clicked"], "clear");
+    EXPECT_EQ(run["3 mode"], "window") << "unticking brings the window back";
+    EXPECT_EQ(run["5 mode"], "full screen, vsync") << "the window-mode button";
+    EXPECT_EQ(GameRun::RegistryValue(run, "WaitForVSync"), "1");
+}
+
+} // namespace
+
+TEST(ScreenModeTest, TheFullscreenOptionSwitchesBothWaysWithVerticalSyncOnlyInFullScreen)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    // The headless desktop is larger than the window.
+    ExpectBothWays(RunScreenModes("screen-modes"));
+}
+
+TEST(ScreenModeTest, OnAnXDesktopTheFullscreenOptionSwitchesBothWays)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    LumoTest::XvfbServer server("1024x768x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
+    LumoTest::ScopedXvfbDisplay display(server);
+    ExpectBothWays(RunScreenModes("screen-modes-x"));
+}
+
+TEST(ScreenModeTest, OnADesktopNoLargerThanTheWindowTheGameStaysInFullScreen)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    LumoTest::XvfbServer server("800x600x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
+    LumoTest::ScopedXvfbDisplay display(server);
+    const GameRun::RunResult run = RunScreenModes("screen-modes-small-desktop");
+    ASSERT_EQ(run["step"], "6");
+    EXPECT_EQ(run["1 mode"], "full screen, vsync");
+    EXPECT_EQ(run["3 box clicked"], "clear");
+    EXPECT_EQ(run["3 mode"], "full screen, vsync") << "a window as large as the desktop is full screen";
+    EXPECT_EQ(run["5 mode"], "full screen, vsync");
+}

@@ -1,0 +1,451 @@
+// A tour of the game's screens and dialogs as a first-time player meets them, under an X server of the
+// test's own: each one is pictured at rest and with the pointer over its main button, into
+// "screenshots/tour/" beside the test programs, with a contact sheet of them all. At rest each is checked
+// for what a script can see: it lies inside the window, every button shows something where it stands, no
+// two buttons of one screen lie over each other, and every caption fits its box in its font.
+#include "ScriptedGameRun.h"
+#include "common/TestEnv.h"
+#include "common/Xvfb.h"
+#include "game/app/ResourceBindings.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/screens/AdDialog.h"
+#include "game/screens/AdventureScreen.h"
+#include "game/screens/HelpScreen.h"
+#include "game/screens/IntroScreen.h"
+#include "game/screens/LoadingScreen.h"
+#include "game/screens/NewUserDialog.h"
+#include "game/screens/OptionsDialog.h"
+#include "game/screens/ReplayDialog.h"
+#include "game/screens/ScreenFactory.h"
+#include "game/screens/SlotPageScreen.h"
+#include "game/screens/VexilCheckbox.h"
+#include "graphics/Font.h"
+#include "graphics/Image.h"
+#include "graphics/ImageLib.h"
+#include "graphics/MemoryImage.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/DialogButton.h"
+#include "widgets/WidgetManager.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+
+using namespace Lumo;
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// One stop of the tour: how it opens, when it stands, the button the pointer goes to and how it is left.
+struct Stop
+{
+    std::string name;
+    std::function<void()> open;
+    std::function<bool()> ready;
+    std::function<Widget*()> mainButton;
+    std::function<void()> leave;
+};
+
+Rect AbsRect(Widget* widget)
+{
+    const IntPoint at = widget->GetAbsPos();
+    return Rect(at.mX, at.mY, widget->mWidth, widget->mHeight);
+}
+
+bool Inside(const Rect& r) { return r.mX >= 0 && r.mY >= 0 && r.mX + r.mWidth <= kWidth && r.mY + r.mHeight <= kHeight; }
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.mX < b.mX + b.mWidth && b.mX < a.mX + a.mWidth && a.mY < b.mY + b.mHeight && b.mY < a.mY + a.mHeight;
+}
+
+// The spread of the picture's brightness over the rectangle: a button that shows nothing at rest stands on
+// an even ground and has almost none.
+double Spread(const ImageLib::Image& picture, const Rect& r)
+{
+    double sum = 0, square = 0;
+    int n = 0;
+    for(int y = std::max(0, r.mY); y < std::min(picture.mHeight, r.mY + r.mHeight); ++y)
+        for(int x = std::max(0, r.mX); x < std::min(picture.mWidth, r.mX + r.mWidth); ++x)
+        {
+            const uint32_t p = picture.GetBits()[static_cast<size_t>(y) * picture.mWidth + x];
+            const double l = 0.3 * ((p >> 16) & 255) + 0.59 * ((p >> 8) & 255) + 0.11 * (p & 255);
+            sum += l;
+            square += l * l;
+            ++n;
+        }
+    return n > 0 ? std::sqrt(std::max(0.0, square / n - (sum / n) * (sum / n))) : 0;
+}
+
+class ScreenTour : public GameRun::ScriptedGame
+{
+public:
+    ScreenTour()
+    {
+        SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
+        BuildStops();
+    }
+
+    void UpdateFrames() override
+    {
+        VexilorbApp::UpdateFrames();
+        if(mUpdateCount > 200000)
+            Shutdown();
+        if(mStop >= mStops.size())
+        {
+            if(++mWait == 60)
+                Shutdown();
+            return;
+        }
+        Stop& stop = mStops[mStop];
+        ++mWait;
+        switch(mStep)
+        {
+        case 0:
+            if(stop.open)
+                stop.open();
+            mStep = 1;
+            mWait = 0;
+            break;
+        case 1:
+            // At rest: shown, nothing sliding, for a moment.
+            if(!stop.ready() || !Settled())
+                mStill = 0;
+            else if(++mStill == 40)
+            {
+                Shoot(stop.name + "-rest", true);
+                if(Widget* button = stop.mainButton ? stop.mainButton() : nullptr)
+                {
+                    const Rect r = AbsRect(button);
+                    AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, r.mX + r.mWidth / 2, r.mY + r.mHeight / 2);
+                }
+                mStep = 2;
+                mWait = 0;
+            }
+            if(mStep == 1 && mWait > 3000)
+            {
+                mFaults.push_back(stop.name + ": never came to rest");
+                Next();
+            }
+            break;
+        case 2:
+            if(mWait == 40)
+            {
+                Shoot(stop.name + "-hover", false);
+                if(stop.leave)
+                    stop.leave();
+                Next();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void FillReport() override
+    {
+        std::string shots, faults;
+        for(const std::string& shot : mShots)
+            shots += shot + ",";
+        for(const std::string& fault : mFaults)
+            faults += fault + " | ";
+        mReport["shots"] = shots;
+        mReport["faults"] = faults;
+    }
+
+private:
+    void Next()
+    {
+        ++mStop;
+        mStep = 0;
+        mWait = 0;
+        mStill = 0;
+    }
+
+    bool Settled()
+    {
+        if(mWidgetMover->IsMoving())
+            return false;
+        for(Widget* widget : mWidgetManager->mChildren)
+            if(auto* dialog = dynamic_cast<VexilDialog*>(widget); dialog && dialog->IsAnimating())
+                return false;
+        return true;
+    }
+
+    Lumo::Dialog* Dialog(int id) { return GetDialog(id); }
+    template <typename T> T* Find()
+    {
+        for(Widget* widget : mWidgetManager->mChildren)
+            if(auto* found = dynamic_cast<T*>(widget))
+                return found;
+        return nullptr;
+    }
+
+    // The picture of the window, and at rest the checks of everything shown.
+    void Shoot(const std::string& name, bool check)
+    {
+        TakeScreenshot();
+        mShots.push_back(name);
+        if(!check)
+            return;
+        const std::string folder = GetAppDataFolder() + "_screenshots/";
+        std::unique_ptr<ImageLib::Image> picture =
+            ImageLib::GetImage(folder + "image" + std::to_string(mShots.size()) + ".png", false);
+        // What the player sees: the last screen that fills the window, and everything above it.
+        auto first = mWidgetManager->mChildren.begin();
+        for(auto it = first; it != mWidgetManager->mChildren.end(); ++it)
+            if((*it)->mVisible && (*it)->mX <= 0 && (*it)->mY <= 0 && (*it)->mX + (*it)->mWidth >= kWidth &&
+               (*it)->mY + (*it)->mHeight >= kHeight)
+                first = it;
+        for(auto it = first; it != mWidgetManager->mChildren.end(); ++it)
+        {
+            Widget* widget = *it;
+            if(!widget->mVisible)
+                continue;
+            if(auto* dialog = dynamic_cast<VexilDialog*>(widget))
+            {
+                if(!Inside(AbsRect(dialog)))
+                    mFaults.push_back(name + ": dialog \"" + dialog->mDialogHeader + "\" outside the window");
+                if(dialog->mHeaderFont && dialog->mHeaderFont->MeasureString(dialog->mDialogHeader) > dialog->mWidth)
+                    mFaults.push_back(name + ": header \"" + dialog->mDialogHeader + "\" wider than its dialog");
+            }
+            CheckControls(name, widget, picture.get());
+        }
+    }
+
+    void CheckControls(const std::string& name, Widget* parent, const ImageLib::Image* picture)
+    {
+        std::vector<std::pair<ButtonWidget*, Rect>> buttons;
+        for(Widget* child : parent->mChildren)
+        {
+            if(!child->mVisible)
+                continue;
+            const Rect r = AbsRect(child);
+            if(auto* button = dynamic_cast<ButtonWidget*>(child))
+            {
+                const std::string what = name + ": button \"" + button->mLabel + "\" (" + std::to_string(r.mX) +
+                                         ", " + std::to_string(r.mY) + ", " + std::to_string(r.mWidth) + " x " +
+                                         std::to_string(r.mHeight) + ")";
+                if(!Inside(r) && !ClearOutside(button, r))
+                    mFaults.push_back(what + " outside the window");
+                if(!button->mLabel.empty() && button->mFont &&
+                   button->mFont->MeasureString(button->mLabel) > button->mWidth)
+                    mFaults.push_back(what + ": caption wider than the button");
+                if(picture && Inside(r) && r.mWidth > 4 && r.mHeight > 4 && Spread(*picture, r) < 12)
+                    mFaults.push_back(what + " shows nothing at rest");
+                for(const auto& [other, rect] : buttons)
+                    if(Overlap(r, rect))
+                        mFaults.push_back(what + " lies over \"" + other->mLabel + "\"");
+                buttons.emplace_back(button, r);
+            }
+            if(auto* box = dynamic_cast<VexilCheckbox*>(child))
+                if(!box->mLabel.empty() && box->mFont &&
+                   (box->mLook == 1 ? box->mFont->MeasureString(box->mLabel)
+                                    : box->mLabelX + box->mFont->MeasureString(box->mLabel)) > box->mWidth)
+                    mFaults.push_back(name + ": check box \"" + box->mLabel + "\" cut at its right edge");
+            CheckControls(name, child, picture);
+        }
+    }
+
+    // A button drawn from one picture may reach past the window where that picture is clear.
+    static bool ClearOutside(ButtonWidget* button, const Rect& r)
+    {
+        auto* image = dynamic_cast<MemoryImage*>(button->mButtonImage);
+        if(!image || image->GetWidth() != r.mWidth || image->GetHeight() != r.mHeight)
+            return false;
+        const uint32_t* pixels = image->GetPixels();
+        for(int y = 0; y < r.mHeight; ++y)
+            for(int x = 0; x < r.mWidth; ++x)
+                if(!Inside(Rect(r.mX + x, r.mY + y, 1, 1)) && (pixels[static_cast<size_t>(y) * r.mWidth + x] >> 24) != 0)
+                    return false;
+        return true;
+    }
+
+    void ClickMenuButton()
+    {
+        if(Image* menu = IMAGE_DLG_MENU)
+            ClickAt(Board::MENU_BUTTON_X + menu->GetCellWidth() / 2, Board::MENU_BUTTON_Y + menu->GetCellHeight() / 2);
+    }
+
+    // Tips and notices on the board are answered as the player does.
+    bool AnswerNotices()
+    {
+        for(int id = 0; id < 64; ++id)
+            if(auto* dialog = dynamic_cast<VexilDialog*>(Dialog(id)); dialog && id != 19)
+            {
+                if(!dialog->IsAnimating() && dialog->mYesButton && mUpdateCount % 30 == 0)
+                    Click(dialog->mYesButton.get());
+                return true;
+            }
+        return false;
+    }
+
+    bool BoardAiming()
+    {
+        if(!mBoard || mIntroScreen || mWidgetMover->IsMoving())
+            return false;
+        if(AnswerNotices())
+            return false;
+        LogicMgr& rules = mBoard->Rules();
+        if(rules.mState == LogicMgr::STATE_LEVEL_INTRO && mUpdateCount % 120 == 0)
+            ClickAt(400, 300);
+        return rules.mState == LogicMgr::STATE_AIMING;
+    }
+
+    void BuildStops()
+    {
+        auto none = [] { return static_cast<Widget*>(nullptr); };
+        mStops = {
+            {"01-loading", nullptr,
+             [this] {
+                 return mLoadingScreen && mLoadingScreen->mPlayNowButton && mLoadingScreen->mPlayNowButton->mVisible &&
+                        mLoadingScreen->mUpdateCount > 1500;
+             },
+             [this] { return mLoadingScreen->mPlayNowButton; }, [this] { Click(mLoadingScreen->mPlayNowButton); }},
+            {"02-certificate", nullptr, [this] { return Dialog(10) != nullptr; },
+             [this] { return static_cast<NewUserDialog*>(Dialog(10))->mCertificateOk.get(); },
+             [this] { TypeLine("Tester"); }},
+            {"03-main-menu", nullptr, [this] { return mMainMenu && !mLoadingScreen && !Dialog(10); },
+             [this] { return mMainMenu->mButtons[0]; }, nullptr},
+            {"04-options", [this] { DoOptionsDialog(); }, [this] { return Dialog(19) != nullptr; },
+             [this] { return Dialog(19)->mYesButton.get(); },
+             [this] { Click(static_cast<OptionsDialog*>(Dialog(19))->mHelpButton.get()); }},
+            {"05-help", nullptr, [this] { return mHelpScreen != nullptr; },
+             [this] { return static_cast<HelpScreen*>(mHelpScreen)->mOkButton.get(); },
+             [this] { Click(static_cast<HelpScreen*>(mHelpScreen)->mOkButton.get()); }},
+            {"06-stats", [this] { ShowAdventureScreen(); }, [this] { return mAdventureScreen && !mMainMenu; },
+             [this] { return static_cast<AdventureScreen*>(mAdventureScreen)->mMainMenuButton.get(); },
+             [this] { ShowMainMenu(); }},
+            {"07-level-screen",
+             [this] {
+                 mGameMode = 2;
+                 ShowLevelScreen();
+             },
+             [this] { return mLevelScreen && !mMainMenu; },
+             [this] { return static_cast<SlotPageScreen*>(mLevelScreen)->mBackButton; }, [this] { ShowMainMenu(); }},
+            {"08-duel-locked", [this] { Click(mMainMenu->mButtons[2]); }, [this] { return Dialog(42) != nullptr; },
+             [this] { return Dialog(42)->mYesButton.get(); }, [this] { Click(Dialog(42)->mYesButton.get()); }},
+            {"09-profiles", [this] { ShowUserDialog(); }, [this] { return Dialog(24) != nullptr; },
+             [this] { return Dialog(24)->mYesButton.get(); }, [this] { Click(Dialog(24)->mNoButton.get()); }},
+            {"10-quit", [this] { DoQuitDialog(); }, [this] { return Dialog(5) != nullptr; },
+             [this] { return Dialog(5)->mYesButton.get(); }, [this] { Click(Dialog(5)->mNoButton.get()); }},
+            {"11-intro", [this] { Click(mMainMenu->mButtons[0]); }, [this] { return mIntroScreen != nullptr; }, none,
+             [this] { Click(mIntroScreen); }},
+            {"12-board", [this] { Click(mIntroScreen); }, [this] { return BoardAiming(); }, none,
+             [this] { ClickAt(400, 400); }},
+            {"13-replay-controls", nullptr,
+             [this] {
+                 // Once the shot is over, the board's instant-replay button; the column then rises.
+                 if(Find<ReplayDialog>() != nullptr)
+                     return true;
+                 if(BoardAiming() && mUpdateCount % 200 == 0)
+                     ClickAt(Board::REPLAY_BUTTON_X + 28, Board::REPLAY_BUTTON_Y + 26);
+                 return false;
+             },
+             [this] { return Find<ReplayDialog>()->mDoneButton.get(); },
+             [this] { Click(Find<ReplayDialog>()->mDoneButton.get()); }},
+            {"14-game-menu", [this] { ClickMenuButton(); }, [this] { return Dialog(19) != nullptr; },
+             [this] { return Dialog(19)->mYesButton.get(); },
+             [this] { Click(static_cast<OptionsDialog*>(Dialog(19))->mMainMenuButton.get()); }},
+            {"15-leave-game", nullptr, [this] { return Dialog(4) != nullptr; },
+             [this] { return Dialog(4)->mYesButton.get(); }, [this] { Click(Dialog(4)->mYesButton.get()); }},
+            {"16-quit-to-promotion",
+             [this] {
+                 if(mMainMenu && !mBoard)
+                     DoQuitDialog();
+             },
+             [this] {
+                 if(!Dialog(5) && mMainMenu && !mBoard && Settled() && mUpdateCount % 100 == 0)
+                     DoQuitDialog();
+                 return Dialog(5) != nullptr;
+             },
+             [this] { return Dialog(5)->mYesButton.get(); }, [this] { Click(Dialog(5)->mYesButton.get()); }},
+            {"17-promotion", nullptr, [this] { return mAdDialog != nullptr; }, [this] { return mAdDialog->mMenuButton; },
+             [this] { Click(mAdDialog->mMenuButton); }},
+        };
+    }
+
+    std::vector<Stop> mStops;
+    size_t mStop = 0;
+    int mStep = 0;
+    int mWait = 0;
+    int mStill = 0;
+    std::vector<std::string> mShots;
+    std::vector<std::string> mFaults;
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& by)
+{
+    std::vector<std::string> parts;
+    for(size_t at = 0, next; at < text.size(); at = next + by.size())
+    {
+        next = text.find(by, at);
+        if(next == std::string::npos)
+            next = text.size();
+        if(next > at)
+            parts.push_back(text.substr(at, next - at));
+    }
+    return parts;
+}
+
+// Every picture scaled to a quarter of its width and height, four to a row, in the tour's order.
+void WriteContactSheet(const std::string& folder, const std::vector<std::string>& names)
+{
+    constexpr int w = kWidth / 4, h = kHeight / 4, columns = 4, gap = 6;
+    const int rows = (static_cast<int>(names.size()) + columns - 1) / columns;
+    std::unique_ptr<ImageLib::Image> sheet = ImageLib::NewPicture(columns * (w + gap) + gap, rows * (h + gap) + gap);
+    ASSERT_NE(sheet, nullptr);
+    std::fill(sheet->GetBits(), sheet->GetBits() + sheet->PixelCount(), 0xFF202020u);
+    std::ofstream index(folder + "/contact-sheet.html");
+    index << "<html><body style=\"background:#202020;color:#eee;font-family:sans-serif\">\n";
+    for(size_t i = 0; i < names.size(); ++i)
+    {
+        index << "<figure style=\"display:inline-block\"><img src=\"" << names[i] << ".png\" width=\"400\"><figcaption>"
+              << names[i] << "</figcaption></figure>\n";
+        std::unique_ptr<ImageLib::Image> shot = ImageLib::GetImage(folder + "/" + names[i] + ".png", false);
+        if(!shot)
+            continue;
+        const int left = gap + static_cast<int>(i % columns) * (w + gap), top = gap + static_cast<int>(i / columns) * (h + gap);
+        for(int y = 0; y < h; ++y)
+            for(int x = 0; x < w; ++x)
+                sheet->GetBits()[static_cast<size_t>(top + y) * sheet->mWidth + left + x] =
+                    shot->GetBits()[static_cast<size_t>(y * shot->mHeight / h) * shot->mWidth + x * shot->mWidth / w];
+    }
+    index << "</body></html>\n";
+    EXPECT_TRUE(ImageLib::WritePNG(folder + "/contact-sheet.png", *sheet));
+}
+
+} // namespace
+
+TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    LumoTest::XvfbServer server("1024x768x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
+    LumoTest::ScopedXvfbDisplay display(server);
+    const GameRun::RunResult run =
+        GameRun::RunInChild(LumoTest::ScratchDir() + "/screen-tour", [] { return std::make_unique<ScreenTour>(); });
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> shots = Split(run["shots"], ",");
+    const std::string folder = std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/tour";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for(size_t i = 0; i < shots.size(); ++i)
+    {
+        const std::string from = run.dataFolder + "_screenshots/image" + std::to_string(i + 1) + ".png";
+        EXPECT_TRUE(std::filesystem::exists(from)) << shots[i];
+        if(std::filesystem::exists(from))
+            std::filesystem::copy_file(from, folder + "/" + shots[i] + ".png");
+    }
+    WriteContactSheet(folder, shots);
+    EXPECT_EQ(shots.size(), 34u) << "every stop of the tour, at rest and under the pointer: " << run["shots"];
+    for(const std::string& fault : Split(run["faults"], " | "))
+        ADD_FAILURE() << fault;
+}

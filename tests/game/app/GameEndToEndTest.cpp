@@ -118,29 +118,6 @@ private:
         mPhaseUpdates = 0;
     }
 
-    // The yes or OK of an application dialog, once it has come to rest.
-    bool PressOk(int id)
-    {
-        auto* dialog = dynamic_cast<VexilDialog*>(GetDialog(id));
-        if(!dialog || dialog->IsAnimating() || mWidgetMover->IsMoving() || !dialog->mYesButton)
-            return false;
-        Click(dialog->mYesButton.get());
-        return true;
-    }
-
-    // Hints and notices that the game puts up on the way are read and closed.
-    bool CloseNotices()
-    {
-        for(int id = 0; id < 64; ++id)
-            if(id != OPTIONS_DIALOG && GetDialog(id))
-            {
-                if(mPhaseUpdates % 20 == 0 && PressOk(id))
-                    mReport["notice" + std::to_string(id)] = "1";
-                return true;
-            }
-        return false;
-    }
-
     void Play()
     {
         if(!mBoard)
@@ -175,7 +152,7 @@ private:
                 Enter(LEAVE);
             return;
         }
-        if(CloseNotices() || mWidgetMover->IsMoving() || board.IsPaused())
+        if(CloseNotices(mPhaseUpdates) || mWidgetMover->IsMoving() || board.IsPaused())
             return;
         if(rules.mState == LogicMgr::STATE_AIMING || rules.mState == LogicMgr::STATE_BALL_IN_PLAY)
             NoteBucket(board);
@@ -253,7 +230,6 @@ private:
             ClickAt(Board::MENU_BUTTON_X + menu->GetWidth() / 2, Board::MENU_BUTTON_Y + menu->GetHeight() / 4);
     }
 
-    static constexpr int OPTIONS_DIALOG = 19;
     Phase mPhase = TO_MENU;
     int mPhaseUpdates = 0;
     int mStateUpdates = 0;

@@ -101,9 +101,35 @@ public:
         return ++mMenuStill == settleUpdates;
     }
 
+    // The yes or OK of an application dialog, once it has come to rest.
+    bool PressOk(int id)
+    {
+        auto* dialog = dynamic_cast<Lumo::VexilDialog*>(GetDialog(id));
+        if(!dialog || dialog->IsAnimating() || mWidgetMover->IsMoving() || !dialog->mYesButton)
+            return false;
+        Click(dialog->mYesButton.get());
+        return true;
+    }
+
+    // Hints and notices that the game puts up on the way are read and closed, one every 20 updates;
+    // true while one is up.
+    bool CloseNotices(int updates)
+    {
+        for(int id = 0; id < 64; ++id)
+            if(id != OPTIONS_DIALOG && GetDialog(id))
+            {
+                if(updates % 20 == 0 && PressOk(id))
+                    mReport["notice" + std::to_string(id)] = "1";
+                return true;
+            }
+        return false;
+    }
+
     // Called once the game has quit: what the run tells the test, as name and value.
     virtual void FillReport() {}
     std::map<std::string, std::string> mReport;
+
+    static constexpr int OPTIONS_DIALOG = 19;
 
 private:
     bool mPlayPressed = false;

@@ -12,6 +12,7 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
+#include "game/physics/DrawRandom.h"
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/IntroScreen.h"
@@ -111,11 +112,12 @@ protected:
         mApp.mWidgetManager->AddWidget(screen);
         FullDraw(kMagenta);
         change();
-        // A screen that shakes takes its offset from the random numbers: both draws get the same ones.
-        std::srand(11);
+        // A screen that shakes takes its offset from the drawing-only random numbers: both draws get the
+        // same ones.
+        SeedDrawRandom(11);
         mApp.mWidgetManager->DrawScreen();
         const std::vector<uint32_t> redrawn = Pixels();
-        std::srand(11);
+        SeedDrawRandom(11);
         FullDraw(kGreen);
         const std::vector<uint32_t> fresh = Pixels();
         mApp.mWidgetManager->RemoveWidget(screen);

@@ -149,7 +149,7 @@ std::string FindMapText()
     if (path.empty())
         return std::string();
     std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = Platform::OpenFile(path, "rb")) {
         char bytes[65536];
         size_t got;
         while (text.size() < MAX_MAP_FILE_BYTES && (got = std::fread(bytes, 1, sizeof(bytes), file)) > 0)

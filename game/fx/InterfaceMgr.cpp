@@ -460,6 +460,15 @@ void InterfaceMgr::Sync(DataSync& sync)
     for (Slot& s : mSlots) {
         sync.SyncFloat(s.y);
         sync.SyncFloat(s.speed);
+        if (sync.IsReading()) {
+            // Drawn at whole pixels: a height that is no number, or far off the screen, is refused.
+            RequireFinite(s.y);
+            RequireFinite(s.speed);
+            // No tube ball is ever this far from the screen, nor moves this fast.
+            constexpr float MAX_SLOT_COORDINATE = 1.0e6f;
+            if (std::fabs(s.y) > MAX_SLOT_COORDINATE || std::fabs(s.speed) > MAX_SLOT_COORDINATE)
+                throw DataReaderException();
+        }
     }
     if (version >= 7) {
         sync.SyncLong(mFlashSegment);

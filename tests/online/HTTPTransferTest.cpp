@@ -26,8 +26,11 @@ public:
     Buffer mEvents;
     int mWritten = 0;
 
+    bool mWide = true;
+
     bool IsRecording() override { return mRecording; }
     bool IsPlaying() override { return mPlaying; }
+    bool HoldsWideResults() override { return mWide; }
 
     Buffer& WriteResultEvent(int code) override
     {
@@ -61,6 +64,15 @@ public:
         b.WriteLong(static_cast<uint32_t>(content.size()));
         b.WriteBytes(content.data(), content.size());
         b.WriteByte(1);
+    }
+
+    // As an older recording holds it: the body as a 16-bit-length string, no completeness byte.
+    void AddNarrowEvent(int id, int result, const std::string& content)
+    {
+        Buffer& b = WriteResultEvent(HTTPTransfer::RESULT_EVENT_CODE);
+        b.WriteLong(static_cast<uint32_t>(id));
+        b.WriteByte(static_cast<uint8_t>(result));
+        b.WriteString(content);
     }
 
 private:
@@ -367,6 +379,27 @@ TEST(HTTPTransferTest, PlaybackTakesResultsFromTheRecordingOnly)
     EXPECT_EQ(never.GetContent(), "");
     never.Reset();
     EXPECT_EQ(never.GetResultCode(), HTTPTransfer::RESULT_IDLE);
+}
+
+// The recording's version says which layout its results have; an older one still plays.
+TEST(HTTPTransferTest, AnOlderRecordingsResultsPlayInTheirOwnLayout)
+{
+    FakeRecorder recorder;
+    recorder.mPlaying = true;
+    recorder.mWide = false;
+    RecorderInstall install(recorder);
+    const std::string url = LocalURL(LoopbackServer::ClosedPort(), "/");
+    HTTPTransfer first;
+    HTTPTransfer second;
+    first.GetURL(url);
+    second.GetURL(url);
+    recorder.AddNarrowEvent(first.GetId(), 0, "first body");
+    recorder.AddNarrowEvent(second.GetId(), 0, "");
+    EXPECT_EQ(first.GetResultCode(), 0);
+    EXPECT_EQ(first.GetContent(), "first body");
+    EXPECT_TRUE(first.IsComplete());
+    EXPECT_EQ(second.GetResultCode(), 0) << "the stream stayed in step";
+    EXPECT_EQ(second.GetContent(), "");
 }
 
 TEST(HTTPTransferTest, PlaybackRefusesUnknownCodes)

@@ -13,6 +13,7 @@
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,8 @@ private:
         }
         if(CloseNotices(mPhaseUpdates) || mWidgetMover->IsMoving() || board.IsPaused())
             return;
+        if(rules.mState == LogicMgr::STATE_AIMING || rules.mState == LogicMgr::STATE_BALL_IN_PLAY)
+            NoteBucket(board);
         if(rules.mState != mLastState)
         {
             if(mLastState == LogicMgr::STATE_AIMING && rules.mState == LogicMgr::STATE_BALL_IN_PLAY)
@@ -179,6 +182,23 @@ private:
             mReport["blocked"] = "the level's opening dialog";
             Enter(LEAVE);
         }
+    }
+
+    // The free-ball bucket of the base level: a hole on the field with its own picture, where its swing
+    // takes it from one aim or shot to the next.
+    void NoteBucket(Board& board)
+    {
+        for(const auto& object : board.Objects())
+            if(object->mId == "freeball" && object->GetShapeKind() == SHAPE_HOLE)
+            {
+                mReport["bucket"] = "1";
+                if(object->mLoadedImage && object->mVisible)
+                    mReport["bucket drawn"] = "1";
+                mBucketLeft = std::min(mBucketLeft, object->GetX());
+                mBucketRight = std::max(mBucketRight, object->GetX());
+                mReport["bucket swing"] = std::to_string(static_cast<int>(mBucketRight - mBucketLeft));
+                mReport["bucket y"] = std::to_string(static_cast<int>(object->GetY()));
+            }
     }
 
     EndLevelDialog* FindEndLevelPage()
@@ -214,6 +234,7 @@ private:
     int mPhaseUpdates = 0;
     int mStateUpdates = 0;
     int mLastState = -1;
+    float mBucketLeft = 1e9f, mBucketRight = -1e9f;
     int mEndUpdates = 0;
     int mShots = 0;
 };
@@ -244,6 +265,11 @@ TEST(GameEndToEndTest, AFirstSessionPlaysAnAdventureLevelToItsEndAndLeavesWithZe
         GTEST_SKIP() << "the level could not be played: the board waited for " << run["blocked"];
 
     EXPECT_GE(std::stoi("0" + run["shots"]), 1);
+    // The bucket stands on the field with its picture, above the window's bottom frame, and swings.
+    EXPECT_EQ(run["bucket"], "1");
+    EXPECT_EQ(run["bucket drawn"], "1");
+    EXPECT_GT(std::stoi("0" + run["bucket swing"]), 100);
+    EXPECT_LT(std::stoi("0" + run["bucket y"]), 546);
     const int result = std::stoi(run["result"].empty() ? "-1" : run["result"]);
     EXPECT_TRUE(result >= 0 && result <= 6) << "the level ended with a result: " << result;
     EXPECT_NE(run["page"], "") << "the end-of-level page showed its header";

@@ -39,6 +39,28 @@ public:
     }
     void ClickAt(int x, int y)
     {
+        // Full screen shows the frame scaled to fit the window, centred: the pointer goes where the frame's
+        // point is shown.
+        SDL_Window* window = SDL_GetWindowFromID(mMainWindow);
+        int w = 0, h = 0;
+        if(window && !mIsWindowedNow)
+            SDL_GetWindowSize(window, &w, &h);
+        if(w > 0 && h > 0 && mWidth > 0 && mHeight > 0 && (w != mWidth || h != mHeight))
+        {
+            int shownW = w, shownH = h, left = 0, top = 0;
+            if(int64_t(w) * mHeight > int64_t(h) * mWidth)
+            {
+                shownW = int(int64_t(h) * mWidth / mHeight);
+                left = (w - shownW) / 2;
+            }
+            else
+            {
+                shownH = int(int64_t(w) * mHeight / mWidth);
+                top = (h - shownH) / 2;
+            }
+            x = left + int((int64_t(x) * shownW + mWidth - 1) / mWidth);
+            y = top + int((int64_t(y) * shownH + mHeight - 1) / mHeight);
+        }
         AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, x, y);
         AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT);
         AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT);

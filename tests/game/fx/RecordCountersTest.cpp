@@ -1,11 +1,14 @@
 // Counters, ages and delays come back from saved games and replays, files players pass to each other. A
 // record may carry any value; what the board does with it afterwards must stay inside the arithmetic.
+#include "foundation/DataReaderException.h"
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -68,6 +72,15 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
         {"floating text blink", [](Board& b) { b.Texts().AddText().mBlink = INT_MIN; }},
         {"floating text age", [](Board& b) { b.Texts().AddText().mAge = INT_MAX; }},
         {"sound update count", [](Board& b) { b.Sounds().mTick = INT_MAX; }},
+        {"tube ball at no height",
+         [](Board& b) {
+             b.Hud().SetBalls(2);
+             b.Hud().mSlots[0].y = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"tube ball far below", [](Board& b) {
+             b.Hud().SetBalls(2);
+             b.Hud().mSlots[1].y = 3.0e9f;
+         }},
         {"HUD timers at the top",
          [](Board& b) {
              Lumo::InterfaceMgr& hud = b.Hud();
@@ -91,7 +104,13 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
             std::ofstream(std::string(seedFolder) + "/overflow-" + name, std::ios::binary) << bytes;
         }
         Board read(nullptr, nullptr);
-        ASSERT_NO_THROW(ReadRecords(read, bytes));
+        try {
+            ReadRecords(read, bytes);
+        } catch (const Lumo::DataReaderException&) {
+            // Refused, as the state reader refuses other values play never makes (the board's reader then
+            // puts back what it had).
+            continue;
+        }
         // As a replay played from the browser runs them: many updates on what was read.
         for (int tick = 0; tick < 300; ++tick) {
             read.Effects().Update(false);
@@ -103,6 +122,10 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
         EXPECT_GE(read.Hud().mPendingDrop, 0);
         EXPECT_GE(read.Hud().mShownCount, 0);
         EXPECT_GT(read.Hud().GetTubeBottomY(), 0);
+        Lumo::MemoryImage canvas;
+        canvas.Allocate(200, 600);
+        Lumo::Graphics g(&canvas);
+        read.Hud().Draw(g);
     }
 }
 

@@ -29,6 +29,11 @@ Buffer* DemoHTTPRecorder::ReadResultEvent(int code)
     return &mApp->mDemoBuffer;
 }
 
+bool DemoHTTPRecorder::HoldsWideResults()
+{
+    return PlayedDemoVersion() >= WIDE_RESULTS_DEMO_VERSION;
+}
+
 void DemoHTTPRecorder::ConsumeResultEvent()
 {
     mApp->mNeedHeader = true;

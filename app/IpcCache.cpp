@@ -149,7 +149,9 @@ bool Fetch(uint32_t& byteCount, const std::string& path, const std::string& tag,
     if (!request->Read(REQUEST_COUNT_OFFSET, count, sizeof(count)))
         return false;
     byteCount = GetLE32(count);
-    if (byteCount == 0)
+    // Copied into our memory: a size no cached resource reaches is refused before anything is made.
+    constexpr uint32_t MAX_BLOB_BYTES = 256u << 20;
+    if (byteCount == 0 || byteCount > MAX_BLOB_BYTES)
         return false;
     // The count comes from another process: a shared file shorter than it says is refused, and what it
     // holds is copied out before anyone reads it.

@@ -34,8 +34,12 @@ public:
     bool HookWindowMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                            intptr_t& result) override;
 
+    void URLOpenSucceeded(const std::string& url) override;
+
     virtual bool ShouldCheckForUpdate();
     virtual void UpdateCheckQueried();
+    // Opens the page of more games, as an address that ends the run, and ends it.
+    virtual void OpenMoreURLAndQuit();
     // A command line handed over by a second instance; the game takes it up.
     virtual void HandleCommandLineHandover(const std::wstring& /*commandLine*/) {}
 

@@ -47,6 +47,20 @@ void LumoApp::UpdateFrames()
     mInternetManager->Update();
 }
 
+void LumoApp::URLOpenSucceeded(const std::string& url)
+{
+    LumoAppBase::URLOpenSucceeded(url);
+    // The player left for the address that ends the run: no advertisement after it.
+    if (mUrlShutdownAfter)
+        mNoPopup = true;
+}
+
+void LumoApp::OpenMoreURLAndQuit()
+{
+    OpenURL(mInternetManager->GetMoreURL(), true);
+    Shutdown();
+}
+
 void LumoApp::AfterMainLoop()
 {
     if (mNoPopup || !mInternetManager->HasPopupAd())

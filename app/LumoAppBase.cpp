@@ -1,5 +1,6 @@
 #include "app/LumoAppBase.h"
 
+#include "app/ProductVersion.h"
 #include "app/ResourceManager.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
     ImageLib::LoadJ2KCodec();
     mCodecLoaded = true;
     mProgramFolder = Platform::GetProgramFolder();
+    mProductVersion = GetBuildProductVersion();
     mTimeLoaded = Platform::GetTickMs();
     mLastDrawTime = mTimeLoaded;
     mNextDrawAllowed = mTimeLoaded;
@@ -49,10 +51,7 @@ LumoAppBase::LumoAppBase() : mDDInterface(nullptr), mNativeDisplay(nullptr), mSh
 LumoAppBase::~LumoAppBase()
 {
     Shutdown();
-    if (mRecording)
-        WriteDemoFile();
-    if (mHTTPRecorder != nullptr && GetHTTPResultRecorder() == mHTTPRecorder.get())
-        SetHTTPResultRecorder(nullptr);
+    // The question reads and writes recorded settings, so it comes before the recording is written.
     AskAboutAcceleration();
 
     for (Dialog* dialog : mDialogList) {
@@ -101,6 +100,10 @@ LumoAppBase::~LumoAppBase()
         mCursorThread.join();
     mHandCursor.reset();
     mDragCursor.reset();
+    if (mRecording)
+        WriteDemoFile();
+    if (mHTTPRecorder != nullptr && GetHTTPResultRecorder() == mHTTPRecorder.get())
+        SetHTTPResultRecorder(nullptr);
     {
         AutoCrit lock(mDisplayCritSect);
         // Images that outlive the application must not reach back into it.

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -234,7 +235,7 @@ public:
     bool LoadResourceManifest();
     void ShowResourceError(bool doExit);
 
-    // ---- Shared with the crash-report code: a small form until that code lands ----
+    // ---- Crash reports ----
     // The crash report's text about the program.
     virtual std::string GetGameSEHInfo();
 
@@ -303,7 +304,7 @@ public:
     virtual void InitPropertiesHook() {}
     virtual bool SkipChangeDir(const std::string&) { return false; }
     virtual void On3DTestCompleted() {}
-    // The command line as one string (the program's arguments, quoted where they hold spaces).
+    // The process command line without the program's own name.
     virtual std::string GetCommandLineArgs();
     // The first pass over the command line, before the settings are read: only the options that decide
     // what the reads must see (the folder, recording and playback, screensaver mode).
@@ -315,7 +316,7 @@ public:
     void WaitForLoadingThread();
     void StartCursorThread();
     bool IsScreenSaver() const { return mIsScreenSaver; }
-    // The program's own arguments, as the entry received them; GetCommandLineArgs reads them.
+    // The entry hands the process arguments over here (argv[0] is the program), as one command line.
     void SetCommandLine(int argc, const char* const* argv);
 
     // Main loop and frame timing.
@@ -330,11 +331,15 @@ public:
     void UpdateTimeDebt();
     // Replays the recorded input that is due.
     virtual void ProcessDemo();
+    // Playback: a recorded event (not a value event, which its operation reads) is due at this update.
+    bool DemoEventDueNow();
 
     // Window procedure and input queue.
     static intptr_t WindowProc(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     intptr_t HandleWindowMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool ProcessDeferredMessages();
+    // The marker list or the jump-to-time dialog while one is up during playback; null otherwise.
+    Dialog* GetOpenPlaybackDialog();
     void RehupFocus();
     void ReleaseHeldKeys();
     virtual bool IsSystemKeyHandled(int c);
@@ -425,7 +430,8 @@ public:
     std::string mWindowTitle = "LumoApp";
     std::string mProgramFolder;
     std::string mProductVersion;
-    std::vector<std::string> mCommandLine;
+    // The process command line, the program's own name first.
+    std::string mProcessCommandLine;
 
     // Screen and timing settings.
     int mCatchUpSuppressMs = 0;
@@ -595,6 +601,9 @@ private:
     void ShowMainWindow();
     void InitDisplayFailed(int result);
     void DispatchQueuedMouse(const Platform::WindowMessage& message);
+    // A box of the system: in screensaver mode only logged, otherwise shown between the popup steps.
+    int ShowSystemBox(const std::string& logText, const std::function<int(void* owner)>& show);
+    void RouteToPlaybackDialog(const Platform::WindowMessage& message, Dialog* dialog);
     bool QueueMessage(Platform::WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                       intptr_t& result);
     void DestroyWindows();

@@ -1,5 +1,8 @@
 #include "app/LumoAppBase.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/NumberedFiles.h"
@@ -19,6 +22,13 @@ std::string NumberedDemoPrefix(const std::string& prefix)
 {
     const bool placed = !prefix.empty() && (prefix[0] == '/' || prefix.find(':') != std::string::npos);
     return placed ? prefix : GetAppDataFolder() + prefix;
+}
+
+// A decimal value as atoi reads it (not a number is 0), held to the int range, where atoi has no result.
+int64_t CommandLineNumber(const std::string& value)
+{
+    const long long n = std::strtoll(value.c_str(), nullptr, 10);
+    return std::clamp<long long>(n, INT_MIN, INT_MAX);
 }
 
 } // namespace
@@ -47,15 +57,22 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         mRecording = true;
         mPlaying = false;
     } else if (name == "-recnum") {
-        const int n = std::atoi(value.c_str());
-        const int keep = n > 0 ? n : 5;
-        const int highest = CleanupDemoFiles(NumberedDemoPrefix(mDemoPrefix), keep, true);
+        const int64_t n = CommandLineNumber(value);
+        const int keep = n > 0 ? static_cast<int>(n) : 5;
+        const std::string prefix = NumberedDemoPrefix(mDemoPrefix);
+        // After the highest number there is none: refused before anything is pruned or overwritten.
+        if (CleanupDemoFiles(prefix, keep, false) == INT_MAX) {
+            Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+            DoExit(0);
+            return;
+        }
+        const int64_t highest = CleanupDemoFiles(prefix, keep, true);
         mDemoFileName = mDemoPrefix + std::to_string(highest + 1) + ".dmo";
         mRecording = true;
         mPlaying = false;
     } else if (name == "-playnum") {
-        const int back = std::max(std::atoi(value.c_str()) - 1, 0);
-        const int highest = CleanupDemoFiles(NumberedDemoPrefix(mDemoPrefix), 0, false);
+        const int64_t back = std::max<int64_t>(CommandLineNumber(value) - 1, 0);
+        const int64_t highest = CleanupDemoFiles(NumberedDemoPrefix(mDemoPrefix), 0, false);
         mDemoFileName = mDemoPrefix + std::to_string(highest - back) + ".dmo";
         mPlaying = true;
         mRecording = false;

@@ -4,9 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/DemoHTTPRecorder.h"
 #include "app/LumoAppBase.h"
 #include "foundation/Random.h"
 #include "platform/AtomicSave.h"
+#include "platform/FileSystem.h"
 #include "platform/WindowMessages.h"
 #include "widgets/WidgetManager.h"
 
@@ -17,7 +19,8 @@ using namespace Platform;
 namespace {
 
 constexpr uint32_t DEMO_MAGIC = 0x42BEEF78;
-constexpr uint32_t DEMO_VERSION = 2;
+constexpr uint32_t DEMO_VERSION = WIDE_RESULTS_DEMO_VERSION;
+uint32_t gPlayedDemoVersion = DEMO_VERSION;
 constexpr size_t MAX_VERSION_TEXT = 255;
 
 constexpr int EVENT_MOVE = 0;
@@ -216,6 +219,19 @@ void LumoAppBase::WriteDemoEndMark(Buffer& stream)
     stream.WriteNumBits(0, 4);
     stream.WriteNumBits(0, 1);
     stream.WriteNumBits(EVENT_FILLER, 5);
+}
+
+bool LumoAppBase::DemoEventDueNow()
+{
+    if (!mPlaying || mShutdown)
+        return false;
+    // The same reading as the player's, so whatever it would replay now counts as due.
+    if (mNeedHeader && (BitsLeft(mDemoBuffer) < static_cast<size_t>(HEADER_BITS_SHORT) || mDemoBuffer.AtEnd()))
+        return false;
+    if (mUpdateCount != mLastEventUpdate || !ReadDemoTimingBlock())
+        return false;
+    // A value event waits for the operation that reads it, which runs inside an update.
+    return mShortEvent || mEventCode < 11 || mEventCode > EVENT_SYNC_BUFFER;
 }
 
 void LumoAppBase::ProcessDemo()
@@ -424,7 +440,7 @@ void LumoAppBase::DemoSyncBool(bool& value)
 
 bool LumoAppBase::ReadDemoFile(std::string& error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(mDemoFileName.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(Platform::OpenFile(mDemoFileName, "rb"), &std::fclose);
     if (!file) {
         error = "Demo file not found: " + mDemoFileName;
         return false;
@@ -448,6 +464,7 @@ bool LumoAppBase::ReadDemoFile(std::string& error)
         return false;
     }
     const uint32_t version = in.ReadLong();
+    gPlayedDemoVersion = version;
     mSeed = static_cast<int>(in.ReadLong());
     SeedRandom(static_cast<uint32_t>(mSeed));
     const size_t textLength = in.ReadShort();
@@ -637,6 +654,11 @@ bool LumoAppBase::HandleDemoPlaybackChar(char c)
     default:
         return false;
     }
+}
+
+uint32_t PlayedDemoVersion()
+{
+    return gPlayedDemoVersion;
 }
 
 } // namespace Lumo

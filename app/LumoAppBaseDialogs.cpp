@@ -1,7 +1,10 @@
 #include "app/LumoAppBase.h"
 
+#include <functional>
+
 #include <algorithm>
 
+#include "foundation/StringHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "widgets/Dialog.h"
@@ -133,30 +136,46 @@ void LumoAppBase::EndPopup()
     }
 }
 
-int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, uint32_t flags)
+int LumoAppBase::ShowSystemBox(const std::string& logText, const std::function<int(void* owner)>& show)
 {
     if (mIsScreenSaver) {
-        LogScreenSaverError(text);
+        LogScreenSaverError(logText);
         return Platform::IDOK;
     }
     BeginPopup();
-    const int result = Platform::ShowMessageBox(reinterpret_cast<void*>(static_cast<uintptr_t>(mMainWindow)),
-                                                text, caption, flags);
+    const int result = show(reinterpret_cast<void*>(static_cast<uintptr_t>(mMainWindow)));
     EndPopup();
     return result;
 }
 
+int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, uint32_t flags)
+{
+    return ShowSystemBox(text, [&](void* owner) { return Platform::ShowMessageBox(owner, text, caption, flags); });
+}
+
 void LumoAppBase::Popup(const std::string& text)
 {
-    if (mIsScreenSaver) {
-        LogScreenSaverError(text);
-        return;
-    }
-    BeginPopup();
-    if (!mShutdown)
-        Platform::ShowMessageBox(reinterpret_cast<void*>(static_cast<uintptr_t>(mMainWindow)), text,
-                                 GetString("FATAL_ERROR", "FATAL ERROR"), Platform::MB_OK | Platform::MB_ICONERROR);
-    EndPopup();
+    ShowSystemBox(text, [&](void* owner) {
+        return mShutdown ? 0
+                         : Platform::ShowMessageBox(owner, text, GetString("FATAL_ERROR", "FATAL ERROR"),
+                                                    Platform::MB_OK | Platform::MB_ICONERROR);
+    });
+}
+
+// The wide boxes hand their text to the box layer as wide text: it is converted once, there.
+int LumoAppBase::MsgBoxW(const std::wstring& text, const std::wstring& caption, uint32_t flags)
+{
+    return ShowSystemBox(WStringToString(text),
+                         [&](void* owner) { return Platform::ShowMessageBoxW(owner, text, caption, flags); });
+}
+
+void LumoAppBase::PopupW(const std::wstring& text)
+{
+    ShowSystemBox(WStringToString(text), [&](void* owner) {
+        return mShutdown ? 0
+                         : Platform::ShowMessageBoxW(owner, text, StringToWString(GetString("FATAL_ERROR", "FATAL ERROR")),
+                                                     Platform::MB_OK | Platform::MB_ICONERROR);
+    });
 }
 
 } // namespace Lumo

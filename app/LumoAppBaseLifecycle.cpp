@@ -46,24 +46,32 @@ bool IsPlacedPath(const std::string& path)
 
 void LumoAppBase::SetCommandLine(int argc, const char* const* argv)
 {
-    mCommandLine.clear();
-    for (int i = 1; i < argc; ++i)
-        mCommandLine.emplace_back(argv[i]);
+    // One line as a shell would hand it on: the program first, a word with a blank quoted, so that the
+    // splitter sees each argument as one parameter again.
+    mProcessCommandLine.clear();
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (i > 0)
+            mProcessCommandLine += ' ';
+        if (arg.find(' ') != std::string::npos || (i == 0 && arg.empty()))
+            mProcessCommandLine += '"' + arg + '"';
+        else
+            mProcessCommandLine += arg;
+    }
 }
 
 std::string LumoAppBase::GetCommandLineArgs()
 {
-    std::string line;
-    for (const std::string& arg : mCommandLine) {
-        if (!line.empty())
-            line += ' ';
-        // Quoted as a shell would have had it, so the splitter sees one parameter.
-        if (arg.find(' ') != std::string::npos)
-            line += '"' + arg + '"';
-        else
-            line += arg;
+    const std::string& line = mProcessCommandLine;
+    size_t from = 0;
+    if (!line.empty() && line[0] == '"') {
+        const size_t close = line.find('"', 1);
+        if (close == std::string::npos)
+            return std::string();
+        from = close + 1;
     }
-    return line;
+    const size_t blank = line.find(' ', from);
+    return blank == std::string::npos ? std::string() : line.substr(blank + 1);
 }
 
 void LumoAppBase::SplitCommandLine(const std::string& text, bool early)
@@ -137,6 +145,8 @@ void LumoAppBase::Init()
             return;
         }
     }
+    // The C library's own generator gets a seed of its own; nothing that a recording repeats draws from it.
+    std::srand(Platform::GetTickMs());
     if (mRecording || mPlaying) {
         mHTTPRecorder = std::make_unique<DemoHTTPRecorder>(this);
         SetHTTPResultRecorder(mHTTPRecorder.get());

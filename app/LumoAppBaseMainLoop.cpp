@@ -131,8 +131,11 @@ bool LumoAppBase::Process(bool allowSleep)
             const int before = mUpdateCount;
             if (DoUpdateFrames())
                 RunOwedUpdates(perFrame, false);
-            if (mUpdateCount == before)
+            // Refused: the step ends, so the next one pumps messages and replays what is due.
+            if (mUpdateCount == before) {
+                mStepState = 3;
                 return true;
+            }
             const uint32_t now = Platform::GetTickMs();
             if (now - lastRedraw >= 1000 || mStepOnce) {
                 mStepOnce = false;
@@ -189,6 +192,10 @@ bool LumoAppBase::Process(bool allowSleep)
                         ++mSleepCount;
                         slept = static_cast<int>(frameMs);
                         Platform::SleepMs(static_cast<uint32_t>(slept));
+                    } else if (mPlaying) {
+                        // The playback waits for what it must replay first: the step ends, so the next
+                        // one pumps and replays it.
+                        mStepState = 3;
                     }
                     mUpdatedSinceDraw = true;
                 }
@@ -227,6 +234,9 @@ bool LumoAppBase::Process(bool allowSleep)
                 Platform::SleepMs(static_cast<uint32_t>(extra));
             }
         }
+    } else {
+        // Held (a paused playback, or no speed): the step ends, so the next one still handles messages.
+        mStepState = 3;
     }
     ProcessSafeDeleteList();
     return true;
@@ -244,7 +254,9 @@ bool LumoAppBase::DoUpdateFrames()
         }
         if (mLoadingHandled != mRecordedLoadingDone)
             return false;
-        // A recorded event due at this update is replayed first (the input player).
+        // An update run past a due event would leave it behind for good: it is replayed first.
+        if (DemoEventDueNow())
+            return false;
     } else if (mLoadingFinished && !mLoadingHandled) {
         mLoadingHandled = true;
         mLoadingThrottle = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/TexturePieces.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/Color.h"
 #include "foundation/FormatString.h"
@@ -113,12 +114,33 @@ void LumoAppBase::DrawPlaybackOverlay()
 void LumoAppBase::ShowVideoStats()
 {
     const bool on = Is3DAccelerated();
-    const char* verdict = mDisplay != nullptr && mDisplay->Is3DRecommended() ? "Recommended" : "Unsupported";
+    const char* verdict = mDisplay == nullptr              ? "Unsupported"
+                          : mDisplay->Is3DRecommended() ? "Recommended"
+                          : mDisplay->Is3DSupported()   ? "Supported"
+                                                        : "Unsupported";
     std::string text = FormatString("3D-Mode is %s (3D is %s on this system)\r\n\r\n", on ? "On" : "Off", verdict);
     int images = 0;
+    // Texture bytes and counts of the four formats, in the order they are listed.
+    constexpr int32_t FORMATS[] = {TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A4R4G4B4, TEXTURE_FORMAT_R5G6B5,
+                                   TEXTURE_FORMAT_PALETTE8};
+    int64_t textureBytes = 0;
+    int64_t formatBytes[4] = {};
+    int formatCount[4] = {};
     {
         AutoCrit lock(GetDisplayCritSect());
         images = static_cast<int>(mMemoryImages.size());
+        for (const MemoryImage* image : mMemoryImages) {
+            if (image->mTexture == nullptr)
+                continue;
+            const int64_t bytes = std::max<int32_t>(image->mTexture->mTextureBytes, 0);
+            textureBytes += bytes;
+            for (int i = 0; i < 4; ++i) {
+                if (image->mTexture->mFormat == FORMATS[i]) {
+                    formatBytes[i] += bytes;
+                    ++formatCount[i];
+                }
+            }
+        }
     }
     text += FormatString("Num Images: %d\r\n", images);
     text += FormatString("Num Sounds: %d\r\n", mSoundManager != nullptr ? mSoundManager->GetNumSounds() : 0);
@@ -128,10 +150,10 @@ void LumoAppBase::ShowVideoStats()
         total = free = 0;
     text += FormatString("Video Memory: %s/%s KB\r\n", KiloBytes(total - std::min(free, total)).c_str(),
                          KiloBytes(total).c_str());
-    // No image holds texture pieces while the display draws without 3D.
-    text += FormatString("Texture Memory: %s KB\r\n", KiloBytes(0).c_str());
-    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"})
-        text += FormatString("%s: %d - %s KB\r\n", format, 0, KiloBytes(0).c_str());
+    text += FormatString("Texture Memory: %s KB\r\n", KiloBytes(textureBytes).c_str());
+    for (int i = 0; i < 4; ++i)
+        text += FormatString("%s: %d - %s KB\r\n", GetTextureFormatName(FORMATS[i]), formatCount[i],
+                             KiloBytes(formatBytes[i]).c_str());
     MsgBox(text, "Video Stats", 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
+#include "display/TexturePieces.h"
 #include "foundation/AutoCrit.h"
 #include "foundation/FolderHelpers.h"
 #include "foundation/NumberHelpers.h"
@@ -61,6 +62,7 @@ struct ImageUse
 {
     MemoryImage* mImage = nullptr;
     int64_t mBits = 0, mSurface = 0, mPalette = 0, mNative = 0, mRLAlpha = 0, mRLAdditive = 0, mTexture = 0;
+    int32_t mTextureFormat = 0;
     int64_t Total() const { return mBits + mSurface + mPalette + mNative + mRLAlpha + mRLAdditive + mTexture; }
 };
 
@@ -82,7 +84,10 @@ ImageUse MeasureImage(MemoryImage* image)
         use.mRLAlpha = pixels;
     if (image->mRLAdditiveData)
         use.mRLAdditive = pixels;
-    // Texture pieces exist only while the display draws through 3D, which reports no texture memory yet.
+    if (image->mTexture != nullptr) {
+        use.mTexture = std::max<int32_t>(image->mTexture->mTextureBytes, 0);
+        use.mTextureFormat = image->mTexture->mFormat;
+    }
     return use;
 }
 
@@ -195,7 +200,10 @@ void LumoAppBase::DumpProgramInfo()
         page += Cell(Bytes("mBits", u.mBits));
         page += Cell(Bytes("Palletized", u.mPalette));
         page += Cell(Bytes("DDSurface", u.mSurface));
-        page += Cell(Bytes("Texture", u.mTexture));
+        page += Cell(u.mImage->mTexture != nullptr
+                         ? std::string("Texture<BR>") + GetTextureFormatName(u.mTextureFormat) + "<BR>" +
+                               Thousands(u.mTexture)
+                         : std::string());
         page += Cell(image->mIsVolatile ? "Volatile" : "");
         page += Cell(image->mForcedMode ? "Forced" : "");
         page += Cell(image->mHasAlpha ? "HasAlpha" : "");

@@ -9,7 +9,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Modules.h"
 #include "platform/Shell.h"
-#include "platform/TextEncoding.h"
 #include "platform/Window.h"
 
 namespace Lumo {
@@ -78,13 +77,6 @@ void LumoAppBase::LogScreenSaverError(const std::string& text)
     std::fprintf(file, "%s %s %u\n", text.c_str(), clock, Platform::GetTickMs());
     std::fclose(file);
 }
-
-int LumoAppBase::MsgBoxW(const std::wstring& text, const std::wstring& caption, uint32_t flags)
-{
-    return MsgBox(Platform::WideToUtf8(text), Platform::WideToUtf8(caption), flags);
-}
-
-void LumoAppBase::PopupW(const std::wstring& text) { Popup(Platform::WideToUtf8(text)); }
 
 std::string LumoAppBase::GetProductVersion(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "app/LumoAppBase.h"
 
+#include "app/DemoPlaybackDialogs.h"
+
 #include "foundation/Profiler.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -135,11 +137,17 @@ bool LumoAppBase::QueueMessage(WindowId window, uint32_t message, uintptr_t wPar
             return false;
         }
     }
-    // During playback the typed characters steer the player, and the keys reach the developer keys.
-    if (mPlaying && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN))
-        DebugKeyDown(static_cast<int>(wParam));
-    if (mPlaying && message == WM_CHAR)
-        HandleDemoPlaybackChar(static_cast<char>(wParam));
+    // During playback the typed characters steer the player, and the keys reach the developer keys;
+    // while a playback dialog is up they are the dialog's. A character the player took goes no further,
+    // so the dialog it opens does not get it too.
+    if (mPlaying && GetOpenPlaybackDialog() == nullptr) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+            DebugKeyDown(static_cast<int>(wParam));
+        if (message == WM_CHAR && HandleDemoPlaybackChar(static_cast<char>(wParam))) {
+            result = 0;
+            return false;
+        }
+    }
     if (!mMessageQueue.empty()) {
         const uint32_t newest = mMessageQueue.back().mMessage;
         if (newest == WM_CLOSE)
@@ -317,12 +325,19 @@ void LumoAppBase::DispatchQueuedMouse(const WindowMessage& message)
 
 bool LumoAppBase::ProcessDeferredMessages()
 {
+    // A playback dialog holds the playback still, and a held playback draws no frames: the dialog is drawn
+    // here, or its player would never see it.
+    if (GetOpenPlaybackDialog() != nullptr)
+        Redraw();
     if (mMessageQueue.empty())
         return false;
     const WindowMessage message = mMessageQueue.front();
     mMessageQueue.pop_front();
     RecordDemoMessage(message.mMessage, message.mWindow, message.mWParam, message.mLParam);
-    if (!mPlaying) {
+    if (mPlaying) {
+        if (Dialog* dialog = GetOpenPlaybackDialog())
+            RouteToPlaybackDialog(message, dialog);
+    } else {
         const int key = static_cast<int>(message.mWParam);
         switch (message.mMessage) {
         case WM_TIMER: {
@@ -432,6 +447,48 @@ bool LumoAppBase::ProcessDeferredMessages()
         Shutdown();
     }
     return !mMessageQueue.empty();
+}
+
+Dialog* LumoAppBase::GetOpenPlaybackDialog()
+{
+    if (!mPlaying)
+        return nullptr;
+    if (Dialog* markers = GetDialog(DemoMarkerListDialog::DIALOG_ID))
+        return markers;
+    return GetDialog(DemoJumpToTimeDialog::DIALOG_ID);
+}
+
+void LumoAppBase::RouteToPlaybackDialog(const WindowMessage& message, Dialog* dialog)
+{
+    // The player's own input, for the dialog alone: the dialog is modal, so the pointer reaches nothing
+    // under it, and keys go on only while the focus is inside it. Nothing of it is replayed input.
+    const int key = static_cast<int>(message.mWParam);
+    auto focusInDialog = [&] {
+        for (const WidgetContainer* w = mWidgetManager->mFocusWidget; w != nullptr; w = w->mParent)
+            if (w == dialog)
+                return true;
+        return false;
+    };
+    switch (message.mMessage) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (focusInDialog())
+            mWidgetManager->KeyDown(key);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (focusInDialog())
+            mWidgetManager->KeyUp(key);
+        break;
+    case WM_CHAR:
+        if (focusInDialog())
+            mWidgetManager->KeyChar(static_cast<char>(message.mWParam));
+        break;
+    default:
+        if (message.mMessage >= WM_MOUSEMOVE && message.mMessage <= WM_MBUTTONUP)
+            DispatchQueuedMouse(message);
+        break;
+    }
 }
 
 void LumoAppBase::RehupFocus()

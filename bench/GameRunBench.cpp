@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -214,10 +215,24 @@ public:
         }
     }
 
-    // A click at a point of the window's client area (800 x 600).
+    // A click at a point of the game's 800 x 600 frame, wherever the window shows it: a full-screen window
+    // shows the frame scaled to fit, centred.
     void Click(int x, int y)
     {
-        Run({"xdotool", "mousemove", "--window", FindWindow(), std::to_string(x), std::to_string(y), "click", "1"});
+        std::string window = FindWindow();
+        int width = 800, height = 600;
+        std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", window}));
+        for (std::string line; std::getline(shell, line);) {
+            if (line.rfind("WIDTH=", 0) == 0)
+                width = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0)
+                height = std::stoi(line.substr(7));
+        }
+        double scale = std::min(width / 800.0, height / 600.0);
+        int left = static_cast<int>((width - 800 * scale) / 2);
+        int top = static_cast<int>((height - 600 * scale) / 2);
+        Run({"xdotool", "mousemove", "--window", window, std::to_string(left + static_cast<int>(x * scale)),
+             std::to_string(top + static_cast<int>(y * scale)), "click", "1"});
     }
     void Type(const std::string& text)
     {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graphics/MemoryImage.h"
+#include "graphics/SurfaceLockable.h"
 #include "platform/DirectDraw.h"
 
 namespace Lumo {
@@ -12,7 +13,7 @@ class DDInterface;
 
 // The image class through which pictures reach the display. It keeps its picture in memory, in a surface of
 // the display, or in both; whichever copy was drawn last is the current one.
-class DDImage : public MemoryImage
+class DDImage : public MemoryImage, public SurfaceLockable
 {
 public:
     DDImage(); // on the process-wide application object and its display
@@ -56,8 +57,8 @@ public:
 
     virtual void SetVideoMemory(bool videoMemory);
     virtual bool CreateKeyedSurface();
-    virtual bool LockSurface();
-    virtual bool UnlockSurface();
+    bool LockSurface() override;
+    bool UnlockSurface() override;
     virtual void AdoptSurface(Platform::DirectDrawSurface* surface);
     virtual void WriteToCache(const std::string& path, const std::string& tag);
     // A new image from the resource cache's record, or null when there is none (or it does not fit its size).

@@ -104,6 +104,22 @@ uint32_t LoadTexel(const uint8_t* p, int bytes)
 
 } // namespace
 
+const char* GetTextureFormatName(int32_t format)
+{
+    switch (format) {
+    case TEXTURE_FORMAT_A8R8G8B8:
+        return "A8R8G8B8";
+    case TEXTURE_FORMAT_A4R4G4B4:
+        return "A4R4G4B4";
+    case TEXTURE_FORMAT_R5G6B5:
+        return "R5G6B5";
+    case TEXTURE_FORMAT_PALETTE8:
+        return "Palette8";
+    default:
+        return "";
+    }
+}
+
 int32_t GetTextureFormat(const DDPixelFormat& format)
 {
     for (const FormatRow& row : FORMATS) {

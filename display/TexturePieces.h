@@ -34,6 +34,9 @@ void MakeTexturePixelFormat(int32_t format, Platform::DDPixelFormat& out);
 // A texture-format enumeration callback: adds the format's bit to the int the context points to.
 int32_t AddTextureFormat(Platform::DDPixelFormat* format, void* formatBits);
 
+// "A8R8G8B8", "A4R4G4B4", "R5G6B5" or "Palette8" for a format code; "" for any other.
+const char* GetTextureFormatName(int32_t format);
+
 // The piece size for an image side of 0 to 1023 texels.
 int PieceSizeFor(int side);
 

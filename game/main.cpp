@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     if (Lumo::RunCrashWindowsProgramIfAsked(argc, argv, exitCode))
         return exitCode;
     Lumo::VexilorbApp app;
+    app.SetCommandLine(argc, argv);
     // Installed here and not in a library, so test programs keep their own handlers. Until start-up has
     // read the partner name, the folder is the one the built-in names give.
     std::string base = Platform::GetDataBaseFolder();

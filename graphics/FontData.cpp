@@ -7,6 +7,7 @@
 #include "foundation/PathHelpers.h"
 #include "foundation/StringHelpers.h"
 #include "graphics/MemoryImage.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -508,7 +509,7 @@ bool FontData::LoadLegacy(MemoryImage* image, const std::string& descPath)
     layer->mAscent = imageHeight;
     layer->mDefaultHeight = imageHeight;
 
-    FILE* file = std::fopen(descPath.c_str(), "r");
+    FILE* file = Platform::OpenFile(descPath, "r");
     if (!file)
         return false;
     mSourceFile = descPath;

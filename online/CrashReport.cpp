@@ -149,7 +149,7 @@ std::string FindMapText()
     if (path.empty())
         return std::string();
     std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = Platform::OpenFile(path, "rb")) {
         char bytes[65536];
         size_t got;
         while (text.size() < MAX_MAP_FILE_BYTES && (got = std::fread(bytes, 1, sizeof(bytes), file)) > 0)
@@ -355,6 +355,9 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
 void HandleCrash(const Platform::CrashInfo& info)
 {
     CrashReportState& state = GetCrashReportState();
+    // The application hears of the crash before anything else is done about it.
+    if (gLumoAppBase != nullptr)
+        gLumoAppBase->OnCrash();
     std::string title;
     std::string report = BuildCrashReport(info, title);
     // The clipboard gets the text as built; the map file's names only go into the file.
@@ -367,7 +370,6 @@ void HandleCrash(const Platform::CrashInfo& info)
 
     LumoAppBase* app = gLumoAppBase;
     if (app != nullptr) {
-        app->OnCrash();
         bool recording = app->mRecording;
         if (recording) {
             // The end event, so the recording replays up to the crash.

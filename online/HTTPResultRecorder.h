@@ -24,6 +24,11 @@ public:
 
     // Marks the pending event as used, so the next timing block is read.
     virtual void ConsumeResultEvent() = 0;
+
+    // Playing: whether the recording's results carry the body as a 32-bit length and a completeness byte
+    // (what this program writes) rather than a 16-bit-length string, which cannot hold the bodies a
+    // transfer accepts. The recording's version says which.
+    virtual bool HoldsWideResults() { return true; }
 };
 
 // Null removes it. Installed by the application before any transfer is made.

@@ -443,8 +443,9 @@ void HTTPTransfer::UpdateStatus()
         // A damaged recording must not invent a code callers do not know.
         if (result > RESULT_SEND_FAILED)
             result = RESULT_REFUSED;
-        // The body's length is 32 bits and must fit in what the recording still holds.
-        uint32_t length = events->ReadLong();
+        // The body's length must fit in what the recording still holds.
+        const bool wide = recorder->HoldsWideResults();
+        uint32_t length = wide ? events->ReadLong() : events->ReadShort();
         size_t bitsLeft =
             events->GetSizeMark() > events->GetReadPos() ? events->GetSizeMark() - events->GetReadPos() : 0;
         if (length > bitsLeft / 8 || length > MAX_RESPONSE_BYTES) {
@@ -456,7 +457,8 @@ void HTTPTransfer::UpdateStatus()
                 events->ReadBytes(mContent.data(), length);
         }
         // The flag is recorded after every result, busy ones too: it is always read, or the stream slips.
-        const bool complete = events->ReadByte() != 0;
+        // A narrow recording has none: its finished transfers were whole.
+        const bool complete = wide ? events->ReadByte() != 0 : true;
         mComplete = result == RESULT_DONE && complete;
         mResult = result;
         mLastRecorded = result;

@@ -455,7 +455,8 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;
     uint32_t first = vertices[0].mColor | (replace ? 0xFF000000u : 0);
-    std::vector<Lumo::TriVertex> converted(count);
+    std::vector<Lumo::TriVertex>& converted = mVertices;
+    converted.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const D3DTLVertex& v = vertices[i];
         uint32_t color = v.mColor | (replace ? 0xFF000000u : 0);
@@ -551,7 +552,8 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
                 mLayer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                     PixelToRGB(pixelAt(row, left + x), format);
         }
-    std::vector<Lumo::TriVertex> moved(verts, verts + count);
+    std::vector<Lumo::TriVertex>& moved = mMovedVertices;
+    moved.assign(verts, verts + count);
     for (Lumo::TriVertex& v : moved) {
         v.mX -= static_cast<float>(left);
         v.mY -= static_cast<float>(top);
@@ -562,15 +564,25 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
                                mLayer.data(), static_cast<uint32_t>(width) * 4, Lumo::TRI_FORMAT_RGB888,
                                state.mSmooth, state.mVertexColors, true);
     for (int y = 0; y < height; ++y) {
-        const uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* row = mTarget->Row(top + y);
+        if (add && bytes == 4 && mTargetFormat != 0) {
+            // Byte by byte with saturation, the layer's alpha bytes cleared so the target keeps its own:
+            // loops the compiler turns into vector adds.
+            for (int x = 0; x < width; ++x)
+                layer[x] &= 0xFFFFFFu;
+            const auto* drawn = reinterpret_cast<const uint8_t*>(layer);
+            uint8_t* target = row + static_cast<size_t>(left) * 4;
+            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+                unsigned sum = static_cast<unsigned>(target[i]) + drawn[i];
+                target[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             uint32_t drawn = layer[x] & 0xFFFFFF;
             if (!add) {
                 store(row, left + x, RGBToPixel(drawn, format));
-            } else if (drawn != 0 && bytes == 4 && mTargetFormat != 0) {
-                uint32_t& p = reinterpret_cast<uint32_t*>(row)[left + x];
-                p = (p & 0xFF000000u) | AddChannels(p & 0xFFFFFF, drawn);
             } else if (drawn != 0) {
                 uint32_t p = pixelAt(row, left + x);
                 uint32_t kept = p & ~(format.mRBitMask | format.mGBitMask | format.mBBitMask);

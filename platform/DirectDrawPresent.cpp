@@ -1,15 +1,18 @@
 // The SDL side of the DirectDraw layer: the desktop, the monitor, and the primary surface shown in a window
 // through a streaming texture.
 #include <SDL.h>
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/DirectDrawState.h"
+#include "platform/Window.h"
 
 namespace Platform {
 
@@ -28,12 +31,24 @@ struct Presenter
     uint32_t mTextureFormat = 0;
     std::vector<uint32_t> mRow;       // one converted row, for layouts the window does not take as they are
     std::vector<int> mSourceColumns; // for each window column of a scaled frame, its frame column
+    SDL_Rect mMapped{0, 0, 0, 0};     // where the pointer mapping last put the mode, empty for none
 };
 
 namespace {
 
 std::mutex gCaptureLock;
 PresentedFrame gCaptured;
+
+// A window's place and size before full screen, given back when it ends; the display that went to full
+// screen may be gone by then.
+struct WindowedPlace
+{
+    int mX = 0;
+    int mY = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+};
+std::map<WindowId, WindowedPlace> gWindowedPlaces;
 
 // Surfaces of the desktop's own layout go to the window as they are; 16-bit layouts are widened on the way,
 // since not every renderer takes 16-bit textures.
@@ -53,33 +68,20 @@ bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
     return window && SDL_GetRenderer(window) == renderer;
 }
 
-// Whether an accelerated renderer draws on a graphics card: a software OpenGL names itself in its renderer
-// string. Asked once, on a hidden window of its own, so the game's window is never recreated for the test.
+// Whether the machine has a graphics card to draw with: the kernel offers a render node for each. Without
+// one every OpenGL is a software one, and asking it costs a context (and the allocations its drivers keep).
 bool HasGraphicsCard()
 {
     static int known = -1;
     if (known >= 0)
         return known == 1;
     known = 0;
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (!probe)
-        return false;
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0) {
-            using GetString = const unsigned char* (*)(unsigned);
-            auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-            const unsigned char* name = getString ? getString(0x1F01) : nullptr; // the renderer string
-            std::string text = name ? reinterpret_cast<const char*>(name) : "";
-            bool software = text.empty() || text.find("llvmpipe") != std::string::npos ||
-                            text.find("softpipe") != std::string::npos ||
-                            text.find("swrast") != std::string::npos ||
-                            text.find("Software") != std::string::npos;
-            known = software ? 0 : 1;
-        }
-        SDL_DestroyRenderer(renderer);
+    if (DIR* folder = opendir("/dev/dri")) {
+        while (dirent* entry = readdir(folder))
+            if (std::strncmp(entry->d_name, "renderD", 7) == 0)
+                known = 1;
+        closedir(folder);
     }
-    SDL_DestroyWindow(probe);
     return known == 1;
 }
 
@@ -182,14 +184,65 @@ void SetWindowClientRect(WindowId window, int x, int y, int width, int height)
 void DisplayState::SetFullscreen(bool on)
 {
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
-    if (window && std::this_thread::get_id() == mWindowThread)
-        SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window || std::this_thread::get_id() != mWindowThread)
+        return;
+    bool isFullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !isFullscreen) {
+        WindowedPlace& place = gWindowedPlaces[mWindow];
+        SDL_GetWindowPosition(window, &place.mX, &place.mY);
+        SDL_GetWindowSize(window, &place.mWidth, &place.mHeight);
+        // SDL takes the window to be the desktop's size at once, but without a window manager nobody
+        // resizes it: the window is given that size first, so the frame is fitted to what is shown.
+        SDL_DisplayMode desktop;
+        int index = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &desktop) == 0)
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (!on && isFullscreen) {
+        SDL_SetWindowFullscreen(window, 0);
+        auto place = gWindowedPlaces.find(mWindow);
+        if (place != gWindowedPlaces.end()) {
+            SDL_SetWindowSize(window, place->second.mWidth, place->second.mHeight);
+            SDL_SetWindowPosition(window, place->second.mX, place->second.mY);
+            gWindowedPlaces.erase(place);
+        }
+    }
+    if (on && mModeSet) {
+        // The pointer is in the mode's pixels from the first event on, before any frame is shown.
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        if (width > 0 && height > 0 && mModeWidth > 0 && mModeHeight > 0) {
+            SDL_Rect fit = FitInto(mModeWidth, mModeHeight, width, height);
+            WindowRect shown{fit.x, fit.y, fit.x + fit.w, fit.y + fit.h};
+            SetPointerMapping(mWindow, &shown, mModeWidth, mModeHeight);
+        }
+    } else {
+        SetPointerMapping(mWindow, nullptr, 0, 0);
+        if (mPresenter)
+            mPresenter->mMapped = SDL_Rect{0, 0, 0, 0};
+    }
 }
+
+namespace {
+
+// Pointer positions follow the picture: a mode shown scaled is where its pixels are.
+void FollowPointer(Presenter& p, WindowId window, bool mapped, const SDL_Rect& shown, int width, int height)
+{
+    SDL_Rect wanted = mapped ? shown : SDL_Rect{0, 0, 0, 0};
+    if (wanted.x == p.mMapped.x && wanted.y == p.mMapped.y && wanted.w == p.mMapped.w && wanted.h == p.mMapped.h)
+        return;
+    p.mMapped = wanted;
+    WindowRect rect{shown.x, shown.y, shown.x + shown.w, shown.y + shown.h};
+    SetPointerMapping(window, mapped ? &rect : nullptr, width, height);
+}
+
+} // namespace
 
 void DisplayState::DestroyPresenter()
 {
     if (!mPresenter)
         return;
+    SetPointerMapping(mWindow, nullptr, 0, 0);
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
     // A destroyed window took its renderer and textures with it; the window surface is the window's own.
     if (!mPresenter->mSurfaceRoad && WindowStillHas(window, mPresenter->mRenderer)) {
@@ -271,6 +324,7 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     }
     if (width <= 0 || height <= 0 || dest.w <= 0 || dest.h <= 0)
         return;
+    FollowPointer(p, mWindow, mModeSet, dest, width, height);
     if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)
         return;
     uint32_t outFormat = out->format->format;
@@ -390,6 +444,9 @@ void DisplayState::PresentToTexture(DirectDrawSurface& primary)
         dest.h = windowH > 0 ? height * outH / windowH : height;
     } else if (outW > 0 && outH > 0) {
         dest = FitInto(width, height, outW, outH);
+        SDL_Rect shown{dest.x * windowW / outW, dest.y * windowH / outH, dest.w * windowW / outW,
+                       dest.h * windowH / outH};
+        FollowPointer(p, mWindow, true, shown, width, height);
     }
     // The whole output, even when the window's size change has not reached the renderer yet.
     SDL_RenderSetViewport(p.mRenderer, nullptr);

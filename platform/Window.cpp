@@ -112,11 +112,37 @@ WindowId EventWindow(uint32_t windowId)
     return Find(State().mActive) != nullptr ? State().mActive : kNoWindow;
 }
 
+struct PointerMapping
+{
+    WindowRect mShown;
+    int mWidth = 0;
+    int mHeight = 0;
+};
+std::mutex gMappingLock;
+std::map<WindowId, PointerMapping> gPointerMappings;
+
 void ClientSize(WindowId window, int& width, int& height)
 {
     width = height = 0;
     if (WindowRecord* record = Find(window))
         SDL_GetWindowSize(record->mSdl, &width, &height);
+}
+
+// A point of the window in the pixels its messages use, and the size of the area they cover.
+void MapPointer(WindowId window, int& x, int& y, int& width, int& height)
+{
+    std::lock_guard<std::mutex> lock(gMappingLock);
+    auto it = gPointerMappings.find(window);
+    if (it == gPointerMappings.end())
+        return;
+    const PointerMapping& m = it->second;
+    width = m.mWidth;
+    height = m.mHeight;
+    auto map = [](int value, int start, int shown, int size) {
+        return shown > 0 ? static_cast<int>(static_cast<int64_t>(value - start) * size / shown) : value;
+    };
+    x = map(x, m.mShown.mLeft, m.mShown.Width(), m.mWidth);
+    y = map(y, m.mShown.mTop, m.mShown.Height(), m.mHeight);
 }
 
 uintptr_t MouseKeyState()
@@ -193,14 +219,6 @@ void TranslateText(const SDL_TextInputEvent& text)
     }
 }
 
-bool PointerMessageWanted(WindowId window, int x, int y)
-{
-    int width, height;
-    ClientSize(window, width, height);
-    const bool inside = x >= 0 && y >= 0 && x < width && y < height;
-    return inside || State().mCapture == window;
-}
-
 void TranslateMotion(const SDL_MouseMotionEvent& motion)
 {
     WindowId window = EventWindow(motion.windowID);
@@ -208,13 +226,15 @@ void TranslateMotion(const SDL_MouseMotionEvent& motion)
         return;
     int width, height;
     ClientSize(window, width, height);
-    const bool inside = motion.x >= 0 && motion.y >= 0 && motion.x < width && motion.y < height;
-    SetPointer(window, motion.x, motion.y, inside);
+    int x = motion.x, y = motion.y;
+    MapPointer(window, x, y, width, height);
+    const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+    SetPointer(window, x, y, inside);
     State().mLastInput = GetTickMs();
     if (inside)
         Post(window, WM_SETCURSOR, window, HTCLIENT | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
     if (inside || State().mCapture == window)
-        Post(window, WM_MOUSEMOVE, MouseKeyState(), MakeLParam(motion.x, motion.y));
+        Post(window, WM_MOUSEMOVE, MouseKeyState(), MakeLParam(x, y));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& button)
@@ -244,7 +264,11 @@ void TranslateButton(const SDL_MouseButtonEvent& button)
         State().mButtons |= bit;
     else
         State().mButtons &= ~bit;
-    if (!PointerMessageWanted(window, button.x, button.y))
+    int x = button.x, y = button.y, width = 0, height = 0;
+    ClientSize(window, width, height);
+    MapPointer(window, x, y, width, height);
+    const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+    if (!inside && State().mCapture != window)
         return;
     uint32_t message = upMessage;
     if (down) {
@@ -253,7 +277,7 @@ void TranslateButton(const SDL_MouseButtonEvent& button)
         const WindowRecord* record = Find(window);
         message = doubled && record->mDoubleClicks ? doubleMessage : downMessage;
     }
-    Post(window, message, MouseKeyState(), MakeLParam(button.x, button.y));
+    Post(window, message, MouseKeyState(), MakeLParam(x, y));
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& wheel)
@@ -463,8 +487,18 @@ WindowId CreateWindow(const WindowDesc& desc, WindowProc proc)
     if (!IsWindowingUp())
         return kNoWindow;
     uint32_t flags = desc.mVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    if (desc.mFullScreen)
-        flags |= SDL_WINDOW_FULLSCREEN;
+    // Full screen covers the desktop, which shows the display mode scaled to fit. The window is made the
+    // desktop's size itself: without a window manager nobody else resizes it.
+    int width = std::max(1, desc.mClientWidth);
+    int height = std::max(1, desc.mClientHeight);
+    SDL_DisplayMode desktop;
+    if (desc.mFullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            width = desktop.w;
+            height = desktop.h;
+        }
+    }
     if (desc.mBorderless)
         flags |= SDL_WINDOW_BORDERLESS;
     if (desc.mTopmost)
@@ -472,8 +506,8 @@ WindowId CreateWindow(const WindowDesc& desc, WindowProc proc)
     // SDL offers no maximise button without resizing, so the maximise box makes the window resizable.
     if (desc.mResizable || desc.mMaximizeBox)
         flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* sdl = SDL_CreateWindow(Cp1252ToUtf8(desc.mTitle).c_str(), desc.mX, desc.mY,
-                                       std::max(1, desc.mClientWidth), std::max(1, desc.mClientHeight), flags);
+    SDL_Window* sdl = SDL_CreateWindow(Cp1252ToUtf8(desc.mTitle).c_str(), desc.mFullScreen ? 0 : desc.mX,
+                                       desc.mFullScreen ? 0 : desc.mY, width, height, flags);
     if (sdl == nullptr)
         return kNoWindow;
     WindowId id = SDL_GetWindowID(sdl);
@@ -842,6 +876,17 @@ void SetScreenSaverForTest(int timeoutSeconds, bool running)
 {
     gScreenSaverTimeout = timeoutSeconds;
     gScreenSaverRunning = running;
+}
+
+
+
+void SetPointerMapping(WindowId window, const WindowRect* shown, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(gMappingLock);
+    if (shown && width > 0 && height > 0)
+        gPointerMappings[window] = PointerMapping{*shown, width, height};
+    else
+        gPointerMappings.erase(window);
 }
 
 } // namespace Platform

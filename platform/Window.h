@@ -82,6 +82,9 @@ WindowRect GetWindowRect(WindowId window);
 WindowRect GetFrameInsets(WindowId window);
 // Client size at (0, 0).
 WindowRect GetClientRect(WindowId window);
+// A full-screen window that shows a display mode scaled into the part `shown` of it: pointer positions are
+// reported in the mode's width x height pixels. A null `shown` ends the mapping.
+void SetPointerMapping(WindowId window, const WindowRect* shown, int width, int height);
 // Moves the window so that its outer rectangle starts at (x, y).
 // The caption, in Windows-1252 like the creation title; GetWindowText gives it back the same way.
 void SetWindowText(WindowId window, const std::string& text);

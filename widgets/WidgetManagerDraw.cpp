@@ -1,5 +1,6 @@
 #include "app/LumoAppBase.h"
 #include "graphics/Graphics.h"
+#include "graphics/SurfaceLockable.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lumo {
@@ -34,7 +35,9 @@ bool WidgetManager::DrawScreen()
     mMinDeferredOverlayPriority = kNoPriority;
     mDeferredOverlays.clear();
 
-    // The memory-backed display image needs no surface lock around the pass.
+    // A surface-backed screen is locked once for the whole pass rather than by every operation in it.
+    auto* lockable = dynamic_cast<SurfaceLockable*>(mImage);
+    const bool locked = lockable != nullptr && lockable->LockSurface();
     Graphics g(mImage);
     CurrentGraphicsScope current(mCurrentGraphics, &g);
     bool drewAny = false;
@@ -57,6 +60,8 @@ bool WidgetManager::DrawScreen()
         }
     }
     FlushDeferredOverlays(kNoPriority);
+    if (locked)
+        lockable->UnlockSurface();
     return drewAny;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/SystemHelpers.h"
 #include "platform/MessageBox.h"
+#include "raster/TriRaster.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,8 @@ const std::string& Environment()
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         Lumo::SetAppDataFolder(folder + "/appdata/");
+        // As the application does when it is made: triangle and matrix blits draw nothing without it.
+        Lumo::TriRaster::InitSpanTable();
         // Never freed: message boxes may still be asked for while the process ends.
         gAnswers = new Platform::MessageBoxScript();
         std::atexit(RemoveScratch);

@@ -1,5 +1,6 @@
 #include "game/app/ReplayHandOff.h"
 #include "foundation/StringHelpers.h"
+#include "platform/Crash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,20 +139,8 @@ bool WriteHandOffFile(const std::string& file, const std::string& replayPath)
             return false;
     if (replayPath.empty() || replayPath.size() > MAX_HANDOFF_LINE)
         return false;
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const std::string line = replayPath + "\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return close(fd) == 0 && done == line.size();
+    // Through a temporary file, as every save: a kill leaves the old line or the new one, never a torn one.
+    return Platform::WritePrivateFile(file, replayPath + "\n");
 }
 
 bool TakeHandOffFile(const std::string& file, std::string& replayPath)

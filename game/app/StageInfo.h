@@ -59,4 +59,8 @@ public:
     std::vector<RefPtr<LevelInfo>> mLevels;
 };
 
+// A level name from a definition file is joined to the levels folder: only a relative name of plain
+// components (no "." or "..", no drive, no control character) keeps the game inside its own folders.
+bool IsPlainLevelName(const std::string& name);
+
 } // namespace Lumo

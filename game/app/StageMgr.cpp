@@ -176,6 +176,8 @@ void StageMgr::ParseStageKey(ConfigParser& parser, StageInfo& stage, bool fromLe
         level->mLevelIndex = stage.GetLevelCount();
         level->mStageIndex = static_cast<int>(mStages.size()) - 1;
         level->mFileName = value.GetString(false, true);
+        if (!IsPlainLevelName(level->mFileName))
+            parser.Error("Invalid level name: " + level->mFileName, true, true);
         level->mDisplayName = level->mFileName;
         if (value.TryChar(',')) {
             level->mDisplayName = value.GetString(false, true);

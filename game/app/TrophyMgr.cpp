@@ -7,6 +7,7 @@
 #include "foundation/ValueLists.h"
 #include "game/app/DefinitionErrors.h"
 #include "game/app/GameDataHost.h"
+#include "game/app/StageInfo.h"
 
 #include <cstdlib>
 
@@ -149,6 +150,8 @@ void TrophyMgr::ParseTrophyKey(ConfigParser& parser, TrophyInfo& trophy)
     } else if (Is(key, "Levels")) {
         ReadStringList(names, value);
         for (const std::string& name : names) {
+            if (!IsSpecialLevel(name) && !IsPlainLevelName(name))
+                parser.Error("Invalid level name: " + name, true, true);
             if (mHost && !IsSpecialLevel(name) && !mHost->LevelFileExists("levels\\" + name + ".dat") &&
                 !mHost->LevelFileExists("levelpacks\\" + name + ".dat"))
                 parser.Error("Level file not found: " + name, true, true);

@@ -43,8 +43,9 @@ public:
     // The fire request of a computer shot, and the step at which its bomb goes off.
     virtual void RequestFire() = 0;
     virtual void SetComputerClickTick(int tick) = 0;
-    // Where the character looks: its gaze x now.
+    // Where the character looks now.
     virtual float GetGazeX() = 0;
+    virtual float GetGazeY() = 0;
 };
 
 // The computer opponent: copies the level into a private broad phase, fires one simulated ball per

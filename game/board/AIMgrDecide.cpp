@@ -129,8 +129,10 @@ void AIMgr::Decide()
         mChosenAngle += error;
     }
 
-    if (mRules != nullptr)
+    if (mRules != nullptr) {
         mGazeX = mRules->GetGazeX();
+        mGazeY = mRules->GetGazeY();
+    }
     const Gun& gun = mBoard.GetGun();
     mGazeTargetX = gun.mPos.x + PCos(mChosenAngle) * 200;
     mGazeTargetY = gun.mPos.y - PSin(mChosenAngle) * 200;

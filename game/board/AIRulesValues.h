@@ -13,7 +13,7 @@ struct AIRulesValues : AIRulesView
     std::map<int, int> turns;
     bool computer = true, duel = false, orangeHitFlag = false, clearMode = false, beginner = false;
     std::map<int, int> scores;
-    float aim = 4.712389f, gazeX = 300;
+    float aim = 4.712389f, gazeX = 300, gazeY = 300;
     std::vector<PhysObj*> all, oranges, others;
     int fires = 0, clickTick = -1;
 
@@ -43,6 +43,7 @@ struct AIRulesValues : AIRulesView
     void RequestFire() override { ++fires; }
     void SetComputerClickTick(int tick) override { clickTick = tick; }
     float GetGazeX() override { return gazeX; }
+    float GetGazeY() override { return gazeY; }
 
     // A peg of the Board's, listed as the rules would list it.
     void ListPeg(PhysObj* peg, int type)

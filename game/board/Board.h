@@ -246,9 +246,13 @@ public:
     AIMgr& Opponent() { return *mAIMgr; }
     DebugMgr& Debug() { return *mDebugMgr; }
     bool IsRightButtonDown() const { return mRightButtonDown; }
+    bool IsMouseOverReplayButton() const;
+    Widget* ReplayButton() const;
     SoundMgr& Sounds() { return *mSoundMgr; }
     FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
     bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
+    // The page stands over the field (an instant replay hides it while it plays).
+    bool EndLevelDialogShown() const { return mEndLevelDialog->IsInManager() && mEndLevelDialog->IsVisible(); }
     int EndLevelResult() const { return mEndLevelDialog->GetResultCode(); }
     BroadPhase& Broad() { return *mBroadPhase; }
     const ObjectList& Objects() const { return mObjects; }

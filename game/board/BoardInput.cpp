@@ -93,6 +93,16 @@ void Board::MouseWheel(int delta)
         mLogicMgr->NudgeAim(delta);
 }
 
+bool Board::IsMouseOverReplayButton() const
+{
+    return mReplayButtonWidget && mReplayButtonWidget->mIsOver;
+}
+
+Widget* Board::ReplayButton() const
+{
+    return mReplayButtonWidget.get();
+}
+
 void Board::ButtonReleased(int id)
 {
     if (mZoomOverlay != 0)

@@ -167,7 +167,7 @@ public:
     void AddLastPegCelebration(float x, float y);
     void AddScore(int points);
     void ApplyScoreDelta(int delta);
-    void AddBalls(int n, bool singleDrop);
+    void AddBalls(int n, bool singleDrop = false);
     int GetMultiplier(int orangeLeft) const;
     static int GetMusicLevel(int orangeLeft);
     // The orange hits of a shot that make an "Orange Attack!", by the orange pegs at the shot's start; -1 none.
@@ -212,6 +212,9 @@ public:
     void CheckLongShots(Ball* ball, PhysObj* peg);
     void ShowCheer();
     void ShowEndBanner(int kind, bool immediate);
+    // The player clicked past the level-end banner: its ribbons leave and the badge stops waiting.
+    bool BannerDismissed() const;
+    void FinishBannerEffects();
     int CountUniqueStyleShots() const;
     int GetStyleShotTotal() const;
     // The placement memory of the style titles is kept for the whole run; tests start from none.

@@ -132,6 +132,7 @@ bool LogicMgr::MouseDown(int x, int y, int button, bool fromFeed, bool fromCompu
         fromComputer = true;
     }
     if (mState == STATE_LEVEL_OVER && mEndBannerShown && mStateTicks < 100) {
+        FinishBannerEffects();
         mBoard.Services().ContinueAfterLevel();
         mStateTicks = 100;
         if (mMessageTextId != 0) {
@@ -333,7 +334,7 @@ void LogicMgr::OnShotFired()
         mBoard.Texts().RemoveText(mMessageTextId);
         mMessageTextId = 0;
     }
-    AddBalls(-1, true);
+    AddBalls(-1);
     mComputerLastFlip = -1000;
     mComputerFlipRelease = mPowerTimeA = mPowerTimeB = -1;
     mShotRandomA = NextRandom();
@@ -344,15 +345,13 @@ void LogicMgr::OnShotFired()
     mBoard.PushSnapshot();
 }
 
-void LogicMgr::AddBalls(int n, bool quiet)
+void LogicMgr::AddBalls(int n, bool singleDrop)
 {
     int32_t& balls = mBalls[Cur()];
     balls = std::max(balls + n, 0);
-    if (n > 0) {
-        mBoard.Hud().AddBalls(n);
-        if (!quiet)
-            mBoard.Sounds().PlaySound(SOUND_EXTRABALL, 1);
-    }
+    // The callers play the sound of what earned the balls.
+    if (n > 0)
+        mBoard.Hud().AddBalls(singleDrop ? 1 : n);
 }
 
 } // namespace Lumo

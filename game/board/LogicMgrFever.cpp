@@ -16,6 +16,7 @@
 #include "game/physics/Hole.h"
 #include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
+#include "graphics/Font.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,10 @@ namespace {
 // Style titles placed close together stack upward; the memory is shared by every board of the run.
 float gLastStyleX = 0.0f, gLastStyleY = 0.0f;
 int gStyleStack = 0;
+
+// A ribbon has grown in by this age and takes this many steps to fly off.
+constexpr int32_t RIBBON_SHOWN_AGE = 30;
+constexpr int32_t RIBBON_FLIGHT = 20;
 
 const char* StyleTitle(int index, int power)
 {
@@ -344,7 +349,7 @@ void LogicMgr::AwardFreeBall(Hole* hole, Ball* ball)
         mBucketCatchFlag = true;
         ++mStats[Cur()][GameStats::FREE_BALLS];
         if (!mTwoPlayers)
-            AddBalls(1, false);
+            AddBalls(1);
     }
     if (text != nullptr) {
         text->mVy = -1.0f;
@@ -376,7 +381,7 @@ void LogicMgr::StateCoinToss()
         return;
     if (CoinTossWon()) {
         mBoard.Sounds().PlaySound(SOUND_FREEBALL, 1);
-        AddBalls(1, false);
+        AddBalls(1);
         SetState(STATE_AFTER_SHOT);
     } else {
         mBoard.Sounds().PlaySound(SOUND_COINSPIN_NO, 1);
@@ -594,7 +599,7 @@ void LogicMgr::ShowHint()
     const std::string pegs = std::to_string(orange) + (orange == 1 ? " ORANGE PEG" : " ORANGE PEGS");
     const Hint hints[] = {
         {0, mBucketCatchFlag,
-         "You got the ^00FF00^ball in the bucket!^oldclr^\nThis ^00FF00^returns the ball^oldclr^ to the Ball-O-Tron!",
+         "You got the ^00FF00^ball in the bucket!^oldclr^\nThis ^00FF00^returns the ball^oldclr^ to the Ball Tube!",
          true, 2},
         {1, mScoreFreeBallFlag,
          "You got over ^FF00FF^25,000 points^oldclr^ on your last shot!\nThat earns you a ^00FF00^free ball!^oldclr^",
@@ -636,12 +641,42 @@ void LogicMgr::ShowHint()
     t.mVy = 0.0f;
     t.mEndTick = chosen->bit == 7 ? 1500 : 800;
     t.mMarker = chosen->marker;
+    if (chosen->marker == 3) {
+        // The hand swings under the words between the first two colour tags.
+        const size_t open = chosen->text.find('^');
+        const size_t from = chosen->text.find('^', open + 1) + 1;
+        const size_t to = chosen->text.find('^', from);
+        t.mMarkerFromX = FloatingText::gMeasure(15, chosen->text.substr(0, open), false);
+        t.mMarkerToX = t.mMarkerFromX + FloatingText::gMeasure(15, chosen->text.substr(from, to - from), false);
+        Font* font = FloatingText::gFont(15);
+        t.mMarkerY = (font != nullptr ? font->GetAscent() : 0) - 6;
+    }
     t.mColor = 0xFFFFFF;
     t.mFadeIn = 10;
     t.mFadeOut = 30;
     t.mBox = false;
     t.mAge = -70;
     mMessageTextId = t.mId;
+}
+
+bool LogicMgr::BannerDismissed() const
+{
+    return mState == STATE_LEVEL_OVER && mEndBannerShown && mStateTicks >= 100;
+}
+
+void LogicMgr::FinishBannerEffects()
+{
+    std::vector<Effect*> ribbons;
+    mBoard.Effects().GetRibbons(ribbons);
+    // Each ribbon flies off to its marker at the top of the window; one still waiting shows first.
+    for (Effect* ribbon : ribbons)
+        if (ribbon->mEndTick == 0) {
+            ribbon->mAge = std::max(ribbon->mAge, RIBBON_SHOWN_AGE);
+            ribbon->mEndTick = ribbon->mAge + RIBBON_FLIGHT;
+        }
+    // The badge skips its wait and stands at its pop.
+    if (Effect* badge = mBoard.Effects().FindEffect(Effect::MASTER_BADGE))
+        badge->mAge = std::max(badge->mAge, badge->mEndTick + 20);
 }
 
 void LogicMgr::ShowEndBanner(int kind, bool immediate)
@@ -654,8 +689,17 @@ void LogicMgr::ShowEndBanner(int kind, bool immediate)
         effects.AddRibbon(atOnce ? 0 : 130, atOnce ? 465.0f : 325.0f, atOnce ? 280.0f : 320.0f,
                           kind == 1 ? 1 : kind == 2 ? 0 : 2);
     }
+    // The blue ribbon that an aced ribbon brings after the player clicked on leaves with it, unasked.
+    if (BannerDismissed()) {
+        FinishBannerEffects();
+        return;
+    }
+    // The blue ribbon that follows an aced one keeps the prompt the banner already made.
+    const bool prompted = mEndBannerShown;
     mEndBannerShown = true;
-    if (!mReplaying) {
+    if (mReplaying)
+        return;
+    if (!prompted) {
         FloatingText& t = ShowMessage(15, "Click to Continue", 325.0f, 440.0f);
         t.mVx = t.mVy = 0.0f;
         t.mLayer = 2;
@@ -663,9 +707,9 @@ void LogicMgr::ShowEndBanner(int kind, bool immediate)
         t.mAge = -300;
         t.mEndTick = 0;
         mMessageTextId = t.mId;
-        mBoard.Sounds().PlaySoundDelayed(SOUND_AWARD, immediate ? 1 : 130);
-        mBoard.Sounds().PlaySoundDelayed(SOUND_APPLAUSE, immediate ? 1 : 160);
     }
+    mBoard.Sounds().PlaySoundDelayed(SOUND_AWARD, immediate ? 1 : 130);
+    mBoard.Sounds().PlaySoundDelayed(SOUND_APPLAUSE, immediate ? 1 : 160);
 }
 
 } // namespace Lumo

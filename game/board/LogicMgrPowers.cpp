@@ -265,7 +265,7 @@ int LogicMgr::RandomPower()
 void LogicMgr::RefreshStatusLabel()
 {
     PowerLabelInput in;
-    in.mFastForward = mBoard.IsRightButtonDown() && mState != STATE_BALL_IN_PLAY;
+    in.mFastForward = mBoard.IsRightButtonDown() && !mBoard.IsMouseOverReplayButton() && mState != STATE_BALL_IN_PLAY;
     in.mTripleScoreTurn = mTripleScoreTurn;
     in.mUltraShotTurn = mUltraShotTurn;
     in.mSuperShotTurn = mSuperShotTurn;

@@ -184,8 +184,13 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
                 AwardStyleShot(1, object->GetX(), object->GetY());
         }
     }
-    if (!secondary && ball->mHitWindow > 0 && ++ball->mHitStreak == 12)
-        AwardStyleShot(2, object->GetX(), object->GetY());
+    if (!secondary && ball->mHitWindow > 0) {
+        const int streak = ++ball->mHitStreak;
+        if (streak == 12)
+            AwardStyleShot(2, object->GetX(), object->GetY());
+        else if ((streak == 16 && mShotRandomA % 100 < 20) || streak == 20)
+            ShowCheer();
+    }
     mFlightTicks = std::min(mFlightTicks, 1000);
     mMultiplier = GetMultiplier(OrangeLeftCount());
     peg->SetHit(true);
@@ -197,6 +202,7 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
     RefPtr<PhysObj> keep(object);
     if (type == 2) {
         mOrangeHitFlag = true;
+        mBoard.Hud().StartTopBarBlink();
         mOrangeLeft.erase(keep);
         ++mOrangeHitsThisShot;
         if (OrangeAttackThreshold(mOrangeHitsThisShot + OrangeLeftCount()) == mOrangeHitsThisShot)
@@ -257,9 +263,12 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
         boost.mFadeOut = 10;
         mBoard.Sounds().PlaySound(SOUND_POINTBOOST, 1);
     }
-    if (!secondary)
+    if (!secondary) {
         mBoard.Sounds().AddSound(0, 1, mShotScore < 25000 ? SOUND_PEGHIT : SOUND_PEGHIT2,
                                  static_cast<float>(mShotPegHits - 12), -1.0f);
+        if (mShotScore >= 75000)
+            mBoard.Sounds().AddSound(0, 1, SOUND_PEGHIT3, 0.0f, -1.0f);
+    }
     if (!mFever && IsLevelCleared(true)) {
         AddLastPegCelebration(object->GetX(), object->GetY());
         if (mBoard.Balls().size() == 2)
@@ -335,15 +344,21 @@ void LogicMgr::AddScore(int points)
         return;
     const bool noFreeballs = mBoard.mChallenge != nullptr && mBoard.mChallenge->mNoFreeballs;
     static const int THRESHOLDS[3] = {25000, 75000, 125000};
+    // The handles are bound while the game loads, so they are read here each time.
+    const int SOUNDS[3] = {SOUND_EXTRABALL, SOUND_EXTRABALL2, SOUND_EXTRABALL3};
     for (int i = 0; i < 3; ++i) {
         const int t = THRESHOLDS[i];
         if (!(old < t && t <= mShotScore))
             continue;
+        // The display's free-ball indicator shows what was reached; the tube's ball count makes way for it.
+        mBoard.Hud().mMeterPeak = mShotScore;
+        mBoard.Hud().StartFreeBallIndicator();
         if (mTwoPlayers)
             AwardStyleShot(19, 100.0f, 88.0f);
         else if (!noFreeballs)
-            AddBalls(1, false);
+            AddBalls(1);
         if (!noFreeballs) {
+            mBoard.Sounds().PlaySound(SOUNDS[i], 1);
             ++mStats[Cur()][GameStats::FREE_BALLS + 1 + i];
             mScoreFreeBallFlag = true;
         }
@@ -532,7 +547,7 @@ void LogicMgr::FinishShot()
         t.mBlink = 120;
         mShotExtenderPending = false;
         if (mBalls[Cur()] <= 0 || (!mTwoPlayers && mShotScore >= 25000))
-            AddBalls(1, false);
+            AddBalls(1);
         mStatusLabel = "ShotExtender";
         SetState(STATE_RELOAD_WAIT);
         return;
@@ -701,7 +716,8 @@ void LogicMgr::StateShotEnd()
         for (int32_t id : {mPegTextId, mValueTextId, mStylePointsTextId})
             if (FloatingText* t = mBoard.Texts().FindText(id))
                 t->mAge = mShotPegHits > 0 ? -30 : 0;
-        mBoard.Sounds().PlaySoundDelayed(SOUND_PENALTY, mShotPegHits > 0 ? 30 : 1);
+        // A challenge may turn the deduction into a bonus; that one does not sound like a penalty.
+        mBoard.Sounds().PlaySoundDelayed(pct > 0 ? SOUND_SKILLSHOT : SOUND_PENALTY, mShotPegHits > 0 ? 30 : 1);
         mShotScore = mStylePoints = 0;
         const int deduction = PenaltyDeduction(mScore[Cur()], pct);
         if (deduction != 0)
@@ -725,17 +741,31 @@ void LogicMgr::StateShotEnd()
     ApplyScoreDelta(mShotScore + mStylePoints);
     if (mFever)
         mBoard.Effects().EndFeverEffects();
+    FloatingText* stylePoints = mBoard.Texts().FindText(mStylePointsTextId);
+    const int h = stylePoints != nullptr ? 130 : 100;
     if (FloatingText* value = mBoard.Texts().FindText(mValueTextId)) {
-        const int h = mBoard.Texts().FindText(mStylePointsTextId) != nullptr ? 130 : 100;
         const int delay = value->mAge < 0 ? -value->mAge : 0;
+        // Ages count from the text's start: a text shown since the shot ended (the clearing of its pegs
+        // takes a while) holds, flies and ends counted from now, not from ticks it has already passed.
+        const int from = std::max(value->mAge, 0);
         value->AddPathPause(h + delay);
         value->AddPathPoint(Cur() == 0 ? 170 : 530, -60, 10);
-        value->AddScaleKey(h + delay, 1.0f);
-        value->AddScaleKey(h + delay + 10, 0.5f);
-        value->mEndTick = h + delay + 10;
+        value->AddScaleKey(from + h + delay, 1.0f);
+        value->AddScaleKey(from + h + delay + 10, 0.5f);
+        value->mEndTick = from + h + delay + 10;
         mBoard.Hud().SetCountUpDelay(h + delay + 10);
         if (FloatingText* pegText = mBoard.Texts().FindText(mPegTextId))
-            pegText->mEndTick = h + delay;
+            pegText->mEndTick = std::max(pegText->mAge, 0) + h + delay;
+    }
+    // Booked even without a value text: left as it was made, the text would wait hidden and then
+    // stand on the board for minutes.
+    if (stylePoints != nullptr) {
+        stylePoints->mAge = -20;
+        stylePoints->AddPathPause(h - 20);
+        stylePoints->AddPathPoint(Cur() == 0 ? 170 : 530, -60, 10);
+        stylePoints->AddScaleKey(h - 20, 1.0f);
+        stylePoints->AddScaleKey(h - 10, 0.5f);
+        stylePoints->mEndTick = h;
     }
     mBoard.Hud().InitMeterState();
     SetState(STATE_AFTER_SHOT);

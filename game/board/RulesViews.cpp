@@ -53,6 +53,7 @@ public:
     void RequestFire() override { mRules.mFiring = true; }
     void SetComputerClickTick(int tick) override { mRules.mComputerClickTick = tick; }
     float GetGazeX() override { return mRules.GetBoard().Characters().mGazeX; }
+    float GetGazeY() override { return mRules.GetBoard().Characters().mGazeY; }
 
 private:
     LogicMgr& mRules;

@@ -241,8 +241,8 @@ bool LevelEditor::SaveLevel(const std::string& requested)
     if (fromDialog) {
         if (!AskSaveLevelPath(mBoard.mLevelPath, path))
             return false;
-        // Only the file name decides: a folder such as ".config" must not count as an extension.
-        if (GetFileName(path, false).find('.') == std::string::npos)
+        // Any '.' in the chosen path counts, one in a folder name too.
+        if (path.find('.') == std::string::npos)
             path += kDatSuffix;
     }
     const std::vector<uint8_t> bytes = EditedLevelBytes(*this);

@@ -4,8 +4,15 @@
 #include "game/app/ResourceBindings.h"
 #include "game/editor/EditorWidget.h"
 #include "game/editor/LevelEditor.h"
+#include "game/editor/LevelEditorFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "widgets/KeyCodes.h"
 #include "widgets/WidgetManager.h"
+
+#include <algorithm>
 
 namespace Lumo {
 
@@ -25,7 +32,6 @@ bool IsCurveText(const std::string& text)
 
 } // namespace
 
-int MyEdit::sCurveToolRequests = 0;
 
 MyEdit::MyEdit(int row, EditorWidget* owner) : EditWidget(row, owner), mOwner(owner)
 {
@@ -147,9 +153,21 @@ void MyEdit::OpenCurveEditor()
         gLumoAppBase->CopyToClipboard(std::string("b+0,").append(mText).append(",0.01,1,~###         ~~P##"));
     else
         gLumoAppBase->CopyToClipboard(mText);
-    // The tool counts as not installed: nothing is run from the working folder, and the curve text stays on
-    // the clipboard for whichever tool the user starts.
-    ++sCurveToolRequests;
+    // The tool is a program of its own, looked for only beside ours and handed to the desktop's opener;
+    // without it the user is told, and the curve text stays on the clipboard for whichever tool they start.
+    std::string tool = Platform::GetProgramFolder() + "/" + CURVE_TOOL;
+    std::replace(tool.begin(), tool.end(), '\\', '/');
+    // Whether it was there goes through the recorder, so a playback asks what the recorded run asked.
+    int installed = Platform::FileExists(tool) ? 1 : 0;
+    gLumoAppBase->DemoSyncInt(installed);
+    if (installed != 0) {
+        if (!gLumoAppBase->mPlaying)
+            Platform::OpenFileAddress(tool);
+        return;
+    }
+    EditorMsgBox("The curve tool " + std::string(CURVE_TOOL) +
+                     " is not installed beside the program.\nThe curve is on the clipboard.",
+                 "No Curve Tool", Platform::MB_OK);
 }
 
 } // namespace Lumo

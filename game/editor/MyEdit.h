@@ -38,10 +38,6 @@ public:
     bool mEditStarted = false;
     int mChoiceIndex = -1;
 
-    // The outside tool is not installed on this platform and nothing is started from the working folder:
-    // the hand-off only places the curve text on the clipboard. Tests see what would have been started.
-    static int sCurveToolRequests;
-
 private:
     bool IsHeld(int key) const;
 };

@@ -1,5 +1,6 @@
 #include "game/fx/EffectMgr.h"
 #include "foundation/DataSync.h"
+#include "game/physics/GameHelpers.h"
 #include "game/board/Board.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
@@ -84,7 +85,7 @@ inline bool Effect::Tick(bool slowMotionStep, const EffectContext& context, cons
 {
     if (slowMotionStep && mFullSpeed)
         return true;
-    ++mAge;
+    mAge = CountUp(mAge);
     const EffectStepFn step = types.Get(mType).step;
     if (mAge < 0) {
         if (mType == FEVER_LETTER && step != nullptr)
@@ -142,6 +143,10 @@ void Effect::Sync(DataSync& sync)
     sync.SyncBytes(&mType, 4);
     sync.SyncLong(mAge);
     sync.SyncLong(mEndTick);
+    if (sync.IsReading()) {
+        mAge = BoundTicks(mAge);
+        mEndTick = BoundTicks(mEndTick);
+    }
     sync.SyncFloat(mX);
     sync.SyncFloat(mY);
     if (version <= 16) {

@@ -1,5 +1,6 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "foundation/DataSync.h"
+#include "game/physics/GameHelpers.h"
 #include "game/fx/GameResources.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Font.h"
@@ -96,7 +97,8 @@ void FloatingText::Follow(PhysObj* object)
 
 bool FloatingText::Update()
 {
-    if (++mAge < 0)
+    mAge = CountUp(mAge);
+    if (mAge < 0)
         return true;
     if (mEndTick != 0 && mAge > mEndTick)
         return false;
@@ -116,7 +118,8 @@ bool FloatingText::Update()
         for (const ScaleKey& key : mScaleKeys) {
             if (key.tick > mAge) {
                 if (key.tick > prevTick) {
-                    float f = static_cast<float>(mAge - prevTick) / static_cast<float>(key.tick - prevTick);
+                    float f = static_cast<float>(int64_t{mAge} - prevTick) /
+                              static_cast<float>(int64_t{key.tick} - prevTick);
                     mScale = (1.0f - f) * prevScale + f * key.scale;
                 }
                 inside = true;
@@ -146,7 +149,7 @@ bool FloatingText::Update()
             const PathPoint& prev = mPath[i - 1];
             int32_t t0 = i == 1 ? 0 : prev.tick;
             if (target.tick > t0) {
-                float f = static_cast<float>(mAge - t0) / static_cast<float>(target.tick - t0);
+                float f = static_cast<float>(int64_t{mAge} - t0) / static_cast<float>(int64_t{target.tick} - t0);
                 if (prev.x == target.x && prev.y == target.y) {
                     mX = target.x;
                     mY = target.y;
@@ -242,6 +245,14 @@ void FloatingText::Sync(DataSync& sync)
     }
     // The line widths index the lines when drawn: a record that disagrees is refused.
     if (sync.IsReading()) {
+        // Ages and ticks are brought back to what play reaches, so the steps of Update stay in range.
+        for (int32_t* v : {&mEndTick, &mAge, &mFadeIn, &mFadeOut, &mSpinTicks})
+            *v = BoundTicks(*v);
+        mBlink = std::clamp(mBlink, 0, RECORD_TICK_LIMIT);
+        for (ScaleKey& key : mScaleKeys)
+            key.tick = BoundTicks(key.tick);
+        for (PathPoint& point : mPath)
+            point.tick = BoundTicks(point.tick);
         if (mLineWidths.size() != mLines.size())
             throw DataReaderException();
         if (!IsKnownFont(mFontId))

@@ -1,5 +1,6 @@
 #include "game/fx/InterfaceMgr.h"
 #include "foundation/DataSync.h"
+#include "game/physics/GameHelpers.h"
 #include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
@@ -233,6 +234,10 @@ void InterfaceMgr::UpdateBallTube()
 
 void InterfaceMgr::CountScoresUp()
 {
+    // The end-of-level page counts the shown score itself; two counts toward two scores would make it
+    // jump between them every frame.
+    if (mBoard.EndLevelDialogShown())
+        return;
     if (mCountUpDelay != 0) {
         --mCountUpDelay;
         return;
@@ -455,6 +460,15 @@ void InterfaceMgr::Sync(DataSync& sync)
     for (Slot& s : mSlots) {
         sync.SyncFloat(s.y);
         sync.SyncFloat(s.speed);
+        if (sync.IsReading()) {
+            // Drawn at whole pixels: a height that is no number, or far off the screen, is refused.
+            RequireFinite(s.y);
+            RequireFinite(s.speed);
+            // No tube ball is ever this far from the screen, nor moves this fast.
+            constexpr float MAX_SLOT_COORDINATE = 1.0e6f;
+            if (std::fabs(s.y) > MAX_SLOT_COORDINATE || std::fabs(s.speed) > MAX_SLOT_COORDINATE)
+                throw DataReaderException();
+        }
     }
     if (version >= 7) {
         sync.SyncLong(mFlashSegment);
@@ -497,6 +511,32 @@ void InterfaceMgr::Sync(DataSync& sync)
         sync.SyncLong(mMeterPeak);
     else if (sync.IsReading())
         mMeterPeak = mMeterShown;
+    if (sync.IsReading())
+        BoundCounters();
+}
+
+void InterfaceMgr::BoundCounters()
+{
+    // A record may hold any value; each counter is brought back to the range play keeps it in, so the
+    // steps of Update stay inside the arithmetic.
+    auto bound = [](int32_t& v, int32_t lo, int32_t hi) { v = std::clamp(v, lo, hi); };
+    for (int p = 0; p < 2; ++p) {
+        bound(mScoreBlink[static_cast<size_t>(p)], 0, 119);
+        bound(mMessageTimer[static_cast<size_t>(p)], 0, 300);
+    }
+    bound(mFillBlink, 0, 179);
+    bound(mTopBarBlink, 0, 120);
+    bound(mIndicatorTimer, 0, 400);
+    bound(mReleaseCounter, 0, 61);
+    bound(mPlungerOffset, 0, RECORD_TICK_LIMIT);
+    bound(mPendingDrop, 0, RECORD_TICK_LIMIT);
+    bound(mCountUpDelay, 0, RECORD_TICK_LIMIT);
+    bound(mShownCount, 0, MAX_TUBE_BALLS);
+    bound(mLandedCount, 0, MAX_TUBE_BALLS);
+    bound(mFlashStep, -30, 10);
+    bound(mGlowFrom, -1, FEVER_SEGMENTS);
+    bound(mFlashSegment, -1, FEVER_SEGMENTS);
+    bound(mLightsCounter, 0, RECORD_TICK_LIMIT);
 }
 
 } // namespace Lumo

@@ -169,6 +169,7 @@ public:
 
 private:
     void CountScoresUp();
+    void BoundCounters();
     void UpdateFreeBallMeter();
     void UpdateBallTube();
     void UpdateFeverFlash();

@@ -19,12 +19,12 @@ struct FramePiece
 };
 
 const FramePiece FRAME_PIECES[] = {
-    {&IMAGE_IP_TLC, 0, 0},       {&IMAGE_IP_TL1, 130, 42},     {&IMAGE_IP_TL2, 292, 0},
-    {&IMAGE_IP_TR2, 477, 0},     {&IMAGE_IP_TR1, 511, 42},     {&IMAGE_IP_TRC, 673, 0},
-    {&IMAGE_IP_L1, 0, 147},      {&IMAGE_IP_L2, 66, 147},      {&IMAGE_IP_R1, 722, 147},
-    {&IMAGE_IP_R2, 795, 147},    {&IMAGE_IP_BLC, 0, 499},      {&IMAGE_IP_B, 99, 591},
-    {&IMAGE_IP_BRC, 707, 499},   {&IMAGE_IP_BALLOTRON, 0, 62}, {&IMAGE_IP_FEVERMETER, 714, 62},
-    {&IMAGE_IP_LWINDOW, 110, 0}, {&IMAGE_IP_RWINDOW, 488, 0},  {&IMAGE_IP_SHOOTERORB, 312, 0},
+    {&IMAGE_IP_TLC, 0, 0},       {&IMAGE_IP_TL1, 130, 42},    {&IMAGE_IP_TL2, 292, 0},
+    {&IMAGE_IP_TR2, 477, 0},     {&IMAGE_IP_TR1, 511, 42},    {&IMAGE_IP_TRC, 673, 0},
+    {&IMAGE_IP_L1, 0, 147},      {&IMAGE_IP_L2, 66, 147},     {&IMAGE_IP_R1, 722, 147},
+    {&IMAGE_IP_R2, 795, 147},    {&IMAGE_IP_BLC, 0, 499},     {&IMAGE_IP_B, 99, 591},
+    {&IMAGE_IP_BRC, 707, 499},   {&IMAGE_IP_BALLTUBE, 0, 62}, {&IMAGE_IP_FEVERMETER, 714, 62},
+    {&IMAGE_IP_LWINDOW, 110, 0}, {&IMAGE_IP_RWINDOW, 488, 0}, {&IMAGE_IP_SHOOTERORB, 312, 0},
 };
 
 struct CutoutMask

@@ -1,5 +1,6 @@
 #include "game/fx/SoundMgr.h"
 #include "foundation/DataSync.h"
+#include "game/physics/GameHelpers.h"
 #include "game/board/GameServices.h"
 #include "sound/SoundInstance.h"
 #include <algorithm>
@@ -173,7 +174,8 @@ void SoundMgr::Sync(DataSync& sync)
     if (version >= 48)
         sync.SyncLong(tick);
     mQueue.swap(queue);
-    mTick = tick;
+    // The update count is stepped and added to: kept where play keeps it.
+    mTick = std::clamp(tick, 0, RECORD_TICK_LIMIT);
     mLastPlayed.clear();
 }
 

@@ -140,7 +140,6 @@ void Brick::BuildImage(int index)
         v.mX += 1.0f - left;
         v.mY += 1.0f - top;
     }
-    EnsureSoftwareSpans();
     auto look = std::make_unique<MemoryImage>();
     look->Allocate(width, height);
     {

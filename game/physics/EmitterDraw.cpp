@@ -107,7 +107,6 @@ void EmitterParticle::Draw(Graphics& g, float dx, float dy)
                         angle += PI_F;
                 }
             }
-            EnsureSoftwareSpans();
             Transform2D transform;
             transform.Scale(s, s);
             transform.RotateRad(angle);

@@ -4,7 +4,6 @@
 
 #include "foundation/Random.h"
 #include "game/app/NoCaseLess.h"
-#include "raster/TriRaster.h"
 
 namespace Lumo {
 
@@ -124,12 +123,6 @@ void RequireFinite(float v)
 {
     if (!std::isfinite(v))
         throw DataReaderException();
-}
-
-void EnsureSoftwareSpans()
-{
-    static const bool ready = (TriRaster::InitSpanTable(), true);
-    (void)ready;
 }
 
 } // namespace Lumo

@@ -47,15 +47,18 @@ float PAcos(float x);
 
 bool IsFiniteFloat(float v);
 
-// Fills the software rasterizer's span table on first use, for looks built without the application (which
-// fills it when it is made): the matrix and triangle blits on memory images draw nothing without it.
-void EnsureSoftwareSpans();
-
 // Counters read from files may hold any value: these never overflow. Up stops at the largest value;
 // a step counter wraps (as unsigned arithmetic does) so that a path keeps running.
 inline int32_t CountUp(int32_t counter)
 {
     return counter < INT32_MAX ? counter + 1 : counter;
+}
+// The largest count of ticks (ages, delays, timers) a record read from a file may carry, about 77 hours
+// at 60 updates a second: far past any play, yet a few of them added or subtracted stay inside 32 bits.
+constexpr int32_t RECORD_TICK_LIMIT = 1 << 24;
+inline int32_t BoundTicks(int32_t ticks)
+{
+    return ticks < -RECORD_TICK_LIMIT ? -RECORD_TICK_LIMIT : (ticks > RECORD_TICK_LIMIT ? RECORD_TICK_LIMIT : ticks);
 }
 inline int32_t WrapIncrement(int32_t step)
 {

@@ -59,7 +59,6 @@ void PhysObj::DrawImageAt(Graphics& g, Image* image, float x, float y, float ext
     const float top = y + mImageDy - h / 2.0f;
     if (mirrored) {
         if (subPixel && g.mIs3D) {
-            EnsureSoftwareSpans();
             Transform2D flip;
             flip.Scale(-1.0f, 1.0f);
             g.DrawImageWithTransformF(image, flip, left + w / 2.0f, top + h / 2.0f);

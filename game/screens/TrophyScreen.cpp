@@ -11,6 +11,7 @@
 #include "game/app/ResourceBindings.h"
 #include "game/app/TrophyMgr.h"
 #include "game/fx/ImageMgr.h"
+#include "game/physics/DrawRandom.h"
 #include "game/screens/ScreenDialogs.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
@@ -268,8 +269,8 @@ void TrophyScreen::Draw(Graphics* g)
     CoverScreen(g, mWidth, mHeight);
     DeferOverlay(0);
     if (mShakeCountdown > 0) {
-        mShakeX = std::rand() % 11 - 5;
-        mShakeY = std::rand() % 11 - 5;
+        mShakeX = DrawRandom() % 11 - 5;
+        mShakeY = DrawRandom() % 11 - 5;
     } else {
         mShakeX = mShakeY = 0;
     }

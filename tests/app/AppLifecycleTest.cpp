@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "common/TestEnv.h"
+#include "foundation/Buffer.h"
 #include "foundation/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -196,6 +197,69 @@ TEST(AppLifecycleTest, AKeptSwitchOfAccelerationIsAskedAboutAndANoStoresNothing)
     reader.mRegistryKey = "Halvane\\AccelTest";
     bool stored = false;
     EXPECT_FALSE(reader.RegistryReadBoolean("Is3D", &stored)) << "a no leaves the value absent";
+}
+
+// The value events of a recording's stream, by code, up to its end mark; the payloads the framework
+// writes for the codes a start-up and a question produce are skipped.
+std::vector<int> ValueEventCodes(const std::string& path)
+{
+    const std::string bytes = LumoTest::ReadFileBytes(path);
+    Buffer file;
+    file.SetData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    file.SeekFront();
+    file.ReadLong();
+    file.ReadLong();
+    file.ReadLong();
+    const int versionLength = file.ReadShort();
+    file.SetReadPos(file.GetReadPos() + static_cast<size_t>(versionLength) * 8);
+    const uint32_t markers = file.ReadLong();
+    file.SetReadPos(file.GetReadPos() + static_cast<size_t>(markers) * 8 + 32);
+    std::vector<int> codes;
+    while (file.GetReadPos() + 10 <= file.GetSizeMark()) {
+        const int delta = static_cast<int>(file.ReadNumBits(4, false));
+        if (file.ReadNumBits(1, false) != 0)
+            break; // pointer input: none in these runs
+        const int code = static_cast<int>(file.ReadNumBits(5, false));
+        if (code == 31 && delta == 0)
+            break;
+        if (code == 11) {
+            if (file.ReadNumBits(1, false) != 0) {
+                file.ReadLong();
+                file.SetReadPos(file.GetReadPos() + static_cast<size_t>(file.ReadLong()) * 8);
+            }
+        } else if (code == 12) {
+            file.ReadNumBits(1, false);
+        } else if (code == 18) {
+            file.SetReadPos(file.GetReadPos() + static_cast<size_t>(file.ReadLong()) * 8);
+        } else if (code == 23) {
+            file.ReadNumBits(16, false);
+        } else if (code != 9 && code != 31) {
+            break;
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+TEST(AppLifecycleTest, TheAccelerationQuestionIsPartOfTheRecordingItPrecedes)
+{
+    const std::string path = LumoTest::ScratchDir() + "/accel-question.dmo";
+    MessageBoxScript boxes;
+    boxes.Answer({IDYES});
+    {
+        HeadlessApp app;
+        app.mRegistryKey = "Halvane\AccelRecord";
+        const std::string file = "-demofile=" + path;
+        const char* argv[] = {"game", "-record", file.c_str()};
+        app.SetCommandLine(3, argv);
+        app.Init();
+        app.Set3DAcceleration(true, true);
+    }
+    ASSERT_EQ(boxes.GetShown().size(), 1u);
+    const std::vector<int> codes = ValueEventCodes(path);
+    ASSERT_GE(codes.size(), 2u);
+    // The question read "Is3D" and stored the answer; both are in the file written after it.
+    EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{11, 12}));
 }
 
 TEST(AppLifecycleTest, AScreensaverEndsOnTheFourthPointerMoveOrAKey)

@@ -62,6 +62,7 @@ public:
     bool Is3D() const override { return m3D; }
     void Set3D(bool on) override { m3D = on; }
     bool Is3DRecommended() const override { return false; }
+    bool Is3DSupported() const override { return m3DSupported; }
     bool Is3DChoiceStale() const override { return false; }
     bool Has3DTrouble() const override { return false; }
     void Clear3DTrouble() override {}
@@ -76,6 +77,7 @@ public:
     Platform::WindowId mWindow = Platform::kNoWindow;
     bool mWindowed = true;
     bool m3D = false;
+    bool m3DSupported = false;
     bool mPresentOk = true;
     int mInits = 0;
     int mPresents = 0;

@@ -108,6 +108,27 @@ TEST(CommandLineTest, AnUnknownOptionIsShownAndEndsTheProgram)
         ::testing::ExitedWithCode(0), "Invalid command line parameter: -bogus");
 }
 
+TEST(CommandLineTest, ANumberedRecordingAfterTheHighestNumberIsRefused)
+{
+    static const char* const argv[] = {"game", "-recnum=1"};
+    EXPECT_EXIT(
+        {
+            HeadlessApp app;
+            app.mProductName = "NumberedFull";
+            const std::string folder = DataFolderOf(app);
+            Touch(folder + "lumoapp2147483647.dmo");
+            Touch(folder + "lumoapp5.dmo");
+            app.SetCommandLine(2, argv);
+            app.Init();
+            // Not reached: nothing may be written or pruned.
+            std::fprintf(stderr, "went on recording to %s\n", app.mDemoFileName.c_str());
+        },
+        ::testing::ExitedWithCode(0), "Invalid command line parameter: -recnum");
+    HeadlessApp app;
+    app.mProductName = "NumberedFull";
+    EXPECT_TRUE(std::filesystem::exists(DataFolderOf(app) + "lumoapp5.dmo")) << "nothing pruned";
+}
+
 // Stands in for a second start: its exit is recorded instead of ending the test.
 struct SecondStart : HeadlessApp
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "AppTestSupport.h"
+#include "display/TexturePieces.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -137,6 +139,12 @@ TEST_F(FrameDrawTest, EmulatedVerticalSyncInAWindowWaitsOutTheRefreshPeriod)
 TEST_F(FrameDrawTest, TheDesktopsIdleTimeStopsUpdatesAndFramesUntilInputArrives)
 {
     Platform::SetScreenSaverForTest(60, false);
+    // The layer keeps the time of the last input it saw, which may be on an earlier test's clock: a key
+    // pressed now makes it this test's.
+    AppTest::PushKey(mApp.mMainWindow, true, SDLK_b, KMOD_NONE);
+    AppTest::PushKey(mApp.mMainWindow, false, SDLK_b, KMOD_NONE);
+    mApp.Pump();
+    ASSERT_EQ(Platform::GetLastInputTick(), mClock.Now());
     mApp.mLastInputTime = mClock.Now();
     mApp.ClearUpdateBacklog();
     auto runFor = [&](uint32_t ms) {
@@ -206,18 +214,38 @@ TEST_F(FrameDrawTest, TheFrameRateOverlaySitsAtTheCornerWithABarThatFlipsEachFra
     EXPECT_FALSE(mApp.mShowFps);
 }
 
-TEST_F(FrameDrawTest, VideoStatsCountImagesAndSounds)
+TEST_F(FrameDrawTest, VideoStatsCountImagesSoundsAndTextures)
 {
+    mApp.mFake->m3DSupported = true;
+    // Two images the display holds as textures, and one it does not.
+    struct Textured
+    {
+        MemoryImage image;
+        explicit Textured(LumoAppBase* app, int32_t bytes, int32_t format) : image(app)
+        {
+            image.mTexture = new TexturePieces();
+            image.mTexture->mTextureBytes = bytes;
+            image.mTexture->mFormat = format;
+        }
+        ~Textured()
+        {
+            delete image.mTexture;
+            image.mTexture = nullptr;
+        }
+    };
+    Textured big(&mApp, 12 * 1024, TEXTURE_FORMAT_A8R8G8B8);
+    Textured other(&mApp, 2 * 1024, TEXTURE_FORMAT_R5G6B5);
+    MemoryImage plain(&mApp);
     Platform::MessageBoxScript boxes;
     boxes.Answer({1});
     EXPECT_TRUE(mApp.DebugKeyDown(Platform::VK_F8));
     const auto shown = boxes.GetShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mCaption, "Video Stats");
-    EXPECT_EQ(shown[0].mText.rfind("3D-Mode is Off (3D is Unsupported on this system)\r\n\r\nNum Images: ", 0), 0u)
+    EXPECT_EQ(shown[0].mText.rfind("3D-Mode is Off (3D is Supported on this system)\r\n\r\nNum Images: ", 0), 0u)
         << shown[0].mText;
-    EXPECT_NE(shown[0].mText.find("Num Sounds: 0\r\nVideo Memory: 0/0 KB\r\nTexture Memory: 0 KB\r\n"
-                                  "A8R8G8B8: 0 - 0 KB\r\nA4R4G4B4: 0 - 0 KB\r\nR5G6B5: 0 - 0 KB\r\n"
+    EXPECT_NE(shown[0].mText.find("Num Sounds: 0\r\nVideo Memory: 0/0 KB\r\nTexture Memory: 14 KB\r\n"
+                                  "A8R8G8B8: 1 - 12 KB\r\nA4R4G4B4: 0 - 0 KB\r\nR5G6B5: 1 - 2 KB\r\n"
                                   "Palette8: 0 - 0 KB\r\n"),
               std::string::npos)
         << shown[0].mText;

@@ -15,6 +15,7 @@
 #include "foundation/PakFixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
 using namespace Lumo;
 using u128 = unsigned __int128;
@@ -354,6 +355,32 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
     // The box is answered headless, its text on standard error; then the program ends.
     EXPECT_EXIT(mApp.HandleCmdLineParam("-version", "ignored"), ::testing::ExitedWithCode(0),
                 "Version Info[^$]*Product: Product.*Version: 1\\.2.*Build Num: 0.*Build Date: ");
+}
+
+TEST_F(LumoAppTest, AQuittingAddressLeavesNoAdvertisementAndTheMorePageQuits)
+{
+    std::vector<std::string> opened;
+    Platform::SetShellOpenerForTest([&opened](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    mApp.OpenURL("http://example.com/a", false);
+    mApp.URLOpenSucceeded("http://example.com/a");
+    EXPECT_FALSE(mApp.mNoPopup) << "an address that does not end the run";
+    mApp.OpenURL("http://example.com/b", true);
+    mApp.URLOpenSucceeded("http://example.com/b");
+    EXPECT_TRUE(mApp.mNoPopup);
+    EXPECT_TRUE(mApp.mShutdown);
+
+    {
+        PartnerApp other;
+        other.OpenMoreURLAndQuit();
+        EXPECT_TRUE(other.mUrlShutdownAfter) << "opened as an address that ends the run";
+        EXPECT_TRUE(other.mShutdown);
+    }
+    gLumoApp = &mApp;
+    gLumoAppBase = &mApp;
+    Platform::SetShellOpenerForTest(nullptr);
 }
 
 // The framework's application started headless on the fake display.

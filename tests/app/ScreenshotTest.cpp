@@ -7,6 +7,7 @@
 
 #include "common/TestEnv.h"
 #include "display/DisplayFixture.h"
+#include "display/TexturePieces.h"
 #include "foundation/SystemHelpers.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
@@ -91,12 +92,24 @@ TEST_F(ScreenshotTest, DumpListsImagesLargestFirstAndNeverFollowsALink)
     MemoryImage small;
     const uint32_t corner[4] = {0x80FFFFFF, 0xFF000000, 0xFF000000, 0xFF000000};
     small.SetPixels(corner, 2, 2, true);
+    // An image the display holds as textures only: its pieces' bytes, in their format.
+    MemoryImage textured;
+    textured.mWidth = textured.mHeight = 8;
+    textured.mTexture = new TexturePieces();
+    textured.mTexture->mTextureBytes = 20480;
+    textured.mTexture->mFormat = TEXTURE_FORMAT_A4R4G4B4;
     mApp.DumpProgramInfo();
+    delete textured.mTexture;
+    textured.mTexture = nullptr;
 
     std::ifstream in(mData + "_dump/imagelist.html", std::ios::binary);
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(page.rfind("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>", 0), 0u);
-    EXPECT_NE(page.find("Total Image Allocation: 32,784 bytes<BR>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Total Image Allocation: 53,264 bytes<BR>"), std::string::npos) << page;
+    EXPECT_NE(page.find("8 x 8<BR>20,480 bytes</TD>\r\n<TD>&nbsp;</TD>\r\n<TD>&nbsp;</TD>\r\n<TD>&nbsp;</TD>\r\n"
+                        "<TD>Texture<BR>A4R4G4B4<BR>20,480</TD>"),
+              std::string::npos)
+        << page;
     const size_t wideRow = page.find("256 x 32<BR>32,768 bytes");
     const size_t smallRow = page.find("2 x 2<BR>16 bytes");
     ASSERT_NE(wideRow, std::string::npos);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/ProductVersion.h"
 #include "common/TestEnv.h"
+#include "foundation/Buffer.h"
 #include "foundation/SystemHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -107,6 +109,48 @@ TEST(ShellServicesTest, AScreensaverLogsItsErrorsInsteadOfShowingThem)
     const std::string log = ReadAll(LumoTest::ScratchDir() + "/saver/ScrError.txt");
     EXPECT_EQ(log.rfind("first ", 0), 0u) << log;
     EXPECT_NE(log.find("\nsecond "), std::string::npos) << "later errors of the run are appended";
+}
+
+TEST(ShellServicesTest, WideBoxesReachTheBoxLayerAsTheirOwnText)
+{
+    Platform::MessageBoxScript script;
+    HeadlessApp app;
+    app.MsgBoxW(L"caf\u00e9", L"Men\u00fc", Platform::MB_OK);
+    app.PopupW(L"\u00e9chec");
+    const auto shown = script.GetShown();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& box : shown)
+        EXPECT_TRUE(box.mWide) << "converted once, by the box layer";
+    EXPECT_EQ(shown[0].mWideText, L"caf\u00e9");
+    EXPECT_EQ(shown[0].mWideCaption, L"Men\u00fc");
+    EXPECT_EQ(shown[1].mWideText, L"\u00e9chec");
+    EXPECT_EQ(shown[1].mWideCaption, L"FATAL ERROR");
+}
+
+TEST(ShellServicesTest, TheProgramCarriesTheBuildsVersion)
+{
+    HeadlessApp app;
+    EXPECT_FALSE(GetBuildProductVersion().empty());
+    EXPECT_EQ(app.mProductVersion, GetBuildProductVersion());
+    EXPECT_NE(app.GetGameSEHInfo().find("\r\nVersion: " + GetBuildProductVersion() + "\r\n"), std::string::npos);
+
+    // A recording made by a build that carried no version is another program's.
+    Buffer file;
+    file.WriteLong(0x42BEEF78);
+    file.WriteLong(2);
+    file.WriteLong(7);
+    file.WriteShort(0);
+    file.WriteLong(4);
+    file.WriteLong(0);
+    file.WriteLong(10);
+    file.WriteBytes("\0\0\0\0\0\0\0\0", 8);
+    const std::string path = LumoTest::ScratchDir() + "/unversioned.dmo";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.GetDataPtr()), static_cast<std::streamsize>(file.GetDataLen()));
+    app.mDemoFileName = path;
+    std::string error;
+    EXPECT_FALSE(app.ReadDemoFile(error));
+    EXPECT_EQ(error, "This demo file appears to be for ''");
 }
 
 TEST(ShellServicesTest, TheCrashInfoNamesTheProgramAndItsState)

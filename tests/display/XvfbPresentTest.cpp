@@ -16,10 +16,13 @@
 #include "display/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "platform/DirectDraw.h"
+#include "platform/Window.h"
 
 using namespace Lumo;
 using namespace Platform;
 using LumoTest::XvfbServer;
+
+extern char** environ;
 
 namespace {
 
@@ -34,10 +37,49 @@ enum XvfbFailure
     XVFB_NOT_FULL_SCREEN,
     XVFB_WRONG_PIXELS,
     XVFB_FRAME_DIFFERS,
+    XVFB_SERVER_WINDOW_SMALL,
 };
 
-int PresentUnderX(bool windowed)
+// The window's width as the X server has it (SDL's own idea can differ), from xwininfo; -1 when it cannot
+// be asked.
+int ServerWindowWidth(const char* title)
 {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const char* args[] = {"xwininfo", "-name", title, nullptr};
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, "xwininfo", &actions, nullptr, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    size_t at = text.find("Width:");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+}
+
+// A windowed display, a full-screen one on a window that was windowed before, and one on a window the
+// layer made full screen from the start (as the program's full-screen windows are).
+enum class Road
+{
+    Windowed,
+    FullScreen,
+    FullScreenWindow,
+};
+
+int PresentUnderX(Road road)
+{
+    const bool windowed = road == Road::Windowed;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return XVFB_NO_WINDOW;
     LumoAppBase app;
@@ -45,7 +87,21 @@ int PresentUnderX(bool windowed)
     app.mHeight = 120;
     GetDirectDrawFaults().mCapturePresented = true;
     DDInterface display(&app);
-    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 160, 120, SDL_WINDOW_SHOWN);
+    SDL_Window* window = nullptr;
+    if (road == Road::FullScreenWindow) {
+        if (!InitWindowing())
+            return XVFB_NO_WINDOW;
+        WindowDesc desc;
+        desc.mTitle = "display";
+        desc.mClientWidth = 160;
+        desc.mClientHeight = 120;
+        desc.mFullScreen = true;
+        desc.mVisible = true;
+        WindowId id = CreateWindow(desc, [](WindowId, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+        window = id != kNoWindow ? SDL_GetWindowFromID(id) : nullptr;
+    } else {
+        window = SDL_CreateWindow("display", 0, 0, 160, 120, SDL_WINDOW_SHOWN);
+    }
     if (!window)
         return XVFB_NO_WINDOW;
     if (display.Init(SDL_GetWindowID(window), windowed) != RESULT_OK)
@@ -62,6 +118,11 @@ int PresentUnderX(bool windowed)
     }
     if (w != wantW)
         return XVFB_NOT_FULL_SCREEN;
+    // Without a window manager nobody but the program resizes a window going full screen: a frame fitted
+    // to the screen in a window left at its old size shows only its corner, enlarged.
+    int serverWidth = ServerWindowWidth("display");
+    if (!windowed && serverWidth >= 0 && serverWidth != wantW)
+        return XVFB_SERVER_WINDOW_SMALL;
     while (SDL_PollEvent(&event)) {
     }
     Graphics g(display.GetScreenImage());
@@ -100,14 +161,14 @@ TEST(XvfbPresent, TheWindowShowsTheDrawnFrame)
     LumoTest::XvfbServer server;
     if (!server.Start())
         GTEST_SKIP() << "Xvfb is not available";
-    for (bool windowed : {true, false}) {
-        SCOPED_TRACE(windowed);
+    for (Road road : {Road::Windowed, Road::FullScreen, Road::FullScreenWindow}) {
+        SCOPED_TRACE(static_cast<int>(road));
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             setenv("DISPLAY", server.mDisplay.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
-            _exit(PresentUnderX(windowed));
+            _exit(PresentUnderX(road));
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -45,9 +45,17 @@ extern "C" __attribute__((noinline)) void CrashByFloatTrap()
     (void)result;
 }
 
-extern "C" __attribute__((noinline)) void CrashByUncaughtException()
+extern "C" __attribute__((noinline)) void ThrowForNobody()
 {
     throw std::runtime_error("nobody catches this");
+}
+
+// On a thread of its own, which no handler encloses: the program ends with the thrower still on the stack,
+// as it does when the game throws. Thrown through the noexcept wrapper below, clang would unwind to the
+// wrapper first.
+extern "C" __attribute__((noinline)) void CrashByUncaughtException()
+{
+    std::thread(ThrowForNobody).join();
 }
 
 volatile bool gKeepRecursing = true;
@@ -196,7 +204,7 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         {"floating-point trap", CrashByFloatTrap, SIGFPE,
          "Exception: Divide by Zero (code 0xc000008e) at address ", "CrashByFloatTrap"},
         {"uncaught exception", CrashByUncaughtException, SIGABRT,
-         "Unknown exception: (code 0xe06d7363) at address ", "CrashByUncaughtException"},
+         "Unknown exception: (code 0xe06d7363) at address ", "ThrowForNobody"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -228,6 +236,42 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         // The clipboard holds the report while the windows are up (no map file here, so the same text).
         EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/clipboard.txt") + "\n", report);
     }
+}
+
+TEST(CrashReportTest, TheApplicationHearsOfTheCrashFirst)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/crash-first";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    pid_t child = fork();
+    if (child == 0) {
+        struct Listening : LumoAppBase
+        {
+            std::string mFolder;
+            void OnCrash() override
+            {
+                // The signal handler's first lines may be there; the full report may not.
+                std::ifstream in(mFolder + "/crash.txt", std::ios::binary);
+                const std::string report((std::istreambuf_iterator<char>(in)), {});
+                std::ofstream(mFolder + "/heard.txt")
+                    << "report " << (report.find("OS Ver: ") != std::string::npos) << " clipboard "
+                    << (Platform::GetClipboardText().find("Access Violation") != std::string::npos);
+            }
+        };
+        auto* app = new Listening();
+        app->mFolder = folder;
+        Platform::SetClipboardText("");
+        SetCrashWindowsRunner([](const std::string&, const std::string&) {});
+        if (!InstallCrashReporter(folder))
+            _exit(99);
+        []() noexcept { CrashByNullWrite(); }();
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/heard.txt"), "report 0 clipboard 0");
+    EXPECT_FALSE(LumoTest::ReadFileBytes(folder + "/crash.txt").empty());
 }
 
 TEST(CrashReportTest, ACrashOnAnotherThreadIsReported)

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+
+#include <future>
 #include <memory>
 
 using Lumo::Buffer;
@@ -24,8 +26,11 @@ public:
     Buffer mEvents;
     int mWritten = 0;
 
+    bool mWide = true;
+
     bool IsRecording() override { return mRecording; }
     bool IsPlaying() override { return mPlaying; }
+    bool HoldsWideResults() override { return mWide; }
 
     Buffer& WriteResultEvent(int code) override
     {
@@ -59,6 +64,15 @@ public:
         b.WriteLong(static_cast<uint32_t>(content.size()));
         b.WriteBytes(content.data(), content.size());
         b.WriteByte(1);
+    }
+
+    // As an older recording holds it: the body as a 16-bit-length string, no completeness byte.
+    void AddNarrowEvent(int id, int result, const std::string& content)
+    {
+        Buffer& b = WriteResultEvent(HTTPTransfer::RESULT_EVENT_CODE);
+        b.WriteLong(static_cast<uint32_t>(id));
+        b.WriteByte(static_cast<uint8_t>(result));
+        b.WriteString(content);
     }
 
 private:
@@ -273,9 +287,21 @@ TEST(HTTPTransferTest, AbortEndsAWaitForASilentServer)
 TEST(HTTPTransferTest, DestroyingABusyTransferStopsItsWorker)
 {
     LoopbackServer server({{"", true}});
-    auto transfer = std::make_unique<HTTPTransfer>();
-    transfer->GetURL(LocalURL(server.Port(), "/"));
-    transfer.reset();
+    auto transfer = std::make_shared<std::unique_ptr<HTTPTransfer>>(std::make_unique<HTTPTransfer>());
+    (*transfer)->GetURL(LocalURL(server.Port(), "/"));
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Served() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_EQ(server.Served(), 1);
+    ASSERT_EQ((*transfer)->GetResultCode(), HTTPTransfer::RESULT_BUSY) << "the worker waits on the silent server";
+    // Destroyed on a thread of its own, so a worker that never stops fails the test instead of hanging it.
+    auto destroyed = std::make_shared<std::promise<void>>();
+    std::future<void> done = destroyed->get_future();
+    std::thread([transfer, destroyed] {
+        transfer->reset();
+        destroyed->set_value();
+    }).detach();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     server.Stop();
 }
 
@@ -353,6 +379,27 @@ TEST(HTTPTransferTest, PlaybackTakesResultsFromTheRecordingOnly)
     EXPECT_EQ(never.GetContent(), "");
     never.Reset();
     EXPECT_EQ(never.GetResultCode(), HTTPTransfer::RESULT_IDLE);
+}
+
+// The recording's version says which layout its results have; an older one still plays.
+TEST(HTTPTransferTest, AnOlderRecordingsResultsPlayInTheirOwnLayout)
+{
+    FakeRecorder recorder;
+    recorder.mPlaying = true;
+    recorder.mWide = false;
+    RecorderInstall install(recorder);
+    const std::string url = LocalURL(LoopbackServer::ClosedPort(), "/");
+    HTTPTransfer first;
+    HTTPTransfer second;
+    first.GetURL(url);
+    second.GetURL(url);
+    recorder.AddNarrowEvent(first.GetId(), 0, "first body");
+    recorder.AddNarrowEvent(second.GetId(), 0, "");
+    EXPECT_EQ(first.GetResultCode(), 0);
+    EXPECT_EQ(first.GetContent(), "first body");
+    EXPECT_TRUE(first.IsComplete());
+    EXPECT_EQ(second.GetResultCode(), 0) << "the stream stayed in step";
+    EXPECT_EQ(second.GetContent(), "");
 }
 
 TEST(HTTPTransferTest, PlaybackRefusesUnknownCodes)

@@ -2,6 +2,7 @@
 
 #include "ScratchFolderTest.h"
 #include "common/HostileFiles.h"
+#include "common/KilledWriter.h"
 #include "platform/DebugOutput.h"
 
 #include <csignal>
@@ -213,44 +214,23 @@ TEST_F(Registry, FailedSaveChangesNothing)
     EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 3);
 }
 
-// Writes ever larger generations of one value, reporting each finished write on the pipe, until killed.
-[[noreturn]] void WriteGenerations(int reportFd)
+// Writes ever larger generations of one value.
+bool WriteGeneration(uint32_t generation)
 {
     std::string blob(256 * 1024, '\0');
-    for (uint32_t generation = 1;; ++generation) {
-        std::memcpy(blob.data(), &generation, 4);
-        std::memset(blob.data() + 4, static_cast<int>(generation & 0xFF), blob.size() - 4);
-        if (RegWriteValue(HKEY_CURRENT_USER, KEY, "Blob", REG_BINARY, blob.data(),
-                          static_cast<uint32_t>(blob.size())) != RegResult::Ok)
-            _exit(1);
-        char done = 1;
-        if (write(reportFd, &done, 1) != 1)
-            _exit(1);
-    }
+    std::memcpy(blob.data(), &generation, 4);
+    std::memset(blob.data() + 4, static_cast<int>(generation & 0xFF), blob.size() - 4);
+    return RegWriteValue(HKEY_CURRENT_USER, KEY, "Blob", REG_BINARY, blob.data(),
+                         static_cast<uint32_t>(blob.size())) == RegResult::Ok;
 }
 
 TEST_F(Registry, KilledWriterLeavesTheOldOrTheNewStore)
 {
     for (int round = 0; round < 6; ++round) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            WriteGenerations(fds[1]);
-        }
-        close(fds[1]);
         // Let it finish a few saves, then kill it in the middle of the next.
-        for (int i = 0; i < 2 + round; ++i) {
-            char done = 0;
-            ASSERT_EQ(read(fds[0], &done, 1), 1) << "the writer stopped in round " << round;
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << round;
+        ASSERT_TRUE(LumoTest::KillWriterAfter(
+            2 + round, [](int save) { return WriteGeneration(static_cast<uint32_t>(save) + 1); }))
+            << "the writer stopped in round " << round;
 
         mReports.clear();
         std::string blob(256 * 1024, '\0');

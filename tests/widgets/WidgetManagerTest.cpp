@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "WidgetFixture.h"
 #include "app/LumoAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/SurfaceLockable.h"
 #include "graphics/NativeDisplay.h"
 #include "widgets/KeyCodes.h"
 
@@ -338,6 +340,54 @@ TEST_F(WidgetManagerTest, DrawScreenRedrawsDirtyWidgetsAndOverlaysByPriority)
     early0.MarkDirty();
     EXPECT_TRUE(mManager.DrawScreen());
     EXPECT_EQ(Take(), (Log{"early0", "early0 overlay 0"}));
+    mManager.RemoveAllWidgets(false, false);
+}
+
+// A screen in a display surface: its lock is counted, as the display image's is.
+struct LockedScreen : MemoryImage, SurfaceLockable
+{
+    using MemoryImage::MemoryImage;
+    bool LockSurface() override
+    {
+        ++mLocks;
+        ++mDepth;
+        return true;
+    }
+    bool UnlockSurface() override
+    {
+        --mDepth;
+        return true;
+    }
+    int mLocks = 0;
+    int mDepth = 0;
+};
+
+// Notes how deep the screen's lock is while it draws and draws its overlay.
+struct LockProbe : Widget
+{
+    explicit LockProbe(const LockedScreen& screen) : mScreen(screen) {}
+    void Draw(Graphics*) override
+    {
+        mSeen.push_back(mScreen.mDepth);
+        DeferOverlay(0);
+    }
+    void DrawOverlay(Graphics*, int) override { mSeen.push_back(mScreen.mDepth); }
+    const LockedScreen& mScreen;
+    std::vector<int> mSeen;
+};
+
+TEST_F(WidgetManagerTest, ASurfaceScreenIsLockedOnceAroundTheWholePass)
+{
+    LockedScreen screen(&mApp);
+    screen.Allocate(50, 50);
+    mManager.mImage = &screen;
+    LockProbe probe(screen);
+    probe.Resize(0, 0, 10, 10);
+    mManager.AddWidget(&probe);
+    EXPECT_TRUE(mManager.DrawScreen());
+    EXPECT_EQ(probe.mSeen, (std::vector<int>{1, 1})) << "the widget and its overlay drew under one lock";
+    EXPECT_EQ(screen.mLocks, 1);
+    EXPECT_EQ(screen.mDepth, 0) << "and it was given back";
     mManager.RemoveAllWidgets(false, false);
 }
 

@@ -85,6 +85,20 @@ void Frame(Cell& c)
         // (400, 70) of the screen, so the head shows through a round opening in its lower middle.
         CutRimmedWindow(cv, Box{b.Cx() - 38, b.y1 - 40, b.Cx() + 38, b.y1 + 36}, 38, 1.5f);
     }
+    if (c.Is("fever")) {
+        // The fever meter's tube, whose segments the display stacks at x 737 from y 509 up to y 173: a dark
+        // glass trough run through the right frame piece (at (722, 147)) into the corner below it (at
+        // (707, 499)), in window coordinates less the piece's place.
+        const bool corner = b.H() < 200;
+        const float ox = corner ? 707 : 722, oy = corner ? 499 : 147;
+        const Box tube{735 - ox, 171 - oy, 765 - ox, 525 - oy};
+        cv.Fill([=](float x, float y) { return SdRoundRect(x, y, tube.x0, tube.y0, tube.x1, tube.y1, 10); },
+                [=](float x, float, float d) {
+                    float t = (x - tube.x0) / tube.W();
+                    Rgba glass = Mix(Scale(DARK, 1.5f), Scale(DARK, 0.6f), std::fabs(t - 0.35f) * 2);
+                    return d > -2.5f ? GOLD : glass;
+                });
+    }
 }
 
 // A rounded button face in a gold rim; brightness k, shifted down by shift pixels.
@@ -1040,6 +1054,27 @@ void Badge(Cell& c)
     DrawStar(c.mCanvas, b.Cx(), b.Cy(), r * 0.4f, r * 0.17f, 5, White(), false);
 }
 
+// The five levels of a stage as the segments of a bar. The end-of-level page cuts the lit bar at the
+// segments' ends (38, 74, 111 and 148 pixels; all of it for the fifth) over the plate, whose empty slots
+// lie 8 pixels in from its corner, where the page puts the bar.
+void StageBar(Cell& c)
+{
+    static const float ENDS[] = {0, 38, 74, 111, 148, 185};
+    const bool plate = c.Is("plate");
+    const float inset = plate ? 8.0f : 0.0f;
+    const Box bar{c.mBox.x0 + inset, c.mBox.y0 + inset, c.mBox.x0 + inset + ENDS[5], c.mBox.y1 - inset};
+    if (plate)
+        DrawPanel(c.mCanvas, c.mBox, 8, Scale(c.mColour, 0.35f), true, false);
+    for (int i = 0; i < 5; ++i) {
+        const Box slot{bar.x0 + ENDS[i] + 1, bar.y0 + 1, bar.x0 + ENDS[i + 1] - 1, bar.y1 - 1};
+        if (plate)
+            c.mCanvas.FillColour(
+                [=](float x, float y) { return SdRoundRect(x, y, slot.x0, slot.y0, slot.x1, slot.y1, 4); }, DARK);
+        else
+            DrawGloss(c.mCanvas, slot, 5, Scale(c.mColour, 0.8f + 0.1f * float(i)));
+    }
+}
+
 void Ribbon(Cell& c)
 {
     Box b = c.mBox;
@@ -1481,7 +1516,7 @@ void PaintCell(Cell& c)
                                 CASE(Bucket) CASE(Rod) CASE(YinYang) CASE(Disc) CASE(Arrow) CASE(Brick)
                                     CASE(Peg) CASE(Swirl) CASE(Coin) CASE(Bubble) CASE(Ray) CASE(Rainbow)
                                         CASE(Sunburst) CASE(Speech) CASE(Glyphs) CASE(Ghost) CASE(Nine)
-                                            CASE(Check)
+                                            CASE(Check) CASE(StageBar)
 #undef CASE
     }
 }

@@ -790,3 +790,33 @@ TEST_F(BoardDialogsFlowTest, TheLuckySpinWheelComesUpStopsAndGivesItsPrize)
 }
 
 } // namespace
+
+// Behind a won adventure level's page the heads-up display shows the one score the page counts, the
+// adventure's total, rising to its end: once the page has taken the score over it never falls back toward
+// the level's score between frames.
+TEST_F(BoardDialogsFlowTest, TheHudScoreBehindAWonAdventurePageCountsUpAlone)
+{
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 2;
+    mApp->mProfile->mAdventureScore = 70000;
+    Board& board = StartBoard(1);
+    board.Rules().mScore = {88150, 0};
+    EndLevelDialog* page = FinishLevel(board);
+    ASSERT_NE(page, nullptr);
+    SettleSlides(page);
+    const int total = page->mAdventureTotal;
+    ASSERT_GT(total, 70000 + 88150) << "the level's score and its try bonus are in the total";
+    int last = board.Hud().mShownScore[0];
+    int rises = 0, falls = 0;
+    for (int i = 0; i < 600; ++i) {
+        Run(1);
+        const int shown = board.Hud().mShownScore[0];
+        rises += shown > last;
+        falls += shown < last;
+        last = shown;
+    }
+    EXPECT_LE(falls, 1) << "only the hand-over from the level's score to the total before it";
+    EXPECT_GT(rises, 10);
+    EXPECT_EQ(last, total);
+    EXPECT_EQ(page->mTotalShown, total);
+}

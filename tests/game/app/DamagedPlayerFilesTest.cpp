@@ -2,6 +2,7 @@
 #include "common/TestEnv.h"
 #include "game/screens/ScreenFactory.h"
 #include "widgets/Dialog.h"
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SET_ASIDE_NOTICE = VexilorbApp::SET_ASIDE_DIALOG;
+// The game's notice of files it kept aside.
+constexpr int SET_ASIDE_NOTICE = 43;
 
 // A returning player's start: the notice of damaged files, if one comes, is read and closed first; then
 // play now, the name when the game asks for one, and the main menu.
@@ -31,7 +33,10 @@ public:
         {
             mLastNotice = notice;
             ++mNotices;
-            mReport["notice"] = notice->mDialogLines;
+            // One line per report entry.
+            std::string text = notice->mDialogLines;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            mReport["notice"] = text;
         }
         switch(mStep)
         {
@@ -88,64 +93,97 @@ std::vector<fs::path> SetAside(const fs::path& file)
     return found;
 }
 
+// What a first run leaves of one profile, then a second start over it with one file damaged.
+struct FirstRunFiles
+{
+    std::string folder;
+    fs::path data;   // the run's XDG data home
+    fs::path inData; // the game's data folder below it
+    std::string roster, profile;
+};
+
+FirstRunFiles MakeFirstRun(const std::string& name)
+{
+    FirstRunFiles files;
+    files.folder = LumoTest::ScratchDir() + "/" + name;
+    const GameRun::RunResult made =
+        GameRun::RunInChild(files.folder, [] { return std::make_unique<ReturningPlayer>(); });
+    EXPECT_EQ(made["step"], "2");
+    files.data = files.folder + "/data";
+    files.inData = fs::relative(made.dataFolder, files.data);
+    files.roster = Bytes(made.dataFolder + "userdata/users.dat");
+    files.profile = Bytes(made.dataFolder + "userdata/user1.dat");
+    return files;
+}
+
+struct Damage
+{
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* what; // what the notice says could not be read
+};
+
+void ExpectKeptAsideAndTold(const FirstRunFiles& first, const Damage& c, int n)
+{
+    SCOPED_TRACE(c.name);
+    const std::string folder = first.folder + "-" + std::to_string(n);
+    const GameRun::RunResult run = GameRun::RunInChild(
+        folder, [] { return std::make_unique<ReturningPlayer>(); },
+        [&] {
+            fs::copy(first.data, folder + "/data", fs::copy_options::recursive);
+            fs::copy_file(first.folder + "/user.dat", folder + "/user.dat");
+            Put(fs::path(folder) / "data" / first.inData / "userdata" / c.file, c.bytes);
+        });
+    EXPECT_EQ(run["step"], "2");
+    const fs::path damaged = run.dataFolder + "userdata/" + c.file;
+    const std::vector<fs::path> kept = SetAside(damaged);
+    ASSERT_EQ(kept.size(), 1u) << "the unreadable file is kept beside itself";
+    EXPECT_EQ(Bytes(kept[0]), c.bytes) << "as it was";
+    EXPECT_EQ(run["notices"], "1");
+    EXPECT_NE(run["notice"].find(kept[0].string()), std::string::npos) << run["notice"];
+    EXPECT_NE(run["notice"].find(c.what), std::string::npos) << run["notice"];
+    EXPECT_EQ(GameRun::RegistryValue(run, "CurUser"), "Tester");
+    if(std::string(c.file) == "users.dat")
+        EXPECT_EQ(Bytes(run.dataFolder + "userdata/user1.dat"), first.profile)
+            << "the new profile of the name typed again does not write over the old one's file";
+}
+
 } // namespace
 
-TEST(DamagedPlayerFilesTest, AFileTheGameCannotReadIsKeptAsideAndThePlayerIsToldOnce)
+// Two tests, so that a parallel run takes half the time.
+TEST(DamagedPlayerFilesTest, AnUnreadableRosterIsKeptAsideAndThePlayerIsToldOnce)
 {
     if(!GameRun::HasDataSet())
         GTEST_SKIP() << "the data set is not built";
-    // A first run leaves the files of one profile.
-    const std::string first = LumoTest::ScratchDir() + "/damaged-first";
-    const GameRun::RunResult made =
-        GameRun::RunInChild(first, [] { return std::make_unique<ReturningPlayer>(); });
-    ASSERT_EQ(made["step"], "2");
-    const fs::path firstData = first + "/data";
-    const fs::path inData = fs::relative(made.dataFolder, firstData);
-    const std::string roster = Bytes(made.dataFolder + "userdata/users.dat");
-    const std::string profile = Bytes(made.dataFolder + "userdata/user1.dat");
-    ASSERT_GT(roster.size(), 8u);
-    ASSERT_GT(profile.size(), 40u);
-
-    std::string otherVersion = roster;
+    const FirstRunFiles first = MakeFirstRun("damaged-roster");
+    ASSERT_GT(first.roster.size(), 8u);
+    std::string otherVersion = first.roster;
     otherVersion[0] = 9;
-    std::string garbledProfile = profile;
-    for(size_t i = 8; i < garbledProfile.size(); ++i)
-        garbledProfile[i] = static_cast<char>(0xE5);
-    // Version 3, five lists, and the file ends.
-    const std::string cutScores("\x03\0\0\0\x05\0\0\0", 8);
-    struct Case
-    {
-        const char* name;
-        const char* file;
-        std::string bytes;
-        const char* what; // what the notice says could not be read
-    } cases[] = {
-        {"roster cut short", "users.dat", roster.substr(0, roster.size() / 2), "Your profile"},
-        {"roster of another version", "users.dat", otherVersion, "Your profile"},
-        {"profile cut short", "user1.dat", profile.substr(0, 10), "Your profile"},
-        {"profile garbled", "user1.dat", garbledProfile, "Your profile"},
-        {"high scores cut short", "highscores.dat", cutScores, "The high scores"},
+    const Damage cases[] = {
+        {"cut short", "users.dat", first.roster.substr(0, first.roster.size() / 2), "Your profile"},
+        {"of another version", "users.dat", otherVersion, "Your profile"},
     };
     int n = 0;
-    for(const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const std::string folder = LumoTest::ScratchDir() + "/damaged-" + std::to_string(++n);
-        const GameRun::RunResult run = GameRun::RunInChild(
-            folder, [] { return std::make_unique<ReturningPlayer>(); },
-            [&] {
-                fs::copy(firstData, folder + "/data", fs::copy_options::recursive);
-                fs::copy_file(first + "/user.dat", folder + "/user.dat");
-                Put(fs::path(folder) / "data" / inData / "userdata" / c.file, c.bytes);
-            });
-        EXPECT_EQ(run["step"], "2");
-        const fs::path damaged = run.dataFolder + "userdata/" + c.file;
-        const std::vector<fs::path> kept = SetAside(damaged);
-        ASSERT_EQ(kept.size(), 1u) << "the unreadable file is kept beside itself";
-        EXPECT_EQ(Bytes(kept[0]), c.bytes) << "as it was";
-        EXPECT_EQ(run["notices"], "1");
-        EXPECT_NE(run["notice"].find(kept[0].string()), std::string::npos) << run["notice"];
-        EXPECT_NE(run["notice"].find(c.what), std::string::npos) << run["notice"];
-        EXPECT_EQ(GameRun::RegistryValue(run, "CurUser"), "Tester");
-    }
+    for(const Damage& c : cases)
+        ExpectKeptAsideAndTold(first, c, ++n);
+}
+
+TEST(DamagedPlayerFilesTest, AnUnreadableProfileOrHighScoreFileIsKeptAsideAndThePlayerIsToldOnce)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    const FirstRunFiles first = MakeFirstRun("damaged-profile");
+    ASSERT_GT(first.profile.size(), 40u);
+    std::string garbled = first.profile;
+    for(size_t i = 8; i < garbled.size(); ++i)
+        garbled[i] = static_cast<char>(0xE5);
+    const Damage cases[] = {
+        {"profile garbled", "user1.dat", garbled, "Your profile"},
+        // Version 3, five lists, and the file ends.
+        {"high scores cut short", "highscores.dat", std::string("\x03\0\0\0\x05\0\0\0", 8), "The high scores"},
+    };
+    int n = 0;
+    for(const Damage& c : cases)
+        ExpectKeptAsideAndTold(first, c, ++n);
 }

@@ -1,3 +1,4 @@
+#include "common/KilledWriter.h"
 #include "common/TestEnv.h"
 #include "game/app/ReplayHandOff.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
 
 using namespace Lumo;
 namespace RH = Lumo::ReplayHandOff;
@@ -155,6 +157,29 @@ TEST(ReplayHandOffTest, OnlyARegularReplayFileOfASaneSizeIsRead)
     WriteBytes(damaged, Container(82, {40, 40}, 5));
     EXPECT_FALSE(RH::ReadReplayFile(damaged, bytes));
     EXPECT_FALSE(RH::ReadReplayFile(Scratch("absent.rplx"), bytes));
+}
+
+TEST(ReplayHandOffTest, AKilledWriterLeavesTheOldOrTheNewHandOffAndItIsPrivate)
+{
+    const std::string file = Scratch("killed-replayfile.txt");
+    std::filesystem::remove(file);
+    std::ofstream(file) << "left by someone\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    ASSERT_TRUE(RH::WriteHandOffFile(file, "/first.rplx"));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "a file that was there keeps no mode of its own";
+    const std::string lines[2] = {"/" + std::string(400, 'a') + ".rplx\n", "/" + std::string(400, 'b') + ".rplx\n"};
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(LumoTest::KillWriterAfter(2 + round, [&](int save) {
+            const std::string& line = lines[save % 2];
+            return RH::WriteHandOffFile(file, line.substr(0, line.size() - 1));
+        })) << "the writer stopped in round " << round;
+        std::ifstream in(file, std::ios::binary);
+        const std::string held((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(held == lines[0] || held == lines[1]) << "round " << round << " left " << held.size() << " bytes";
+    }
 }
 
 TEST(ReplayHandOffTest, TheHandOffFileCarriesOneTrimmedLineAndIsUsedOnce)

@@ -83,7 +83,7 @@ TEST(ResourceIdsTest, NamesAtTheEdgesOfTheRange)
 {
     const std::vector<std::pair<int, std::string>> cases = {
         {-1, ""},  {0, "IMAGE_SCREENFRAMELEFT"}, {475, "IMAGE_UPSELL_SIGN"},
-        {476, ""}, {135, "SOUND_POWERUP_GUIDE"},
+        {476, ""}, {135, "SOUND_POWERUP_GUIDE"}, {202, "IMAGE_IP_BALLTUBE"},
     };
     for (const auto& [id, name] : cases)
         EXPECT_EQ(GetResourceIdName(id), name) << id;

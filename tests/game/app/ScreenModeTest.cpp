@@ -100,14 +100,8 @@ GameRun::RunResult RunScreenModes(const std::string& name)
     return GameRun::RunInChild(LumoTest::ScratchDir() + "/" + name, [] { return std::make_unique<ScreenModeGame>(); });
 }
 
-} // namespace
-
-TEST(ScreenModeTest, TheFullscreenOptionSwitchesBothWaysWithVerticalSyncOnlyInFullScreen)
+void ExpectBothWays(const GameRun::RunResult& run)
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    // The headless desktop is larger than the window.
-    const GameRun::RunResult run = RunScreenModes("screen-modes");
     ASSERT_EQ(run["step"], "6");
     EXPECT_EQ(run["1 box shown"], "clear");
     EXPECT_EQ(run["1 box clicked"], "ticked");
@@ -117,6 +111,27 @@ TEST(ScreenModeTest, TheFullscreenOptionSwitchesBothWaysWithVerticalSyncOnlyInFu
     EXPECT_EQ(run["3 mode"], "window") << "unticking brings the window back";
     EXPECT_EQ(run["5 mode"], "full screen, vsync") << "the window-mode button";
     EXPECT_EQ(GameRun::RegistryValue(run, "WaitForVSync"), "1");
+}
+
+} // namespace
+
+TEST(ScreenModeTest, TheFullscreenOptionSwitchesBothWaysWithVerticalSyncOnlyInFullScreen)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    // The headless desktop is larger than the window.
+    ExpectBothWays(RunScreenModes("screen-modes"));
+}
+
+TEST(ScreenModeTest, OnAnXDesktopTheFullscreenOptionSwitchesBothWays)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    LumoTest::XvfbServer server("1024x768x24");
+    if(!server.Start())
+        GTEST_SKIP() << "no X server";
+    LumoTest::ScopedXvfbDisplay display(server);
+    ExpectBothWays(RunScreenModes("screen-modes-x"));
 }
 
 TEST(ScreenModeTest, OnADesktopNoLargerThanTheWindowTheGameStaysInFullScreen)

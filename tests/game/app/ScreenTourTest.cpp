@@ -1,6 +1,6 @@
 // A tour of the game's screens and dialogs as a first-time player meets them, under an X server of the
 // test's own: each one is pictured at rest and with the pointer over its main button, into
-// "screenshots/tour/" beside the test programs, with a contact sheet of them all. At rest each is checked
+// "tour/" of the build's screenshots folder, with a contact sheet of them all. At rest each is checked
 // for what a script can see: it lies inside the window, every button shows something where it stands, no
 // two buttons of one screen lie over each other, and every caption fits its box in its font.
 #include "ScriptedGameRun.h"
@@ -440,7 +440,7 @@ TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLi
         GameRun::RunInChild(LumoTest::ScratchDir() + "/screen-tour", [] { return std::make_unique<ScreenTour>(); });
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> shots = Split(run["shots"], ",");
-    const std::string folder = std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/tour";
+    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/tour";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for(size_t i = 0; i < shots.size(); ++i)

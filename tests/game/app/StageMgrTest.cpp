@@ -200,8 +200,8 @@ TEST_F(StageMgrTest, ReadsWithoutAnApplication)
     EXPECT_EQ(alone.CountLevels(true), 1);
     // Without a cast every character name is unknown.
     EXPECT_FALSE(alone.ReadGroups(
-        Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Mira\n }\n}\n"), false));
-    EXPECT_EQ(alone.GetLastError(), "Character not found: Mira (t.cfg:4)");
+        Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Noctra\n }\n}\n"), false));
+    EXPECT_EQ(alone.GetLastError(), "Character not found: Noctra (t.cfg:4)");
 }
 
 TEST_F(StageMgrTest, TipsCycle)
@@ -380,6 +380,35 @@ TEST_F(LevelPackTest, AFailedPackLeavesTheBuiltInContentAlone)
     // A failed pack is not read again; one that did not mount is tried again.
     mStages.LoadLevelPacks();
     EXPECT_EQ(mHost.mBrokenPacks.size(), 1u);
+}
+
+// A pack's level names are joined to the levels folder: one that leads anywhere else fails the pack.
+TEST_F(LevelPackTest, ALevelNameThatLeavesTheLevelsFolderFailsThePack)
+{
+    const char* names[] = {"../../secret", "/etc/secret", "sub\\..\\..\\secret", "C:\\secret", "a//b", "."};
+    int i = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string pack = "bad" + std::to_string(i++);
+        std::string quoted;
+        for (const char* c = name; *c != 0; ++c)
+            quoted += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
+        MakePack(pack, "levelpacks\\" + pack + ".cfg", "Stage {\n Level: \"" + quoted + "\"\n}\n");
+        mStages.LoadLevelPacks();
+        EXPECT_EQ(mStages.FindLevel(name), nullptr);
+        ASSERT_FALSE(mHost.mErrors.empty());
+        EXPECT_NE(mHost.mErrors.back().find("Invalid level name"), std::string::npos) << mHost.mErrors.back();
+    }
+    MakePack("badtrophy", "levelpacks\\badtrophy.cfg",
+             "Page Pack {\n Trophy P {\n  Id: 70\n  Levels: \"../../secret\"\n }\n}\n");
+    mStages.LoadLevelPacks();
+    EXPECT_EQ(mTrophies.GetTrophy(70), nullptr);
+    EXPECT_EQ(mStages.GetFailedPacks().size(), 7u);
+    EXPECT_EQ(mStages.CountStages(false), 2);
+
+    MakePack("fine", "levelpacks\\fine.cfg", "Stage {\n Level: \"fine_l1\"\n Level: \"sub/fine l2\"\n}\n");
+    mStages.LoadLevelPacks();
+    EXPECT_NE(mStages.FindLevel("sub/fine l2"), nullptr) << mStages.GetLastError();
 }
 
 TEST_F(LevelPackTest, ATruncatedArchiveAddsNothing)

@@ -805,15 +805,16 @@ TEST_F(VexilorbAppFlowTest, TheDeveloperKeyOpensTheLevelEditorOnTheBoardAndItsAl
 
 TEST_F(VexilorbAppFlowTest, ABrokenLevelPackIsReportedOnceTheMainMenuIsUp)
 {
+    constexpr int BROKEN_PACK = 42;
     MakeProfile("Ada");
     mApp->ReportBrokenLevelPack("/game/levelpacks/extra.pak");
-    EXPECT_EQ(mApp->GetDialog(VexilorbApp::BROKEN_PACK_DIALOG), nullptr)
+    EXPECT_EQ(mApp->GetDialog(BROKEN_PACK), nullptr)
         << "at start-up the definition error has said it";
     mApp->ShowMainMenu();
     mApp->ReportBrokenLevelPack("/game/levelpacks/extra.pak");
-    auto* notice = dynamic_cast<VexilDialog*>(mApp->GetDialog(VexilorbApp::BROKEN_PACK_DIALOG));
+    auto* notice = dynamic_cast<VexilDialog*>(mApp->GetDialog(BROKEN_PACK));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->mDialogHeader, "Error");
     EXPECT_EQ(notice->mDialogLines, "There was a problem loading expansion content, please exit game and redownload.");
-    EXPECT_EQ(OkLabel(VexilorbApp::BROKEN_PACK_DIALOG), "Ok");
+    EXPECT_EQ(OkLabel(BROKEN_PACK), "Ok");
 }

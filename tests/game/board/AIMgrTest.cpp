@@ -175,6 +175,9 @@ TEST_F(AIMgrTest, ZenSearchCompletesInOneCallWithoutFiring)
 {
     AddPeg(2, 325, 300);
     mRules.state = 10;
+    // The decision restarts the gaze from where the character looks.
+    mRules.gazeX = 120;
+    mRules.gazeY = 222;
     mAI.mWaitSteps = 0;
     mAI.mStepsPerUpdate = 10000;
     mAI.StartShotSearch(4.712389f, AIMgr::MODE_ZEN, -1);
@@ -185,6 +188,8 @@ TEST_F(AIMgrTest, ZenSearchCompletesInOneCallWithoutFiring)
     EXPECT_FALSE(mAI.mSearching);
     EXPECT_EQ(mRules.fires, 0);
     EXPECT_FLOAT_EQ(mRules.aim, mAI.mChosenAngle);
+    EXPECT_EQ(mAI.mGazeX, 120.0f);
+    EXPECT_EQ(mAI.mGazeY, 222.0f);
 }
 
 // The search's copy against the live board, step by step: a real ball on the Board, stepped by the

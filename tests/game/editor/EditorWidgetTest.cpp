@@ -9,7 +9,12 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clipboard.h"
+#include "platform/Folders.h"
+#include "platform/Shell.h"
 #include "widgets/KeyCodes.h"
+
+#include <filesystem>
+#include <fstream>
 
 using namespace Lumo;
 using namespace LumoTest;
@@ -312,13 +317,39 @@ TEST_F(FieldTest, ACurveFieldHandsItsValueToTheCurveToolThroughTheClipboard)
     mPanel->SetGroup(2);
     EXPECT_TRUE(Field(0).IsCurveValue()) << "the row's label marks a curve";
     Field(0).SetText("2.5");
-    const int before = MyEdit::sCurveToolRequests;
-    Manager().SetFocus(&Field(0));
-    HoldKeys(true, true);
-    Manager().KeyChar(3);
-    HoldKeys(false, false);
-    EXPECT_EQ(Platform::GetClipboardText(), "b+0,2.5,0.01,1,~###         ~~P##");
-    EXPECT_EQ(MyEdit::sCurveToolRequests, before + 1);
+    std::vector<std::string> opened;
+    Platform::SetShellOpenerForTest([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    const std::string tool = Platform::GetProgramFolder() + "/LevelEditor/CurvedValEdit.exe";
+    std::filesystem::remove(tool);
+    {
+        // Not installed: the user is told, and the curve waits on the clipboard.
+        mApp.mBoxes.clear();
+        Manager().SetFocus(&Field(0));
+        HoldKeys(true, true);
+        Manager().KeyChar(3);
+        HoldKeys(false, false);
+        EXPECT_EQ(Platform::GetClipboardText(), "b+0,2.5,0.01,1,~###         ~~P##");
+        EXPECT_TRUE(opened.empty());
+        ASSERT_EQ(mApp.mBoxes.size(), 1u);
+        EXPECT_EQ(mApp.mBoxes[0].rfind("No Curve Tool|The curve tool LevelEditor\\CurvedValEdit.exe is not installed", 0),
+                  0u)
+            << mApp.mBoxes[0];
+    }
+    {
+        // Installed beside the program: handed to the desktop's opener, and nothing is asked.
+        std::ofstream(tool) << "tool";
+        mApp.mBoxes.clear();
+        HoldKeys(true, true);
+        Manager().KeyChar(3);
+        HoldKeys(false, false);
+        std::filesystem::remove(tool);
+        EXPECT_TRUE(mApp.mBoxes.empty());
+        EXPECT_EQ(opened, std::vector<std::string>{"file://" + tool});
+    }
+    Platform::SetShellOpenerForTest(nullptr);
 
     Field(0).SetText("b+0,1,0.01,0.3,P###");
     Field(0).MouseDown(5, 5, -1);

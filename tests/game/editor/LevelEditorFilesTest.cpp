@@ -202,7 +202,7 @@ TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
     EXPECT_TRUE(mEditor->mLevelChanged);
 }
 
-TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItsFileNameHasNoDot)
+TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItHasNoDotAnywhere)
 {
     AddPeg(100, 100);
     struct Case
@@ -211,7 +211,7 @@ TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItsFileNameHasNoDot)
         const char* saved;
     } cases[] = {
         {"levels/plain", "levels/plain.dat"},
-        {".hidden/lvl", ".hidden/lvl.dat"},
+        {".hidden/lvl", ".hidden/lvl"},
         {"levels/two.parts", "levels/two.parts"},
     };
     const std::string program = mFolder + "/chooser.sh";

@@ -170,7 +170,7 @@ public:
             {&IMAGE_IP_L1, {66, 352}},        {&IMAGE_IP_L2, {22, 352}},
             {&IMAGE_IP_R1, {73, 352}},        {&IMAGE_IP_R2, {5, 352}},
             {&IMAGE_IP_BLC, {99, 101}},       {&IMAGE_IP_B, {608, 9}},
-            {&IMAGE_IP_BRC, {93, 101}},       {&IMAGE_IP_BALLOTRON, {88, 85}},
+            {&IMAGE_IP_BRC, {93, 101}},       {&IMAGE_IP_BALLTUBE, {88, 85}},
             {&IMAGE_IP_FEVERMETER, {86, 85}}, {&IMAGE_IP_LWINDOW, {182, 42}},
             {&IMAGE_IP_RWINDOW, {185, 42}},   {&IMAGE_IP_SHOOTERORB, {176, 74}},
         };

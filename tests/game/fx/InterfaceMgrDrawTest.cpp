@@ -71,7 +71,7 @@ TEST_F(HudDrawTest, FrameIsBuiltOnceAndStraddlingPiecesLandInBoth)
     EXPECT_EQ(mHudServices.mPortraits, std::vector<int>{0});
     const int TLC = HudImages::FIRST_PIECE, BLC = HudImages::FIRST_PIECE + 10,
               SHOOTER = HudImages::FIRST_PIECE + 17;
-    const int LWINDOW = HudImages::FIRST_PIECE + 15, BALLOTRON = HudImages::FIRST_PIECE + 13;
+    const int LWINDOW = HudImages::FIRST_PIECE + 15, BALLTUBE = HudImages::FIRST_PIECE + 13;
     auto frame = [&](int which, int wx, int wy) {
         return ProbeAt(*Hud().GetFrameImage(which), wx - InterfaceMgr::FrameOriginX(which),
                        wy - InterfaceMgr::FrameOriginY(which));
@@ -81,9 +81,9 @@ TEST_F(HudDrawTest, FrameIsBuiltOnceAndStraddlingPiecesLandInBoth)
     EXPECT_EQ(frame(InterfaceMgr::FRAME_LEFT, 87, 61), (Probe{TLC, 0}));
     EXPECT_EQ(frame(InterfaceMgr::FRAME_TOP, 88, 0), (Probe{TLC, 0}));
     EXPECT_EQ(frame(InterfaceMgr::FRAME_TOP, 109, 61), (Probe{TLC, 0}));
-    // Later pieces go over earlier ones: the left window over the corner, the ball-o-tron below it.
+    // Later pieces go over earlier ones: the left window over the corner, the ball tube below it.
     EXPECT_EQ(frame(InterfaceMgr::FRAME_TOP, 110, 0), (Probe{LWINDOW, 0}));
-    EXPECT_EQ(frame(InterfaceMgr::FRAME_LEFT, 10, 62), (Probe{BALLOTRON, 0}));
+    EXPECT_EQ(frame(InterfaceMgr::FRAME_LEFT, 10, 62), (Probe{BALLTUBE, 0}));
     EXPECT_EQ(frame(InterfaceMgr::FRAME_TOP, 400, 10), (Probe{SHOOTER, 0}));
     // The bottom-left corner (99 x 101 at 0, 499) reaches into the bottom strip.
     EXPECT_EQ(frame(InterfaceMgr::FRAME_LEFT, 0, 599), (Probe{BLC, 0}));

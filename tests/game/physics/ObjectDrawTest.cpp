@@ -320,6 +320,33 @@ TEST(ObjectDrawTest, BrickLookFollowsThePegState)
     huge->Draw(none.G());
 }
 
+// The span table is filled once, at start-up; drawing only reads it, so looks can be built on two threads
+// at once. Run in a fresh process, where nothing has drawn yet.
+TEST(ObjectDrawTest, BuildingALookNeverWritesTheSpanTable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto sheet = SolidSheet(40, 16, 8, 1, {0x202080});
+            HandleScope<Image> bricks(Lumo::IMAGE_BRICK, sheet.get());
+            Lumo::TriRaster::ClearSpanTable(); // a table left as it is: nothing may fill it behind our back
+            RefPtr<Lumo::Brick> brick(new Lumo::Brick());
+            brick->mBrickRotation = 0.0f;
+            brick->mBrickType = 5;
+            brick->mRadius = 40.0f;
+            brick->BuildShape();
+            brick->SetPosition(60.0f, 60.0f);
+            brick->SetPeg(true);
+            brick->SetPegType(2);
+            const bool built = brick->GetLook(1) != nullptr;
+            bool untouched = true;
+            for (int i = 0; i < Lumo::SPAN_TABLE_SIZE; ++i)
+                untouched = untouched && Lumo::TriRaster::GetSpanEntry(i) == nullptr;
+            std::exit(!built ? 2 : untouched ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(ObjectDrawTest, PolygonFlashScheduleAndPlainView)
 {
     auto art = SolidSheet(10, 10, 1, 1, {0x404040});

@@ -1,6 +1,7 @@
 // The level selection and trophy screens: locks, paging, the lingering panel and the celebration.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -10,10 +11,13 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/StageMgr.h"
 #include "game/app/TrophyMgr.h"
+#include "game/physics/DrawRandom.h"
 #include "game/screens/LevelScreen.h"
 #include "game/screens/TrophyScreen.h"
 #include "game/screens/VexilButton.h"
 #include "game/screens/VexilDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 
 using namespace Lumo;
 using namespace ScreenTest;
@@ -238,6 +242,27 @@ TEST_F(SlotScreensTest, AJustPassedChallengeIsCelebratedOnceOnItsTimeline)
 
     TrophyScreen again(mHost);
     EXPECT_EQ(again.mAwardCountdown, 0) << "reopening shows the plain badge";
+}
+
+TEST_F(SlotScreensTest, TheAwardShakeDrawsFromTheDrawingOnlyGenerator)
+{
+    mTrophies.SetContents(TrophyMgr::Contents());
+    TrophyScreen screen(mHost);
+    screen.mShakeCountdown = 5;
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    SeedDrawRandom(42);
+    const int x = DrawRandom() % 11 - 5;
+    const int y = DrawRandom() % 11 - 5;
+    SeedDrawRandom(42);
+    std::srand(9);
+    const int next = std::rand();
+    std::srand(9);
+    screen.Draw(&g);
+    EXPECT_EQ(screen.mShakeX, x);
+    EXPECT_EQ(screen.mShakeY, y);
+    EXPECT_EQ(std::rand(), next) << "the C library's generator is not drawn from";
 }
 
 TEST_F(SlotScreensTest, ChallengePicturesFollowTheirLevelLists)

@@ -1,0 +1,156 @@
+// The shipped program started as a user starts it, with options on its command line: nothing here fills
+// the command line of an application object; every run is the built program in a child process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ProductVersion.h"
+#include "common/ProgramProcess.h"
+#include "common/TestEnv.h"
+#include "foundation/SystemHelpers.h"
+#include "game/app/PlayerInfo.h"
+#include "game/app/ProfileMgr.h"
+#include "game/board/Board.h"
+
+using LumoTest::ProgramFolders;
+using LumoTest::ProgramProcess;
+
+namespace {
+
+// Start-up under the sanitizers on a busy machine is slow; these bound a run that went wrong.
+constexpr int QUICK_EXIT_MS = 60 * 1000;
+constexpr int GAME_READY_MS = 5 * 60 * 1000;
+
+// The game's diagnostics name every level song it starts; only a board plays one, and nothing starts a
+// board on its own before the player acts, so the line tells that a replay is being played.
+constexpr const char* LEVEL_SONG_STARTED = "Song: ";
+// The loading screen's word that the songs are in; the instance lock is long taken by then.
+constexpr const char* LOADING_DONE = "Done with level music loading";
+
+std::string ProgramPath() { return LUMO_PROGRAM_PATH; }
+bool HasProgramAndData()
+{
+    return std::filesystem::exists(ProgramPath()) &&
+           std::filesystem::exists(std::filesystem::path(ProgramPath()).parent_path() / "main.pak");
+}
+
+class ProgramCommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Kept short: the instance lock's socket lives below it, and socket paths are short.
+        static int runs = 0;
+        mRoot = LumoTest::ScratchDir() + "/prog" + std::to_string(++runs);
+        std::filesystem::remove_all(mRoot);
+        mFolders = std::make_unique<ProgramFolders>(mRoot);
+        mEnv = mFolders->Environment();
+        mEnv["LUMO_DEBUG_OUTPUT"] = "1";
+    }
+
+    // The game's data folder for these user folders.
+    std::string GameDataFolder() const { return mRoot + "/data/Halvane Games/PinzoSkarn/"; }
+
+    // A player who already exists, so the game goes past the first-run questions by itself.
+    void AddProfile(const std::string& name)
+    {
+        const std::string saved = Lumo::GetAppDataFolder();
+        Lumo::SetAppDataFolder(GameDataFolder());
+        {
+            Lumo::ProfileMgr profiles;
+            Lumo::PlayerInfo* profile = profiles.CreateProfile(name);
+            ASSERT_NE(profile, nullptr);
+            profile->Save();
+            profiles.Save();
+        }
+        Lumo::SetAppDataFolder(saved);
+    }
+
+    // A replay of one shot, as the replay controls write it, at a path with a blank in it.
+    std::string WriteReplay(const std::string& name)
+    {
+        Lumo::Board board(nullptr, nullptr);
+        board.PushSnapshot();
+        const std::vector<uint8_t> bytes = board.WriteReplayBuffer();
+        const std::string path = mRoot + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::string mRoot;
+    std::unique_ptr<ProgramFolders> mFolders;
+    std::map<std::string, std::string> mEnv;
+};
+
+TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBeforeTheWindow)
+{
+    if (!std::filesystem::exists(ProgramPath()))
+        GTEST_SKIP() << "the program is not built";
+    const std::string version = Lumo::GetBuildProductVersion();
+    ASSERT_FALSE(version.empty());
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"-version"},
+         {"[message box] Version Info", "Product: PinzoSkarn\r\nVersion: " + version + "\r\nBuild Num: 0\r\n"}},
+        {{"-bogus-option"}, {"[message box] FATAL ERROR", "Invalid command line parameter: -bogus-option"}},
+        // A quoted value with a blank stays one parameter: the option after it is the one refused.
+        {{"-demofile=my demo.dmo", "-nope"}, {"Invalid command line parameter: -nope\n"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        ProgramProcess program;
+        ASSERT_TRUE(program.Start(ProgramPath(), c.args, mRoot, mEnv, "run" + std::to_string(run++)));
+        ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << c.args[0];
+        EXPECT_EQ(program.ExitCode(), 0) << c.args[0];
+        const std::string err = program.Stderr();
+        for (const std::string& text : c.shown)
+            EXPECT_NE(err.find(text), std::string::npos) << c.args[0] << " shows " << text << "\n" << err;
+        EXPECT_EQ(err.find("Invalid command line parameter: my"), std::string::npos) << err;
+        // It ends in the command line, before the sound layer is asked for.
+        EXPECT_EQ(err.find("bass.dll"), std::string::npos) << err;
+    }
+}
+
+TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    AddProfile("Tester");
+    const std::string replay = WriteReplay("my shot.rplx");
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {replay}, mRoot, mEnv));
+    EXPECT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
+    EXPECT_TRUE(game.Running()) << game.Stderr();
+    EXPECT_EQ(game.Stderr().find("Invalid command line parameter"), std::string::npos) << game.Stderr();
+}
+
+TEST_F(ProgramCommandLineTest, ASecondCopyWithAReplayHandsItToTheFirstAndEnds)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    AddProfile("Tester");
+    const std::string replay = WriteReplay("handed shot.rplx");
+    ProgramProcess first;
+    ASSERT_TRUE(first.Start(ProgramPath(), {}, mRoot, mEnv, "first"));
+    ASSERT_TRUE(first.WaitForOutput(LOADING_DONE, GAME_READY_MS)) << first.Stderr();
+    EXPECT_EQ(first.Stderr().find(LEVEL_SONG_STARTED), std::string::npos) << "no board before the hand-over";
+
+    ProgramProcess second;
+    ASSERT_TRUE(second.Start(ProgramPath(), {replay}, mRoot, mEnv, "second"));
+    ASSERT_TRUE(second.WaitForExit(QUICK_EXIT_MS)) << second.Stderr();
+    EXPECT_EQ(second.ExitCode(), 0) << second.Stderr();
+
+    EXPECT_TRUE(first.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << first.Stderr();
+    EXPECT_TRUE(first.Running());
+    EXPECT_FALSE(std::filesystem::exists(GameDataFolder() + "replayfile.txt")) << "read and deleted";
+    EXPECT_EQ(second.Stderr().find(LOADING_DONE), std::string::npos) << "the second copy never loads";
+}
+
+} // namespace

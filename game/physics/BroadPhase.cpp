@@ -209,8 +209,7 @@ void BroadPhase::FinishBall()
 void BroadPhase::NoteBallContact(Ball* ball)
 {
     BroadPhase* self = gCurrentBroadPhase;
-    if (self && self->mUpdating &&
-        std::find(self->mTouchedBalls.begin(), self->mTouchedBalls.end(), ball) == self->mTouchedBalls.end())
+    if (self && std::find(self->mTouchedBalls.begin(), self->mTouchedBalls.end(), ball) == self->mTouchedBalls.end())
         self->mTouchedBalls.emplace_back(ball);
 }
 
@@ -247,7 +246,6 @@ void BroadPhase::Update()
     mCandidates.clear();
     gContactCallback = &BroadPhase::OnContact;
     gCurrentBroadPhase = this;
-    mUpdating = true;
     mContacts.clear();
     mTouchedBalls.clear();
     SortAxes();
@@ -297,7 +295,6 @@ void BroadPhase::Update()
     }
     mCandidates.clear();
     mTouchedBalls.clear();
-    mUpdating = false;
     gContactCallback = nullptr;
 }
 
@@ -315,7 +312,7 @@ void BroadPhase::OnContact(Ball* ball, PhysObj* object)
 Vector2 BroadPhase::LimitPush(Ball* ball, const Vector2& d)
 {
     BroadPhase* self = gCurrentBroadPhase;
-    if (!self || !self->mUpdating || (d.x == 0.0f && d.y == 0.0f))
+    if (!self || (d.x == 0.0f && d.y == 0.0f))
         return d;
     const Vector2 p = ball->mPos;
     const float r = ball->mRadius;

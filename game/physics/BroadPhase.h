@@ -120,8 +120,6 @@ private:
     RefPtr<Ball> mCurrentBall;
     std::vector<PhysObj*> mCandidates;
     std::vector<RefPtr<Ball>> mTouchedBalls;
-    // Pushes between balls are held back and noted only during the update's walk.
-    bool mUpdating = false;
     std::vector<Contact> mContacts;
     float mQueryLeft = 0.0f;
     float mQueryRight = -1.0f;

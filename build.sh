@@ -57,10 +57,10 @@ case "${1:-}" in
     cmake --build build/test -j "$jobs"
     # The fuzz targets are built, not run, so that their build cannot break unseen; without optimisation
     # or debug information, as nothing here runs them.
-    fresh_if_not_clang build/fuzz
-    cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    fresh_if_not_clang build/fuzz-check
+    cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Debug -DLUMO_FUZZ=ON -DLUMO_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0 -pipe"
-    cmake --build build/fuzz -j "$jobs" --target fuzz_targets
+    cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets
     cd build/test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest -j "$jobs" --output-on-failure --timeout 300

@@ -4,6 +4,7 @@
 // age or delay a record carries must never step past what the game's arithmetic holds.
 #include "foundation/DataReaderException.h"
 #include "foundation/DataSync.h"
+#include "game/app/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -16,9 +17,32 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+// The game never draws without its images (a missing one ends the start-up): every image handle gets a
+// small stand-in, so what is fuzzed is the records and not an absent data set.
+void BindStandInImages()
+{
+    static Lumo::MemoryImage standIn;
+    if (standIn.GetWidth() != 0)
+        return;
+    standIn.Allocate(16, 16);
+    using namespace Lumo;
+#define RES_IMAGE(id, ...) id = &standIn;
+#define RES_SOUND(...)
+#define RES_FONT(...)
+#include "game/app/ResourceTable.inc"
+#undef RES_IMAGE
+#undef RES_SOUND
+#undef RES_FONT
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LumoFuzz::Environment();
+    BindStandInImages();
     if (size < 1)
         return 0;
     Lumo::Board board(nullptr, nullptr);

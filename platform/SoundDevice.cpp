@@ -442,8 +442,6 @@ void LeaveSoundOutput(void* user) { Output().Leave(user); }
 
 bool SoundOutputHasDevice() { return Output().HasDevice(); }
 
-void RenderSoundOutput(int16_t* out, uint32_t frames) { Output().Render(out, frames, nullptr); }
-
 void RenderSoundOutput(int16_t* out, uint32_t frames, std::vector<SoundShare>& shares)
 {
     Output().Render(out, frames, &shares);

@@ -117,10 +117,9 @@ bool SoundOutputHasDevice();
 // whole (both channels by one gain, so pans stay), never clipped or wrapped.
 constexpr float SOUND_OUTPUT_CEILING = 32112.0f; // 0.98 of full scale
 
-// Render-only mode: mixes the next frames of every source as the device would play them.
-void RenderSoundOutput(int16_t* out, uint32_t frames);
-// The same, with each source's own frames (before summing and limiting) by the name it joined with, so
-// that a test can tell the effects from the music in what the player hears.
+// Render-only mode: mixes the next frames of every source as the device would play them, and hands back
+// each source's own frames (before summing and limiting) by the name it joined with, so that a test can
+// tell the effects from the music in what the player hears.
 struct SoundShare
 {
     std::string mName;

@@ -260,7 +260,7 @@ void Button(Cell& c)
     // The promotion's download buttons stand with their bottom 15 pixels below the window's: their face
     // is the upper part of the picture, the rest clear (the buttons take the mouse only where opaque).
     if (std::strstr(c.mRow.mName, "_DEMO_BTN") != nullptr) {
-        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 20}.Inset(3), c.mColour, c.mText, 1.0f, 0);
+        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 26}.Inset(3), c.mColour, c.mText, 1.0f, 0);
         return;
     }
     float k = state == 1 ? 1.3f : (state == 2 ? 0.8f : 1.0f);
@@ -780,8 +780,14 @@ void Eyes(Cell& c)
     }
 }
 
+void HelpIcon(Cell& c);
+
 void Icon(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_HELP_ICONS") == 0) {
+        HelpIcon(c);
+        return;
+    }
     Box b = c.mBox.Inset(1);
     Rgba col = c.mColour;
     if (c.mRow.mRows * c.mRow.mCols > 2)
@@ -1396,6 +1402,93 @@ void Banner(Cell& c)
     if (unroll > 0.6f)
         DrawStar(c.mCanvas, b.Cx(), b.y0 + (bottom - b.y0) * 0.45f, b.W() * 0.18f, b.W() * 0.08f, 5, GOLD,
                  false);
+}
+
+// The help pages' pictures: one column per page (pages 1-4, then 6-11), one row per line of the page,
+// each showing what its line speaks of with the game's own shapes: the pegs in their colours, the
+// free-ball bucket, the ball, the characters, a coin, a ribbon, a trophy.
+void HelpIcon(Cell& c)
+{
+    enum Kind { BLUE, ORANGE, PURPLE, GREEN, BRICK, BUCKET, BALL, FIGURE, TWO, COIN, RIBBON, TROPHY, STAR, REPLAY };
+    static const Kind PAGES[10][4] = {
+        {BALL, BALL, BALL, BALL},           // controls
+        {BRICK, ORANGE, PURPLE, GREEN},     // pegs
+        {BLUE, ORANGE, STAR, BUCKET},       // scoring
+        {BUCKET, BALL, COIN, TWO},          // free balls
+        {TWO, ORANGE, BUCKET, BALL},        // duel mode
+        {REPLAY, REPLAY, BALL, REPLAY},     // instant replays
+        {FIGURE, RIBBON, RIBBON, TROPHY},   // tidbits
+        {BUCKET, ORANGE, ORANGE, PURPLE},   // style shots
+        {BLUE, BALL, BUCKET, BUCKET},       // more style shots
+        {BUCKET, BUCKET, ORANGE, GREEN},    // still more
+    };
+    const int page = c.mIndex % 10, row = c.mIndex / 10;
+    const Box b = c.mBox.Inset(4);
+    const float cx = b.Cx(), cy = b.Cy(), r = std::min(b.W(), b.H()) / 2;
+    auto sub = [&](const char* text, int index, uint32_t colour) {
+        return Cell{c.mRow, c.mCanvas, b, index, 12, c.mSeed, FromRgb(colour), text};
+    };
+    switch (PAGES[page][row]) {
+    case BLUE:
+    case ORANGE:
+    case PURPLE:
+    case GREEN: {
+        const int type = PAGES[page][row] - BLUE;
+        DrawGlow(c.mCanvas, cx, cy, r, r, Scale(PegColour(type), 1.2f), 1.5f);
+        DrawSphere(c.mCanvas, cx, cy, r * 0.6f, PegColour(type));
+        break;
+    }
+    case BRICK:
+        DrawSphere(c.mCanvas, cx - r * 0.45f, cy, r * 0.4f, PegColour(0));
+        c.mCanvas.FillColour(
+            [=](float x, float y) { return SdRoundRect(x, y, cx + r * 0.05f, cy - r * 0.25f, cx + r, cy + r * 0.25f, 3); },
+            PegColour(0));
+        break;
+    case BUCKET: {
+        Cell bucket = sub("", 0, 0x5A3A9A);
+        bucket.mBox = Box{b.x0, cy - r * 0.3f, b.x1, b.y1};
+        Bucket(bucket);
+        DrawSphere(c.mCanvas, cx, cy - r * 0.55f, r * 0.25f, Rgba{0.85f, 0.87f, 0.9f, 1});
+        break;
+    }
+    case BALL:
+        DrawSphere(c.mCanvas, cx, cy, r * 0.45f, Rgba{0.85f, 0.87f, 0.9f, 1});
+        break;
+    case FIGURE: {
+        Cell figure = sub("cells", page, 0);
+        Figure(figure);
+        break;
+    }
+    case TWO:
+        for (int side = 0; side < 2; ++side) {
+            Cell figure = sub("cells", side, 0);
+            figure.mBox = Box{b.x0 + side * b.W() / 2, b.y0, b.x0 + (side + 1) * b.W() / 2, b.y1};
+            Figure(figure);
+        }
+        break;
+    case COIN: {
+        Cell coin = sub("heads", 0, 0xE0B030);
+        Coin(coin);
+        break;
+    }
+    case RIBBON: {
+        Cell ribbon = sub("", 0, row == 1 ? 0x3060E0 : 0xD03030);
+        Ribbon(ribbon);
+        break;
+    }
+    case TROPHY: {
+        Cell trophy = sub("", 0, 0xE0B030);
+        trophy.mBox = c.mBox;
+        Trophy(trophy);
+        break;
+    }
+    case STAR:
+        DrawStar(c.mCanvas, cx, cy, r * 0.9f, r * 0.4f, 5, GOLD);
+        break;
+    case REPLAY:
+        ButtonFace(c.mCanvas, b, FromRgb(0x5A3A9A), ">>", 1.0f, 0);
+        break;
+    }
 }
 
 void PaintCell(Cell& c)

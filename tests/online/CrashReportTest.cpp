@@ -50,12 +50,15 @@ extern "C" __attribute__((noinline)) void ThrowForNobody()
     throw std::runtime_error("nobody catches this");
 }
 
-// On a thread of its own, which no handler encloses: the program ends with the thrower still on the stack,
-// as it does when the game throws. Thrown through the noexcept wrapper below, clang would unwind to the
-// wrapper first.
+// On a thread of its own (made ready for crashes, as the game's are), which no handler encloses: the
+// program ends with the thrower still on the stack, as it does when the game throws. Thrown through the
+// noexcept wrapper below, clang would unwind to the wrapper first.
 extern "C" __attribute__((noinline)) void CrashByUncaughtException()
 {
-    std::thread(ThrowForNobody).join();
+    std::thread([] {
+        Platform::PrepareThreadForCrashes();
+        ThrowForNobody();
+    }).join();
 }
 
 volatile bool gKeepRecursing = true;

@@ -98,11 +98,11 @@ TEST(UnloadableLevelTest, ALevelWhoseFileIsMissingIsReportedAndThePlayerIsBackAt
     EXPECT_EQ(run["menu"], "1") << "the adventure was asked for from the main menu";
     EXPECT_EQ(run["menu after"], "1");
     EXPECT_EQ(run["saved"], "0") << "an empty board is not a game worth continuing";
-    // Kept beside the test programs for a look.
+    // Kept in the build's screenshots folder for a look.
     const std::string shot = run.dataFolder + "_screenshots/image1.png";
     if(std::filesystem::exists(shot))
     {
-        const std::string keep = std::string(LUMO_TEST_BIN_DIR) + "/screenshots";
+        const std::string keep = LUMO_TEST_SCREENSHOT_DIR;
         std::filesystem::create_directories(keep);
         std::filesystem::copy_file(shot, keep + "/level-missing.png", std::filesystem::copy_options::overwrite_existing);
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the project up on a Debian machine and runs it.
 #   ./build.sh run    install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build with sanitizers, run every test
+#   ./build.sh test   install what is missing, build with sanitizers (clang), build the fuzz targets, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,6 +29,14 @@ install_missing() {
 
 jobs=$(nproc)
 
+# Drops a build folder's CMake cache when another compiler than clang set it up.
+fresh_if_not_clang() {
+  local cache="$1/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$cache"; then
+    rm -rf "$cache" "$1/CMakeFiles"
+  fi
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -41,9 +49,18 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMO_SANITIZE=ON -DLUMO_TESTS=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -gz -pipe"
+    # The sanitizer build uses clang while the Release build keeps the system's default compiler, so that
+    # every change compiles with both. A build folder set up with another compiler starts afresh.
+    fresh_if_not_clang build/test
+    cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug -DLUMO_SANITIZE=ON -DLUMO_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -gz -pipe"
     cmake --build build/test -j "$jobs"
+    # The fuzz targets are built, not run, so that their build cannot break unseen; without optimisation
+    # or debug information, as nothing here runs them.
+    fresh_if_not_clang build/fuzz-check
+    cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug -DLUMO_FUZZ=ON -DLUMO_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0 -pipe"
+    cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets
     cd build/test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest -j "$jobs" --output-on-failure --timeout 300

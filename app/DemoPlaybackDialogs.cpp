@@ -23,11 +23,19 @@ std::string JumpTimeKey(const LumoAppBase* app) { return "SOFTWARE\\" + app->mRe
 
 } // namespace
 
-DemoPlaybackDialog::DemoPlaybackDialog(LumoAppBase* app, int id, const std::string& header, int buttonMode)
-    : Dialog(nullptr, nullptr, id, true, header, "", "", buttonMode), mApp(app), mWasPaused(app->mPaused)
+DemoPlaybackDialog::DemoPlaybackDialog(LumoAppBase* app, int id, const std::string& header,
+                                       const std::string& footer, int buttonMode)
+    : Dialog(nullptr, nullptr, id, true, header, "", footer, buttonMode), mApp(app), mWasPaused(app->mPaused)
 {
     EnsureFonts();
     app->mPaused = true;
+}
+
+int DemoPlaybackDialog::ContentTop()
+{
+    EnsureFonts();
+    return mBackgroundInsets.mTop + mContentInsets.mTop + mHeaderFont->GetHeight() -
+           mHeaderFont->GetAscentPadding() + mSpaceAfterHeader;
 }
 
 void DemoPlaybackDialog::Close()
@@ -41,9 +49,8 @@ void DemoPlaybackDialog::Close()
 }
 
 DemoMarkerListDialog::DemoMarkerListDialog(LumoAppBase* app)
-    : DemoPlaybackDialog(app, DIALOG_ID, "Marker List", BUTTONS_FOOTER)
+    : DemoPlaybackDialog(app, DIALOG_ID, "Marker List", "Close", BUTTONS_FOOTER)
 {
-    mDialogFooter = "Close";
     mList = std::make_unique<ListWidget>(mLinesFont.get(), this);
     const int64_t ms = app->mMsPerUpdate > 0 ? app->mMsPerUpdate : 1;
     for (const auto& [name, update] : app->mMarkers) {
@@ -64,7 +71,9 @@ void DemoMarkerListDialog::Resize(int x, int y, int width, int height)
 {
     Dialog::Resize(x, y, width, height);
     const int inset = mContentInsets.mLeft;
-    mList->Resize(inset, inset, std::max(0, width - 2 * inset), std::max(0, height - 2 * inset - mButtonHeight));
+    const int top = ContentTop();
+    mList->Resize(inset, top, std::max(0, width - 2 * inset),
+                  std::max(0, height - top - inset - mButtonHeight));
 }
 
 void DemoMarkerListDialog::ButtonReleased(int id)
@@ -84,7 +93,7 @@ void DemoMarkerListDialog::ListClicked(int, int index, int clickCount)
 }
 
 DemoJumpToTimeDialog::DemoJumpToTimeDialog(LumoAppBase* app)
-    : DemoPlaybackDialog(app, DIALOG_ID, "Jump To Time", BUTTONS_OK_CANCEL)
+    : DemoPlaybackDialog(app, DIALOG_ID, "Jump To Time", "", BUTTONS_OK_CANCEL)
 {
     mEdit = std::make_unique<EditWidget>(100, this);
     mEdit->SetFont(mLinesFont.get());
@@ -108,7 +117,19 @@ void DemoJumpToTimeDialog::Resize(int x, int y, int width, int height)
 {
     Dialog::Resize(x, y, width, height);
     const int inset = mContentInsets.mLeft;
-    mEdit->Resize(inset, inset, std::max(0, width - 2 * inset), mLinesFont->GetHeight() + 6);
+    mEdit->Resize(inset, ContentTop(), std::max(0, width - 2 * inset), EntryHeight());
+}
+
+int DemoJumpToTimeDialog::GetPreferredHeight(int width)
+{
+    // Room for the entry between the title and the buttons.
+    return Dialog::GetPreferredHeight(width) + EntryHeight() + mSpaceAfterHeader;
+}
+
+int DemoJumpToTimeDialog::EntryHeight()
+{
+    EnsureFonts();
+    return mLinesFont->GetHeight() + 6;
 }
 
 void DemoJumpToTimeDialog::ButtonReleased(int id)
@@ -144,7 +165,7 @@ void LumoAppBase::ShowJumpToTimeDialog()
     auto* dialog = new DemoJumpToTimeDialog(this);
     AddDialog(dialog->mId, dialog);
     const int width = mWidth / 2;
-    dialog->Resize((mWidth - width) / 2, mHeight / 4, width, dialog->GetPreferredHeight(width) + 40);
+    dialog->Resize((mWidth - width) / 2, mHeight / 4, width, dialog->GetPreferredHeight(width));
     mWidgetManager->SetFocus(dialog->mEdit.get());
 }
 

@@ -16,10 +16,14 @@ class ListWidget;
 class DemoPlaybackDialog : public Dialog
 {
 public:
-    DemoPlaybackDialog(LumoAppBase* app, int id, const std::string& header, int buttonMode);
+    DemoPlaybackDialog(LumoAppBase* app, int id, const std::string& header, const std::string& footer,
+                       int buttonMode);
     void Close();
 
 protected:
+    // Where the dialog's own controls begin: below its title.
+    int ContentTop();
+
     LumoAppBase* mApp;
 
 private:
@@ -49,12 +53,14 @@ public:
     explicit DemoJumpToTimeDialog(LumoAppBase* app);
     ~DemoJumpToTimeDialog() override;
     void Resize(int x, int y, int width, int height) override;
+    int GetPreferredHeight(int width) override;
     void ButtonReleased(int id) override;
     void EditTextEntered(int id, const std::string& text) override;
 
     std::unique_ptr<EditWidget> mEdit;
 
 private:
+    int EntryHeight();
     void Accept();
 };
 

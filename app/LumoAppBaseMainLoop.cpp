@@ -192,6 +192,10 @@ bool LumoAppBase::Process(bool allowSleep)
                         ++mSleepCount;
                         slept = static_cast<int>(frameMs);
                         Platform::SleepMs(static_cast<uint32_t>(slept));
+                    } else if (mPlaying) {
+                        // The playback waits for what it must replay first: the step ends, so the next
+                        // one pumps and replays it.
+                        mStepState = 3;
                     }
                     mUpdatedSinceDraw = true;
                 }
@@ -230,6 +234,9 @@ bool LumoAppBase::Process(bool allowSleep)
                 Platform::SleepMs(static_cast<uint32_t>(extra));
             }
         }
+    } else {
+        // Held (a paused playback, or no speed): the step ends, so the next one still handles messages.
+        mStepState = 3;
     }
     ProcessSafeDeleteList();
     return true;

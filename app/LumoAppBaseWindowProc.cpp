@@ -325,6 +325,10 @@ void LumoAppBase::DispatchQueuedMouse(const WindowMessage& message)
 
 bool LumoAppBase::ProcessDeferredMessages()
 {
+    // A playback dialog holds the playback still, and a held playback draws no frames: the dialog is drawn
+    // here, or its player would never see it.
+    if (GetOpenPlaybackDialog() != nullptr)
+        Redraw();
     if (mMessageQueue.empty())
         return false;
     const WindowMessage message = mMessageQueue.front();

@@ -1,6 +1,7 @@
 // One frame of 300 textured 32 x 32 quads with alpha into an 800 x 600 target: through the layer's Direct3D
-// device on SDL's software renderer (the device alone, and the renderer with its texture pieces on top),
-// beside the framework's software path into a memory image. A rotated variant takes SDL's triangle path.
+// device (the device alone, and the renderer with its texture pieces on top), beside the framework's
+// software path into a memory image. Both draw with the one rasterizer: the 3D path should never be the
+// slower. A rotated variant walks the triangles instead of taking the rectangle road.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -146,8 +146,12 @@ struct Avx2Ops
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
         // Otherwise the compiler takes the indices out of the register, one shuffle each.
         asm("" : "+m"(at));
+        // The pair sits at any 4-byte boundary: read through memcpy, which the compiler still makes the one
+        // broadcast load.
         auto pair = [&](const uint32_t* row, int k) __attribute__((always_inline)) {
-            return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(row + at[k])));
+            long long word;
+            __builtin_memcpy(&word, row + at[k], sizeof word);
+            return _mm256_set1_epi64x(word);
         };
         // The pairs of pixels k, k + 1, k + 4 and k + 5 in order.
         auto four = [&](const uint32_t* row, int k) __attribute__((always_inline)) {

@@ -455,7 +455,8 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;
     uint32_t first = vertices[0].mColor | (replace ? 0xFF000000u : 0);
-    std::vector<Lumo::TriVertex> converted(count);
+    std::vector<Lumo::TriVertex>& converted = mVertices;
+    converted.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const D3DTLVertex& v = vertices[i];
         uint32_t color = v.mColor | (replace ? 0xFF000000u : 0);
@@ -551,7 +552,8 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
                 mLayer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                     PixelToRGB(pixelAt(row, left + x), format);
         }
-    std::vector<Lumo::TriVertex> moved(verts, verts + count);
+    std::vector<Lumo::TriVertex>& moved = mMovedVertices;
+    moved.assign(verts, verts + count);
     for (Lumo::TriVertex& v : moved) {
         v.mX -= static_cast<float>(left);
         v.mY -= static_cast<float>(top);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DirectDraw.h"
+#include "raster/TriVertex.h"
 
 namespace Platform {
 
@@ -205,6 +206,8 @@ private:
     std::map<DirectDrawSurface*, TextureCopy> mTextures; // each key counted
     std::vector<uint32_t> mLayer;                        // additive draws go through it
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
+    std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer
+    std::vector<Lumo::TriVertex> mMovedVertices;         // the same, moved into a layer
 };
 
 // Knobs for tests, reset by ResetDirect3DFaults. They act on every device.

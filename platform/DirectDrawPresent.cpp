@@ -1,6 +1,7 @@
 // The SDL side of the DirectDraw layer: the desktop, the monitor, and the primary surface shown in a window
 // through a streaming texture.
 #include <SDL.h>
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -67,33 +68,20 @@ bool WindowStillHas(SDL_Window* window, SDL_Renderer* renderer)
     return window && SDL_GetRenderer(window) == renderer;
 }
 
-// Whether an accelerated renderer draws on a graphics card: a software OpenGL names itself in its renderer
-// string. Asked once, on a hidden window of its own, so the game's window is never recreated for the test.
+// Whether the machine has a graphics card to draw with: the kernel offers a render node for each. Without
+// one every OpenGL is a software one, and asking it costs a context (and the allocations its drivers keep).
 bool HasGraphicsCard()
 {
     static int known = -1;
     if (known >= 0)
         return known == 1;
     known = 0;
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (!probe)
-        return false;
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0) {
-            using GetString = const unsigned char* (*)(unsigned);
-            auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-            const unsigned char* name = getString ? getString(0x1F01) : nullptr; // the renderer string
-            std::string text = name ? reinterpret_cast<const char*>(name) : "";
-            bool software = text.empty() || text.find("llvmpipe") != std::string::npos ||
-                            text.find("softpipe") != std::string::npos ||
-                            text.find("swrast") != std::string::npos ||
-                            text.find("Software") != std::string::npos;
-            known = software ? 0 : 1;
-        }
-        SDL_DestroyRenderer(renderer);
+    if (DIR* folder = opendir("/dev/dri")) {
+        while (dirent* entry = readdir(folder))
+            if (std::strncmp(entry->d_name, "renderD", 7) == 0)
+                known = 1;
+        closedir(folder);
     }
-    SDL_DestroyWindow(probe);
     return known == 1;
 }
 

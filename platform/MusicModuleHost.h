@@ -12,11 +12,17 @@ struct LumoMusicHost
     // Writes the path as it exists on disk (separators and letter case resolved) into out, terminated;
     // returns its length, or 0 when it does not fit.
     size_t (*mResolvePath)(const char* path, char* out, size_t outSize);
+    // Joins the module's mix to the program's one audio output, the module's only way to be heard: mix
+    // is called from the output's thread and adds frames of interleaved stereo (full scale 32767) into
+    // acc. Returns 0 when there is no output to join.
+    int (*mJoinOutput)(const char* name, void (*mix)(void* user, float* acc, unsigned frames), void* user);
+    // Once it returns, mix is no longer called for user; never called with the module's own lock held.
+    void (*mLeaveOutput)(void* user);
 };
 
 // Module entry points beside the library's own ones.
 using LumoMusicSetHostFn = void (*)(const LumoMusicHost* host);
-// 0 keeps the module from opening an audio output at initialisation (it then renders only on request).
+// 0 keeps the module from joining the program's output at initialisation (it then renders only on request).
 using LumoMusicSetOutputEnabledFn = void (*)(int enabled);
 // Mixes the next frames of every playing channel into interleaved 16-bit stereo at 44100 Hz.
 using LumoMusicRenderFn = void (*)(short* out, unsigned frames);

@@ -36,6 +36,8 @@ public:
             mPlaying.push_back(buffer);
     }
     void Remove(SoundBuffer* buffer) { std::erase(mPlaying, buffer); }
+    // Adds the next frames of every playing buffer, output gain applied, into acc.
+    void MixInto(float* acc, uint32_t frames);
     void Mix(int16_t* out, uint32_t frames);
 };
 
@@ -63,7 +65,7 @@ int32_t SampleAt(const uint8_t* bytes, const PcmFormat& format, uint64_t frame, 
 
 } // namespace
 
-void SoundMixer::Mix(int16_t* out, uint32_t frames)
+void SoundMixer::MixInto(float* mix, uint32_t frames)
 {
     std::vector<int32_t> acc(static_cast<size_t>(frames) * 2, 0);
     std::lock_guard<std::mutex> lock(mLock);
@@ -108,10 +110,16 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames)
         }
     }
     float outputGain = static_cast<float>(gWaveOutVolume.load());
-    for (size_t i = 0; i < acc.size(); ++i) {
-        float v = static_cast<float>(acc[i]) * outputGain;
-        out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
-    }
+    for (size_t i = 0; i < acc.size(); ++i)
+        mix[i] += static_cast<float>(acc[i]) * outputGain;
+}
+
+void SoundMixer::Mix(int16_t* out, uint32_t frames)
+{
+    std::vector<float> mix(static_cast<size_t>(frames) * 2, 0.0f);
+    MixInto(mix.data(), frames);
+    for (size_t i = 0; i < mix.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768.0f, 32767.0f));
 }
 
 SoundBuffer::SoundBuffer(std::shared_ptr<SoundMixer> mixer, std::shared_ptr<Data> data, const PcmFormat& format,
@@ -228,42 +236,24 @@ bool SoundBuffer::IsLooping() const
 SoundDevice::SoundDevice() : mMixer(std::make_shared<SoundMixer>()) {}
 
 namespace {
-void SDLCALL AudioCallback(void* user, Uint8* stream, int len)
-{
-    static_cast<SoundMixer*>(user)->Mix(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
-}
+void MixEffects(void* user, float* acc, uint32_t frames) { static_cast<SoundMixer*>(user)->MixInto(acc, frames); }
 } // namespace
 
 std::unique_ptr<SoundDevice> SoundDevice::Create(bool withOutput)
 {
     std::unique_ptr<SoundDevice> device(new SoundDevice());
-    if (!withOutput)
-        return device;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return nullptr;
-    SDL_AudioSpec want{};
-    want.freq = SOUND_MIX_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = AudioCallback;
-    want.userdata = device->mMixer.get();
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+    if (withOutput) {
+        if (!JoinSoundOutput("sound", MixEffects, device->mMixer.get()))
+            return nullptr;
+        device->mJoined = true;
     }
-    device->mOutputId = id;
-    SDL_PauseAudioDevice(id, 0);
     return device;
 }
 
 SoundDevice::~SoundDevice()
 {
-    if (mOutputId != 0) {
-        SDL_CloseAudioDevice(mOutputId);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (mJoined)
+        LeaveSoundOutput(mMixer.get());
 }
 
 bool SoundDevice::SetCooperativeLevel(void*, int) { return true; }
@@ -297,18 +287,167 @@ double GetWaveOutVolume() { return gWaveOutVolume; }
 
 void SetSoundOutputMode(SoundOutputMode mode) { gOutputMode = mode; }
 
-std::unique_ptr<SoundDevice> CreateDefaultSoundDevice()
+namespace {
+
+// One gain for both channels: instant when the sum would pass the ceiling, back to 1 over about a tenth of
+// a second. Without look-ahead the first loud frame is turned down on the spot, so the output never
+// passes the ceiling.
+class Limiter
 {
-    switch (gOutputMode.load()) {
-    case SoundOutputMode::Output:
-        return SoundDevice::Create(true);
-    case SoundOutputMode::RenderOnly:
-        return SoundDevice::Create(false);
-    case SoundOutputMode::Refuse:
-        break;
+public:
+    void Apply(float* frames, uint32_t count)
+    {
+        for (uint32_t n = 0; n < count; ++n) {
+            float& left = frames[n * 2];
+            float& right = frames[n * 2 + 1];
+            float peak = std::max(std::fabs(left), std::fabs(right));
+            float allowed = peak > SOUND_OUTPUT_CEILING ? SOUND_OUTPUT_CEILING / peak : 1.0f;
+            mGain = std::min(allowed, mGain + (1.0f - mGain) * RELEASE);
+            left *= mGain;
+            right *= mGain;
+        }
     }
-    return nullptr;
+
+private:
+    static constexpr float RELEASE = 1.0f / (0.1f * SOUND_MIX_RATE);
+    float mGain = 1.0f;
+};
+
+class SoundOutput
+{
+public:
+    bool Join(const char* name, SoundSourceFn source, void* user)
+    {
+        std::lock_guard<std::mutex> device(mDeviceLock);
+        SoundOutputMode mode = gOutputMode.load();
+        if (mode == SoundOutputMode::Refuse || source == nullptr)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(mMixLock);
+            for (const Source& s : mSources) {
+                if (s.mUser == user)
+                    return false;
+            }
+        }
+        if (mode == SoundOutputMode::Output && mDevice == 0 && !OpenDevice())
+            return false;
+        std::lock_guard<std::mutex> lock(mMixLock);
+        mSources.push_back({name != nullptr ? name : "", source, user});
+        return true;
+    }
+
+    void Leave(void* user)
+    {
+        std::lock_guard<std::mutex> device(mDeviceLock);
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(mMixLock);
+            std::erase_if(mSources, [user](const Source& s) { return s.mUser == user; });
+            last = mSources.empty();
+            if (last)
+                mLimiter = Limiter(); // the next source starts a stream of its own
+        }
+        // Closed outside the mixing lock: closing waits for the callback, which takes it.
+        if (last && mDevice != 0) {
+            SDL_CloseAudioDevice(mDevice);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            mDevice = 0;
+        }
+    }
+
+    bool HasDevice()
+    {
+        std::lock_guard<std::mutex> device(mDeviceLock);
+        return mDevice != 0;
+    }
+
+    void Render(int16_t* out, uint32_t frames, std::vector<SoundShare>* shares)
+    {
+        std::lock_guard<std::mutex> lock(mMixLock);
+        mMix.assign(static_cast<size_t>(frames) * 2, 0.0f);
+        if (shares != nullptr)
+            shares->clear();
+        for (const Source& s : mSources) {
+            if (shares == nullptr) {
+                s.mMix(s.mUser, mMix.data(), frames);
+                continue;
+            }
+            SoundShare& share = shares->emplace_back();
+            share.mName = s.mName;
+            share.mFrames.assign(mMix.size(), 0.0f);
+            s.mMix(s.mUser, share.mFrames.data(), frames);
+            for (size_t i = 0; i < mMix.size(); ++i)
+                mMix[i] += share.mFrames[i];
+        }
+        mLimiter.Apply(mMix.data(), frames);
+        for (size_t i = 0; i < mMix.size(); ++i)
+            out[i] = static_cast<int16_t>(std::lround(std::clamp(mMix[i], -32768.0f, 32767.0f)));
+    }
+
+private:
+    struct Source
+    {
+        std::string mName;
+        SoundSourceFn mMix;
+        void* mUser;
+    };
+
+    static void SDLCALL Callback(void* user, Uint8* stream, int len)
+    {
+        static_cast<SoundOutput*>(user)->Render(reinterpret_cast<int16_t*>(stream),
+                                                static_cast<uint32_t>(len) / 4, nullptr);
+    }
+
+    bool OpenDevice()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        SDL_AudioSpec want{};
+        want.freq = SOUND_MIX_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = Callback;
+        want.userdata = this;
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (id == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        mDevice = id;
+        SDL_PauseAudioDevice(id, 0);
+        return true;
+    }
+
+    std::mutex mDeviceLock; // joining and leaving, and the device's opening and closing
+    std::mutex mMixLock;    // the sources and the limiter; held for each block mixed
+    std::vector<Source> mSources;
+    std::vector<float> mMix;
+    Limiter mLimiter;
+    SDL_AudioDeviceID mDevice = 0;
+};
+
+// Never destroyed: a module unloaded late at exit may still leave it.
+SoundOutput& Output()
+{
+    static SoundOutput* output = new SoundOutput();
+    return *output;
 }
+
+} // namespace
+
+bool JoinSoundOutput(const char* name, SoundSourceFn source, void* user) { return Output().Join(name, source, user); }
+
+void LeaveSoundOutput(void* user) { Output().Leave(user); }
+
+bool SoundOutputHasDevice() { return Output().HasDevice(); }
+
+void RenderSoundOutput(int16_t* out, uint32_t frames, std::vector<SoundShare>& shares)
+{
+    Output().Render(out, frames, &shares);
+}
+
+std::unique_ptr<SoundDevice> CreateDefaultSoundDevice() { return SoundDevice::Create(true); }
 
 namespace {
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -89,8 +91,8 @@ private:
 void SetWaveOutVolume(double gain);
 double GetWaveOutVolume();
 
-// How CreateDefaultSoundDevice opens devices: with the audio output, render-only (tests render by hand), or
-// refusing (a machine without sound).
+// How the program's audio output plays: through one SDL audio device, render-only (no device; tests take the
+// mix with RenderSoundOutput), or refusing (a machine without sound: nothing can join it).
 enum class SoundOutputMode
 {
     Output,
@@ -99,12 +101,38 @@ enum class SoundOutputMode
 };
 void SetSoundOutputMode(SoundOutputMode mode);
 
+// The program's one audio output. The effects' mixer and each music module join it as sources; their
+// frames are summed into one 44100 Hz stereo stream, kept inside full scale by a limiter, and played
+// through one SDL audio device opened while any source is joined. So the player hears one stream, which
+// a recording (SDL's disk driver, a sound server's monitor) takes whole.
+// A source adds frames of interleaved stereo into acc, full scale being 32767.
+using SoundSourceFn = void (*)(void* user, float* acc, uint32_t frames);
+// False when the mode refuses or the device cannot be opened; a user joins at most once.
+bool JoinSoundOutput(const char* name, SoundSourceFn source, void* user);
+// Once it returns, the source is no longer called; the device closes with its last source.
+void LeaveSoundOutput(void* user);
+bool SoundOutputHasDevice();
+
+// Ceiling of the output's limiter: the sum never leaves full scale, and a sum that would is turned down
+// whole (both channels by one gain, so pans stay), never clipped or wrapped.
+constexpr float SOUND_OUTPUT_CEILING = 32112.0f; // 0.98 of full scale
+
+// Render-only mode: mixes the next frames of every source as the device would play them, and hands back
+// each source's own frames (before summing and limiting) by the name it joined with, so that a test can
+// tell the effects from the music in what the player hears.
+struct SoundShare
+{
+    std::string mName;
+    std::vector<float> mFrames;
+};
+void RenderSoundOutput(int16_t* out, uint32_t frames, std::vector<SoundShare>& shares);
+
 // The sound card: creates buffers and mixes every playing one into one 44100 Hz stereo stream.
 class SoundDevice
 {
 public:
-    // withOutput opens the audio output (SDL); without it the device only renders on request (tests).
-    // Returns null when the output cannot be opened.
+    // withOutput joins the program's audio output; without it the device only renders on request (tests).
+    // Returns null when the output cannot be joined.
     static std::unique_ptr<SoundDevice> Create(bool withOutput);
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
@@ -120,16 +148,17 @@ public:
     // Mixes the next frames of every playing buffer into interleaved 16-bit stereo.
     void Render(int16_t* out, uint32_t frames);
 
-    bool HasOutput() const { return mOutputId != 0; }
+    // Joined to an output that plays through a device.
+    bool HasOutput() const { return mJoined && SoundOutputHasDevice(); }
 
 private:
     SoundDevice();
-    friend std::unique_ptr<SoundDevice> CreateDefaultSoundDevice();
     std::shared_ptr<SoundMixer> mMixer;
-    uint32_t mOutputId = 0;
+    bool mJoined = false;
 };
 
-// The default output device as the current mode opens it; null when there is none.
+// A device joined to the program's output in the current mode; null when the mode refuses or the output
+// cannot be opened.
 std::unique_ptr<SoundDevice> CreateDefaultSoundDevice();
 
 // The "dsound.dll" pseudo-module exports "DirectSoundCreate" of this type: a new default device in *device,

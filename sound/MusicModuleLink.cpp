@@ -28,7 +28,17 @@ size_t HostResolvePath(const char* path, char* out, size_t outSize)
     return resolved.size();
 }
 
-const LumoMusicHost gHost{HostOutputGain, HostResolvePath};
+int HostJoinOutput(const char* name, void (*mix)(void* user, float* acc, unsigned frames), void* user)
+{
+    return Platform::JoinSoundOutput(name, mix, user) ? 1 : 0;
+}
+
+void HostLeaveOutput(void* user)
+{
+    Platform::LeaveSoundOutput(user);
+}
+
+const LumoMusicHost gHost{HostOutputGain, HostResolvePath, HostJoinOutput, HostLeaveOutput};
 
 } // namespace
 

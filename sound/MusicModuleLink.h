@@ -7,7 +7,8 @@ class Module;
 
 namespace Lumo {
 
-// Hands a music module what the program offers it: the process's output gain and path resolution.
+// Hands a music module what the program offers it: the process's output gain, path resolution, and the
+// program's one audio output, which the module's mix joins in place of an output of its own.
 // A module without the entry point is left alone.
 void ConnectMusicModule(Platform::Module* module);
 

@@ -248,10 +248,12 @@ void PlayerInfo::SyncRosterEntry(DataSync& sync)
     sync.SyncLong(mNumber);
 }
 
-std::string PlayerInfo::GetFilePath() const
+std::string PlayerInfo::GetFilePath() const { return GetFilePath(mNumber); }
+
+std::string PlayerInfo::GetFilePath(int number)
 {
     // Named by the number alone, so no profile name ever reaches a path.
-    return GetAppDataFolder() + FormatString("userdata/user%d.dat", mNumber);
+    return GetAppDataFolder() + FormatString("userdata/user%d.dat", number);
 }
 
 bool PlayerInfo::Load()

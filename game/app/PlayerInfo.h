@@ -51,6 +51,7 @@ public:
     void SaveIfDirty();
 
     std::string GetFilePath() const;
+    static std::string GetFilePath(int number);
     std::string GetSaveGamePath(int gameKind) const;
     void DeleteSaveGame(int gameKind);
     void DeleteAllSaveGames();

@@ -144,10 +144,12 @@ PlayerInfo* ProfileMgr::CreateProfile(const std::string& name)
 {
     if (!IsValidName(name) || mProfiles.count(name) != 0)
         return nullptr;
-    // A roster file may carry any numbers; the new profile must not share its files with another.
+    // A roster file may carry any numbers; the new profile must not share its files with another, nor
+    // write over the file of a profile whose roster entry was lost with a damaged roster.
     auto numberTaken = [this](int number) {
         return std::any_of(mProfiles.begin(), mProfiles.end(),
-                           [number](const auto& entry) { return entry.second->mNumber == number; });
+                           [number](const auto& entry) { return entry.second->mNumber == number; }) ||
+               GameFiles::Exists(PlayerInfo::GetFilePath(number));
     };
     int number = mNextNumber;
     if (numberTaken(number)) {

@@ -34,8 +34,10 @@ void VexilorbApp::UpdateFrames()
     mMusic->UpdateSongVariant();
     if(!mUnloadableLevel.empty())
         ReturnFromUnloadableLevel(std::exchange(mUnloadableLevel, std::string()));
-    if(const std::vector<std::string> kept = GameFiles::TakeSetAside(); !kept.empty())
-        TellOfFilesSetAside(kept);
+    // Once loading is done, so the notice wears the game's own dialog images.
+    if(mLoadingHandled)
+        if(const std::vector<std::string> kept = GameFiles::TakeSetAside(); !kept.empty())
+            TellOfFilesSetAside(kept);
 }
 
 void VexilorbApp::TellOfFilesSetAside(const std::vector<std::string>& paths)
@@ -54,7 +56,7 @@ void VexilorbApp::TellOfFilesSetAside(const std::vector<std::string>& paths)
     ShowDialog(SET_ASIDE_DIALOG, "File Error",
                what + " could not be read, so the game goes on without " + (scores ? "them" : "it") +
                    ". Nothing was thrown away: the damaged " + (paths.size() > 1 ? "files were" : "file was") +
-                   " kept aside as" + list,
+                   " kept aside as:\n" + list,
                "Ok", 3);
 }
 

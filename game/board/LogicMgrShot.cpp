@@ -745,14 +745,17 @@ void LogicMgr::StateShotEnd()
     const int h = stylePoints != nullptr ? 130 : 100;
     if (FloatingText* value = mBoard.Texts().FindText(mValueTextId)) {
         const int delay = value->mAge < 0 ? -value->mAge : 0;
+        // Ages count from the text's start: a text shown since the shot ended (the clearing of its pegs
+        // takes a while) holds, flies and ends counted from now, not from ticks it has already passed.
+        const int from = std::max(value->mAge, 0);
         value->AddPathPause(h + delay);
         value->AddPathPoint(Cur() == 0 ? 170 : 530, -60, 10);
-        value->AddScaleKey(h + delay, 1.0f);
-        value->AddScaleKey(h + delay + 10, 0.5f);
-        value->mEndTick = h + delay + 10;
+        value->AddScaleKey(from + h + delay, 1.0f);
+        value->AddScaleKey(from + h + delay + 10, 0.5f);
+        value->mEndTick = from + h + delay + 10;
         mBoard.Hud().SetCountUpDelay(h + delay + 10);
         if (FloatingText* pegText = mBoard.Texts().FindText(mPegTextId))
-            pegText->mEndTick = h + delay;
+            pegText->mEndTick = std::max(pegText->mAge, 0) + h + delay;
     }
     // Booked even without a value text: left as it was made, the text would wait hidden and then
     // stand on the board for minutes.

@@ -34,6 +34,10 @@ ReplayDialog::ReplayDialog(BoardScreenHost& board)
          {mReplayButton.get(), mNextButton.get(), mPrevButton.get(), mSaveButton.get(), mDoneButton.get()})
         AddWidget(button);
     mFastClose = false;
+    // The column stands over the board's frame at the window's right edge, outside the board widget's own
+    // rectangle (the field): the board redraws its frame every update without that marking the column, so
+    // the column marks itself every update, or the frame covers it.
+    mRedrawAlways = true;
     SetMode(false, false, true);
 }
 

@@ -139,6 +139,12 @@ TEST_F(FrameDrawTest, EmulatedVerticalSyncInAWindowWaitsOutTheRefreshPeriod)
 TEST_F(FrameDrawTest, TheDesktopsIdleTimeStopsUpdatesAndFramesUntilInputArrives)
 {
     Platform::SetScreenSaverForTest(60, false);
+    // The layer keeps the time of the last input it saw, which may be on an earlier test's clock: a key
+    // pressed now makes it this test's.
+    AppTest::PushKey(mApp.mMainWindow, true, SDLK_b, KMOD_NONE);
+    AppTest::PushKey(mApp.mMainWindow, false, SDLK_b, KMOD_NONE);
+    mApp.Pump();
+    ASSERT_EQ(Platform::GetLastInputTick(), mClock.Now());
     mApp.mLastInputTime = mClock.Now();
     mApp.ClearUpdateBacklog();
     auto runFor = [&](uint32_t ms) {

@@ -71,6 +71,14 @@ public:
             Send(WM_CHAR, static_cast<unsigned char>(c));
         Pump();
     }
+    // Steps of the main loop as it runs them.
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            bool updated = false;
+            UpdateAppStep(&updated);
+        }
+    }
     KeyLog mLog;
 };
 
@@ -81,14 +89,19 @@ protected:
 
     // A recording of key presses at these updates, 60 updates long. The recording must not end before a
     // jump target, or its end would stop the jump at once.
-    void Record(const std::vector<std::pair<int, int>>& keysAt)
+    void Record(const std::vector<std::pair<int, int>>& keysAt, int loadingDoneAt = 0)
     {
         PlaybackApp app;
         app.mDemoFileName = mPath;
         app.mRecording = true;
         app.RecordDemoScreenMode(true, 60);
-        app.RecordDemoLoadingDone();
+        bool loadingDone = false;
         for (auto [update, key] : keysAt) {
+            if (!loadingDone && update > loadingDoneAt) {
+                app.mUpdateCount = loadingDoneAt;
+                app.RecordDemoLoadingDone();
+                loadingDone = true;
+            }
             app.mUpdateCount = update;
             app.RecordDemoKeyDown(key);
         }
@@ -120,6 +133,31 @@ TEST_F(PlaybackControlsTest, FastForwardStopsForEveryRecordedEventOnItsWay)
     EXPECT_EQ(player.mLog.mLog, expected);
 }
 
+TEST_F(PlaybackControlsTest, APlaybackWaitingForItsOwnLoadingStillTakesTheWindowsMessages)
+{
+    // The recorded run had finished loading at update 3; this one's loading is still going on.
+    Record({{5, 'A'}}, 3);
+    TestClock clock(1000);
+    PlaybackApp player;
+    player.Start();
+    ASSERT_TRUE(player.Play(mPath));
+    player.mLoadingHandled = false;
+    player.mLoadingFinished = false;
+    for (int step = 0; step < 200; ++step) {
+        clock.Advance(5);
+        bool updated = false;
+        player.UpdateAppStep(&updated);
+    }
+    EXPECT_EQ(player.mUpdateCount, 3) << "held where the recording's loading ended";
+    player.Send(WM_CLOSE, 0);
+    for (int step = 0; step < 200 && !player.mShutdown; ++step) {
+        clock.Advance(5);
+        bool updated = false;
+        player.UpdateAppStep(&updated);
+    }
+    EXPECT_TRUE(player.mShutdown) << "the close was handled while the playback waited";
+}
+
 TEST_F(PlaybackControlsTest, TheJumpDialogTakesThePlayersTypingAndNothingElseDoes)
 {
     Record({{59, 'Z'}});
@@ -128,13 +166,18 @@ TEST_F(PlaybackControlsTest, TheJumpDialogTakesThePlayersTypingAndNothingElseDoe
     ASSERT_TRUE(player.Play(mPath));
     player.mRecordedTotalUpdates = 60000; // ten minutes at 10 ms
 
+    const int presents = player.mFake->mPresents;
     player.Type("j");
     auto* dialog = dynamic_cast<DemoJumpToTimeDialog*>(player.GetDialog(DemoJumpToTimeDialog::DIALOG_ID));
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(player.mPaused);
+    EXPECT_GT(player.mFake->mPresents, presents) << "the held playback still shows its dialog";
+    EXPECT_FALSE(dialog->mDirty);
     EXPECT_EQ(dialog->mEdit->mText, "") << "the key that opened it is not typed into it";
-    // '0' and '9' are playback keys; here they are the time.
-    player.Type("1:30");
+    // '0' and '9' are playback keys; here they are the time. The held playback's own loop takes them.
+    for (char c : std::string("1:30"))
+        player.Send(WM_CHAR, static_cast<unsigned char>(c));
+    player.Run(20);
     EXPECT_EQ(dialog->mEdit->mText, "1:30");
     EXPECT_EQ(player.mPlayTarget, 0);
     EXPECT_TRUE(player.mLog.mLog.empty()) << "the playback's widgets get none of it";

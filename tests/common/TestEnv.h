@@ -3,7 +3,8 @@
 
 namespace LumoTest {
 
-// Per-process scratch folder; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point inside it.
+// Per-process scratch folder; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR point inside it, and the
+// tests start in its "work" folder.
 const std::string& ScratchDir();
 
 // A file's bytes; empty when it cannot be read.

@@ -45,9 +45,17 @@ extern "C" __attribute__((noinline)) void CrashByFloatTrap()
     (void)result;
 }
 
-extern "C" __attribute__((noinline)) void CrashByUncaughtException()
+extern "C" __attribute__((noinline)) void ThrowForNobody()
 {
     throw std::runtime_error("nobody catches this");
+}
+
+// On a thread of its own, which no handler encloses: the program ends with the thrower still on the stack,
+// as it does when the game throws. Thrown through the noexcept wrapper below, clang would unwind to the
+// wrapper first.
+extern "C" __attribute__((noinline)) void CrashByUncaughtException()
+{
+    std::thread(ThrowForNobody).join();
 }
 
 volatile bool gKeepRecursing = true;
@@ -196,7 +204,7 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         {"floating-point trap", CrashByFloatTrap, SIGFPE,
          "Exception: Divide by Zero (code 0xc000008e) at address ", "CrashByFloatTrap"},
         {"uncaught exception", CrashByUncaughtException, SIGABRT,
-         "Unknown exception: (code 0xe06d7363) at address ", "CrashByUncaughtException"},
+         "Unknown exception: (code 0xe06d7363) at address ", "ThrowForNobody"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -202,3 +202,118 @@ TEST(SoundDevice, DirectSoundPseudoModuleCreatesDevices)
 }
 
 } // namespace
+
+namespace {
+
+// The program's one output, rendered by hand.
+class SoundOutputTest : public testing::Test
+{
+protected:
+    void SetUp() override { Platform::SetSoundOutputMode(Platform::SoundOutputMode::RenderOnly); }
+    void TearDown() override { Platform::SetSoundOutputMode(Platform::SoundOutputMode::Output); }
+
+    std::vector<int16_t> RenderOutput(uint32_t frames, std::vector<Platform::SoundShare>* shares = nullptr)
+    {
+        std::vector<int16_t> out(frames * 2);
+        std::vector<Platform::SoundShare> taken;
+        Platform::RenderSoundOutput(out.data(), frames, shares ? *shares : taken);
+        return out;
+    }
+};
+
+// A stand-in for a music module: a constant level on both channels while joined.
+void ConstantSource(void* user, float* acc, uint32_t frames)
+{
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        acc[i] += *static_cast<float*>(user);
+}
+
+TEST_F(SoundOutputTest, EverySourceIsSummedIntoOneStreamAndEachShareKeepsItsName)
+{
+    auto effects = Platform::CreateDefaultSoundDevice();
+    ASSERT_NE(effects, nullptr);
+    auto shot = MakeConstant(*effects, 10000, 1000);
+    shot->SetPan(2000); // the left 20 dB down
+    shot->Play(false);
+    float music = 3000.0f;
+    ASSERT_TRUE(Platform::JoinSoundOutput("music", ConstantSource, &music));
+    EXPECT_FALSE(Platform::JoinSoundOutput("music", ConstantSource, &music)) << "a source joins once";
+
+    std::vector<Platform::SoundShare> shares;
+    auto out = RenderOutput(4, &shares);
+    EXPECT_NEAR(out[2], 1000 + 3000, 2);
+    EXPECT_NEAR(out[3], 10000 + 3000, 2);
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_EQ(shares[0].mName, "sound");
+    EXPECT_NEAR(shares[0].mFrames[3], 10000.0f, 2.0f);
+    EXPECT_EQ(shares[1].mName, "music");
+    EXPECT_EQ(shares[1].mFrames[3], 3000.0f);
+
+    shot.reset();
+    effects.reset(); // a device leaves the output with its end
+    out = RenderOutput(2, &shares);
+    EXPECT_EQ(out[1], 3000);
+    ASSERT_EQ(shares.size(), 1u);
+    Platform::LeaveSoundOutput(&music);
+    EXPECT_EQ(RenderOutput(2)[1], 0);
+
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Refuse);
+    EXPECT_FALSE(Platform::JoinSoundOutput("music", ConstantSource, &music)) << "a machine without sound";
+}
+
+// Every loaded sound at full volume, all at once, with pans across the field: what plays stays under
+// the ceiling, follows the sum's sign (nothing wraps), turns both channels down by one gain (pans stay)
+// and comes back to the plain sum once the pile has passed. A sum under the ceiling passes untouched.
+TEST_F(SoundOutputTest, APileOfLoudSoundsIsLimitedWithoutClippingOrWrapping)
+{
+    auto device = Platform::CreateDefaultSoundDevice();
+    ASSERT_NE(device, nullptr);
+    constexpr uint32_t FRAMES = 4410;
+    std::vector<std::unique_ptr<Platform::SoundBuffer>> pile;
+    for (int n = 0; n < 32; ++n) {
+        auto b = device->CreateBuffer(PcmFormat{1, 44100, 16}, FRAMES * 2);
+        auto* p = reinterpret_cast<int16_t*>(b->Lock());
+        for (uint32_t i = 0; i < FRAMES; ++i)
+            p[i] = static_cast<int16_t>(30000.0 * std::sin(i * (0.02 + n * 0.001)));
+        b->SetPan(-3000 + n * 200);
+        b->Play(false);
+        pile.push_back(std::move(b));
+    }
+    std::vector<Platform::SoundShare> shares;
+    auto out = RenderOutput(FRAMES, &shares);
+    ASSERT_EQ(shares.size(), 1u);
+    const std::vector<float>& sum = shares[0].mFrames;
+    float sumPeak = 0.0f;
+    for (uint32_t i = 0; i < FRAMES * 2; ++i) {
+        sumPeak = std::max(sumPeak, std::fabs(sum[i]));
+        ASSERT_LE(std::abs(out[i]), int(Platform::SOUND_OUTPUT_CEILING)) << i;
+        ASSERT_GE(out[i] * sum[i], 0.0f) << "the output follows the sum's sign at " << i;
+    }
+    ASSERT_GT(sumPeak, 10 * 32767.0f) << "the pile sums far past full scale";
+    for (uint32_t n = 0; n < FRAMES; ++n) {
+        if (std::fabs(sum[n * 2]) < 1000 || std::fabs(sum[n * 2 + 1]) < 1000)
+            continue; // too quiet to read a gain off
+        EXPECT_NEAR(out[n * 2] / sum[n * 2], out[n * 2 + 1] / sum[n * 2 + 1], 0.002) << "one gain at " << n;
+    }
+
+    // A second after the pile, a quiet sound plays at its own level again.
+    RenderOutput(44100);
+    auto quiet = MakeConstant(*device, 12000, 8000);
+    quiet->Play(false);
+    out = RenderOutput(100);
+    EXPECT_NEAR(out[198], 12000, 2);
+}
+
+TEST_F(SoundOutputTest, ASumUnderTheCeilingPlaysExactlyAsSummed)
+{
+    auto device = Platform::CreateDefaultSoundDevice();
+    auto a = MakeConstant(*device, 16000, 100);
+    auto b = MakeConstant(*device, 16000, 100);
+    a->Play(false);
+    b->Play(false);
+    auto out = RenderOutput(10);
+    EXPECT_EQ(out[0], 32000);
+    EXPECT_EQ(out[19], 32000);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The BASS module through its own entry points, rendered offline.
 #include "MusicTestSupport.h"
 #include "common/TestEnv.h"
+#include "platform/SoundDevice.h"
 #include "sound/BassInstance.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST_F(BassModuleTest, VolumesGlobalVolumesAmplifyAndOutputGainSilence)
     int full = mOffline.Peak(4410);
     ASSERT_GT(full, 1000);
 
-    const LumoMusicHost host{TestGain, nullptr};
+    const LumoMusicHost host{TestGain, nullptr, nullptr, nullptr};
     auto setHost = mOffline.Entry<LumoMusicSetHostFn>(LUMO_MUSIC_SET_HOST);
     setHost(&host);
     gTestGain = 0.0;
@@ -260,13 +261,17 @@ TEST_F(BassModuleTest, VolumesGlobalVolumesAmplifyAndOutputGainSilence)
 
 namespace {
 
-// With its audio output the module opens a device of its own (SDL's dummy driver in tests).
-TEST(BassModuleOutputTest, InitOpensAnOutputAndFreeClosesIt)
+// With its audio output the module's mix joins the program's one output, beside the effects, and leaves
+// it when freed; where the program has no output to join, there is no sound to initialise.
+TEST(BassModuleOutputTest, InitJoinsTheProgramsOutputAndFreeLeavesIt)
 {
     MusicTest::OfflineModule offline("bass.dll");
     ASSERT_TRUE(offline.IsReady()) << "bass module not built";
     auto enable = offline.Entry<LumoMusicSetOutputEnabledFn>(LUMO_MUSIC_SET_OUTPUT_ENABLED);
     enable(1);
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::RenderOnly);
+    std::vector<int16_t> out(4410 * 2);
+    std::vector<Platform::SoundShare> shares;
     {
         BassInstance bass("bass.dll");
         EXPECT_TRUE(bass.BASS_Init(1, 44100, 0, nullptr, nullptr));
@@ -275,9 +280,25 @@ TEST(BassModuleOutputTest, InitOpensAnOutputAndFreeClosesIt)
         std::vector<uint8_t> mod = MusicTest::MakeMod(1);
         uint32_t handle = bass.BASS_MusicLoad(1, mod.data(), 0, static_cast<uint32_t>(mod.size()), 4, 0);
         EXPECT_TRUE(bass.BASS_ChannelPlay(handle, 0));
+
+        Platform::RenderSoundOutput(out.data(), 4410, shares);
+        ASSERT_EQ(shares.size(), 1u);
+        EXPECT_EQ(shares[0].mName, "bass");
+        EXPECT_GT(*std::max_element(out.begin(), out.end()), 1000)
+            << "the song plays in the program's output";
+
         EXPECT_TRUE(bass.BASS_Free());
+        Platform::RenderSoundOutput(out.data(), 4410, shares);
+        EXPECT_TRUE(shares.empty());
         EXPECT_EQ(bass.BASS_MusicLoad(1, mod.data(), 0, static_cast<uint32_t>(mod.size()), 4, 0), 0u);
+
+        Platform::SetSoundOutputMode(Platform::SoundOutputMode::Refuse);
+        EXPECT_FALSE(bass.BASS_Init(1, 44100, 0, nullptr, nullptr));
+        EXPECT_EQ(bass.BASS_ErrorGetCode(), 3);
+        EXPECT_TRUE(bass.BASS_Init(0, 44100, 0, nullptr, nullptr)) << "device 0, no sound, needs no output";
+        bass.BASS_Free();
     }
+    Platform::SetSoundOutputMode(Platform::SoundOutputMode::Output);
     enable(0);
 }
 

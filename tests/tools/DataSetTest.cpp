@@ -33,6 +33,7 @@
 #include "tools/datagen/Definitions.h"
 #include "tools/datagen/Levels.h"
 #include "game/physics/LevelFile.h"
+#include "game/physics/Mover.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/XmWriter.h"
@@ -211,6 +212,41 @@ TEST_F(DataSetLintTest, ShapesThePartsComputeWith)
     EXPECT_EQ(dynamic_cast<ImageFont*>(manager.GetFontThrow("FONT_PLAIN")), nullptr);
 }
 
+// Every image holds each rectangle the game draws from it, not only the size of its own row: the window
+// frame's parts cut from fixed places of one picture, the stage bar cut to the widths of its first four
+// levels, the plate the bar lies in 8 pixels from its corner, and the peg sheet's eight cells.
+TEST_F(DataSetLintTest, EveryImageHoldsTheRectanglesTheGameDrawsFromIt)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    for (const char* group : {"Interface", "Game", "Dialog"})
+        ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
+    auto image = [&](const char* id) { return manager.GetImageThrow(id).GetImage(); };
+    MemoryImage* bar = image("IMAGE_DLG_MASTERSTAGEPROGBAR");
+    const int barWidth = bar->mWidth / bar->mNumCols, barHeight = bar->mHeight / bar->mNumRows;
+    const struct
+    {
+        const char* id;
+        int x, y, w, h;
+        bool cell; // within the image's first cell rather than the whole image
+    } rects[] = {
+        {"IMAGE_INT_BACKSHADOW", 0, 0, 30, 26, false},   {"IMAGE_INT_BACKSHADOW", 30, 0, 205, 25, false},
+        {"IMAGE_INT_BACKSHADOW", 235, 0, 173, 108, false}, {"IMAGE_INT_BACKSHADOW", 408, 0, 207, 25, false},
+        {"IMAGE_INT_BACKSHADOW", 615, 0, 1, 26, false},  {"IMAGE_DLG_MASTERSTAGEPROGBAR", 0, 0, 148, 1, true},
+        {"IMAGE_DLG_STAGEPROGRESS", 8, 8, barWidth, barHeight, false}, {"IMAGE_BALLPEG", 0, 140, 20, 20, false},
+    };
+    for (const auto& r : rects) {
+        SCOPED_TRACE(r.id);
+        MemoryImage* holder = image(r.id);
+        const int w = r.cell ? holder->mWidth / holder->mNumCols : holder->mWidth;
+        const int h = r.cell ? holder->mHeight / holder->mNumRows : holder->mHeight;
+        EXPECT_GE(w, r.x + r.w) << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+        EXPECT_GE(h, r.y + r.h) << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+    }
+    // The fifth level's bar is the whole cell, a segment more than the fourth's.
+    EXPECT_GT(barWidth, 148 + 30);
+}
+
 TEST_F(DataSetLintTest, TheMenusWelcomeSetsItsTwoLinesApartInsideTheBubble)
 {
     ResourceManager& manager = *mApp.mResourceManager;
@@ -344,13 +380,30 @@ TEST(DataSetBuildTest, DefinitionsReadBackAndMeetTheEditionsRules)
                                       return files.count(path) != 0;
                                   }),
               std::vector<std::string>{});
+    size_t levelFiles = 0;
     for (const auto& [path, bytes] : files) {
+        // Beside the levels lie their pictures and the base level's bucket.
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".dat") != 0)
+            continue;
+        ++levelFiles;
         std::vector<RefPtr<PhysObj>> objects;
         std::string error;
         ASSERT_TRUE(LevelFile::Read(bytes.data(), bytes.size(), objects, &error)) << path << ": " << error;
         EXPECT_GE(objects.size(), path == "levels/_base.dat" ? 2u : 40u) << path;
+        if (path != "levels/_base.dat")
+            continue;
+        // The free-ball bucket: a hole that swings along the bottom of the field, with its picture.
+        const auto bucket = std::find_if(objects.begin(), objects.end(), [](const RefPtr<PhysObj>& o) {
+            return o->mId == "freeball" && o->GetShapeKind() == SHAPE_HOLE;
+        });
+        ASSERT_NE(bucket, objects.end());
+        ASSERT_NE((*bucket)->GetMover(), nullptr);
+        EXPECT_GT((*bucket)->GetMover()->mRadius, 0);
+        EXPECT_GT((*bucket)->GetY(), 480.0f);
+        EXPECT_LT((*bucket)->GetY(), 546.0f) << "above the window's bottom frame";
+        EXPECT_EQ(files.count(PhysObj::ResolveImagePath((*bucket)->mImage) + ".png"), 1u) << (*bucket)->mImage;
     }
-    EXPECT_EQ(files.size(), levels.size() + 1) << "the adventure's levels and the base level";
+    EXPECT_EQ(levelFiles, levels.size() + 1) << "the adventure's levels and the base level";
     EXPECT_EQ(DataSetRules::Check(stages, trophies, [](const std::string&) { return false; }).size(),
               levels.size());
 }

@@ -1,8 +1,10 @@
 #include "tools/datagen/Levels.h"
 #include "tools/datagen/Definitions.h"
 #include "game/physics/Ball.h"
+#include "game/physics/Hole.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/Line.h"
+#include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"
 #include "tools/datagen/PaintShapes.h"
 #include "tools/datagen/Painters.h"
@@ -127,6 +129,42 @@ Canvas LevelThumbnail(const Canvas& backdrop, const std::vector<Spot>& pegs)
     return thumb;
 }
 
+// The free-ball bucket swings along the bottom of the field, above the window's bottom frame (field y 546):
+// its opening at about y 512, the ball caught once its centre is inside the hole below it.
+constexpr float BUCKET_Y = 528.0f;
+constexpr int BUCKET_WIDTH = 80, BUCKET_HEIGHT = 16;
+constexpr int BUCKET_IMAGE_WIDTH = 100, BUCKET_IMAGE_HEIGHT = 40;
+// Side to side, as far as the rules' widest swing (260) from the middle, once every nine seconds.
+constexpr int BUCKET_SWING = 260, BUCKET_PERIOD = 900;
+const char* const BUCKET_IMAGE = "freeball";
+
+RefPtr<PhysObj> FreeBallBucket()
+{
+    RefPtr<Hole> bucket(new Hole());
+    bucket->SetPosition(FIELD_WIDTH / 2, BUCKET_Y);
+    bucket->SetSize(BUCKET_WIDTH, BUCKET_HEIGHT);
+    bucket->mId = "freeball";
+    bucket->mImage = BUCKET_IMAGE;
+    RefPtr<Mover> swing(new Mover());
+    swing->mType = 2;
+    swing->mRadius = BUCKET_SWING;
+    swing->mTime = BUCKET_PERIOD;
+    swing->MoveOriginTo(bucket->GetX(), bucket->GetY());
+    swing->mCurrent = swing->mOrigin;
+    bucket->SetMover(swing.Get());
+    return RefPtr<PhysObj>(bucket.Get());
+}
+
+Canvas BucketImage()
+{
+    Row row;
+    row.mName = BUCKET_IMAGE;
+    row.mPainter = Painter::Bucket;
+    row.mColour = 0xC08A30;
+    row.mText = "";
+    return PaintImage(row, BUCKET_IMAGE_WIDTH, BUCKET_IMAGE_HEIGHT);
+}
+
 std::vector<uint8_t> BaseLevel()
 {
     std::vector<RefPtr<PhysObj>> objects;
@@ -136,6 +174,7 @@ std::vector<uint8_t> BaseLevel()
         wall->mId = "wall";
         objects.push_back(RefPtr<PhysObj>(wall.Get()));
     }
+    objects.push_back(FreeBallBucket());
     return LevelFile::Write(objects);
 }
 
@@ -145,6 +184,9 @@ std::map<std::string, std::vector<uint8_t>> BuildLevelFiles()
 {
     std::map<std::string, std::vector<uint8_t>> files;
     files["levels/_base.dat"] = BaseLevel();
+    const Canvas bucket = BucketImage();
+    files[std::string("images/levels/") + BUCKET_IMAGE + ".png"] =
+        EncodePng(bucket.ToArgb(), bucket.Width(), bucket.Height());
     // The adventure's levels in their order, each with a layout of its own (the last one again if the
     // adventure grows).
     const std::vector<std::string>& names = AdventureLevels();

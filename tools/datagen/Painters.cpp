@@ -85,6 +85,20 @@ void Frame(Cell& c)
         // (400, 70) of the screen, so the head shows through a round opening in its lower middle.
         CutRimmedWindow(cv, Box{b.Cx() - 38, b.y1 - 40, b.Cx() + 38, b.y1 + 36}, 38, 1.5f);
     }
+    if (c.Is("fever")) {
+        // The fever meter's tube, whose segments the display stacks at x 737 from y 509 up to y 173: a dark
+        // glass trough run through the right frame piece (at (722, 147)) into the corner below it (at
+        // (707, 499)), in window coordinates less the piece's place.
+        const bool corner = b.H() < 200;
+        const float ox = corner ? 707 : 722, oy = corner ? 499 : 147;
+        const Box tube{735 - ox, 171 - oy, 765 - ox, 525 - oy};
+        cv.Fill([=](float x, float y) { return SdRoundRect(x, y, tube.x0, tube.y0, tube.x1, tube.y1, 10); },
+                [=](float x, float, float d) {
+                    float t = (x - tube.x0) / tube.W();
+                    Rgba glass = Mix(Scale(DARK, 1.5f), Scale(DARK, 0.6f), std::fabs(t - 0.35f) * 2);
+                    return d > -2.5f ? GOLD : glass;
+                });
+    }
 }
 
 // A rounded button face in a gold rim; brightness k, shifted down by shift pixels.
@@ -246,7 +260,7 @@ void Button(Cell& c)
     // The promotion's download buttons stand with their bottom 15 pixels below the window's: their face
     // is the upper part of the picture, the rest clear (the buttons take the mouse only where opaque).
     if (std::strstr(c.mRow.mName, "_DEMO_BTN") != nullptr) {
-        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 20}.Inset(3), c.mColour, c.mText, 1.0f, 0);
+        ButtonFace(c.mCanvas, Box{c.mBox.x0, c.mBox.y0, c.mBox.x1, c.mBox.y1 - 26}.Inset(3), c.mColour, c.mText, 1.0f, 0);
         return;
     }
     float k = state == 1 ? 1.3f : (state == 2 ? 0.8f : 1.0f);
@@ -766,8 +780,14 @@ void Eyes(Cell& c)
     }
 }
 
+void HelpIcon(Cell& c);
+
 void Icon(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_HELP_ICONS") == 0) {
+        HelpIcon(c);
+        return;
+    }
     Box b = c.mBox.Inset(1);
     Rgba col = c.mColour;
     if (c.mRow.mRows * c.mRow.mCols > 2)
@@ -1028,6 +1048,27 @@ void Badge(Cell& c)
     DrawStar(c.mCanvas, b.Cx(), b.Cy(), r, r * 0.78f, 12, Scale(c.mColour, 0.8f), false);
     DrawSphere(c.mCanvas, b.Cx(), b.Cy(), r * 0.66f, c.mColour);
     DrawStar(c.mCanvas, b.Cx(), b.Cy(), r * 0.4f, r * 0.17f, 5, White(), false);
+}
+
+// The five levels of a stage as the segments of a bar. The end-of-level page cuts the lit bar at the
+// segments' ends (38, 74, 111 and 148 pixels; all of it for the fifth) over the plate, whose empty slots
+// lie 8 pixels in from its corner, where the page puts the bar.
+void StageBar(Cell& c)
+{
+    static const float ENDS[] = {0, 38, 74, 111, 148, 185};
+    const bool plate = c.Is("plate");
+    const float inset = plate ? 8.0f : 0.0f;
+    const Box bar{c.mBox.x0 + inset, c.mBox.y0 + inset, c.mBox.x0 + inset + ENDS[5], c.mBox.y1 - inset};
+    if (plate)
+        DrawPanel(c.mCanvas, c.mBox, 8, Scale(c.mColour, 0.35f), true, false);
+    for (int i = 0; i < 5; ++i) {
+        const Box slot{bar.x0 + ENDS[i] + 1, bar.y0 + 1, bar.x0 + ENDS[i + 1] - 1, bar.y1 - 1};
+        if (plate)
+            c.mCanvas.FillColour(
+                [=](float x, float y) { return SdRoundRect(x, y, slot.x0, slot.y0, slot.x1, slot.y1, 4); }, DARK);
+        else
+            DrawGloss(c.mCanvas, slot, 5, Scale(c.mColour, 0.8f + 0.1f * float(i)));
+    }
 }
 
 void Ribbon(Cell& c)
@@ -1363,6 +1404,93 @@ void Banner(Cell& c)
                  false);
 }
 
+// The help pages' pictures: one column per page (pages 1-4, then 6-11), one row per line of the page,
+// each showing what its line speaks of with the game's own shapes: the pegs in their colours, the
+// free-ball bucket, the ball, the characters, a coin, a ribbon, a trophy.
+void HelpIcon(Cell& c)
+{
+    enum Kind { BLUE, ORANGE, PURPLE, GREEN, BRICK, BUCKET, BALL, FIGURE, TWO, COIN, RIBBON, TROPHY, STAR, REPLAY };
+    static const Kind PAGES[10][4] = {
+        {BALL, BALL, BALL, BALL},           // controls
+        {BRICK, ORANGE, PURPLE, GREEN},     // pegs
+        {BLUE, ORANGE, STAR, BUCKET},       // scoring
+        {BUCKET, BALL, COIN, TWO},          // free balls
+        {TWO, ORANGE, BUCKET, BALL},        // duel mode
+        {REPLAY, REPLAY, BALL, REPLAY},     // instant replays
+        {FIGURE, RIBBON, RIBBON, TROPHY},   // tidbits
+        {BUCKET, ORANGE, ORANGE, PURPLE},   // style shots
+        {BLUE, BALL, BUCKET, BUCKET},       // more style shots
+        {BUCKET, BUCKET, ORANGE, GREEN},    // still more
+    };
+    const int page = c.mIndex % 10, row = c.mIndex / 10;
+    const Box b = c.mBox.Inset(4);
+    const float cx = b.Cx(), cy = b.Cy(), r = std::min(b.W(), b.H()) / 2;
+    auto sub = [&](const char* text, int index, uint32_t colour) {
+        return Cell{c.mRow, c.mCanvas, b, index, 12, c.mSeed, FromRgb(colour), text};
+    };
+    switch (PAGES[page][row]) {
+    case BLUE:
+    case ORANGE:
+    case PURPLE:
+    case GREEN: {
+        const int type = PAGES[page][row] - BLUE;
+        DrawGlow(c.mCanvas, cx, cy, r, r, Scale(PegColour(type), 1.2f), 1.5f);
+        DrawSphere(c.mCanvas, cx, cy, r * 0.6f, PegColour(type));
+        break;
+    }
+    case BRICK:
+        DrawSphere(c.mCanvas, cx - r * 0.45f, cy, r * 0.4f, PegColour(0));
+        c.mCanvas.FillColour(
+            [=](float x, float y) { return SdRoundRect(x, y, cx + r * 0.05f, cy - r * 0.25f, cx + r, cy + r * 0.25f, 3); },
+            PegColour(0));
+        break;
+    case BUCKET: {
+        Cell bucket = sub("", 0, 0x5A3A9A);
+        bucket.mBox = Box{b.x0, cy - r * 0.3f, b.x1, b.y1};
+        Bucket(bucket);
+        DrawSphere(c.mCanvas, cx, cy - r * 0.55f, r * 0.25f, Rgba{0.85f, 0.87f, 0.9f, 1});
+        break;
+    }
+    case BALL:
+        DrawSphere(c.mCanvas, cx, cy, r * 0.45f, Rgba{0.85f, 0.87f, 0.9f, 1});
+        break;
+    case FIGURE: {
+        Cell figure = sub("cells", page, 0);
+        Figure(figure);
+        break;
+    }
+    case TWO:
+        for (int side = 0; side < 2; ++side) {
+            Cell figure = sub("cells", side, 0);
+            figure.mBox = Box{b.x0 + side * b.W() / 2, b.y0, b.x0 + (side + 1) * b.W() / 2, b.y1};
+            Figure(figure);
+        }
+        break;
+    case COIN: {
+        Cell coin = sub("heads", 0, 0xE0B030);
+        Coin(coin);
+        break;
+    }
+    case RIBBON: {
+        Cell ribbon = sub("", 0, row == 1 ? 0x3060E0 : 0xD03030);
+        Ribbon(ribbon);
+        break;
+    }
+    case TROPHY: {
+        Cell trophy = sub("", 0, 0xE0B030);
+        trophy.mBox = c.mBox;
+        Trophy(trophy);
+        break;
+    }
+    case STAR:
+        DrawStar(c.mCanvas, cx, cy, r * 0.9f, r * 0.4f, 5, GOLD);
+        break;
+    case REPLAY:
+        ButtonFace(c.mCanvas, b, FromRgb(0x5A3A9A), ">>", 1.0f, 0);
+        break;
+    }
+}
+
 void PaintCell(Cell& c)
 {
     switch (c.mRow.mPainter) {
@@ -1384,7 +1512,7 @@ void PaintCell(Cell& c)
                                 CASE(Bucket) CASE(Rod) CASE(YinYang) CASE(Disc) CASE(Arrow) CASE(Brick)
                                     CASE(Peg) CASE(Swirl) CASE(Coin) CASE(Bubble) CASE(Ray) CASE(Rainbow)
                                         CASE(Sunburst) CASE(Speech) CASE(Glyphs) CASE(Ghost) CASE(Nine)
-                                            CASE(Check)
+                                            CASE(Check) CASE(StageBar)
 #undef CASE
     }
 }

@@ -25,7 +25,7 @@ enum class Painter
                 X(Trophy) X(Ring) X(Shadow) X(Portal) X(Screen) X(Selector) X(Lock) X(Badge) X(Thumbnail)    \
                     X(Ribbon) X(Hat) X(Streak) X(Flower) X(Bucket) X(Rod) X(YinYang) X(Disc) X(Arrow)        \
                         X(Brick) X(Peg) X(Swirl) X(Coin) X(Bubble) X(Ray) X(Rainbow) X(Sunburst) X(Speech)   \
-                            X(Glyphs) X(Ghost) X(Nine) X(Check)
+                            X(Glyphs) X(Ghost) X(Nine) X(Check) X(StageBar)
 #define X(name) name,
     RES_PAINTERS
 #undef X

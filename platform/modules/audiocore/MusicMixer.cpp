@@ -2,7 +2,6 @@
 
 #include "MusicHostLink.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstring>
 
@@ -12,10 +11,9 @@ namespace {
 
 constexpr uint32_t BLOCK = 256;
 
-void AudioCallback(void* user, Uint8* stream, int len)
+void HostMix(void* user, float* acc, unsigned frames)
 {
-    static_cast<MusicMixer*>(user)->Render(reinterpret_cast<int16_t*>(stream),
-                                           static_cast<uint32_t>(len) / 4);
+    static_cast<MusicMixer*>(user)->MixInto(acc, frames);
 }
 
 } // namespace
@@ -39,47 +37,32 @@ bool MusicMixer::Open(bool withDevice)
         return true;
     }
     if (withDevice && mOutputEnabled) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        const LumoMusicHost& host = ModuleHost();
+        if (!host.mJoinOutput || !host.mLeaveOutput || !host.mJoinOutput(mName, HostMix, this)) {
             return false;
         }
-        SDL_AudioSpec want{};
-        want.freq = RATE;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        want.callback = AudioCallback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (mDevice == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
+        mJoined = true;
     }
     mOpen = true;
     mRunning = true;
-    if (mDevice != 0) {
-        SDL_PauseAudioDevice(mDevice, 0);
-    }
     return true;
 }
 
 void MusicMixer::Close()
 {
-    uint32_t device = 0;
+    bool joined = false;
     {
         std::lock_guard guard(mLock);
         if (!mOpen) {
             return;
         }
         mOpen = false;
-        device = mDevice;
-        mDevice = 0;
+        joined = mJoined;
+        mJoined = false;
     }
-    // Closed outside the lock: closing waits for the callback, which takes the lock.
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Left outside the lock: leaving waits for a mix in flight, which takes the lock.
+    if (joined) {
+        ModuleHost().mLeaveOutput(this);
     }
 }
 
@@ -98,7 +81,16 @@ float MusicMixer::GetGroupVolume(int group) const
 void MusicMixer::Render(int16_t* out, uint32_t frames)
 {
     std::lock_guard guard(mLock);
-    std::memset(out, 0, static_cast<size_t>(frames) * 4);
+    mOutput.assign(static_cast<size_t>(frames) * 2, 0.0f);
+    MixInto(mOutput.data(), frames);
+    for (size_t i = 0; i < mOutput.size(); ++i) {
+        out[i] = static_cast<int16_t>(std::clamp(mOutput[i], -32768.0f, 32767.0f));
+    }
+}
+
+void MusicMixer::MixInto(float* acc, uint32_t frames)
+{
+    std::lock_guard guard(mLock);
     if (!mOpen || !mRunning) {
         return;
     }
@@ -116,9 +108,7 @@ void MusicMixer::Render(int16_t* out, uint32_t frames)
             voice->Mix(mAccumulator.data(), count, RATE, GetGroupVolume(voice->mGroup));
         }
         for (uint32_t i = 0; i < count * 2; ++i) {
-            float v = mAccumulator[i] * gain * 32767.0f;
-            v = std::clamp(v, -32768.0f, 32767.0f);
-            out[done * 2 + i] = static_cast<int16_t>(v);
+            acc[done * 2 + i] += mAccumulator[i] * gain * 32767.0f;
         }
     }
 }

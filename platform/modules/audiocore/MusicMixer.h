@@ -7,16 +7,17 @@
 
 namespace Platform {
 
-// Mixes the module's voices into one 44100 Hz stereo stream, for its own SDL audio output or on request.
-// Every entry point of a module holds Lock() while it touches voices, so the output thread sees each
-// change whole.
+// Mixes the module's voices into one 44100 Hz stereo stream: for the program's one audio output, which the
+// host offers, or on request. Every entry point of a module holds Lock() while it touches voices, so the
+// output thread sees each change whole.
 class MusicMixer
 {
 public:
     static constexpr uint32_t RATE = 44100;
     static constexpr int GROUPS = 4;
 
-    MusicMixer() = default;
+    // name: how the module's share of the program's output is known.
+    explicit MusicMixer(const char* name) : mName(name) {}
     ~MusicMixer() { Close(); }
     MusicMixer(const MusicMixer&) = delete;
     MusicMixer& operator=(const MusicMixer&) = delete;
@@ -26,8 +27,8 @@ public:
     void Add(MusicVoice* voice);
     void Remove(MusicVoice* voice);
 
-    // With output disabled (or withDevice false), Open succeeds without a device and the module renders
-    // only through Render.
+    // withDevice joins the host's output (false when there is none to join); with output disabled, or
+    // withDevice false, Open succeeds without it and the module renders only through Render.
     void SetOutputEnabled(bool enabled) { mOutputEnabled = enabled; }
     bool Open(bool withDevice);
     void Close();
@@ -41,12 +42,16 @@ public:
     float GetGroupVolume(int group) const;
 
     void Render(int16_t* out, uint32_t frames);
+    // Adds the next frames, every gain applied and full scale 32767, into acc.
+    void MixInto(float* acc, uint32_t frames);
 
 private:
+    const char* mName;
     std::recursive_mutex mLock;
     std::vector<MusicVoice*> mVoices;
     std::vector<float> mAccumulator;
-    uint32_t mDevice = 0;
+    std::vector<float> mOutput;
+    bool mJoined = false; // mixed by the program's output
     bool mOpen = false;
     bool mOutputEnabled = true;
     bool mRunning = true;

@@ -68,7 +68,7 @@ struct Channel
 
 struct Library
 {
-    MusicMixer mMixer;
+    MusicMixer mMixer{"bass"};
     std::map<DWORD, Channel> mChannels;
     DWORD mNextHandle = 1;
     DWORD mBufferMs = 500;
@@ -127,6 +127,12 @@ BOOL SetRunning(bool running)
     }
     lib.mMixer.SetRunning(running);
     return Ok();
+}
+
+bool IsInitialised()
+{
+    std::lock_guard guard(Lib().mMixer.Lock());
+    return Lib().mMixer.IsOpen();
 }
 
 TrackerSource* Tracker(Channel& c)
@@ -332,13 +338,13 @@ BASS_API DWORD BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD le
 {
     (void)freq;
     Library& lib = Lib();
-    std::lock_guard guard(lib.mMixer.Lock());
-    if (!lib.mMixer.IsOpen()) {
+    if (!IsInitialised()) {
         return Fail(BASS_ERROR_INIT, 0u);
     }
     if (!file) {
         return Fail(BASS_ERROR_ILLPARAM, 0u);
     }
+    // Decoded without the mixer's lock: the program's whole output, effects too, waits while it is held.
     std::unique_ptr<TrackerSource> src;
     if (mem) {
         // Memory without a length is refused: there is no way to know where the data ends.
@@ -369,6 +375,10 @@ BASS_API DWORD BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD le
     if (!src) {
         return Fail(BASS_ERROR_FILEFORM, 0u);
     }
+    std::lock_guard guard(lib.mMixer.Lock());
+    if (!lib.mMixer.IsOpen()) {
+        return Fail(BASS_ERROR_INIT, 0u);
+    }
     return AddChannel(std::move(src), true, flags);
 }
 
@@ -382,8 +392,7 @@ BASS_API DWORD BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, Q
 {
     (void)length;
     Library& lib = Lib();
-    std::lock_guard guard(lib.mMixer.Lock());
-    if (!lib.mMixer.IsOpen()) {
+    if (!IsInitialised()) {
         return Fail(BASS_ERROR_INIT, 0u);
     }
     // Streams are opened from files only; memory streams have no user here.
@@ -393,6 +402,10 @@ BASS_API DWORD BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, Q
     std::unique_ptr<MusicSource> src = OpenStreamFile(static_cast<const char*>(file));
     if (!src) {
         return Fail(BASS_ERROR_FILEOPEN, 0u);
+    }
+    std::lock_guard guard(lib.mMixer.Lock());
+    if (!lib.mMixer.IsOpen()) {
+        return Fail(BASS_ERROR_INIT, 0u);
     }
     return AddChannel(std::move(src), false, flags);
 }

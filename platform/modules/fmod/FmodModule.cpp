@@ -61,7 +61,7 @@ struct Channel
 
 struct Library
 {
-    MusicMixer mMixer;
+    MusicMixer mMixer{"fmod"};
     std::map<int, Channel> mChannels;
     std::set<FSOUND_SAMPLE*> mSamples;
     std::set<FSOUND_STREAM*> mStreams;

@@ -144,6 +144,9 @@ void ExpectKeptAsideAndTold(const FirstRunFiles& first, const Damage& c, int n)
     EXPECT_NE(run["notice"].find(kept[0].string()), std::string::npos) << run["notice"];
     EXPECT_NE(run["notice"].find(c.what), std::string::npos) << run["notice"];
     EXPECT_EQ(GameRun::RegistryValue(run, "CurUser"), "Tester");
+    if(std::string(c.file) == "users.dat")
+        EXPECT_EQ(Bytes(run.dataFolder + "userdata/user1.dat"), first.profile)
+            << "the new profile of the name typed again does not write over the old one's file";
 }
 
 } // namespace

@@ -40,7 +40,7 @@ struct FakeHost : Lumo::GameDataHost
     std::vector<std::string> mErrors;
     std::set<std::string> mFiles;
     bool mUseFileLayer = false; // also ask the real file layer (mounted archives included)
-    std::map<std::string, int> mCast = {{"Bjorn", 0}, {"Ottla", 1}, {"Kestrel", 2}, {"Mira", 3}};
+    std::map<std::string, int> mCast = {{"Tamble", 0}, {"Glimmix", 1}, {"Kaldrin", 2}, {"Noctra", 3}};
     std::string mProgramFolder;
     std::vector<std::string> mBrokenPacks;
 };

@@ -13,6 +13,7 @@
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -117,29 +118,6 @@ private:
         mPhaseUpdates = 0;
     }
 
-    // The yes or OK of an application dialog, once it has come to rest.
-    bool PressOk(int id)
-    {
-        auto* dialog = dynamic_cast<VexilDialog*>(GetDialog(id));
-        if(!dialog || dialog->IsAnimating() || mWidgetMover->IsMoving() || !dialog->mYesButton)
-            return false;
-        Click(dialog->mYesButton.get());
-        return true;
-    }
-
-    // Hints and notices that the game puts up on the way are read and closed.
-    bool CloseNotices()
-    {
-        for(int id = 0; id < 64; ++id)
-            if(id != OPTIONS_DIALOG && GetDialog(id))
-            {
-                if(mPhaseUpdates % 20 == 0 && PressOk(id))
-                    mReport["notice" + std::to_string(id)] = "1";
-                return true;
-            }
-        return false;
-    }
-
     void Play()
     {
         if(!mBoard)
@@ -174,8 +152,10 @@ private:
                 Enter(LEAVE);
             return;
         }
-        if(CloseNotices() || mWidgetMover->IsMoving() || board.IsPaused())
+        if(CloseNotices(mPhaseUpdates) || mWidgetMover->IsMoving() || board.IsPaused())
             return;
+        if(rules.mState == LogicMgr::STATE_AIMING || rules.mState == LogicMgr::STATE_BALL_IN_PLAY)
+            NoteBucket(board);
         if(rules.mState != mLastState)
         {
             if(mLastState == LogicMgr::STATE_AIMING && rules.mState == LogicMgr::STATE_BALL_IN_PLAY)
@@ -202,6 +182,23 @@ private:
             mReport["blocked"] = "the level's opening dialog";
             Enter(LEAVE);
         }
+    }
+
+    // The free-ball bucket of the base level: a hole on the field with its own picture, where its swing
+    // takes it from one aim or shot to the next.
+    void NoteBucket(Board& board)
+    {
+        for(const auto& object : board.Objects())
+            if(object->mId == "freeball" && object->GetShapeKind() == SHAPE_HOLE)
+            {
+                mReport["bucket"] = "1";
+                if(object->mLoadedImage && object->mVisible)
+                    mReport["bucket drawn"] = "1";
+                mBucketLeft = std::min(mBucketLeft, object->GetX());
+                mBucketRight = std::max(mBucketRight, object->GetX());
+                mReport["bucket swing"] = std::to_string(static_cast<int>(mBucketRight - mBucketLeft));
+                mReport["bucket y"] = std::to_string(static_cast<int>(object->GetY()));
+            }
     }
 
     EndLevelDialog* FindEndLevelPage()
@@ -233,11 +230,11 @@ private:
             ClickAt(Board::MENU_BUTTON_X + menu->GetWidth() / 2, Board::MENU_BUTTON_Y + menu->GetHeight() / 4);
     }
 
-    static constexpr int OPTIONS_DIALOG = 19;
     Phase mPhase = TO_MENU;
     int mPhaseUpdates = 0;
     int mStateUpdates = 0;
     int mLastState = -1;
+    float mBucketLeft = 1e9f, mBucketRight = -1e9f;
     int mEndUpdates = 0;
     int mShots = 0;
 };
@@ -268,6 +265,11 @@ TEST(GameEndToEndTest, AFirstSessionPlaysAnAdventureLevelToItsEndAndLeavesWithZe
         GTEST_SKIP() << "the level could not be played: the board waited for " << run["blocked"];
 
     EXPECT_GE(std::stoi("0" + run["shots"]), 1);
+    // The bucket stands on the field with its picture, above the window's bottom frame, and swings.
+    EXPECT_EQ(run["bucket"], "1");
+    EXPECT_EQ(run["bucket drawn"], "1");
+    EXPECT_GT(std::stoi("0" + run["bucket swing"]), 100);
+    EXPECT_LT(std::stoi("0" + run["bucket y"]), 546);
     const int result = std::stoi(run["result"].empty() ? "-1" : run["result"]);
     EXPECT_TRUE(result >= 0 && result <= 6) << "the level ended with a result: " << result;
     EXPECT_NE(run["page"], "") << "the end-of-level page showed its header";

@@ -143,8 +143,8 @@ TEST(GameStartTest, UnderXvfbTheLoadingScreenTheMainMenuAndThePromotionAreSavedA
     ASSERT_TRUE(std::filesystem::exists(shots + "image1.png"));
     ASSERT_TRUE(std::filesystem::exists(shots + "image2.png"));
     ASSERT_TRUE(std::filesystem::exists(shots + "image3.png"));
-    // Kept beside the test programs for a look.
-    const std::string keep = std::string(LUMO_TEST_BIN_DIR) + "/screenshots";
+    // Kept in the build's screenshots folder for a look.
+    const std::string keep = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/start";
     std::filesystem::create_directories(keep);
     std::filesystem::copy_file(shots + "image1.png", keep + "/loading-screen.png",
                                std::filesystem::copy_options::overwrite_existing);

@@ -184,7 +184,7 @@ TEST_F(PlayerInfoTest, NarrowFieldsKeepTheirLowBits)
 TEST_F(PlayerInfoTest, AnotherVersionGivesAFreshProfileWithItsIdentity)
 {
     PlayerInfo profile;
-    profile.mName = "Mira";
+    profile.mName = "Ada";
     profile.mNumber = 6;
     profile.mUseStamp = 11;
     profile.mHighestStage = 1;
@@ -193,7 +193,7 @@ TEST_F(PlayerInfoTest, AnotherVersionGivesAFreshProfileWithItsIdentity)
     older[4] = 5; // a highest stage the older layout would hold
     WriteBytes(UserFile("user6.dat"), older);
     ASSERT_TRUE(profile.Load());
-    EXPECT_EQ(profile.mName, "Mira");
+    EXPECT_EQ(profile.mName, "Ada");
     EXPECT_EQ(profile.mNumber, 6);
     EXPECT_EQ(profile.mUseStamp, 11);
     EXPECT_EQ(profile.mHighestStage, 0);

@@ -194,6 +194,9 @@ private:
                                         ? "1"
                                         : "0";
         mReport[name + " shown"] = controls->mVisible && at(controls) > at(mBoard) ? "1" : "0";
+        // The board has just stepped and will draw its frame over the column's place: the column must be
+        // drawn again after it in this frame.
+        mReport[name + " redrawn"] = mBoard->mDirty && controls->mDirty ? "1" : "0";
     }
 
     // Out of the replay: the board plays on, the column has gone.
@@ -227,6 +230,7 @@ TEST(ReplayControlsGameTest, AfterAnInstantReplayTheColumnStandsInTheWindowAndDo
     EXPECT_NE(place.find(",72,"), std::string::npos) << place;
     EXPECT_EQ(run["first inside"], "1") << "the column and its buttons lie inside the 800 x 600 window";
     EXPECT_EQ(run["first shown"], "1") << "above the board";
+    EXPECT_EQ(run["first redrawn"], "1") << "drawn again over the board's frame whenever the board redraws";
     EXPECT_EQ(run["after done"], "playing");
     EXPECT_EQ(run["second"], place) << "the second replay's column stands where the first did";
     EXPECT_EQ(run["second shown"], "1");

@@ -39,6 +39,28 @@ public:
     }
     void ClickAt(int x, int y)
     {
+        // Full screen shows the frame scaled to fit the window, centred: the pointer goes where the frame's
+        // point is shown.
+        SDL_Window* window = SDL_GetWindowFromID(mMainWindow);
+        int w = 0, h = 0;
+        if(window && !mIsWindowedNow)
+            SDL_GetWindowSize(window, &w, &h);
+        if(w > 0 && h > 0 && mWidth > 0 && mHeight > 0 && (w != mWidth || h != mHeight))
+        {
+            int shownW = w, shownH = h, left = 0, top = 0;
+            if(int64_t(w) * mHeight > int64_t(h) * mWidth)
+            {
+                shownW = int(int64_t(h) * mWidth / mHeight);
+                left = (w - shownW) / 2;
+            }
+            else
+            {
+                shownH = int(int64_t(w) * mHeight / mWidth);
+                top = (h - shownH) / 2;
+            }
+            x = left + int((int64_t(x) * shownW + mWidth - 1) / mWidth);
+            y = top + int((int64_t(y) * shownH + mHeight - 1) / mHeight);
+        }
         AppTest::PushMouse(mMainWindow, SDL_MOUSEMOTION, x, y);
         AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT);
         AppTest::PushMouse(mMainWindow, SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT);
@@ -79,9 +101,35 @@ public:
         return ++mMenuStill == settleUpdates;
     }
 
+    // The yes or OK of an application dialog, once it has come to rest.
+    bool PressOk(int id)
+    {
+        auto* dialog = dynamic_cast<Lumo::VexilDialog*>(GetDialog(id));
+        if(!dialog || dialog->IsAnimating() || mWidgetMover->IsMoving() || !dialog->mYesButton)
+            return false;
+        Click(dialog->mYesButton.get());
+        return true;
+    }
+
+    // Hints and notices that the game puts up on the way are read and closed, one every 20 updates;
+    // true while one is up.
+    bool CloseNotices(int updates)
+    {
+        for(int id = 0; id < 64; ++id)
+            if(id != OPTIONS_DIALOG && GetDialog(id))
+            {
+                if(updates % 20 == 0 && PressOk(id))
+                    mReport["notice" + std::to_string(id)] = "1";
+                return true;
+            }
+        return false;
+    }
+
     // Called once the game has quit: what the run tells the test, as name and value.
     virtual void FillReport() {}
     std::map<std::string, std::string> mReport;
+
+    static constexpr int OPTIONS_DIALOG = 19;
 
 private:
     bool mPlayPressed = false;

@@ -200,8 +200,8 @@ TEST_F(StageMgrTest, ReadsWithoutAnApplication)
     EXPECT_EQ(alone.CountLevels(true), 1);
     // Without a cast every character name is unknown.
     EXPECT_FALSE(alone.ReadGroups(
-        Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Mira\n }\n}\n"), false));
-    EXPECT_EQ(alone.GetLastError(), "Character not found: Mira (t.cfg:4)");
+        Write("t.cfg", "Page P {\n Trophy T {\n  Id: 1\n  Characters: Noctra\n }\n}\n"), false));
+    EXPECT_EQ(alone.GetLastError(), "Character not found: Noctra (t.cfg:4)");
 }
 
 TEST_F(StageMgrTest, TipsCycle)

@@ -62,13 +62,13 @@ const KeyCase KEY_CASES[] = {
          EXPECT_EQ(t.GetRequirementTotal(), 3);
      }},
     {"  StyleShots: LongShot, Bogus\n", "Style Shot not found: Bogus (trophy.cfg:5)", nullptr},
-    // Lists hold the slot that shows the character: Mira, character 3, is slot 1.
-    {"  Characters: None, Rand, Mira, bjorn\n", nullptr,
+    // Lists hold the slot that shows the character: Noctra, character 3, is slot 1.
+    {"  Characters: None, Rand, Noctra, tamble\n", nullptr,
      [](const TrophyInfo& t) {
          EXPECT_EQ(t.mCharacters, (std::vector<int>{-2, 11, 1, 0}));
      }},
     {"  Characters: Ghost\n", "Character not found: Ghost (trophy.cfg:5)", nullptr},
-    {"  Opponents: Bjorn, Mira\n  OpponentDifficulty: 1, -1\n", nullptr,
+    {"  Opponents: Tamble, Noctra\n  OpponentDifficulty: 1, -1\n", nullptr,
      [](const TrophyInfo& t) {
          ASSERT_EQ(t.mOpponents.size(), 2u);
          EXPECT_EQ(t.GetOpponent(0)->mSlot, 0);
@@ -79,8 +79,8 @@ const KeyCase KEY_CASES[] = {
          EXPECT_EQ(t.GetOpponent(-1), nullptr);
      }},
     {"  Opponents: Ghost\n", "Character not found: Ghost (trophy.cfg:5)", nullptr},
-    {"  OpponentDifficulty: 1\n  Opponents: Bjorn\n", DIFFICULTY_ERROR, nullptr},
-    {"  Opponents: Bjorn, Mira\n  OpponentDifficulty: 1, 2, 3\n", DIFFICULTY_ERROR, nullptr},
+    {"  OpponentDifficulty: 1\n  Opponents: Tamble\n", DIFFICULTY_ERROR, nullptr},
+    {"  Opponents: Tamble, Noctra\n  OpponentDifficulty: 1, 2, 3\n", DIFFICULTY_ERROR, nullptr},
     {"  ScoreReq: 100000\n", nullptr,
      [](const TrophyInfo& t) {
          EXPECT_EQ(t.mScoreReq, 100000);

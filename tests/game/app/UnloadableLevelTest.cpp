@@ -53,6 +53,7 @@ public:
                 Click(mIntroScreen);
             if(notice && !mWidgetMover->IsMoving() && !static_cast<VexilDialog*>(notice)->IsAnimating())
             {
+                TakeScreenshot();
                 mReport["header"] = notice->mDialogHeader;
                 mReport["text"] = notice->mDialogLines;
                 mReport["board"] = mBoard ? "1" : "0";
@@ -97,4 +98,12 @@ TEST(UnloadableLevelTest, ALevelWhoseFileIsMissingIsReportedAndThePlayerIsBackAt
     EXPECT_EQ(run["menu"], "1") << "the adventure was asked for from the main menu";
     EXPECT_EQ(run["menu after"], "1");
     EXPECT_EQ(run["saved"], "0") << "an empty board is not a game worth continuing";
+    // Kept beside the test programs for a look.
+    const std::string shot = run.dataFolder + "_screenshots/image1.png";
+    if(std::filesystem::exists(shot))
+    {
+        const std::string keep = std::string(LUMO_TEST_BIN_DIR) + "/screenshots";
+        std::filesystem::create_directories(keep);
+        std::filesystem::copy_file(shot, keep + "/level-missing.png", std::filesystem::copy_options::overwrite_existing);
+    }
 }

@@ -1,7 +1,8 @@
 // A board in the middle of a shot, drawn in the data set's own art, shown through a real X server and
-// saved as a PNG beside the test programs. Skipped when Xvfb is not installed.
+// saved as a PNG in the build's screenshots folder. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -32,7 +33,7 @@ enum BoardShotFailure
 
 std::string ScreenshotPath()
 {
-    return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/board_mid_shot.png";
+    return std::string(LUMO_TEST_SCREENSHOT_DIR) + "/board_mid_shot.png";
 }
 
 // Rows of pegs, a few orange and one green, between two walls over the free-ball bucket.
@@ -111,6 +112,36 @@ TEST_F(BoardScreenshotTest, BoardMidShotUnderXvfb)
         for (int x = Board::FIELD_X; x < Board::FIELD_X + Board::FIELD_WIDTH; x += 2)
             colours.insert(shot->GetBits()[y * 800 + x] & 0xFFFFFF);
     EXPECT_GT(colours.size(), 40u);
+
+    // The fever meter's segments stand inside its tube: the lit ones (at least 16, as 9 of the 25 orange
+    // pegs were left when the shot began) in the meter's colour from the bottom up, the rest of the tube
+    // dark glass, and the tube's gold rim beside every segment (on the left the multiplier bars lie over
+    // it), the lowest two included, where the frame's corner panel begins.
+    auto pixel = [&](int x, int y) {
+        const uint32_t p = shot->GetBits()[y * 800 + x];
+        return std::array<int, 3>{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    };
+    int lit = 0;
+    for (int i = 0; i < InterfaceMgr::FEVER_SEGMENTS; ++i) {
+        SCOPED_TRACE(i);
+        const int y = 509 - 14 * i + 7;
+        const auto centre = pixel(750, y);
+        if (centre[0] > centre[2] + 60) {
+            EXPECT_EQ(lit, i) << "lit from the bottom up";
+            lit = i + 1;
+        } else {
+            EXPECT_LT(centre[0] + centre[1] + centre[2], 130) << "the empty tube";
+        }
+        for (int x : {736, 764}) {
+            if (x == 736 && i > 1)
+                continue;
+            const auto rim = pixel(x, y);
+            EXPECT_GT(rim[0], 150) << x;
+            EXPECT_GT(rim[1], rim[2]) << x;
+        }
+    }
+    EXPECT_GE(lit, 16);
+    EXPECT_LT(lit, InterfaceMgr::FEVER_SEGMENTS);
     std::cout << "board mid-shot screenshot: " << std::filesystem::weakly_canonical(ScreenshotPath()) << "\n";
 }
 

@@ -111,6 +111,14 @@ TEST(RulesStepsTest, TheStylePointsTextFliesWithTheShotAndEnds)
     const FloatingText* booked = FindLine(h.GetBoard(), " Style Points");
     ASSERT_NE(booked, nullptr);
     const int32_t id = booked->mId, end = booked->mEndTick;
+    // It flies with the value text, which shows the shot's worth since the shot ended: both reach the
+    // score display at the same step, and the value text lasts until it gets there.
+    const FloatingText* value = h.GetBoard().Texts().FindText(h.Rules().mValueTextId);
+    ASSERT_NE(value, nullptr);
+    ASSERT_GT(value->mAge, 0);
+    ASSERT_FALSE(value->mPath.empty());
+    EXPECT_EQ(value->mPath.back().tick - value->mAge, booked->mPath.back().tick - booked->mAge);
+    EXPECT_EQ(value->mEndTick, value->mPath.back().tick);
     EXPECT_EQ(booked->mAge, -19) << "booked with a delay of 20, one step ago";
     EXPECT_EQ(end, 130) << "it holds with the value text and ends ten steps after its flight";
     ASSERT_FALSE(booked->mPath.empty());

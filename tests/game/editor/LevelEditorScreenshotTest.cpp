@@ -31,7 +31,7 @@ enum ShotFailure
 
 std::string ScreenshotPath()
 {
-    return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/level_editor.png";
+    return std::string(LUMO_TEST_SCREENSHOT_DIR) + "/level_editor.png";
 }
 
 // Runs in the child on the X server, reporting by its exit code.

@@ -1,5 +1,5 @@
 // A board frame with the heads-up display in the data set's own art, shown through a real X server and
-// saved as a PNG beside the test programs. Skipped when Xvfb is not installed.
+// saved as a PNG in the build's screenshots folder. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include "game/physics/PhysObj.h"
@@ -28,7 +28,7 @@ namespace {
 
 std::string ScreenshotPath()
 {
-    return std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/hud_board.png";
+    return std::string(LUMO_TEST_SCREENSHOT_DIR) + "/hud_board.png";
 }
 
 // Runs in the child on the X server, reporting by its exit code.

@@ -280,14 +280,23 @@ TEST(CollisionTest, SoakInAClosedBox)
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> speed(-15.0f, 15.0f);
     std::vector<RefPtr<Ball>> balls;
+    // One draw per statement, vertical first: the order of a call's arguments is the compiler's choice, and
+    // the soak is to be the same run under every compiler.
+    auto kick = [&] {
+        const float vy = speed(rng);
+        return Vector2{speed(rng), vy};
+    };
     for (int i = 0; i < 6; i++) {
-        balls.push_back(MovingBall(40.0f + 100.0f * static_cast<float>(i), 40.0f, speed(rng), speed(rng)));
+        const Vector2 v = kick();
+        balls.push_back(MovingBall(40.0f + 100.0f * static_cast<float>(i), 40.0f, v.x, v.y));
         physics.Add(balls.back().Get());
     }
     for (int step = 0; step < 100000; step++) {
         if (step % 700 == 0)
-            for (RefPtr<Ball>& ball : balls)
-                ball->SetVelocity(speed(rng), speed(rng));
+            for (RefPtr<Ball>& ball : balls) {
+                const Vector2 v = kick();
+                ball->SetVelocity(v.x, v.y);
+            }
         physics.Step();
         for (RefPtr<Ball>& ball : balls) {
             const Vector2 p = ball->mPos;

@@ -1,5 +1,5 @@
 // Every dialog of the skin drawn with the data set's own art, presented in a window of an X server of the
-// test's own and saved as a PNG beside the test programs ("screenshots/dialogs/"), for a person to look at.
+// test's own and saved as a PNG in the build's screenshots folder ("dialogs/"), for a person to look at.
 #include "ScreenshotHarness.h"
 #include "game/app/LevelInfo.h"
 #include "game/app/PlayerInfo.h"

@@ -12,6 +12,7 @@
 #include "game/app/PlayerInfo.h"
 #include "game/app/ResourceBindings.h"
 #include "game/app/StageMgr.h"
+#include "game/physics/DrawRandom.h"
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/IntroScreen.h"
@@ -91,7 +92,7 @@ protected:
 
     // The screen in its first state over magenta; the change; the manager's own redraw over that, against a
     // fresh draw of the second state over green. Answers how many pixels differ.
-    // Both pictures beside the test programs when they differ, for a person to compare.
+    // Both pictures in the build's screenshots folder when they differ, for a person to compare.
     static void Keep(const std::string& name, const std::vector<uint32_t>& pixels)
     {
         ImageLib::Image png;
@@ -100,7 +101,7 @@ protected:
         png.mBits = std::make_unique<uint32_t[]>(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i)
             png.mBits[i] = 0xFF000000u | pixels[i];
-        const std::string folder = std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/redraw";
+        const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/redraw";
         std::filesystem::create_directories(folder);
         ImageLib::WritePNG(folder + "/" + name + ".png", png);
     }
@@ -111,11 +112,12 @@ protected:
         mApp.mWidgetManager->AddWidget(screen);
         FullDraw(kMagenta);
         change();
-        // A screen that shakes takes its offset from the random numbers: both draws get the same ones.
-        std::srand(11);
+        // A screen that shakes takes its offset from the drawing-only random numbers: both draws get the
+        // same ones.
+        SeedDrawRandom(11);
         mApp.mWidgetManager->DrawScreen();
         const std::vector<uint32_t> redrawn = Pixels();
-        std::srand(11);
+        SeedDrawRandom(11);
         FullDraw(kGreen);
         const std::vector<uint32_t> fresh = Pixels();
         mApp.mWidgetManager->RemoveWidget(screen);

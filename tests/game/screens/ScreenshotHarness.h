@@ -1,7 +1,7 @@
 #pragma once
 // Screens and dialogs drawn with the data set's own art, presented in a window of an X server of the
-// test's own and saved as PNGs beside the test programs, for a person to look at. The drawing runs in a
-// child process (the window belongs to it); the test checks the child's exit code and the files.
+// test's own and saved as PNGs in the build's screenshots folder, for a person to look at. The drawing
+// runs in a child process (the window belongs to it); the test checks the child's exit code and the files.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ inline void RunShotsInXServer(const std::string& subfolder, const std::function<
     XvfbServer server;
     if (!server.Start("1024x768x24"))
         GTEST_SKIP() << "Xvfb is not available";
-    const std::string folder = std::string(LUMO_TEST_BIN_DIR) + "/../screenshots/" + subfolder;
+    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/" + subfolder;
     std::filesystem::create_directories(folder);
     pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -381,9 +381,10 @@ TEST_F(SkinTest, FactoriesGiveSizesFramesStylesAndSounds)
     EXPECT_EQ(same->GetRect(), Rect(0, 0, 64, 64)) << "a one-cell image is the frame itself";
     EXPECT_EQ(same->mDownRect, same->mOverRect);
     EXPECT_TRUE(same->mPressedGlow);
-    std::unique_ptr<VexilButton> wide(CreateImageButton(3, &listener, IMAGE_DLG_MASTERSTAGEPROGBAR, false));
-    EXPECT_EQ(wide->GetRect(), Rect(0, 0, 120, 24)) << "columns: side by side";
-    EXPECT_EQ(wide->mDownRect, Rect(120, 0, 120, 24));
+    // IMAGE_MM_LIGHTNING is 128 x 64 in four columns.
+    std::unique_ptr<VexilButton> wide(CreateImageButton(3, &listener, IMAGE_MM_LIGHTNING, false));
+    EXPECT_EQ(wide->GetRect(), Rect(0, 0, 64, 64)) << "columns: side by side";
+    EXPECT_EQ(wide->mDownRect, Rect(64, 0, 64, 64));
 
     std::unique_ptr<VexilButton> twoState(CreateTwoStateButton("Play", &listener));
     EXPECT_EQ(twoState->GetRect(), Rect(0, 0, 160, 50));

@@ -224,6 +224,10 @@ void Panel(Cell& c)
         if (c.Is("segment"))
             b.y0 -= 24;
         DrawPanel(c.mCanvas, b, r, c.mColour, true, false);
+        // The column's Replay button (at (10, 10), its frame 56 x 52) draws only under the pointer; its
+        // resting face is part of the top piece.
+        if (c.Is("top"))
+            ButtonFace(c.mCanvas, Box{10, 10, 66, 62}.Inset(3), FromRgb(0x5A3A9A), ">>", 0.85f, 0);
         return;
     }
     DrawPanel(c.mCanvas, c.mBox.Inset(2), r, c.mColour, c.mBox.W() > 24 && c.mBox.H() > 16);

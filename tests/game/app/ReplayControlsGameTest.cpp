@@ -87,6 +87,14 @@ public:
             }
             break;
         case WATCH:
+            // Whenever the board is to be drawn again (its frame over the column's place), so is the column.
+            if(ReplayDialog* controls = Controls(); controls && mBoard && mBoard->mDirty)
+            {
+                ++mBoardRedraws;
+                mColumnMissed += controls->mDirty ? 0 : 1;
+                mReport["board redraws"] = std::to_string(mBoardRedraws);
+                mReport["column left out"] = std::to_string(mColumnMissed);
+            }
             // The shot runs to its end and the board says to press Done.
             if(mPhaseUpdates > 900)
             {
@@ -194,9 +202,7 @@ private:
                                         ? "1"
                                         : "0";
         mReport[name + " shown"] = controls->mVisible && at(controls) > at(mBoard) ? "1" : "0";
-        // The board has just stepped and will draw its frame over the column's place: the column must be
-        // drawn again after it in this frame.
-        mReport[name + " redrawn"] = mBoard->mDirty && controls->mDirty ? "1" : "0";
+
     }
 
     // Out of the replay: the board plays on, the column has gone.
@@ -209,6 +215,8 @@ private:
     Phase mPhase = TO_MENU;
     int mPhaseUpdates = 0;
     bool mInFlight = false;
+    int mBoardRedraws = 0;
+    int mColumnMissed = 0;
 };
 
 } // namespace
@@ -230,7 +238,8 @@ TEST(ReplayControlsGameTest, AfterAnInstantReplayTheColumnStandsInTheWindowAndDo
     EXPECT_NE(place.find(",72,"), std::string::npos) << place;
     EXPECT_EQ(run["first inside"], "1") << "the column and its buttons lie inside the 800 x 600 window";
     EXPECT_EQ(run["first shown"], "1") << "above the board";
-    EXPECT_EQ(run["first redrawn"], "1") << "drawn again over the board's frame whenever the board redraws";
+    EXPECT_NE(run["board redraws"], "");
+    EXPECT_EQ(run["column left out"], "0") << "drawn again over the board's frame whenever the board redraws";
     EXPECT_EQ(run["after done"], "playing");
     EXPECT_EQ(run["second"], place) << "the second replay's column stands where the first did";
     EXPECT_EQ(run["second shown"], "1");

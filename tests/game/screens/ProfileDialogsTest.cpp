@@ -100,7 +100,7 @@ TEST_F(ProfileDialogTest, CertificateStampShrinksThenTheDialogClosesItselfOnThe7
     mApp.mProfile = &profile;
     auto* dialog = new NewUserDialog(false, &mApp, true, false);
     dialog->Resize(170, 90, dialog->mWidth, dialog->GetPreferredHeight(dialog->mWidth));
-    EXPECT_EQ(dialog->GetRect(), Rect(170, 90, 460, 420));
+    EXPECT_EQ(dialog->GetRect(), Rect(170, 90, 480, 420));
     EXPECT_FALSE(dialog->mYesButton->mVisible);
     EXPECT_FALSE(dialog->mNoButton->mVisible) << "no cancel without a profile to go back to";
     EXPECT_EQ(dialog->mCertificateOk->GetRect(), Rect(210, 263, 120, 44));

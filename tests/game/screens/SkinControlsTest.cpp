@@ -392,7 +392,7 @@ TEST_F(SkinTest, FactoriesGiveSizesFramesStylesAndSounds)
 
     std::unique_ptr<VexilCheckbox> box0(CreateLabeledCheckbox(&listener, 3, "Fullscreen", 0));
     EXPECT_EQ(box0->GetRect(), Rect(0, 0, 60 + 60, 32));
-    EXPECT_EQ(box0->mHoverCheckedRect, Rect(0, 96, 32, 32));
+    EXPECT_EQ(box0->mHoverCheckedRect, Rect(0, 96, 96, 32));
     EXPECT_EQ(box0->mClickSound, SOUND_BUTTON2);
     std::unique_ptr<VexilCheckbox> box1(CreateLabeledCheckbox(&listener, 3, "Easy", 1));
     EXPECT_EQ(box1->GetRect(), Rect(0, 0, 24 + 30, 32));

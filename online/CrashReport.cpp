@@ -355,9 +355,6 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
 void HandleCrash(const Platform::CrashInfo& info)
 {
     CrashReportState& state = GetCrashReportState();
-    // The application hears of the crash before anything else is done about it.
-    if (gLumoAppBase != nullptr)
-        gLumoAppBase->OnCrash();
     std::string title;
     std::string report = BuildCrashReport(info, title);
     // The clipboard gets the text as built; the map file's names only go into the file.
@@ -370,6 +367,7 @@ void HandleCrash(const Platform::CrashInfo& info)
 
     LumoAppBase* app = gLumoAppBase;
     if (app != nullptr) {
+        app->OnCrash();
         bool recording = app->mRecording;
         if (recording) {
             // The end event, so the recording replays up to the crash.

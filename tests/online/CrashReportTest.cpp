@@ -241,42 +241,6 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
     }
 }
 
-TEST(CrashReportTest, TheApplicationHearsOfTheCrashFirst)
-{
-    const std::string folder = LumoTest::ScratchDir() + "/crash-first";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    pid_t child = fork();
-    if (child == 0) {
-        struct Listening : LumoAppBase
-        {
-            std::string mFolder;
-            void OnCrash() override
-            {
-                // The signal handler's first lines may be there; the full report may not.
-                std::ifstream in(mFolder + "/crash.txt", std::ios::binary);
-                const std::string report((std::istreambuf_iterator<char>(in)), {});
-                std::ofstream(mFolder + "/heard.txt")
-                    << "report " << (report.find("OS Ver: ") != std::string::npos) << " clipboard "
-                    << (Platform::GetClipboardText().find("Access Violation") != std::string::npos);
-            }
-        };
-        auto* app = new Listening();
-        app->mFolder = folder;
-        Platform::SetClipboardText("");
-        SetCrashWindowsRunner([](const std::string&, const std::string&) {});
-        if (!InstallCrashReporter(folder))
-            _exit(99);
-        []() noexcept { CrashByNullWrite(); }();
-        _exit(98);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/heard.txt"), "report 0 clipboard 0");
-    EXPECT_FALSE(LumoTest::ReadFileBytes(folder + "/crash.txt").empty());
-}
-
 TEST(CrashReportTest, ACrashOnAnotherThreadIsReported)
 {
     struct Case

@@ -272,6 +272,8 @@ TEST_F(GuideFixture, SuperGuideTrailShowsThePathBeyondTheFirstHit)
 
 TEST(ObjectDrawTest, BrickLookFollowsThePegState)
 {
+    // The look is built before any canvas: the span table is filled as the application does when it starts.
+    Lumo::TriRaster::InitSpanTable();
     const std::vector<uint32_t> rows = {0x202080, 0x804020, 0x602060, 0x206020,
                                         0x4040FF, 0xFF8040, 0xFF40FF, 0x40FF40};
     auto sheet = SolidSheet(40, 16, 8, 1, rows);

@@ -103,6 +103,11 @@ void LoadLevelMusicFiles(GameMusic& music, const std::atomic<bool>& quit)
     Platform::DebugOutput("Done with level music loading\r\n");
 }
 
+void LoadingScreenHost::ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit)
+{
+    LoadLevelMusicFiles(music, quit);
+}
+
 LoadingScreen::LoadingScreen(LoadingScreenHost& host, bool is3D) : mHost(host), mFancyEffects(is3D)
 {
     mWidth = 800;
@@ -488,7 +493,7 @@ void LoadingScreen::StartMusicThread(GameMusic& music)
     mMusicThread = std::thread([this, &music] {
         Platform::PrepareThreadForCrashes();
         music.OnLevelMusicLoaded();
-        LoadLevelMusicFiles(music, mMusicThreadQuit);
+        mHost.ReadLevelMusic(music, mMusicThreadQuit);
         mMusicThreadRunning.store(false, std::memory_order_release);
     });
     // The thread clears the pending flag first; the screen goes on only once it has.

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 namespace Lumo {
 
@@ -24,6 +25,8 @@ public:
     virtual bool HasProfile() = 0;
     // Null when nothing reads level music (the music thread is then never started).
     virtual GameMusic* GetLevelMusic() = 0;
+    // Runs on the music thread: reads the level songs into the music until done or asked to quit.
+    virtual void ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit);
     virtual void PlaySong(int song, bool loop) = 0;
     virtual void ShowMainMenu() = 0;
     virtual void ShowNewUserDialog() = 0;

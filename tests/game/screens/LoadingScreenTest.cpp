@@ -4,11 +4,11 @@
 #include "game/screens/LoadingScreenHost.h"
 #include "sound/MusicInterface.h"
 #include "widgets/ButtonWidget.h"
-#include <fcntl.h>
 #include <fstream>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <mutex>
+#include <condition_variable>
 #include <unistd.h>
 
 using namespace Lumo;
@@ -193,13 +193,38 @@ TEST(LoadingScreenTest, OneClickPopsEveryFireflyItTouches)
     EXPECT_EQ(screen.mSparks.size(), 60u) << "a burst of 30 sparks per pop";
 }
 
-// The level-music reader blocks on a pipe named as a song, so the test decides when it finishes.
+// The host's reader waits for the test before it reads, so the test decides when the thread finishes.
+struct HeldReaderHost : FakeLoadingHost
+{
+    void ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit) override
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        mReading = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mReleased; });
+        lock.unlock();
+        LoadingScreenHost::ReadLevelMusic(music, quit);
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mReading = false, mReleased = false;
+};
+
 TEST(LoadingScreenTest, ProgressStaysBelowFullWhileTheMusicThreadReads)
 {
     const std::string folder = LumoTest::ScratchDir() + "/loading-music";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "/music");
-    ASSERT_EQ(mkfifo((folder + "/music/a.xm").c_str(), 0600), 0);
+    {
+        std::ofstream song(folder + "/music/a.xm", std::ios::binary);
+        song << "song";
+    }
     const auto oldDir = std::filesystem::current_path();
     std::filesystem::current_path(folder);
 
@@ -207,7 +232,7 @@ TEST(LoadingScreenTest, ProgressStaysBelowFullWhileTheMusicThreadReads)
     GameMusicHost musicHost;
     GameMusic music(silent, musicHost);
     music.SetLevelMusicPending(true);
-    FakeLoadingHost host;
+    HeldReaderHost host;
     host.mCompleted = true;
     host.mMusic = &music;
     {
@@ -219,10 +244,7 @@ TEST(LoadingScreenTest, ProgressStaysBelowFullWhileTheMusicThreadReads)
         EXPECT_FLOAT_EQ(screen.mShownProgress, 0.99f);
         EXPECT_FALSE(screen.mPlayNowButton->mVisible);
 
-        const int writer = open("music/a.xm", O_WRONLY);
-        ASSERT_GE(writer, 0);
-        ASSERT_EQ(write(writer, "song", 4), 4);
-        close(writer);
+        host.Release();
         while(screen.IsMusicThreadRunning())
             std::this_thread::yield();
         RunTo(screen, 1620);

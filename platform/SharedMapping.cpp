@@ -110,22 +110,32 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(std::string_view name, size_t
     return mapping;
 }
 
+namespace {
+
+// Runs pread or pwrite until the whole range is moved; a short move that makes no progress fails.
+template <typename Pointer, typename Move>
+bool MoveAll(int fd, size_t offset, Pointer p, size_t length, Move move)
+{
+    while (length > 0) {
+        ssize_t done = move(fd, p, length, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        offset += static_cast<size_t>(done);
+        length -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+} // namespace
+
 bool SharedMapping::Read(size_t offset, void* out, size_t length) const
 {
     if (offset > mSize || length > mSize - offset)
         return false;
-    auto* p = static_cast<uint8_t*>(out);
-    while (length > 0) {
-        ssize_t got = pread(mFd, p, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += static_cast<size_t>(got);
-        length -= static_cast<size_t>(got);
-    }
-    return true;
+    return MoveAll(mFd, offset, static_cast<uint8_t*>(out), length, pread);
 }
 
 bool SharedMapping::Write(size_t offset, const void* bytes, size_t length) const
@@ -136,18 +146,7 @@ bool SharedMapping::Write(size_t offset, const void* bytes, size_t length) const
     struct stat st;
     if (fstat(mFd, &st) != 0 || static_cast<uint64_t>(st.st_size) < offset + length)
         return false;
-    auto* p = static_cast<const uint8_t*>(bytes);
-    while (length > 0) {
-        ssize_t put = pwrite(mFd, p, length, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        offset += static_cast<size_t>(put);
-        length -= static_cast<size_t>(put);
-    }
-    return true;
+    return MoveAll(mFd, offset, static_cast<const uint8_t*>(bytes), length, pwrite);
 }
 
 } // namespace Platform

@@ -1,4 +1,4 @@
-#include "game/app/DataMigration.h"
+#include "game/data/DataMigration.h"
 #include "foundation/FolderHelpers.h"
 #include "platform/FileSystem.h"
 

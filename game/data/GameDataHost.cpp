@@ -1,7 +1,7 @@
-#include "game/app/GameDataHost.h"
+#include "game/data/GameDataHost.h"
 
 #include "foundation/PathHelpers.h"
-#include "game/app/GameFiles.h"
+#include "game/data/GameFiles.h"
 
 namespace Lumo {
 

@@ -1,4 +1,4 @@
-#include "game/app/GameFiles.h"
+#include "game/data/GameFiles.h"
 
 #include "app/LumoAppBase.h"
 #include "foundation/Buffer.h"

@@ -1,4 +1,4 @@
-#include "game/app/HighScoreEntry.h"
+#include "game/data/HighScoreEntry.h"
 
 #include "foundation/DataSync.h"
 

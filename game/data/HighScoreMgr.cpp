@@ -1,5 +1,5 @@
-#include "game/app/HighScoreMgr.h"
-#include "game/app/GameFiles.h"
+#include "game/data/HighScoreMgr.h"
+#include "game/data/GameFiles.h"
 
 #include "foundation/DataReader.h"
 #include "foundation/DataReaderException.h"

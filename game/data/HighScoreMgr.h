@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/Random.h"
-#include "game/app/HighScoreEntry.h"
-#include "game/app/NoCaseLess.h"
+#include "game/data/HighScoreEntry.h"
+#include "game/data/NoCaseLess.h"
 
 #include <functional>
 #include <map>

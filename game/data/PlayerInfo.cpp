@@ -1,14 +1,14 @@
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 
 #include "foundation/Buffer.h"
 #include "foundation/DataSync.h"
 #include "foundation/FolderHelpers.h"
 #include "foundation/FormatString.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameFiles.h"
-#include "game/app/ResourceBindings.h"
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/GameFiles.h"
+#include "game/data/ResourceBindings.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "game/app/NoCaseLess.h"
-#include "game/board/GameStats.h"
+#include "game/data/NoCaseLess.h"
+#include "game/data/GameStats.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "game/app/PlayerStats.h"
+#include "game/data/PlayerStats.h"
 
 #include "foundation/DataReader.h"
 #include "foundation/DataReaderException.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/app/NoCaseLess.h"
+#include "game/data/NoCaseLess.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "game/app/ProfileMgr.h"
+#include "game/data/ProfileMgr.h"
 
 #include "foundation/Buffer.h"
 #include "foundation/DataSync.h"
 #include "foundation/FolderHelpers.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameFiles.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/GameFiles.h"
+#include "game/data/PlayerInfo.h"
 
 #include <algorithm>
 #include <climits>

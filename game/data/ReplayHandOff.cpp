@@ -1,4 +1,4 @@
-#include "game/app/ReplayHandOff.h"
+#include "game/data/ReplayHandOff.h"
 #include "foundation/StringHelpers.h"
 #include "platform/Crash.h"
 

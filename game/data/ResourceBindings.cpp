@@ -1,4 +1,4 @@
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@ namespace Lumo {
 #define RES_IMAGE(id, ...) Image* id = nullptr;
 #define RES_SOUND(id, ...) int id = -1;
 #define RES_FONT(id, ...) Font* id = nullptr;
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT
@@ -43,7 +43,7 @@ const IdEntry ID_TABLE[] = {
 #define RES_IMAGE(id, group, ...) {#id, group, HandleKind::Image, &id},
 #define RES_SOUND(id, group, ...) {#id, group, HandleKind::Sound, &id},
 #define RES_FONT(id, group, ...) {#id, group, HandleKind::Font, &id},
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

@@ -16,7 +16,7 @@ enum ResourceId
 #define RES_IMAGE(id, ...) id##_ID,
 #define RES_SOUND(id, ...) id##_ID,
 #define RES_FONT(id, ...) id##_ID,
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT
@@ -28,7 +28,7 @@ enum ResourceId
 #define RES_IMAGE(id, ...) extern Image* id;
 #define RES_SOUND(id, ...) extern int id;
 #define RES_FONT(id, ...) extern Font* id;
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

@@ -1,10 +1,10 @@
-#include "game/app/SavedGameHeader.h"
+#include "game/data/SavedGameHeader.h"
 #include "foundation/DataReaderException.h"
 #include "foundation/DataSync.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberHelpers.h"
-#include "game/app/LevelInfo.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/TrophyInfo.h"
 
 namespace Lumo {
 

@@ -1,4 +1,4 @@
-#include "game/app/StageInfo.h"
+#include "game/data/StageInfo.h"
 
 namespace Lumo {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/RefCount.h"
 #include "foundation/RefPtr.h"
-#include "game/app/LevelInfo.h"
+#include "game/data/LevelInfo.h"
 
 #include <string>
 #include <vector>

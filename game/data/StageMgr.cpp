@@ -1,4 +1,4 @@
-#include "game/app/StageMgr.h"
+#include "game/data/StageMgr.h"
 
 #include "foundation/ConfigParser.h"
 #include "foundation/FormatString.h"
@@ -8,10 +8,10 @@
 #include "foundation/Random.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/ValueLists.h"
-#include "game/app/DefinitionErrors.h"
-#include "game/app/GameDataHost.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/DefinitionErrors.h"
+#include "game/data/GameDataHost.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/TrophyMgr.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

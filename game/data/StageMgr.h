@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/RefPtr.h"
-#include "game/app/NoCaseLess.h"
-#include "game/app/StageInfo.h"
+#include "game/data/NoCaseLess.h"
+#include "game/data/StageInfo.h"
 
 #include <map>
 #include <string>

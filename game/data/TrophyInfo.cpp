@@ -1,4 +1,4 @@
-#include "game/app/TrophyInfo.h"
+#include "game/data/TrophyInfo.h"
 
 #include "foundation/StringHelpers.h"
 #include "game/board/CharacterMgr.h"

@@ -1,13 +1,13 @@
-#include "game/app/TrophyMgr.h"
+#include "game/data/TrophyMgr.h"
 
 #include "foundation/ConfigParser.h"
 #include "foundation/FormatString.h"
 #include "foundation/ParserException.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/ValueLists.h"
-#include "game/app/DefinitionErrors.h"
-#include "game/app/GameDataHost.h"
-#include "game/app/StageInfo.h"
+#include "game/data/DefinitionErrors.h"
+#include "game/data/GameDataHost.h"
+#include "game/data/StageInfo.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/RefPtr.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/TrophyInfo.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,5 @@
 #include "common/TestEnv.h"
-#include "game/app/DataMigration.h"
+#include "game/data/DataMigration.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/StringHelpers.h"
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 
 #include <functional>
 #include <set>

@@ -1,9 +1,9 @@
-#include "game/app/DataSetRules.h"
+#include "game/data/DataSetRules.h"
 
 #include "app/LumoAppBase.h"
 #include "foundation/ConfigParser.h"
-#include "game/app/DefinitionFixture.h"
-#include "game/app/GameFiles.h"
+#include "game/data/DefinitionFixture.h"
+#include "game/data/GameFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/TestEnv.h"
-#include "game/app/GameDataHost.h"
+#include "game/data/GameDataHost.h"
 
 #include <gtest/gtest.h>
 

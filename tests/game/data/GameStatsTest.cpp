@@ -1,4 +1,4 @@
-#include "game/board/GameStats.h"
+#include "game/data/GameStats.h"
 
 #include "foundation/DataSync.h"
 

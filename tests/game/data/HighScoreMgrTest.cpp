@@ -1,8 +1,8 @@
-#include "game/app/HighScoreMgr.h"
+#include "game/data/HighScoreMgr.h"
 
 #include "foundation/DataSync.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/PlayerFileFixture.h"
+#include "game/data/PlayerFileFixture.h"
 
 #include <gtest/gtest.h>
 

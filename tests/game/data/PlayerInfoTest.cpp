@@ -1,12 +1,12 @@
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 
 #include "app/LumoAppBase.h"
 #include "foundation/DataSync.h"
-#include "game/app/PlayerFileFixture.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/PlayerFileFixture.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/MemoryImage.h"
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "game/app/PlayerStats.h"
+#include "game/data/PlayerStats.h"
 
 #include "foundation/DataSync.h"
-#include "game/app/PlayerFileFixture.h"
+#include "game/data/PlayerFileFixture.h"
 
 #include <gtest/gtest.h>
 

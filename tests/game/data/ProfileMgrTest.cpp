@@ -1,8 +1,8 @@
-#include "game/app/ProfileMgr.h"
+#include "game/data/ProfileMgr.h"
 
 #include "app/LumoAppBase.h"
-#include "game/app/PlayerFileFixture.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerFileFixture.h"
+#include "game/data/PlayerInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/KilledWriter.h"
 #include "common/TestEnv.h"
-#include "game/app/ReplayHandOff.h"
+#include "game/data/ReplayHandOff.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "app/ResourceManager.h"
 #include "common/FakeSounds.h"
 #include "foundation/PakFixture.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "tools/datagen/DataSet.h"

@@ -1,6 +1,6 @@
-#include "game/app/LevelInfo.h"
-#include "game/app/SavedGameHeader.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/SavedGameHeader.h"
+#include "game/data/TrophyInfo.h"
 
 #include <gtest/gtest.h>
 

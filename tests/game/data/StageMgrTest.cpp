@@ -1,10 +1,10 @@
-#include "game/app/StageMgr.h"
+#include "game/data/StageMgr.h"
 
 #include "foundation/PakWriter.h"
 #include "foundation/Random.h"
-#include "game/app/DefinitionFixture.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/DefinitionFixture.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/TrophyMgr.h"
 
 #include <gtest/gtest.h>
 

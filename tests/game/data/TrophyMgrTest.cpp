@@ -1,6 +1,6 @@
-#include "game/app/TrophyMgr.h"
+#include "game/data/TrophyMgr.h"
 
-#include "game/app/DefinitionFixture.h"
+#include "game/data/DefinitionFixture.h"
 
 #include <gtest/gtest.h>
 

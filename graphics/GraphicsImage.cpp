@@ -124,7 +124,7 @@ void Graphics::DrawImageF(Image* image, float x, float y)
 
 void Graphics::DrawImageF(Image* image, float x, float y, const Rect& srcRect)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y))
         return;
     mDestImage->BlitF(image, x + mTransX, y + mTransY, srcRect, mClipRect, TintColor(), mDrawMode);
 }
@@ -181,7 +181,8 @@ void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int ce
 void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX, float centerY,
                                  const Rect* srcRect)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y) || !IsDrawableCoordinate(centerX) ||
+        !IsDrawableCoordinate(centerY) || !std::isfinite(angle))
         return;
     Rect src = srcRect ? *srcRect : WholeImage(image);
     mDestImage->BlitRotated(image, x + mTransX, y + mTransY, src, mClipRect, TintColor(), mDrawMode, angle,

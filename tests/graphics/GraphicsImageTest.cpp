@@ -198,6 +198,15 @@ TEST_F(ImageDraw, TransformedDrawsAtNoWholePixelDrawNothing)
         gc.DrawImageWithTransform(&src, t, 50, 50);
         EXPECT_EQ(out.mCalls, Calls{}) << "size " << i;
     }
+    // The float draws without a transform.
+    RecordingImage out(200, 200);
+    Graphics gc(&out);
+    gc.DrawImageF(&src, nan, 5);
+    gc.DrawImageF(&src, 5, -3e9f, Rect(0, 0, 4, 4));
+    gc.DrawImageRotatedF(&src, 5, inf, 0.5);
+    gc.DrawImageRotatedF(&src, 5, 5, nan);
+    gc.DrawImageRotatedF(&src, 5, 5, 0.5, 1e30f, 2);
+    EXPECT_EQ(out.mCalls, Calls{});
 }
 
 TEST_F(ImageDraw, TexturedTriangleCarriesTheTranslation)

@@ -1,7 +1,7 @@
 #include "game/fx/InterfaceMgr.h"
 #include "foundation/DataSync.h"
 #include "game/physics/GameHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/SoundMgr.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Random.h"
-#include "game/app/NoCaseLess.h"
+#include "game/data/NoCaseLess.h"
 
 namespace Lumo {
 

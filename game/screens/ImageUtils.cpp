@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -5,7 +5,7 @@
 
 #include "../../graphics/ImageFixture.h"
 #include "../../graphics/RecordingImage.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

@@ -23,10 +23,11 @@ template <typename O> struct BlitRowKernels
 
     // a * 255 / A' truncated: the float quotient is at least 1/255 from the next
     // integer unless it is one, so truncating it gives the integer quotient.
+    // A' is 0 only where a is (over a clear pixel): divided by at least 1, a = 0 gives the weight 0 and
+    // keeps the pixel as it was.
     static V OverWeightLanes(V a, V outA, V full = O::Set32(255))
     {
-        V w = O::TruncF(O::DivF(O::ToF(O::Mul16(a, full)), O::ToF(outA)));
-        return O::AndNot(O::CmpEq32(a, O::Zero()), w); // a = 0 keeps the pixel as it was
+        return O::TruncF(O::DivF(O::ToF(O::Mul16(a, full)), O::ToF(O::AtLeastOne(outA))));
     }
 
     // A' = dA + (255 - dA) * a / 255.

@@ -131,6 +131,7 @@ struct Avx2Ops
     // the multiplies run beside the shifts, which are what a blend has most of.
     static V BothHalves(V v, V multiplier) { return _mm256_mullo_epi32(v, multiplier); }
     static V AlphaByte(V v, V multiplier) { return _mm256_mullo_epi32(v, multiplier); }
+    static V AtLeastOne(V v) { return _mm256_max_epi32(v, _mm256_set1_epi32(1)); }
     static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     // The four channels of columns sources[0] + offset and the one after it in the low half, those of

@@ -10,9 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <map>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -21,7 +18,7 @@
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "foundation/Random.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
@@ -166,8 +163,6 @@ void BM_FeverFrame(benchmark::State& state)
     EffectImages images;
     FeverGame game(balls);
     EffectMgr& effects = game.board->Effects();
-    if (const char* drop = std::getenv("DROP"))
-        for (const char* p = drop; *p; ) { char* e; effects.RemoveEffects(int(strtol(p, &e, 10))); p = *e ? e + 1 : e; }
     std::unique_ptr<Display> display;
     MemoryImage memory(&LumoBench::App().mApp);
     Image* target = &memory;
@@ -215,5 +210,4 @@ void BM_FeverUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_FeverUpdate)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-#include "/tmp/count_snip.cpp"
 } // namespace

@@ -1,11 +1,10 @@
-// The fever frame: a board in fever with one ball and with five, run until the trails reach their steady
-// population (about 650 and 5,400 effects), then every effect layer drawn as the Board draws it (translated
-// to the field, clipped to the window) into an 800 x 600 picture: a memory image (the 2D road), the
-// display's screen in 2D, and the display's screen in 3D, where every draw goes through the Direct3D
-// layer's device into the rasterizer. Beside them the manager's update of the same boards. Goals: the
-// five-ball frame under 1 ms on every road, the update under 40 us; no outside library draws these
-// effects, so the peer is the game's own road of one draw per effect (LUMO_FX_UNBATCHED=1 in the same
-// build, or the build before).
+// The fever frame: a board in fever with one ball and with five, run until the trails have built up
+// (about 650 and 5,400 effects), then played on, every frame's effect layers drawn as the Board draws them
+// (translated to the field, clipped to the window) into an 800 x 600 picture: a memory image, the display's
+// screen in 2D, and the display's screen in 3D, where every draw goes through the Direct3D layer's device
+// into the rasterizer. Beside them the manager's update of the same boards. Goals: the five-ball frame under
+// 1 ms on every road, the update under 40 us. No outside library draws these effects: the peer is the build
+// before a change, run in turn on the same machine.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -178,8 +177,13 @@ void BM_FeverFrame(benchmark::State& state)
         target = display->display->GetScreenImage();
         renderer = road == SCREEN_3D ? display->display->mD3DInterface.get() : nullptr;
     }
+    double drawn = 0;
     for (auto _ : state) {
+        // The board plays on between frames, as in the game, so that no frame repeats the last.
         state.PauseTiming();
+        game.Fly();
+        effects.Update(false);
+        drawn += static_cast<double>(effects.Count());
         Clear(target);
         if (renderer != nullptr)
             renderer->Flush();
@@ -188,12 +192,15 @@ void BM_FeverFrame(benchmark::State& state)
         if (renderer != nullptr)
             renderer->Flush();
     }
-    state.counters["effects"] = static_cast<double>(effects.Count());
+    state.counters["effects"] = drawn / static_cast<double>(state.iterations());
     state.SetLabel(road == MEMORY_2D ? "2D, memory image" : road == SCREEN_2D ? "2D, screen" : "3D, screen through the rasterizer");
 }
+// A fixed number of frames, so that every road and every build draws the same ones: the five balls' trails
+// thin from about 5,400 effects to about 3,600 over them.
 BENCHMARK(BM_FeverFrame)
     ->ArgsProduct({{1, 5}, {MEMORY_2D, SCREEN_2D, SCREEN_3D}})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 // The manager's own update, the balls' flight and new trails outside the timing.
 void BM_FeverUpdate(benchmark::State& state)

@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/DirectDrawState.h"
 #include "raster/TriRaster.h"
@@ -570,25 +567,15 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
         uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* row = mTarget->Row(top + y);
         if (add && bytes == 4 && mTargetFormat != 0) {
-            // Byte by byte with saturation, the layer's alpha bytes left out so the target keeps its own.
+            // Byte by byte with saturation, the layer's alpha bytes cleared so the target keeps its own:
+            // loops the compiler turns into vector adds.
+            for (int x = 0; x < width; ++x)
+                layer[x] &= 0xFFFFFFu;
+            const auto* drawn = reinterpret_cast<const uint8_t*>(layer);
             uint8_t* target = row + static_cast<size_t>(left) * 4;
-            int x = 0;
-#if defined(__SSE2__)
-            // Four pixels a step with the saturating byte add, which the compiler does not find itself.
-            const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-            for (; x + 4 <= width; x += 4) {
-                __m128i* at = reinterpret_cast<__m128i*>(target + static_cast<size_t>(x) * 4);
-                const __m128i drawn = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + x)), colour);
-                _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), drawn));
-            }
-#endif
-            for (; x < width; ++x) {
-                const uint32_t drawn = layer[x];
-                uint8_t* p = target + static_cast<size_t>(x) * 4;
-                for (int i = 0; i < 3; ++i) {
-                    const unsigned sum = static_cast<unsigned>(p[i]) + ((drawn >> (8 * i)) & 0xFF);
-                    p[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-                }
+            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+                unsigned sum = static_cast<unsigned>(target[i]) + drawn[i];
+                target[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
             }
             continue;
         }

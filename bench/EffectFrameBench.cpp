@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/Random.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
 #include "game/physics/DrawRandom.h"
 #include "graphics/Graphics.h"

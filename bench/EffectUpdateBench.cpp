@@ -21,7 +21,7 @@
 #include "game/physics/DrawRandom.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"

@@ -4,7 +4,7 @@
 // age or delay a record carries must never step past what the game's arithmetic holds.
 #include "foundation/DataReaderException.h"
 #include "foundation/DataSync.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -31,7 +31,7 @@ void BindStandInImages()
 #define RES_IMAGE(id, ...) id = &standIn;
 #define RES_SOUND(...)
 #define RES_FONT(...)
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

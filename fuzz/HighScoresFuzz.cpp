@@ -1,6 +1,6 @@
 // Any byte string as the high-score file: it loads or is refused, and the lists it leaves can be asked
 // for, scored into and saved.
-#include "game/app/HighScoreMgr.h"
+#include "game/data/HighScoreMgr.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Any byte string as a play statistics file: it loads or is refused (leaving the statistics cleared), and
 // what loads saves and loads back to the same bytes.
-#include "game/app/PlayerStats.h"
+#include "game/data/PlayerStats.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Any byte string as a player profile file: it loads (a damaged one resets the profile) and the profile it
 // leaves answers questions and saves.
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // reading of it, then every snapshot played, end without a fault or a hang, and the board keeps no more
 // snapshots than the container check allowed.
 #include "foundation/DataWriter.h"
-#include "game/app/ReplayHandOff.h"
+#include "game/data/ReplayHandOff.h"
 #include "game/board/Board.h"
 #include "support/FuzzEnv.h"
 

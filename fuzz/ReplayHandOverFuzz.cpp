@@ -1,7 +1,7 @@
 // Any byte string as what a second copy of the program hands over: the hand-over file's contents and a
 // whole command line. The file gives at most one trimmed line and is gone afterwards; a path read from
 // either is one line the running copy can write back and read again unchanged.
-#include "game/app/ReplayHandOff.h"
+#include "game/data/ReplayHandOff.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Any byte string as the profile roster: it loads (a damaged one empties the roster), and the roster it
 // leaves takes a new profile, trims and saves.
-#include "game/app/PlayerInfo.h"
-#include "game/app/ProfileMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ProfileMgr.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

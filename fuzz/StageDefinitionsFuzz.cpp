@@ -1,7 +1,7 @@
 // Any byte string as a level pack's stage definitions: they are read or refused with an error, and the
 // stages they leave can be walked and picked from.
-#include "game/app/PlayerInfo.h"
-#include "game/app/StageMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/StageMgr.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Any byte string as the trophy definitions: they are read or refused with an error, never a fault.
-#include "game/app/TrophyMgr.h"
+#include "game/data/TrophyMgr.h"
 #include "support/FuzzEnv.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "game/app/LoadingProcedure.h"
 #include "app/ResourceManager.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include <cstdio>
 
 namespace Lumo {

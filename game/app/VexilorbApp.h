@@ -1,10 +1,10 @@
 #pragma once
 #include "app/LumoApp.h"
-#include "game/app/GameDataHost.h"
+#include "game/data/GameDataHost.h"
 #include "game/app/GameMusic.h"
 #include "game/app/GameProgressSettings.h"
 #include "game/app/SoundLoops.h"
-#include "game/board/GameStats.h"
+#include "game/data/GameStats.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/LoadingScreenHost.h"
 #include "game/screens/LoungeHost.h"

@@ -1,4 +1,4 @@
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/MainMenu.h"

@@ -2,7 +2,7 @@
 #include "display/DDImage.h"
 #include "game/app/DerivedImages.h"
 #include "game/app/LoadingProcedure.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
 #include "game/board/Board.h"
 #include "game/fx/BlendedImage.h"

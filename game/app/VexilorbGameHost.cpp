@@ -1,5 +1,5 @@
 #include "game/app/VexilorbGameHost.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
 #include "platform/Window.h"
 #include "sound/SoundManager.h"

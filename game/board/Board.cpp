@@ -15,7 +15,7 @@
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/VexilButton.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>

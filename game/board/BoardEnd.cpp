@@ -1,9 +1,9 @@
 #include "foundation/NumberHelpers.h"
 #include "foundation/PathHelpers.h"
-#include "game/app/HighScoreMgr.h"
-#include "game/app/LevelInfo.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/HighScoreMgr.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include <cstdarg>

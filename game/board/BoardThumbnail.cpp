@@ -2,7 +2,7 @@
 #include "foundation/PakFile.h"
 #include "foundation/PathHelpers.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/LevelInfo.h"
+#include "game/data/LevelInfo.h"
 #include "game/board/Board.h"
 #include "game/physics/PegInfo.h"
 #include "graphics/Graphics.h"

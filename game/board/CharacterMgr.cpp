@@ -2,7 +2,7 @@
 #include "app/LumoAppBase.h"
 #include "display/DDImage.h"
 #include "foundation/ConfigParser.h"
-#include "game/app/DefinitionErrors.h"
+#include "game/data/DefinitionErrors.h"
 #include "game/board/Powers.h"
 #include "game/screens/ImageUtils.h"
 #include "graphics/ImageLib.h"

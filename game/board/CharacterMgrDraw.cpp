@@ -1,5 +1,5 @@
 #include "foundation/Color.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/CharacterMgr.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

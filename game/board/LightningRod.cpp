@@ -1,7 +1,7 @@
 #include "game/board/LightningRod.h"
 #include "foundation/DataSync.h"
 #include "foundation/TickRamps.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "foundation/Random.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/RefPtr.h"
-#include "game/app/PlayerStats.h"
-#include "game/board/GameStats.h"
+#include "game/data/PlayerStats.h"
+#include "game/data/GameStats.h"
 #include "game/physics/PhysObj.h"
 #include <array>
 #include <cstdint>

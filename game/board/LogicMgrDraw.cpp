@@ -1,4 +1,4 @@
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LightningRod.h"
 #include "game/board/LogicMgr.h"

@@ -1,4 +1,4 @@
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LightningRod.h"

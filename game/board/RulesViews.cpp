@@ -1,5 +1,5 @@
 #include "game/board/RulesViews.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/board/AIMgr.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"

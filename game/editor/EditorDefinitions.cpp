@@ -3,7 +3,7 @@
 #include "foundation/ConfigParser.h"
 #include "foundation/ParserException.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/DefinitionErrors.h"
+#include "game/data/DefinitionErrors.h"
 
 namespace Lumo {
 

@@ -8,7 +8,7 @@
 #include "app/LumoAppBase.h"
 #include "foundation/FormatString.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/editor/LevelEditor.h"
 #include "game/editor/MyEdit.h"
 #include "game/screens/PopupListWidget.h"

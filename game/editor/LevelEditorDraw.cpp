@@ -8,7 +8,7 @@
 #include "display/DDInterface.h"
 #include "foundation/Matrix3.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/editor/LevelEditor.h"

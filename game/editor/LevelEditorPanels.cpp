@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/editor/EditorDefinitions.h"
 #include "game/editor/EditorWidget.h"
 #include "game/screens/PopupListWidget.h"

@@ -1,7 +1,7 @@
 #include "game/editor/MyEdit.h"
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/editor/EditorWidget.h"
 #include "game/editor/LevelEditor.h"
 #include "game/editor/LevelEditorFiles.h"

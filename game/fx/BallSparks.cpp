@@ -1,6 +1,6 @@
 #include "game/fx/BallSparks.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/EffectDraw.h"
 #include "game/physics/DrawRandom.h"
 #include "graphics/Graphics.h"

@@ -1,6 +1,6 @@
 #include "game/fx/BannerEffects.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"

@@ -1,7 +1,7 @@
 #include "app/LumoAppBase.h"
 #include "foundation/Random.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/BannerEffects.h"
 #include "game/fx/EffectDraw.h"

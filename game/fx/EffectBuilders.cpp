@@ -1,5 +1,5 @@
 #include "foundation/Random.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"

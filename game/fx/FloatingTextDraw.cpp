@@ -1,5 +1,5 @@
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/GameResources.h"

@@ -1,5 +1,5 @@
 #include "game/fx/GameResources.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include <algorithm>
@@ -13,7 +13,7 @@ constexpr auto FONT_IDS = std::to_array<int>({
 #define RES_IMAGE(id, ...)
 #define RES_SOUND(id, ...)
 #define RES_FONT(id, ...) id##_ID,
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

@@ -2,7 +2,7 @@
 #include "app/LumoAppBase.h"
 #include "display/DDImage.h"
 #include "foundation/Rect.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "foundation/NumberHelpers.h"
-#include "game/app/ResourceBindings.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/ResourceBindings.h"
+#include "game/data/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"

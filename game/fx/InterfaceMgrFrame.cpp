@@ -1,5 +1,5 @@
 #include "foundation/PathHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/screens/ImageUtils.h"

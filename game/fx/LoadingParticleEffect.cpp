@@ -1,6 +1,6 @@
 #include "game/fx/LoadingParticleEffect.h"
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/CurvedVal.h"
 #include "game/physics/DrawRandom.h"
 #include "sound/SoundInstance.h"

@@ -1,5 +1,5 @@
 #include "game/fx/MainMenuEffect.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/CurvedVal.h"
 
 namespace Lumo {

@@ -1,6 +1,6 @@
 #include "foundation/Random.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectDraw.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "foundation/Color.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/BlendedImage.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/Color.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/AntialiasAlphaEdges.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"

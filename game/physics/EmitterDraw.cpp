@@ -4,7 +4,7 @@
 
 #include "foundation/Color.h"
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/Emitter.h"
 #include "game/physics/GameHost.h"
 #include "graphics/Font.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Random.h"
-#include "game/app/NoCaseLess.h"
+#include "game/data/NoCaseLess.h"
 
 namespace Lumo {
 
@@ -122,6 +122,12 @@ NestedRecordGuard::~NestedRecordGuard()
 void RequireFinite(float v)
 {
     if (!std::isfinite(v))
+        throw DataReaderException();
+}
+
+void RequireCoordinate(float v)
+{
+    if (!(std::fabs(v) <= RECORD_COORDINATE_LIMIT))
         throw DataReaderException();
 }
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "foundation/Color.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Hole.h"
 #include "graphics/DrawShadowed.h"

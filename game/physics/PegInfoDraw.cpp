@@ -2,7 +2,7 @@
 
 #include "foundation/Color.h"
 #include "foundation/TickRamps.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/BlendedImage.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/HighScoreMgr.h"
+#include "game/data/HighScoreMgr.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 

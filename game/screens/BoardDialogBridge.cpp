@@ -1,7 +1,7 @@
 #include "game/screens/BoardDialogBridge.h"
 
-#include "game/app/PlayerInfo.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
 #include "game/board/CharacterMgr.h"

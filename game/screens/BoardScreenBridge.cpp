@@ -2,8 +2,8 @@
 
 #include "foundation/DataWriter.h"
 #include "foundation/PathHelpers.h"
-#include "game/app/HighScoreMgr.h"
-#include "game/app/ReplayHandOff.h"
+#include "game/data/HighScoreMgr.h"
+#include "game/data/ReplayHandOff.h"
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LogicMgr.h"

@@ -1,6 +1,6 @@
 #include "game/screens/ButtonStyles.h"
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 

@@ -5,9 +5,9 @@
 #include "app/LumoAppBase.h"
 #include "foundation/FormatString.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/ResourceBindings.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ResourceBindings.h"
+#include "game/data/TrophyInfo.h"
 #include "game/board/CharacterMgr.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/EditDialog.h"
@@ -60,7 +60,7 @@ int SoundHandleById(int id)
     case name##_ID:                                                                                          \
         return name;
 #define RES_FONT(...)
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

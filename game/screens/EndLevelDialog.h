@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/HighScoreMgr.h"
+#include "game/data/HighScoreMgr.h"
 #include "game/board/BoardDialogs.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/VexilDialog.h"

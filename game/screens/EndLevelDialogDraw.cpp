@@ -3,7 +3,7 @@
 #include "app/LumoAppBase.h"
 #include "foundation/FormatString.h"
 #include "foundation/NumberHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/ScreenHost.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "foundation/StringHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"

@@ -1,7 +1,7 @@
 #include "game/screens/HelpScreen.h"
 
 #include "foundation/FormatString.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -126,6 +126,8 @@ void DrawEllipseRings(int ry, Graphics* g, int x, int y, int rx)
 void DrawImageAtRadius(Image* image, Graphics* g, float x, float y, float radius)
 {
     float size = 2 * radius;
+    if (!IsDrawableCoordinate(x - radius) || !IsDrawableCoordinate(y - radius) || !IsDrawableCoordinate(size))
+        return;
     if (image->mWidth == size && image->mHeight == size) {
         if (g->mIs3D)
             g->DrawImageF(image, x - radius, y - radius, Rect(0, 0, image->mWidth, image->mHeight));

@@ -1,4 +1,4 @@
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/DrawRandom.h"
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/LoungeHost.h"

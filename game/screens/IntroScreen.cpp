@@ -1,6 +1,6 @@
 #include "game/screens/ScreenText.h"
 #include "game/screens/IntroScreen.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/LoungeHost.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "game/app/HighScoreMgr.h"
+#include "game/data/HighScoreMgr.h"
 #include "game/screens/SlotPageScreen.h"
 
 namespace Lumo {

@@ -1,5 +1,5 @@
 #include "foundation/Transform2D.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/DrawRandom.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/LoadingScreenHost.h"

@@ -5,7 +5,7 @@
 
 #include "app/LumoAppBase.h"
 #include "foundation/FormatString.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"

@@ -1,8 +1,8 @@
 #include "game/screens/OptionsDialog.h"
 
 #include "app/LumoAppBase.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/VexilButton.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/FormatString.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/BoardDialogPlacement.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/ScreenText.h"

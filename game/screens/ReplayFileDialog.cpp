@@ -10,7 +10,7 @@
 #include "foundation/DataWriter.h"
 #include "foundation/FormatString.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/ScreenDialogs.h"

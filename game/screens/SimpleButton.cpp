@@ -1,7 +1,7 @@
 #include "game/screens/SimpleButton.h"
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ButtonStyles.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SimpleButton.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/FormatString.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/ImageMgr.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"

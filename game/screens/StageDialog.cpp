@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/app/LevelInfo.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/GameDialogHost.h"
 #include "graphics/Font.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/app/PlayerInfo.h"
-#include "game/app/ResourceBindings.h"
-#include "game/app/StageMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ResourceBindings.h"
+#include "game/data/StageMgr.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/StringHelpers.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/ProfileMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ProfileMgr.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/VexilButton.h"

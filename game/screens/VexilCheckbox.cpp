@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ButtonStyles.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

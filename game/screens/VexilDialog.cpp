@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/VexilButton.h"

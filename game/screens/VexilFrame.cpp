@@ -1,6 +1,6 @@
 #include "game/screens/VexilFrame.h"
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 
 namespace Lumo {

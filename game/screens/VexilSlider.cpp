@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ButtonStyles.h"
 #include "graphics/Graphics.h"
 

@@ -16,7 +16,7 @@
 #include "display/DDInterface.h"
 #include "foundation/PakInterface.h"
 #include "foundation/PakWriter.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/HudServices.h"
 #include "platform/DirectDraw.h"
 #include "raster/TriRaster.h"

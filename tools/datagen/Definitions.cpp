@@ -1,7 +1,7 @@
 #include "tools/datagen/Definitions.h"
 
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 
 namespace Lumo::DataGen {
 

@@ -50,7 +50,7 @@ std::vector<Row> MakeRows()
         row.mStyle = FontStyle::style;                                                                       \
         add(row);                                                                                            \
     }
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The game's resource table as rows the builder works from (see game/app/ResourceTable.inc).
+// The game's resource table as rows the builder works from (see game/data/ResourceTable.inc).
 namespace Lumo::DataGen {
 
 enum class Kind

@@ -1,10 +1,10 @@
 #pragma once
-#include "DefinitionFixture.h"
+#include "game/data/DefinitionFixture.h"
 #include "TwoStageData.h"
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameScreenFactory.h"
-#include "game/app/ProfileMgr.h"
-#include "game/app/StageMgr.h"
+#include "game/data/ProfileMgr.h"
+#include "game/data/StageMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/board/Board.h"
 #include "game/fx/WidgetMover.h"

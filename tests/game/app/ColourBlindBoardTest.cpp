@@ -1,6 +1,6 @@
 #include "../physics/DrawTestUtil.h"
 #include "AppFlowFixture.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/Brick.h"
 #include "game/physics/PegInfo.h"
 

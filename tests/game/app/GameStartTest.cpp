@@ -1,7 +1,7 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/board/Board.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/AdDialog.h"

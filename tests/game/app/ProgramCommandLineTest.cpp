@@ -11,8 +11,8 @@
 #include "common/ProgramProcess.h"
 #include "common/TestEnv.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/ProfileMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/ProfileMgr.h"
 #include "game/board/Board.h"
 
 using LumoTest::ProgramFolders;

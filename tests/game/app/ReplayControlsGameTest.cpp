@@ -1,6 +1,6 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/screens/IntroScreen.h"

@@ -6,7 +6,7 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/screens/AdDialog.h"

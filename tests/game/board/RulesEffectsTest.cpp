@@ -1,7 +1,7 @@
 // What the rules show of a game through the effect builders, the challenge panels' bubbles, the aim area
 // and the replay-file browser of a replay's end.
 #include "../DrawCount.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"

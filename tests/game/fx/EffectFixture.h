@@ -2,7 +2,7 @@
 #include "../../graphics/ImageFixture.h"
 #include "../DrawCount.h"
 #include "foundation/Random.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"

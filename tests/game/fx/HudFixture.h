@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/Rect.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/HudServices.h"
 #include "game/physics/PhysObj.h"

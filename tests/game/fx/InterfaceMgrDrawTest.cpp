@@ -1,5 +1,5 @@
 #include "display/DDImage.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
 #include "game/board/LogicMgr.h"

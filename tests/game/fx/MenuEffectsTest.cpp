@@ -1,5 +1,5 @@
 #include "common/FakeSounds.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/LoadingParticleEffect.h"
 #include "game/fx/MainMenuEffect.h"
 #include "game/physics/DrawRandom.h"

@@ -2,7 +2,7 @@
 
 #include "DrawTestUtil.h"
 #include "PhysTestUtil.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"
 #include "game/physics/Emitter.h"

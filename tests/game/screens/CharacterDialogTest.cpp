@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/PlayerInfo.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/TrophyInfo.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"

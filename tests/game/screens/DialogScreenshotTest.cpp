@@ -1,8 +1,8 @@
 // Every dialog of the skin drawn with the data set's own art, presented in a window of an X server of the
 // test's own and saved as a PNG in the build's screenshots folder ("dialogs/"), for a person to look at.
 #include "ScreenshotHarness.h"
-#include "game/app/LevelInfo.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/physics/Ball.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/CharacterDialog.h"

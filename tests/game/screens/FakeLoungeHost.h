@@ -1,8 +1,8 @@
 #pragma once
 // Stands in for the game application under the lounge's screens: records what they ask it to do.
-#include "game/app/PlayerInfo.h"
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 #include "game/screens/LoungeHost.h"
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
 #include "foundation/DataWriter.h"
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/board/Board.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/LevelFileDialog.h"

@@ -1,5 +1,5 @@
 #include "FakeLoungeHost.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "foundation/Random.h"
 #include "game/physics/DrawRandom.h"
 #include "game/screens/InstituteLounge.h"

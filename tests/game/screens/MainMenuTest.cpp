@@ -1,8 +1,8 @@
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "common/TestEnv.h"
-#include "game/app/GameDataHost.h"
-#include "game/app/StageMgr.h"
-#include "game/app/TrophyMgr.h"
+#include "game/data/GameDataHost.h"
+#include "game/data/StageMgr.h"
+#include "game/data/TrophyMgr.h"
 #include "game/fx/ImageMgr.h"
 #include "graphics/MemoryImage.h"
 #include <filesystem>

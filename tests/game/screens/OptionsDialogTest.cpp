@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"

@@ -22,7 +22,7 @@
 #include "display/DDInterface.h"
 #include "foundation/PakInterface.h"
 #include "foundation/PakWriter.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/ImageUtils.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"

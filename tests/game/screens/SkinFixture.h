@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/GameDialogHost.h"
 #include "graphics/MemoryImage.h"
 #include "sound/SoundInstance.h"
@@ -213,7 +213,7 @@ public:
 #define RES_IMAGE(id, group, w, h, rows, cols, ...) BindImage(Lumo::id, group, w, h, rows, cols);
 #define RES_SOUND(id, ...) Lumo::id = Lumo::id##_ID;
 #define RES_FONT(id, ...) BindFont(Lumo::id, #id);
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT
@@ -223,7 +223,7 @@ public:
 #define RES_IMAGE(id, ...) Lumo::id = nullptr;
 #define RES_SOUND(id, ...) Lumo::id = -1;
 #define RES_FONT(id, ...) Lumo::id = nullptr;
-#include "game/app/ResourceTable.inc"
+#include "game/data/ResourceTable.inc"
 #undef RES_IMAGE
 #undef RES_SOUND
 #undef RES_FONT

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/DataSync.h"
-#include "game/app/LevelInfo.h"
+#include "game/data/LevelInfo.h"
 #include "game/physics/Ball.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/ContinueDialog.h"

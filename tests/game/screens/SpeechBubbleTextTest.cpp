@@ -8,7 +8,7 @@
 #include "common/TestEnv.h"
 #include "foundation/PakInterface.h"
 #include "foundation/PakWriter.h"
-#include "game/app/ResourceBindings.h"
+#include "game/data/ResourceBindings.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/MainMenu.h"

@@ -1,8 +1,8 @@
 #pragma once
-#include "game/app/LevelInfo.h"
-#include "game/app/PlayerInfo.h"
-#include "game/app/PlayerStats.h"
-#include "game/app/TrophyInfo.h"
+#include "game/data/LevelInfo.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/PlayerStats.h"
+#include "game/data/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include <cstdint>

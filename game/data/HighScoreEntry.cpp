@@ -1,0 +1,13 @@
+#include "game/data/HighScoreEntry.h"
+
+#include "foundation/DataSync.h"
+
+namespace Lumo {
+
+void HighScoreEntry::Sync(DataSync& sync)
+{
+    sync.SyncString(mName);
+    sync.SyncLong(mScore);
+}
+
+} // namespace Lumo

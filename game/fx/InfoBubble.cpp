@@ -283,9 +283,14 @@ float InfoBubble::GetScale() const
 
 void InfoBubble::BuildImage()
 {
-    mNeedsRebuild = false;
     mImage.reset();
+    // A minimum raised since the tail was placed makes the frame taller or wider: the tail goes with the
+    // frame's edge, where it would otherwise be drawn inside the bubble over the text. The frame stays.
+    const int width = mInnerWidth, height = mInnerHeight;
     ClampSize();
+    if (mInnerWidth != width || mInnerHeight != height)
+        ComputeTailAnchor();
+    mNeedsRebuild = false;
     int W = mInnerWidth, H = mInnerHeight;
     auto w = [this](int n) { return PieceWidth(n); };
     auto h = [this](int n) { return PieceHeight(n); };

@@ -322,17 +322,30 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
     if(!welcome && id != 2 && id != 4)
         return;
     std::string title;
+    // The figures' rows stand below the hint's lines: where the lines need more room than the rows leave
+    // them, the rows and the bubble's bottom move down by the difference.
+    int shift = 0;
+    auto belowTheLines = [&](int firstBaseline) {
+        if(FONT_PLAIN2)
+            shift = std::max(0, bubble.PieceHeight(InfoBubble::TL) + bubble.mMarginY +
+                                    static_cast<int>(bubble.LaidOutLines().size()) * bubble.mLineSpacing -
+                                    (firstBaseline - FONT_PLAIN2->GetAscent()));
+    };
     if(id == 2 && !welcome)
     {
-        bubble.mMinHeight = 110;
+        belowTheLines(90);
+        bubble.mMinHeight = 110 + shift;
         bubble.BuildImage();
         bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
     }
     else if(id == 4 && !welcome)
     {
-        bubble.mMinHeight = 100;
-        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
+        belowTheLines(105);
+        bubble.mMinHeight = 100 + shift;
+        // Built before it is placed, as the statistics' bubble is, so that the tail's tip lands on the anchor
+        // whatever height the lines give it.
         bubble.BuildImage();
+        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
     }
     else
     {
@@ -378,21 +391,21 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
         std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mClearedBuiltInLevels.size()),
                       total);
         const std::string cleared = value;
-        rightTo130("Aced:", 90);
-        write(FONT_PLAIN2, aced, 140, 90, ACED_TEXT);
-        rightTo130("All Cleared:", 110);
-        write(FONT_PLAIN2, cleared, 140, 110, CLEARED_TEXT);
-        half(IMAGE_LS_TINYACED, width(aced) + 150, 75);
-        half(IMAGE_LS_TINYBLUERIBBON, width(cleared) + 150, 95);
+        rightTo130("Aced:", 90 + shift);
+        write(FONT_PLAIN2, aced, 140, 90 + shift, ACED_TEXT);
+        rightTo130("All Cleared:", 110 + shift);
+        write(FONT_PLAIN2, cleared, 140, 110 + shift, CLEARED_TEXT);
+        half(IMAGE_LS_TINYACED, width(aced) + 150, 75 + shift);
+        half(IMAGE_LS_TINYBLUERIBBON, width(cleared) + 150, 95 + shift);
     }
     else if(id == 4 && !welcome)
     {
         const int total = mHost.GetTrophies() ? mHost.GetTrophies()->CountTrophies(true) : 0;
         std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mPassedBuiltInChallenges.size()),
                       total);
-        rightTo130("Completed:", 105);
-        write(FONT_PLAIN2, value, 140, 105, COMPLETED_TEXT);
-        half(IMAGE_LS_TINYCHALLENGE, width(value) + 150, 90);
+        rightTo130("Completed:", 105 + shift);
+        write(FONT_PLAIN2, value, 140, 105 + shift, COMPLETED_TEXT);
+        half(IMAGE_LS_TINYCHALLENGE, width(value) + 150, 90 + shift);
     }
     else if(FONT_PLAIN2BIG)
     {

@@ -297,3 +297,38 @@ TEST_F(BubbleArt, ThePromotionsLinesStandClearOfEachOtherTheSignAndTheSpeakersFa
         EXPECT_EQ(ad.mPhase, 3);
     }
 }
+
+// The statistics and challenge hints draw their figures into the bubble's picture at set rows; the lines
+// above them wrap as the font makes them, and the figures stay below the lines.
+TEST_F(BubbleArt, TheFiguresOfTheStatisticsAndChallengeHintsStandBelowTheirLines)
+{
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Tester", 2);
+    host.mProfile = profile.get();
+    for(const auto& [id, figure] : {std::pair{2, InstituteLounge::ACED_TEXT}, std::pair{4, InstituteLounge::COMPLETED_TEXT}})
+    {
+        SCOPED_TRACE(id);
+        MainMenu menu(host);
+        InfoBubble* bubble = menu.UpdateHintText(id, std::string(), 0, true);
+        ASSERT_NE(bubble, nullptr);
+        auto* image = dynamic_cast<MemoryImage*>(bubble->mImage.get());
+        ASSERT_NE(image, nullptr);
+        const int linesBottom = bubble->mTopSpace + bubble->PieceHeight(InfoBubble::TL) + bubble->mMarginY +
+                                static_cast<int>(bubble->LaidOutLines().size()) * bubble->mLineSpacing;
+        int top = image->GetHeight();
+        for(int y = 0; y < image->GetHeight(); ++y)
+            for(int x = 0; x < image->GetWidth(); ++x)
+            {
+                const uint32_t p = image->GetPixels()[y * image->GetWidth() + x];
+                const int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((figure >> 16) & 255);
+                const int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((figure >> 8) & 255);
+                const int db = static_cast<int>(p & 255) - static_cast<int>(figure & 255);
+                if(dr * dr + dg * dg + db * db < 30 * 30)
+                    top = std::min(top, y);
+            }
+        ASSERT_LT(top, image->GetHeight()) << "the figure shows";
+        EXPECT_GE(top, linesBottom) << "the figure's top row against the lines' bottom";
+        const Rect frame = bubble->GetRect();
+        EXPECT_LT(top, bubble->mTopSpace + frame.mHeight - bubble->PieceHeight(InfoBubble::BR)) << "inside the frame";
+    }
+}

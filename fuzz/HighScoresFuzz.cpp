@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LumoFuzz::Environment();
+    LumoFuzz::RemoveSetAside();
     std::string path = Lumo::HighScoreMgr::GetFilePath();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::string name = std::filesystem::path(path).filename().string();

@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LumoFuzz::Environment();
+    LumoFuzz::RemoveSetAside();
     Lumo::PlayerInfo profile;
     std::filesystem::path path = profile.GetFilePath();
     std::filesystem::create_directories(path.parent_path());

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LumoFuzz::Environment();
+    LumoFuzz::RemoveSetAside();
     std::filesystem::path path = Lumo::ProfileMgr::GetFilePath();
     std::filesystem::create_directories(path.parent_path());
     std::filesystem::rename(LumoFuzz::WriteInput("users.dat", data, size), path);

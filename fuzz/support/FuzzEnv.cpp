@@ -1,6 +1,7 @@
 #include "support/FuzzEnv.h"
 
 #include "foundation/SystemHelpers.h"
+#include "game/data/GameFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/Modules.h"
 #include "raster/TriRaster.h"
@@ -61,6 +62,13 @@ const std::string& Environment()
     }();
     (void)ready;
     return Scratch();
+}
+
+void RemoveSetAside()
+{
+    std::error_code ec;
+    for (const std::string& path : Lumo::GameFiles::TakeSetAside())
+        std::filesystem::remove(path, ec);
 }
 
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size)

@@ -318,7 +318,9 @@ private:
     bool IsScreenSaverRun() override { return IsScreenSaver(); }
     bool HasReplayPath() override { return !mReplayPath.empty(); }
     bool HasProfile() override { return mProfile != nullptr; }
-    GameMusic* GetLevelMusic() override { return mMusic.get(); }
+    bool IsLevelMusicPending() override { return mMusic && mMusic->IsLevelMusicPending(); }
+    void BeginLevelMusic() override { mMusic->OnLevelMusicLoaded(); }
+    bool AddLevelSong(std::vector<uint8_t> image) override { return mMusic->AddLevelSongImage(std::move(image)); }
     void StartDemoGame() override;
     void PlayHandedReplay() override { PlayReplayFile(false); }
     void AddLoadingScreenPop() override { ++mLoadingScreenPops; }

@@ -91,7 +91,8 @@ public:
     virtual Dialog* CreateNewUserDialog();
     void DialogButtonReleased(int dialogId, int buttonId) override;
 
-    // Screens beyond the front end come from this factory (the screens' subsystem); the default has none.
+    // Screens beyond the front end come from this factory (the screens' subsystem), installed before
+    // anything is shown.
     void SetScreenFactory(std::unique_ptr<GameScreenFactory> factory);
     GameScreenFactory& Screens() { return *mScreenFactory; }
     void PauseBoard(bool on);

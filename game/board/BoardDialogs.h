@@ -80,37 +80,25 @@ public:
 };
 
 // Makes the dialogs that the Board owns and those it opens before a level. The screens' subsystem gives
-// the real ones; the default makes stand-ins that are never shown.
+// the real ones.
 class DialogFactory
 {
 public:
     virtual ~DialogFactory() = default;
-    virtual std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& /*board*/)
-    {
-        return std::make_unique<ReplayDialogView>();
-    }
-    virtual std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& /*board*/)
-    {
-        return std::make_unique<EndLevelDialogView>();
-    }
-    virtual std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& /*board*/)
-    {
-        return std::make_unique<SlotMachineDialogView>();
-    }
-    virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/, bool /*slide*/) {}
-    virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/, bool /*slide*/) {}
+    virtual std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& /*board*/) = 0;
+    virtual std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& /*board*/) = 0;
+    virtual std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& /*board*/) = 0;
+    virtual void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/, bool /*slide*/) = 0;
+    virtual void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/, bool /*slide*/) = 0;
     // The replay file browser, to save the shot at a snapshot index or (index -1) to open a replay. Answers
     // whether a browser is up; the stand-in opens none, so the Board is not left paused behind nothing.
-    virtual bool OpenReplayFileDialog(Board& /*board*/, bool /*saveMode*/, int /*snapshotIndex*/, bool /*browsing*/)
-    {
-        return false;
-    }
+    virtual bool OpenReplayFileDialog(Board& /*board*/, bool /*saveMode*/, int /*snapshotIndex*/, bool /*browsing*/) = 0;
     // The level file browser over the Board; false when none opened.
-    virtual bool OpenLevelFileDialog(Board& /*board*/) { return false; }
+    virtual bool OpenLevelFileDialog(Board& /*board*/) = 0;
     // The high-score name entry on a name of the end-of-level page.
-    virtual void OpenNameEntryDialog(Board& /*board*/, const std::string& /*name*/) {}
+    virtual void OpenNameEntryDialog(Board& /*board*/, const std::string& /*name*/) = 0;
     // The Board is going: nothing it opened may still reach it.
-    virtual void ForgetBoard(Board& /*board*/) {}
+    virtual void ForgetBoard(Board& /*board*/) = 0;
 };
 
 // The level editor as the Board sees it; the editor's subsystem gives the real one.

@@ -17,7 +17,6 @@
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ReplayDialog.h"
-#include "game/screens/ScreenFactory.h"
 #include "game/screens/SlotPageScreen.h"
 #include "game/screens/VexilCheckbox.h"
 #include "graphics/Font.h"
@@ -85,11 +84,7 @@ double Spread(const ImageLib::Image& picture, const Rect& r)
 class ScreenTour : public GameRun::ScriptedGame
 {
 public:
-    ScreenTour()
-    {
-        SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
-        BuildStops();
-    }
+    ScreenTour() { BuildStops(); }
 
     void UpdateFrames() override
     {

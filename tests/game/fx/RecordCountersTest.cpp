@@ -1,6 +1,7 @@
 // Counters, ages and delays come back from saved games and replays, files players pass to each other. A
 // record may carry any value; what the board does with it afterwards must stay inside the arithmetic.
 #include "foundation/DataReaderException.h"
+#include "game/StandIns.h"
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
@@ -95,7 +96,7 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
     const char* seedFolder = std::getenv("LUMO_WRITE_FUZZ_SEEDS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
-        Board written(nullptr, nullptr);
+        Board written(LumoTest::NoServices(), LumoTest::NoDialogs());
         c.mCraft(written);
         const std::string bytes = WriteRecords(written);
         if (seedFolder != nullptr) {
@@ -103,7 +104,7 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
             std::replace(name.begin(), name.end(), ' ', '-');
             std::ofstream(std::string(seedFolder) + "/overflow-" + name, std::ios::binary) << bytes;
         }
-        Board read(nullptr, nullptr);
+        Board read(LumoTest::NoServices(), LumoTest::NoDialogs());
         try {
             ReadRecords(read, bytes);
         } catch (const Lumo::DataReaderException&) {

@@ -10,7 +10,7 @@ namespace {
 
 using namespace Lumo;
 
-// A record shaped like a level object's: packed flags, a few ints and floats, a name.
+// A record shaped like a level object's: packed flags, a few ints and floats, a name; its arrays go as runs.
 struct Record
 {
     bool mFlags[8] = {true, false, true, true, false, false, true, false};
@@ -18,6 +18,19 @@ struct Record
     float mFloats[6] = {1.5f, 2.5f, -3.25f, 4.0f, 5.0f, 6.0f};
     std::string mName = "peg";
 
+    void Sync(DataSync& s)
+    {
+        s.SyncBools(mFlags);
+        s.ResetBits();
+        s.SyncLongs(mInts);
+        s.SyncFloats(mFloats);
+        s.SyncString(mName);
+    }
+};
+
+// The same record and bytes synced a value at a time, as records of separate fields are.
+struct FieldRecord : Record
+{
     void Sync(DataSync& s)
     {
         for (bool& b : mFlags)
@@ -32,9 +45,9 @@ struct Record
 };
 
 // Board snapshots are written to and read from memory many times per shot.
-void BM_SnapshotWrite(benchmark::State& state)
+template <class R> void SnapshotWrite(benchmark::State& state)
 {
-    std::vector<Record> records(static_cast<size_t>(state.range(0)));
+    std::vector<R> records(static_cast<size_t>(state.range(0)));
     DataSync sync;
     for (auto _ : state) {
         sync.WriteToMemory(32);
@@ -43,18 +56,27 @@ void BM_SnapshotWrite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SnapshotWrite)->Arg(100)->Arg(1000);
-
-void BM_SnapshotRead(benchmark::State& state)
+void BM_SnapshotWrite(benchmark::State& state)
 {
-    std::vector<Record> records(static_cast<size_t>(state.range(0)));
+    SnapshotWrite<Record>(state);
+}
+void BM_SnapshotWrite_FieldByField(benchmark::State& state)
+{
+    SnapshotWrite<FieldRecord>(state);
+}
+BENCHMARK(BM_SnapshotWrite)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotWrite_FieldByField)->Arg(100)->Arg(1000);
+
+template <class R> void SnapshotRead(benchmark::State& state)
+{
+    std::vector<R> records(static_cast<size_t>(state.range(0)));
     DataSync writer;
     writer.WriteToMemory(32);
     writer.SyncVector(records);
     std::vector<uint8_t> bytes(writer.GetWriter()->GetDataPtr(),
                                writer.GetWriter()->GetDataPtr() + writer.GetWriter()->GetDataLen());
     DataSync reader;
-    std::vector<Record> back;
+    std::vector<R> back;
     for (auto _ : state) {
         reader.ReadFromMemory(bytes.data(), bytes.size(), false);
         reader.SyncVector(back);
@@ -62,7 +84,16 @@ void BM_SnapshotRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_SnapshotRead(benchmark::State& state)
+{
+    SnapshotRead<Record>(state);
+}
+void BM_SnapshotRead_FieldByField(benchmark::State& state)
+{
+    SnapshotRead<FieldRecord>(state);
+}
 BENCHMARK(BM_SnapshotRead)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotRead_FieldByField)->Arg(100)->Arg(1000);
 
 // The peer: a plain inline serializer of the same bytes, growing a vector and checking bounds per value.
 class PlainOut

@@ -210,21 +210,27 @@ std::vector<uint32_t> Premultiplied(std::vector<uint32_t> pixels)
     return pixels;
 }
 
-void RunPixman(benchmark::State& state, pixman_op_t op, SourceKind kind, bool destTransparent)
+// masked: the straight pixels' colours (read as x8r8g8b8) through their own alpha as the mask.
+void RunPixman(benchmark::State& state, pixman_op_t op, SourceKind kind, bool destTransparent, bool masked = false)
 {
     int w = int(state.range(0)), h = int(state.range(1));
-    std::vector<uint32_t> srcPixels = Premultiplied(SourcePixels(w, h, kind));
+    std::vector<uint32_t> srcPixels = masked ? SourcePixels(w, h, kind) : Premultiplied(SourcePixels(w, h, kind));
     std::vector<uint32_t> destPixels = SourcePixels(w, h, OPAQUE);
     if (destTransparent)
         std::fill(destPixels.begin(), destPixels.end(), 0u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
+    pixman_image_t* src = pixman_image_create_bits(masked ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h,
+                                                   srcPixels.data(), w * 4);
+    pixman_image_t* mask =
+        masked ? pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4) : nullptr;
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, destPixels.data(), w * 4);
     for (auto _ : state) {
-        pixman_image_composite32(op, src, nullptr, dest, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(op, src, mask, dest, 0, 0, 0, 0, 0, 0, w, h);
         benchmark::DoNotOptimize(destPixels.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
     pixman_image_unref(src);
+    if (mask)
+        pixman_image_unref(mask);
     pixman_image_unref(dest);
 }
 
@@ -243,6 +249,15 @@ void BM_Pixman_OverTransparent(benchmark::State& s)
 void BM_Pixman_Add(benchmark::State& s)
 {
     RunPixman(s, PIXMAN_OP_ADD, GRADIENT_ALPHA, false);
+}
+
+// The additive blit's own work in pixman's terms: ours adds each colour scaled by the pixel's alpha, from the
+// straight-alpha picture as the game holds it. pixman's premultiplied ADD above has that multiplication done
+// ahead of time; the same sum from the same straight pixels is ADD of the colours (read as x8r8g8b8) through
+// the picture's own alpha as the mask.
+void BM_Pixman_AddMasked(benchmark::State& s)
+{
+    RunPixman(s, PIXMAN_OP_ADD, GRADIENT_ALPHA, false, true);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -267,6 +282,7 @@ BENCHMARK(BM_TintGrey)->Apply(Sizes);
 BENCHMARK(BM_TintColour)->Apply(Sizes);
 BENCHMARK(BM_SDL_Add)->Apply(Sizes);
 BENCHMARK(BM_Pixman_Add)->Apply(Sizes);
+BENCHMARK(BM_Pixman_AddMasked)->Apply(Sizes);
 BENCHMARK(BM_AdditiveWithAlpha)->Apply(Sizes);
 BENCHMARK(BM_AdditiveOpaque)->Apply(Sizes);
 BENCHMARK(BM_AdditiveTinted)->Apply(Sizes);

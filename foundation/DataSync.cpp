@@ -37,8 +37,7 @@ bool DataSync::BorrowCursor()
         r.mLentTo->ReturnCursor();
     mIn.mAt = r.mBlock + r.mPos;
     mIn.mEnd = r.mBlock + r.mSize;
-    mIn.mMask = r.mBitCounter != 0 ? size_t(1) << r.mBitCounter : 0;
-    mIn.mByte = r.mBitByte;
+    mIn.mBits = r.mBitCounter != 0 ? (size_t(r.mBitByte) | 0x100) >> r.mBitCounter : 0;
     r.mLentTo = this;
     mReadLent = true;
     return true;
@@ -72,7 +71,8 @@ void DataSync::ReturnCursor()
         DataReader& r = *mReader;
         r.mPos = static_cast<size_t>(mIn.mAt - r.mBlock);
         r.mBitCounter = UsedBitsOfRun();
-        r.mBitByte = static_cast<uint8_t>(mIn.mByte);
+        // The bits already read are gone from the run; the reader reads only those after them.
+        r.mBitByte = static_cast<uint8_t>(mIn.mBits << r.mBitCounter);
         r.mLentTo = nullptr;
         mIn = ReadCursor();
         mReadLent = false;
@@ -108,13 +108,13 @@ bool DataSync::PrepareWrite(size_t n)
 // The reader's count of the bools read from the current byte, 0 when no run is going on.
 int DataSync::UsedBitsOfRun() const
 {
-    return mIn.mMask - 2 < 0x7F ? std::countr_zero(mIn.mMask) : 0;
+    return mIn.mBits > 1 ? 9 - std::bit_width(mIn.mBits) : 0;
 }
 
 void DataSync::ShortRead()
 {
     // A failed read ends a bool run, as the reader's does.
-    mIn.mMask = 0;
+    mIn.mBits = 0;
     throw DataReaderException();
 }
 
@@ -217,7 +217,7 @@ void DataSync::SyncBytes(void* bytes, size_t n)
         if (IsReading()) {
             if (n > 0)
                 std::memcpy(bytes, TakeRead(n), n);
-            mIn.mMask = 0;
+            mIn.mBits = 0;
         } else {
             if (n > 0)
                 std::memcpy(mOut.mAt, bytes, n);
@@ -316,7 +316,7 @@ void DataSync::SyncBoolStream(bool& b)
             return;
         }
         // With the cursor lent, the inline read fails only at the end of the block.
-        if (mIn.mMask - 1 >= 0x80 && mIn.mAt == mIn.mEnd)
+        if (mIn.mBits <= 1 && mIn.mAt == mIn.mEnd)
             ShortRead();
         SyncBool(b);
         return;

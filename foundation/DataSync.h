@@ -118,7 +118,7 @@ public:
     void ResetBits()
     {
         if (mReadLent || mWriteLent) {
-            mIn.mMask = 0;
+            mIn.mBits = 0;
             mOut.mMask = 0;
         } else {
             ResetBitsStream();
@@ -133,17 +133,16 @@ public:
     // writes starts out of line.
     void SyncBool(bool& b)
     {
-        size_t mask = mIn.mMask;
-        if (mask - 1 >= 0x80) {
+        size_t bits = mIn.mBits;
+        if (bits <= 1) {
             if (mIn.mAt == mIn.mEnd) {
                 WriteBool(b);
                 return;
             }
-            mIn.mByte = *mIn.mAt++;
-            mask = 1;
+            bits = size_t(*mIn.mAt++) | 0x100;
         }
-        b = (mIn.mByte & mask) != 0;
-        mIn.mMask = mask << 1;
+        b = (bits & 1) != 0;
+        mIn.mBits = bits >> 1;
     }
     void SyncDouble(double& d)
     {
@@ -177,6 +176,22 @@ public:
         }
         SyncStringStream(text);
     }
+
+    // Runs of values held in arrays, in the bytes of a SyncLong, SyncFloat or SyncBool for each: the run's
+    // bounds are checked once, and a run the memory cursor cannot hold goes value by value, failing where
+    // that value would.
+    void SyncLongs(int* values, size_t count)
+    {
+        SyncRun(values, count, [this](int& v) { SyncLong(v); });
+    }
+    void SyncFloats(float* values, size_t count)
+    {
+        SyncRun(values, count, [this](float& v) { SyncFloat(v); });
+    }
+    void SyncBools(bool* values, size_t count);
+    template <size_t N> void SyncLongs(int (&values)[N]) { SyncLongs(values, N); }
+    template <size_t N> void SyncFloats(float (&values)[N]) { SyncFloats(values, N); }
+    template <size_t N> void SyncBools(bool (&values)[N]) { SyncBools(values, N); }
 
     // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
     // otherwise the object's id (3 and up).
@@ -233,7 +248,7 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + N;
-            mIn.mMask = 0;
+            mIn.mBits = 0;
             read(at);
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
             uint8_t* at = mOut.mAt;
@@ -244,6 +259,29 @@ private:
             stream();
         }
     }
+    template <class T, class One> void SyncRun(T* values, size_t count, One one)
+    {
+        static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
+        const size_t bytes = count * 4;
+        if (count == 0)
+            return;
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+            const uint8_t* at = mIn.mAt;
+            mIn.mAt = at + bytes;
+            mIn.mBits = 0;
+            for (size_t i = 0; i < count; ++i)
+                values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
+        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + bytes;
+            mOut.mMask = 0;
+            for (size_t i = 0; i < count; ++i)
+                StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                one(values[i]);
+        }
+    }
     // Bounds checked once per value; a short read fails exactly where the reader's own read would.
     const uint8_t* TakeRead(size_t n)
     {
@@ -251,7 +289,7 @@ private:
             ShortRead();
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + n;
-        mIn.mMask = 0;
+        mIn.mBits = 0;
         return at;
     }
     void WriteBool(bool& b)
@@ -357,10 +395,9 @@ private:
     {
         const uint8_t* mAt = nullptr;
         const uint8_t* mEnd = nullptr;
-        // The next bool's bit in the run's byte (the last one read); 0 when no run is going on, and
-        // 0x100 once its eighth bool is read.
-        size_t mMask = 0;
-        size_t mByte = 0;
+        // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below
+        // a marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
+        size_t mBits = 0;
     };
     struct WriteCursor
     {
@@ -388,6 +425,40 @@ private:
     // Objects whose state failed to load: held here so they are freed with the sync, not leaked.
     std::vector<RefPtr<RefCount>> mAbandoned;
 };
+
+// A run that starts its own bit bytes, read or written whole; one that goes on with a run already started,
+// or that the cursor cannot hold, goes bool by bool.
+inline void DataSync::SyncBools(bool* values, size_t count)
+{
+    const size_t bytes = (count + 7) / 8;
+    if (count == 0)
+        return;
+    if (mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+        const uint8_t* at = mIn.mAt;
+        mIn.mAt = at + bytes;
+        for (size_t i = 0; i < count; ++i)
+            values[i] = ((at[i / 8] >> (i % 8)) & 1) != 0;
+        mIn.mBits = (size_t(at[bytes - 1]) | 0x100) >> (count - 8 * (bytes - 1));
+        return;
+    }
+    if (static_cast<uint8_t>(mOut.mMask) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+        uint8_t* at = mOut.mAt;
+        mOut.mAt = at + bytes;
+        size_t acc = 0;
+        for (size_t k = 0; k < bytes; ++k) {
+            acc = 0;
+            for (size_t j = 0; j < 8 && 8 * k + j < count; ++j)
+                acc |= size_t(values[8 * k + j]) << j;
+            StoreByte(at + k, static_cast<uint8_t>(acc));
+        }
+        // Eight bools in the last byte end the run, as the eighth of single bools does.
+        mOut.mMask = size_t(1) << (count - 8 * (bytes - 1));
+        mOut.mAcc = acc;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        SyncBool(values[i]);
+}
 
 template <class T> T* DataSync::GetPointerById(int id)
 {

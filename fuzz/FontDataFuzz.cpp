@@ -7,6 +7,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "platform/MessageBox.h"
+#include "support/FuzzEnv.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    LumoFuzz::Environment();
     Platform::MessageBoxScript quiet;
     SheetApp app;
     Lumo::ImageFont font;

@@ -29,10 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pak.AddPakFile(ArchivePath());
     Platform::FindData found;
     Lumo::PakFindHandle* find = pak.FindFirstFile("*", &found);
-    while (find && pak.FindNextFile(find, &found)) {
+    for (bool more = find != nullptr; more; more = pak.FindNextFile(find, &found)) {
         Lumo::PakHandle* handle = pak.OpenFile(found.mName, "rb");
         if (!handle)
             continue;
+        // The archive's entries come first and then the real folder's files, which are not the input:
+        // reading the working folder's files (a build folder's libraries) made each run take seconds.
+        if (!handle->IsEntry()) {
+            pak.CloseFile(handle);
+            break;
+        }
         char buffer[256];
         while (pak.Read(buffer, 1, sizeof buffer, handle) > 0) {
         }

@@ -23,16 +23,18 @@ template <typename O> struct BlitRowKernels
 
     // a * 255 / A' truncated: the float quotient is at least 1/255 from the next
     // integer unless it is one, so truncating it gives the integer quotient.
-    static V OverWeightLanes(V a, V outA, V full = O::Set32(255))
+    static V OverWeightLanes(V a, V outA)
     {
-        V w = O::TruncF(O::DivF(O::ToF(O::Mul16(a, full)), O::ToF(outA)));
+        V w = O::TruncF(O::DivF(O::ToF(O::Sub32(O::Sll32(a, 8), a)), O::ToF(outA)));
         return O::AndNot(O::CmpEq32(a, O::Zero()), w); // a = 0 keeps the pixel as it was
     }
 
-    // A' = dA + (255 - dA) * a / 255.
+    // A' = dA + (255 - dA) * a / 255, the quotient as (x + 1 + (x >> 8)) >> 8, which is floor(x / 255) for
+    // every x up to 255 * 255 and leaves the one multiplier to the product.
     static V OutAlphaLanes(V destAlpha, V a, V full = O::Set32(255))
     {
-        return O::Add32(destAlpha, Div255Lanes(O::Mul16(O::Sub32(full, destAlpha), a)));
+        V x = O::Mul16(O::Sub32(full, destAlpha), a);
+        return O::Add32(destAlpha, O::Srl32(O::Add32(O::Add32(x, O::Srl32(x, 8)), O::Set32(1)), 8));
     }
 
     // Each pixel's 32-bit weight spread over its four 16-bit lanes, for the low and
@@ -190,27 +192,45 @@ template <typename O> struct BlitRowKernels
             rows(Width<0>());
     }
 
-    template <Split SPLIT> [[gnu::always_inline]] static void OverAt(uint32_t* dp, const uint32_t* sp)
+    // The constants of the over-blend; a blit makes them once and hides them, so that they are not rebuilt
+    // at every vector (the callers that pass the step on take them as immediates).
+    struct OverConstants
+    {
+        MixConstants mMix;
+        V mAlpha = O::Set32(0xFF000000), mFull = O::Set32(255);
+        OverConstants Hide() const
+        {
+            OverConstants k = *this;
+            k.mMix = mMix.Hide();
+            k.mAlpha = O::Hidden(mAlpha);
+            k.mFull = O::Hidden(mFull);
+            return k;
+        }
+    };
+
+    template <Split SPLIT>
+    [[gnu::always_inline]] static void OverAt(uint32_t* dp, const uint32_t* sp,
+                                              const OverConstants& k = OverConstants())
     {
         V s = O::Load(sp);
-        V a = O::Srl32(s, 24);
-        if (O::AllSet(O::CmpEq32(a, O::Zero())))
+        if (O::NoBitsOf(s, k.mAlpha))
             return;
+        V a = O::Srl32(s, 24);
         V d = O::Load(dp);
-        V destAlpha = O::Srl32(d, 24);
         // Over opaque pixels the weight is the source alpha itself: no division.
-        if (O::AllSet(O::CmpEq32(destAlpha, O::Set32(255)))) {
-            O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, a), O::Set32(0xFF000000)));
+        if (O::AllBitsOf(d, k.mAlpha)) {
+            O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(a, O::Sll32(a, 16)), k.mMix), k.mAlpha));
             return;
         }
         // Over clear pixels it is whole wherever the source shows, and the alpha is the source's.
-        if (O::AllSet(O::CmpEq32(destAlpha, O::Zero()))) {
-            V w = O::AndNot(O::CmpEq32(a, O::Zero()), O::Set32(255));
-            O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, w), O::Sll32(a, 24)));
+        if (O::NoBitsOf(d, k.mAlpha)) {
+            V w = O::AndNot(O::CmpEq32(a, O::Zero()), k.mFull);
+            O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)), k.mMix), O::And(s, k.mAlpha)));
             return;
         }
-        V outA = OutAlphaLanes(destAlpha, a);
-        O::Store(dp, O::Or(MixPixels<SPLIT>(d, s, OverWeightLanes(a, outA)), O::Sll32(outA, 24)));
+        V outA = OutAlphaLanes(O::Srl32(d, 24), a, k.mFull);
+        V w = OverWeightLanes(a, outA);
+        O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)), k.mMix), O::Sll32(outA, 24)));
     }
 
     // The same step out of line, for callers that pass it on.
@@ -218,7 +238,8 @@ template <typename O> struct BlitRowKernels
 
     static void Over(const BlitRect& r)
     {
-        Rows(r, [](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_BLUE>(dp, sp); });
+        const OverConstants k = OverConstants().Hide();
+        Rows(r, [k](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_BLUE>(dp, sp, k); });
     }
 
     // The over-blend of line[columns[j]] onto dest[j], a vector of texels at a time; a vector stored
@@ -425,9 +446,13 @@ template <typename O> struct BlitRowKernels
                 blueHigh = O::Hidden(O::Set64Lanes(0xFFFFFFFFFFFFFF00ull));
         auto body = [=](uint32_t* dp, const uint32_t* sp) __attribute__((always_inline)) {
             V s = O::Load(sp);
-            V add =
-                O::And(O::Pack16(Addend<FORM>(O::Lo8(s), k, blueHigh), Addend<FORM>(O::Hi8(s), k, blueHigh)),
-                       rgbMask);
+            V add;
+            if constexpr (FORM == ADD_ALPHA)
+                add = O::ColoursTimesAlpha(s);
+            else
+                add = O::And(
+                    O::Pack16(Addend<FORM>(O::Lo8(s), k, blueHigh), Addend<FORM>(O::Hi8(s), k, blueHigh)),
+                    rgbMask);
             O::Store(dp, O::AddSat8(O::Load(dp), add));
         };
         Rows<WIDTH>(r, body);

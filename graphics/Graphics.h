@@ -26,6 +26,14 @@ struct ActiveEdge
 // Spans one polygon fill can hand to the image; the rest is dropped.
 inline constexpr int MaxPolygonSpans = 8192;
 
+// Float positions and sizes often come from game state a file carried, so they may hold any value. One
+// that is not a number or lies farther off than any surface reaches has no whole pixel: it draws nothing.
+inline constexpr float MaxDrawCoordinate = 1 << 24;
+inline bool IsDrawableCoordinate(float v)
+{
+    return v > -MaxDrawCoordinate && v < MaxDrawCoordinate; // false for a NaN
+}
+
 // The drawing context: translates and clips each call and hands it to the destination image.
 // It owns neither the image nor the font.
 class Graphics : public GraphicsState

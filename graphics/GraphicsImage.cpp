@@ -124,7 +124,7 @@ void Graphics::DrawImageF(Image* image, float x, float y)
 
 void Graphics::DrawImageF(Image* image, float x, float y, const Rect& srcRect)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y))
         return;
     mDestImage->BlitF(image, x + mTransX, y + mTransY, srcRect, mClipRect, TintColor(), mDrawMode);
 }
@@ -181,7 +181,8 @@ void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int ce
 void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX, float centerY,
                                  const Rect* srcRect)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y) || !IsDrawableCoordinate(centerX) ||
+        !IsDrawableCoordinate(centerY) || !std::isfinite(angle))
         return;
     Rect src = srcRect ? *srcRect : WholeImage(image);
     mDestImage->BlitRotated(image, x + mTransX, y + mTransY, src, mClipRect, TintColor(), mDrawMode, angle,
@@ -197,8 +198,12 @@ void Graphics::DrawImageWithMatrix(Image* image, const Matrix3& matrix, float x,
 
 void Graphics::DrawImageWithMatrix(Image* image, const Matrix3& matrix, const Rect& srcRect, float x, float y)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y))
         return;
+    for (const auto& row : matrix.m)
+        for (float v : row)
+            if (!IsDrawableCoordinate(v))
+                return;
     mDestImage->BlitMatrix(image, x + mTransX, y + mTransY, matrix, mClipRect, TintColor(), mDrawMode,
                            srcRect, mSmoothFilter);
 }
@@ -233,7 +238,7 @@ void Graphics::DrawImageWithTransformF(Image* image, const Transform2D& transfor
 void Graphics::DrawTransformed(Image* image, const Transform2D& transform, const Rect& src, float x, float y,
                                bool subPixel)
 {
-    if (!image)
+    if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y))
         return;
     if (transform.IsComplex() || (subPixel && IsScreenImage3D(mDestImage))) {
         Transform2D copy = transform; // the matrix is built lazily
@@ -252,6 +257,9 @@ void Graphics::DrawTransformed(Image* image, const Transform2D& transform, const
         float dy = cy - ay;
         float px = x + bx - dx + 0.5f;
         float py = y + by - dy + 0.5f;
+        if (!IsDrawableCoordinate(px) || !IsDrawableCoordinate(py) || !IsDrawableCoordinate(dx) ||
+            !IsDrawableCoordinate(dy) || !std::isfinite(transform.GetRotation()))
+            return;
         if (subPixel)
             DrawImageRotatedF(image, px, py, transform.GetRotation(), dx, dy, &src);
         else
@@ -263,12 +271,17 @@ void Graphics::DrawTransformed(Image* image, const Transform2D& transform, const
         float sx = transform.GetScaleX();
         float sy = transform.GetScaleY();
         if (sx == -1.0f && sy == 1.0f) {
-            DrawImageMirrored(image, static_cast<int>(x + ax + bx - cx + 0.5f),
-                              static_cast<int>(y + ay + by - cy + 0.5f), src, true);
+            float px = x + ax + bx - cx + 0.5f;
+            float py = y + ay + by - cy + 0.5f;
+            if (IsDrawableCoordinate(px) && IsDrawableCoordinate(py))
+                DrawImageMirrored(image, static_cast<int>(px), static_cast<int>(py), src, true);
             return;
         }
         float hw = std::fabs(sx) * cx;
         float hh = sy * cy;
+        if (!IsDrawableCoordinate(x + bx - hw) || !IsDrawableCoordinate(y + by - hh) ||
+            !IsDrawableCoordinate(2 * hw) || !IsDrawableCoordinate(2 * hh))
+            return;
         Rect dest(static_cast<int>(x + bx - hw), static_cast<int>(y + by - hh), static_cast<int>(2 * hw),
                   static_cast<int>(2 * hh));
         if (sx == -1.0f) {
@@ -282,6 +295,8 @@ void Graphics::DrawTransformed(Image* image, const Transform2D& transform, const
     }
     float px = x + ax + bx - cx + 0.5f;
     float py = y + ay + by - cy + 0.5f;
+    if (!IsDrawableCoordinate(px) || !IsDrawableCoordinate(py))
+        return;
     if (subPixel)
         DrawImageF(image, px, py, src);
     else

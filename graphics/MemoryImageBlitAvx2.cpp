@@ -15,6 +15,8 @@ struct Avx2Ops
     static __m256i CmpEq16(__m256i a, __m256i b) { return _mm256_cmpeq_epi16(a, b); }
     // Whether v has some of the bits of bits set, but not all of them.
     static bool SomeBitsOf(__m256i v, __m256i bits) { return _mm256_testnzc_si256(v, bits) != 0; }
+    // Whether v has none of the bits of bits set.
+    static bool NoBitsOf(__m256i v, __m256i bits) { return _mm256_testz_si256(v, bits) != 0; }
     using V = __m256i;
     static constexpr int N = 8;
     static V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -110,6 +112,19 @@ struct Avx2Ops
     {
         return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
                                                        3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+    }
+    // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0: the high half of the
+    // channel one byte up times the alpha picked out beside it.
+    static V ColoursTimesAlpha(V s)
+    {
+        const V zero = _mm256_setzero_si256();
+        const V lo = _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
+                                                             3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1));
+        const V hi = _mm256_shuffle_epi8(s, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1,
+                                                             -1, -1, 11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1,
+                                                             15, -1, -1, -1));
+        return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), lo),
+                                   _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), hi));
     }
     static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }

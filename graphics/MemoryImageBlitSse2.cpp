@@ -19,6 +19,11 @@ struct Sse2Ops
         return _mm_movemask_epi8(_mm_cmpeq_epi32(set, _mm_setzero_si128())) != 0xFFFF &&
                _mm_movemask_epi8(_mm_cmpeq_epi32(set, bits)) != 0xFFFF;
     }
+    // Whether v has none of the bits of bits set.
+    static bool NoBitsOf(__m128i v, __m128i bits)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, bits), _mm_setzero_si128())) == 0xFFFF;
+    }
     using V = __m128i;
     static constexpr int N = 4;
     static V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -126,6 +131,14 @@ struct Sse2Ops
     // Each lane's low 16 bits in both halves of it.
     static V DupLow16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }
     // Each pixel's alpha in both 16-bit halves of its lane.
+    // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0.
+    static V ColoursTimesAlpha(V s)
+    {
+        const V zero = _mm_setzero_si128(), lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+        const V product = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, AlphaToLanes(lo)), 8),
+                                           _mm_srli_epi16(_mm_mullo_epi16(hi, AlphaToLanes(hi)), 8));
+        return _mm_and_si128(product, _mm_set1_epi32(0xFFFFFF));
+    }
     static V AlphaBoth(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), 0xF5), 0xF5); }
     static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }

@@ -331,25 +331,14 @@ constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + 32), last1);
 }
 
-// The library's string copy, which it takes for runs of a few KiB up to the size of the core's cache,
-// slows some thirtyfold on some CPUs when the destination lies just past the source modulo a page.
-bool NearlyAliased(const uint32_t* dest, const uint32_t* src)
-{
-    return ((reinterpret_cast<uintptr_t>(dest) - reinterpret_cast<uintptr_t>(src)) & 4095) - 1 < 63;
-}
-
-// Rows from another image, whose pixels cannot overlap these, in the vector copy, but for a whole large
-// picture that the library copies well.
+// Rows from another image, whose pixels cannot overlap these, in the vector copy: a whole picture as one
+// run, whatever its size, as its stores keep it in the cache where the library's would stream it past.
 [[gnu::noinline]] void CopyRowsBetweenAvx2(uint32_t* dest, size_t destPitch, const uint32_t* src,
                                            size_t srcPitch, int width, int height)
 {
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
-    if (destPitch == size_t(width) && srcPitch == size_t(width)) {
-        size_t bytes = rowBytes * size_t(height);
-        if (bytes <= COPY_PIECE || NearlyAliased(dest, src))
-            return CopyRunAvx2(dest, src, bytes);
-        return CopyRowsApart(dest, destPitch, src, srcPitch, width, height);
-    }
+    if (destPitch == size_t(width) && srcPitch == size_t(width))
+        return CopyRunAvx2(dest, src, rowBytes * size_t(height));
     for (int i = 0; i < height; ++i)
         CopyRunAvx2(dest + size_t(i) * destPitch, src + size_t(i) * srcPitch, rowBytes);
 }

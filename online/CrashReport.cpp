@@ -355,6 +355,11 @@ std::string AnnotateWithMapFile(const std::string& report, const std::string& ma
 void HandleCrash(const Platform::CrashInfo& info)
 {
     CrashReportState& state = GetCrashReportState();
+    // The application hears of the crash first. What it touches (sound, window, cursor) is what a crash
+    // may have left broken: a fault in there ends only that step, and the report is made all the same.
+    if (gLumoAppBase != nullptr)
+        Platform::RunCrashReportStep([](void* app) { static_cast<LumoAppBase*>(app)->OnCrash(); },
+                                     gLumoAppBase);
     std::string title;
     std::string report = BuildCrashReport(info, title);
     // The clipboard gets the text as built; the map file's names only go into the file.
@@ -367,7 +372,6 @@ void HandleCrash(const Platform::CrashInfo& info)
 
     LumoAppBase* app = gLumoAppBase;
     if (app != nullptr) {
-        app->OnCrash();
         bool recording = app->mRecording;
         if (recording) {
             // The end event, so the recording replays up to the crash.

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -30,6 +32,9 @@ namespace {
 const int SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 constexpr size_t ALT_STACK_BYTES = 256 * 1024;
+// The full report runs on a stack of its own: the stack a signal arrives on may be anyone's, down to the
+// few dozen kilobytes a sanitizer gives a thread that was never made ready for crashes.
+constexpr size_t REPORT_STACK_BYTES = 4 * 1024 * 1024;
 constexpr uint32_t CODE_CXX_EXCEPTION = 0xE06D7363;
 
 // Everything the handler touches exists before it runs: no allocation after the signal.
@@ -41,6 +46,15 @@ struct sigaction gPrevious[SIGNAL_COUNT];
 bool gInstalled = false;
 std::terminate_handler gPreviousTerminate = nullptr;
 std::atomic<bool> gInCrash{false};
+std::atomic<long> gCrashThread{0};
+// The report's stack, with a guard page below it, and the two contexts the handler switches between.
+char* gReportStack = nullptr;
+size_t gReportStackBytes = 0;
+ucontext_t gReportContext;
+ucontext_t gHandlerContext;
+// Set while a guarded step of the report runs; a fault inside it jumps back here.
+std::atomic<bool> gInStep{false};
+sigjmp_buf gStepJump;
 std::atomic<bool> gTerminating{false};
 CrashInfo gInfo;
 char gText[8192];
@@ -151,17 +165,63 @@ void WriteFirstReport(const CrashInfo& info)
     close(fd);
 }
 
-void CrashHandler(int signal, siginfo_t* signalInfo, void* context)
+void RunReport()
 {
-    // A second fault, or a second thread, does not report again.
-    if (gInCrash.exchange(true)) {
-        ::signal(signal, SIG_DFL);
-        raise(signal);
+    // A fault during the report is taken on this stack, below the report's frames: delivered on the
+    // alternate stack, it would overwrite the suspended handler the report returns to.
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    stack_t alternate{};
+    sigaltstack(&off, &alternate);
+    // The signal being handled is blocked, and a fault of a blocked kind would end the process unheard.
+    sigset_t crashes;
+    sigemptyset(&crashes);
+    for (int sig : SIGNALS)
+        sigaddset(&crashes, sig);
+    pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
+    gReport(gInfo);
+    sigaltstack(&alternate, nullptr);
+}
+
+void RunReportOnItsOwnStack()
+{
+    if (gReportStack == nullptr || getcontext(&gReportContext) != 0) {
+        gReport(gInfo);
         return;
     }
+    gReportContext.uc_stack.ss_sp = gReportStack;
+    gReportContext.uc_stack.ss_size = gReportStackBytes;
+    gReportContext.uc_link = &gHandlerContext;
+    makecontext(&gReportContext, RunReport, 0);
+    if (swapcontext(&gHandlerContext, &gReportContext) != 0)
+        gReport(gInfo);
+}
+
+void CrashHandler(int signal, siginfo_t* signalInfo, void* context)
+{
+    const long thread = static_cast<long>(syscall(SYS_gettid));
+    if (gInCrash.exchange(true)) {
+        if (gCrashThread.load() == thread) {
+            // A fault inside a guarded step ends that step only.
+            if (gInStep.exchange(false))
+                siglongjmp(gStepJump, 1);
+            // Any other second fault of the reporting thread ends the process.
+            ::signal(signal, SIG_DFL);
+            raise(signal);
+            return;
+        }
+        // Another thread's fault waits for the report under way; the process ends when it is done, or
+        // when the watchdog runs out.
+        sigset_t all;
+        sigfillset(&all);
+        sigdelset(&all, SIGALRM);
+        for (;;)
+            sigsuspend(&all);
+    }
+    gCrashThread = thread;
     CrashInfo& info = gInfo;
     info.mSignal = signal;
-    info.mThreadId = static_cast<long>(syscall(SYS_gettid));
+    info.mThreadId = thread;
     info.mFaultAddress = reinterpret_cast<uintptr_t>(signalInfo->si_addr);
     FillFromContext(info, context);
     const uintptr_t stackLow = tStackLow;
@@ -176,7 +236,7 @@ void CrashHandler(int signal, siginfo_t* signalInfo, void* context)
     if (gReport != nullptr) {
         ::signal(SIGALRM, SIG_DFL);
         alarm(gWatchdogSeconds);
-        gReport(info);
+        RunReportOnItsOwnStack();
         alarm(0);
     }
     ::signal(signal, SIG_DFL);
@@ -301,6 +361,17 @@ bool InstallCrashHandler(const CrashSetup& setup)
 
     NoteThreadStack();
     SetAltStack(gMainAltStack, sizeof(gMainAltStack));
+    if (gReportStack == nullptr) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* bytes = mmap(nullptr, REPORT_STACK_BYTES + page, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (bytes != MAP_FAILED) {
+            // The lowest page stays out of reach: a report that runs off its stack faults there.
+            mprotect(bytes, page, PROT_NONE);
+            gReportStack = static_cast<char*>(bytes) + page;
+            gReportStackBytes = REPORT_STACK_BYTES;
+        }
+    }
 
     bool ok = true;
     for (int i = 0; i < SIGNAL_COUNT; i++) {
@@ -347,6 +418,21 @@ void PrepareThreadForCrashes()
     };
     thread_local ThreadStack stack;
     (void)stack;
+}
+
+bool RunCrashReportStep(void (*step)(void*), void* data)
+{
+    const bool reporting = gInCrash.load() && gCrashThread.load() == static_cast<long>(syscall(SYS_gettid));
+    if (!reporting) {
+        step(data);
+        return true;
+    }
+    if (sigsetjmp(gStepJump, 1) != 0)
+        return false;
+    gInStep = true;
+    step(data);
+    gInStep = false;
+    return true;
 }
 
 bool GetLogicalAddress(uintptr_t address, std::string& modulePath, uint32_t& section, uint32_t& offset)

@@ -7,8 +7,10 @@
 // The stand-in for the unhandled-exception filter: handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
 // on an alternate stack, plus a terminate handler for uncaught C++ exceptions. The handler itself only does
 // what is safe in a signal handler: it fills a fixed record, writes a first report into the crash file
-// (opened without following links, mode 0600) and then hands over to the owner's report routine, guarded by a
-// watchdog alarm. Afterwards the default action runs, so the exit status tells the truth.
+// (opened without following links, mode 0600) and then hands over to the owner's report routine, on a stack
+// of its own and guarded by a watchdog alarm. Afterwards the default action runs, so the exit status tells
+// the truth. A second fault of the reporting thread ends the process; another thread's fault waits for the
+// report.
 namespace Platform {
 
 struct CrashInfo
@@ -49,6 +51,11 @@ void RemoveCrashHandler();
 // Gives the calling thread an alternate signal stack and notes where its stack ends, so an overflow on it is
 // still reported, and reported as one.
 void PrepareThreadForCrashes();
+
+// Runs one step of a crash's full report on the reporting thread so that a fault inside it ends only the
+// step, which then answers false, and the report goes on; for a step that touches what the crash may have
+// left broken. Outside a crash it is a plain call. Steps do not nest.
+bool RunCrashReportStep(void (*step)(void*), void* data);
 
 // The code a signal stands for, from its number and si_code.
 uint32_t CrashCodeForSignal(int signal, int code, bool stackOverflow);

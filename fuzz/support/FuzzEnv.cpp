@@ -2,6 +2,7 @@
 
 #include "foundation/SystemHelpers.h"
 #include "platform/MessageBox.h"
+#include "platform/Modules.h"
 #include "raster/TriRaster.h"
 
 #include <cstdio>
@@ -48,6 +49,11 @@ const std::string& Environment()
         Lumo::SetAppDataFolder(folder + "/appdata/");
         // As the application does when it is made: triangle and matrix blits draw nothing without it.
         Lumo::TriRaster::InitSpanTable();
+        // The program's modules are instrumented like the rest, and libFuzzer keeps counting into a
+        // module's counters after it is unloaded: an application object made per input loads the codec
+        // module and frees it again, so it is held here for the whole process.
+        static Platform::Module* const heldCodec = Platform::LoadModule("j2k-codec.dll");
+        (void)heldCodec;
         // Never freed: message boxes may still be asked for while the process ends.
         gAnswers = new Platform::MessageBoxScript();
         std::atexit(RemoveScratch);

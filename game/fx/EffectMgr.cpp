@@ -144,14 +144,21 @@ void Effect::Sync(DataSync& sync)
     sync.SyncLong(mAge);
     sync.SyncLong(mEndTick);
     if (sync.IsReading()) {
-        mAge = BoundTicks(mAge);
-        mEndTick = BoundTicks(mEndTick);
+        // The draw steps scale ages and what remains of them by up to a few hundred (fades, colours).
+        constexpr int32_t EFFECT_TICK_LIMIT = 1 << 21; // about ten hours of play
+        mAge = std::clamp(mAge, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
+        mEndTick = std::clamp(mEndTick, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
     }
-    sync.SyncFloat(mX);
-    sync.SyncFloat(mY);
+    auto syncPlace = [&](float& v) {
+        sync.SyncFloat(v);
+        if (sync.IsReading())
+            RequireCoordinate(v);
+    };
+    syncPlace(mX);
+    syncPlace(mY);
     if (version <= 16) {
-        sync.SyncFloat(mVx);
-        sync.SyncFloat(mVy);
+        syncPlace(mVx);
+        syncPlace(mVy);
         sync.SyncShort(mIParam1);
         return;
     }
@@ -179,19 +186,19 @@ void Effect::Sync(DataSync& sync)
         hasObj1 = hasObj2 = hasObj3 = hasI4 = false;
     }
     if (hasVx)
-        sync.SyncFloat(mVx);
+        syncPlace(mVx);
     if (hasVy)
-        sync.SyncFloat(mVy);
+        syncPlace(mVy);
     if (hasI1)
         sync.SyncLong(mIParam1);
     if (hasGravity)
-        sync.SyncFloat(mGravity);
+        syncPlace(mGravity);
     if (hasI2)
         sync.SyncLong(mIParam2);
     if (hasF1)
-        sync.SyncFloat(mFParam1);
+        syncPlace(mFParam1);
     if (hasF2)
-        sync.SyncFloat(mFParam2);
+        syncPlace(mFParam2);
     if (hasI3)
         sync.SyncByte(mIParam3);
     auto syncObj = [&](bool present, RefPtr<PhysObj>& obj) {

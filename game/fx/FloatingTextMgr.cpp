@@ -253,6 +253,15 @@ void FloatingText::Sync(DataSync& sync)
             key.tick = BoundTicks(key.tick);
         for (PathPoint& point : mPath)
             point.tick = BoundTicks(point.tick);
+        // Positions, speeds, scales and angles become whole pixels when drawn.
+        for (float v : {mX, mY, mVx, mVy, mScale, mFollowX, mFollowY, mAngle, mSpin})
+            RequireCoordinate(v);
+        for (const ScaleKey& key : mScaleKeys)
+            RequireCoordinate(key.scale);
+        for (const PathPoint& point : mPath) {
+            RequireCoordinate(point.x);
+            RequireCoordinate(point.y);
+        }
         if (mLineWidths.size() != mLines.size())
             throw DataReaderException();
         if (!IsKnownFont(mFontId))

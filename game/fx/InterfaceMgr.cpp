@@ -462,12 +462,8 @@ void InterfaceMgr::Sync(DataSync& sync)
         sync.SyncFloat(s.speed);
         if (sync.IsReading()) {
             // Drawn at whole pixels: a height that is no number, or far off the screen, is refused.
-            RequireFinite(s.y);
-            RequireFinite(s.speed);
-            // No tube ball is ever this far from the screen, nor moves this fast.
-            constexpr float MAX_SLOT_COORDINATE = 1.0e6f;
-            if (std::fabs(s.y) > MAX_SLOT_COORDINATE || std::fabs(s.speed) > MAX_SLOT_COORDINATE)
-                throw DataReaderException();
+            RequireCoordinate(s.y);
+            RequireCoordinate(s.speed);
         }
     }
     if (version >= 7) {

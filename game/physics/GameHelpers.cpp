@@ -125,4 +125,10 @@ void RequireFinite(float v)
         throw DataReaderException();
 }
 
+void RequireCoordinate(float v)
+{
+    if (!(std::fabs(v) <= RECORD_COORDINATE_LIMIT))
+        throw DataReaderException();
+}
+
 } // namespace Lumo

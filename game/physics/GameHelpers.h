@@ -100,6 +100,11 @@ private:
 
 // A float read from a stream that must be finite; throws DataReaderException otherwise.
 void RequireFinite(float v);
+// No position, speed or scale in play is ever this far from the screen or this large.
+constexpr float RECORD_COORDINATE_LIMIT = 1.0e6f;
+// A position, speed or scale read from a stream: one that is no number or past the limit is refused with
+// DataReaderException, as play never makes it.
+void RequireCoordinate(float v);
 
 class RefCount;
 // A record that refuses an object it just read (one that would close a reference cycle) cannot release

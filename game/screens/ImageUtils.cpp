@@ -126,6 +126,8 @@ void DrawEllipseRings(int ry, Graphics* g, int x, int y, int rx)
 void DrawImageAtRadius(Image* image, Graphics* g, float x, float y, float radius)
 {
     float size = 2 * radius;
+    if (!IsDrawableCoordinate(x - radius) || !IsDrawableCoordinate(y - radius) || !IsDrawableCoordinate(size))
+        return;
     if (image->mWidth == size && image->mHeight == size) {
         if (g->mIs3D)
             g->DrawImageF(image, x - radius, y - radius, Rect(0, 0, image->mWidth, image->mHeight));

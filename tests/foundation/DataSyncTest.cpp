@@ -127,6 +127,34 @@ const StreamCase STREAM_CASES[] = {
          EXPECT_TRUE(bb);
      },
      {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFE, 0xFF, 200, 0xFF, 0x01}},
+    {"runs of longs, floats and bools",
+     [](DataSync& s) {
+         int longs[3] = {1, -2, 70000};
+         float floats[2] = {1.5f, -0.25f};
+         bool flags[10] = {true, false, false, true, true, true, false, true, false, true};
+         s.SyncBools(flags);
+         s.SyncLongs(longs);
+         s.SyncFloats(floats);
+         s.SyncBools(flags, 3);
+         CheckBool(s, true); // goes on with the run's byte
+         EXPECT_EQ(longs[2], 70000);
+         EXPECT_EQ(floats[1], -0.25f);
+         EXPECT_TRUE(flags[9]);
+     },
+     {0xB9, 0x02, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00, 0, 0, 0xC0, 0x3F, 0, 0, 0x80,
+      0xBE, 0x09}},
+    {"a run of bools goes on with one begun and ends as single bools do",
+     [](DataSync& s) {
+         bool flags[8] = {true, true, false, false, false, false, false, true};
+         CheckBool(s, true);
+         s.SyncBools(flags);
+         EXPECT_TRUE(flags[7]);
+         s.ResetBits();
+         s.SyncBools(flags, 7); // seven, then a single one in the same byte
+         CheckBool(s, true);
+         CheckBool(s, false); // a ninth starts a byte
+     },
+     {0x07, 0x01, 0x83, 0x00}},
     {"raw bytes end a bool run",
      [](DataSync& s) {
          CheckBool(s, true);
@@ -427,6 +455,110 @@ TEST(DataSync, MixedWriteScriptsMatchTheStreamClasses)
             ASSERT_EQ(fastWriter.GetDataLen(), slowWriter.GetDataLen());
         }
         EXPECT_EQ(MemoryBytes(fastWriter), MemoryBytes(slowWriter));
+    }
+}
+
+// Random scripts of runs among single values: written as runs through the cursor and value by value through
+// the stream classes, the bytes agree; read back as runs, cut anywhere, they give the values and fail where
+// value-by-value reads do.
+TEST(DataSync, RunsMatchTheirValuesOneByOne)
+{
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed;
+        auto next = [&state](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        struct Step
+        {
+            uint32_t mOp;
+            std::vector<int> mValues;
+        };
+        std::vector<Step> script;
+        for (int i = 0; i < 60; ++i) {
+            Step step{next(5), {}};
+            const size_t count = next(20);
+            for (size_t k = 0; k < count; ++k)
+                step.mValues.push_back(static_cast<int>(next(1u << 20)) - (1 << 19));
+            script.push_back(step);
+        }
+        // Each step synced as a run or value by value; what is read goes into values.
+        auto play = [&script](DataSync& s, bool runs, std::vector<std::vector<int>>& values) {
+            values.clear();
+            for (const Step& step : script) {
+                std::vector<int> v = step.mValues;
+                const size_t n = v.size();
+                if (step.mOp == 0) {
+                    std::unique_ptr<bool[]> b(new bool[n + 1]);
+                    for (size_t k = 0; k < n; ++k)
+                        b[k] = v[k] % 2 != 0;
+                    if (runs)
+                        s.SyncBools(b.get(), n);
+                    else
+                        for (size_t k = 0; k < n; ++k)
+                            s.SyncBool(b[k]);
+                    for (size_t k = 0; k < n; ++k)
+                        v[k] = b[k];
+                } else if (step.mOp == 1) {
+                    if (runs)
+                        s.SyncLongs(v.data(), n);
+                    else
+                        for (int& x : v)
+                            s.SyncLong(x);
+                } else if (step.mOp == 2) {
+                    std::vector<float> f(v.begin(), v.end());
+                    if (runs)
+                        s.SyncFloats(f.data(), n);
+                    else
+                        for (float& x : f)
+                            s.SyncFloat(x);
+                    v.assign(f.begin(), f.end());
+                } else if (step.mOp == 3) {
+                    s.ResetBits();
+                } else {
+                    bool b = n % 2 != 0;
+                    s.SyncBool(b);
+                    v.assign(1, b);
+                }
+                values.push_back(v);
+            }
+        };
+        std::vector<std::vector<int>> written, read, expected;
+        DataSync fast;
+        fast.WriteToMemory(0);
+        play(fast, true, written);
+        PlainWriter plain;
+        plain.OpenMemory(0);
+        DataSync slow(plain);
+        play(slow, false, written);
+        const Bytes bytes = MemoryBytes(*fast.GetWriter());
+        ASSERT_EQ(bytes, MemoryBytes(plain));
+
+        for (size_t cut = 0; cut <= bytes.size(); cut += 1 + cut / 8) {
+            SCOPED_TRACE(cut);
+            DataSync runs;
+            runs.ReadFromMemory(bytes.data(), cut, false);
+            PlainReader reader;
+            reader.OpenMemory(bytes.data(), cut, false);
+            DataSync single(reader);
+            bool runsThrew = false, singleThrew = false;
+            try {
+                play(runs, true, read);
+            } catch (const DataReaderException&) {
+                runsThrew = true;
+            }
+            try {
+                play(single, false, expected);
+            } catch (const DataReaderException&) {
+                singleThrew = true;
+            }
+            EXPECT_EQ(runsThrew, singleThrew);
+            EXPECT_EQ(runsThrew, cut < bytes.size());
+            EXPECT_EQ(runs.GetReader()->RemainingBytes(), reader.RemainingBytes());
+            if (!runsThrew)
+                EXPECT_EQ(read, expected);
+        }
     }
 }
 

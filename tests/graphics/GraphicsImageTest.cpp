@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ImageFixture.h"
@@ -143,6 +145,68 @@ TEST_F(ImageDraw, TransformsChooseTheirBlit)
             gc.DrawImageWithTransform(&src, t, 50.2f, 60.7f);
         EXPECT_EQ(out.mCalls, Calls{c.expected}) << c.name;
     }
+}
+
+// Game state read from files reaches these draws as it is: a place or size with no whole pixel draws nothing.
+TEST_F(ImageDraw, TransformedDrawsAtNoWholePixelDrawNothing)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    void (*const transforms[])(Transform2D&) = {
+        [](Transform2D&) {},
+        [](Transform2D& t) { t.Scale(-1, 1); },
+        [](Transform2D& t) { t.Scale(-1, 2); },
+        [](Transform2D& t) { t.Scale(1, 2); },
+        [](Transform2D& t) { t.RotateRad(0.25f); },
+        [](Transform2D& t) {
+            t.Scale(2, 2);
+            t.RotateRad(1);
+        },
+    };
+    const struct
+    {
+        float x, y;
+    } places[] = {{nan, 10}, {10, nan}, {1e30f, 10}, {10, -1e30f}, {inf, 10}, {-inf, -inf}, {3e9f, 3e9f}};
+    for (size_t i = 0; i < std::size(transforms); ++i)
+        for (const auto& place : places)
+            for (bool subPixel : {false, true}) {
+                RecordingImage out(200, 200);
+                Graphics gc(&out);
+                Transform2D t;
+                transforms[i](t);
+                if (subPixel)
+                    gc.DrawImageWithTransformF(&src, t, place.x, place.y);
+                else
+                    gc.DrawImageWithTransform(&src, t, place.x, place.y);
+                EXPECT_EQ(out.mCalls, Calls{}) << "transform " << i << " at " << place.x << "," << place.y
+                                               << (subPixel ? " sub-pixel" : "");
+            }
+    // Scales and turns that no surface can show, at a place it can.
+    void (*const sizes[])(Transform2D&) = {
+        [](Transform2D& t) { t.Scale(1e30f, 1); },
+        [](Transform2D& t) { t.Scale(-1, nan); },
+        [](Transform2D& t) { t.Scale(-inf, 1); },
+        [](Transform2D& t) { t.Translate(nan, 0); },
+        [](Transform2D& t) { t.Translate(0, 1e30f); },
+        [](Transform2D& t) { t.RotateRad(nan); },
+    };
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        RecordingImage out(200, 200);
+        Graphics gc(&out);
+        Transform2D t;
+        sizes[i](t);
+        gc.DrawImageWithTransform(&src, t, 50, 50);
+        EXPECT_EQ(out.mCalls, Calls{}) << "size " << i;
+    }
+    // The float draws without a transform.
+    RecordingImage out(200, 200);
+    Graphics gc(&out);
+    gc.DrawImageF(&src, nan, 5);
+    gc.DrawImageF(&src, 5, -3e9f, Rect(0, 0, 4, 4));
+    gc.DrawImageRotatedF(&src, 5, inf, 0.5);
+    gc.DrawImageRotatedF(&src, 5, 5, nan);
+    gc.DrawImageRotatedF(&src, 5, 5, 0.5, 1e30f, 2);
+    EXPECT_EQ(out.mCalls, Calls{});
 }
 
 TEST_F(ImageDraw, TexturedTriangleCarriesTheTranslation)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cfenv>
 #include <malloc.h>
 #include <csignal>
@@ -61,6 +62,18 @@ extern "C" __attribute__((noinline)) void CrashByUncaughtException()
     }).join();
 }
 
+// A thread the program never made ready for crashes (a library's, say): under the sanitizers its signals
+// arrive on their small stack, which the full report once ran off.
+extern "C" __attribute__((noinline)) void CrashByUncaughtExceptionOnAnUnpreparedThread()
+{
+    std::thread(ThrowForNobody).join();
+}
+
+extern "C" __attribute__((noinline)) void CrashByNullWriteOnAnUnpreparedThread()
+{
+    std::thread(CrashByNullWrite).join();
+}
+
 volatile bool gKeepRecursing = true;
 
 extern "C" __attribute__((noinline)) void CrashByStackOverflow(int depth)
@@ -91,11 +104,12 @@ extern "C" __attribute__((noinline)) void CrashByStackOverflowOnAThread()
 
 // Runs the crash in a child of ours with the reporter installed and an application recording input;
 // the child's recording writer leaves the recording's last bits beside the report.
-int CrashInChild(const std::string& folder, void (*crash)(), pid_t* childOut = nullptr)
+int CrashInChild(const std::string& folder, void (*crash)(), pid_t* childOut = nullptr,
+                 LumoAppBase* (*makeApp)(const std::string& folder) = nullptr)
 {
     pid_t child = fork();
     if (child == 0) {
-        LumoAppBase* app = new LumoAppBase();
+        LumoAppBase* app = makeApp != nullptr ? makeApp(folder) : new LumoAppBase();
         app->mRecording = true;
         SetCrashRecordingWriter([app, folder] {
             Buffer& events = app->mDemoBuffer;
@@ -239,6 +253,115 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
         // The clipboard holds the report while the windows are up (no map file here, so the same text).
         EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/clipboard.txt") + "\n", report);
     }
+}
+
+namespace {
+
+// The application hears of the crash before the report is made; what it touches may be what the crash
+// broke, and a fault of its own in there still leaves the whole report, the recording and the windows.
+struct HearingApp : LumoAppBase
+{
+    std::string mFolder;
+    bool mFaults = false;
+    void OnCrash() override
+    {
+        LumoAppBase::OnCrash();
+        // The signal handler's first lines may be there; the full report may not.
+        std::ifstream in(mFolder + "/crash.txt", std::ios::binary);
+        const std::string report((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(mFolder + "/heard.txt")
+            << "report " << (report.find("OS Ver: ") != std::string::npos) << " clipboard "
+            << Platform::GetClipboardText().size() << " crashed " << mCrashed;
+        if (mFaults)
+            CrashByNullWrite();
+    }
+};
+
+} // namespace
+
+TEST(CrashReportTest, TheApplicationHearsOfTheCrashFirst)
+{
+    struct Case
+    {
+        const char* mName;
+        void (*mCrash)();
+        int mSignal;
+        bool mFaults;
+    };
+    const Case cases[] = {
+        {"null write", CrashByNullWrite, SIGSEGV, false},
+        {"null write, and the application faults too", CrashByNullWrite, SIGSEGV, true},
+        {"uncaught exception", CrashByUncaughtException, SIGABRT, false},
+        {"uncaught exception, and the application faults too", CrashByUncaughtException, SIGABRT, true},
+        {"null write on an unprepared thread", CrashByNullWriteOnAnUnpreparedThread, SIGSEGV, false},
+        {"uncaught exception on an unprepared thread, and the application faults too",
+         CrashByUncaughtExceptionOnAnUnpreparedThread, SIGABRT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string folder = LumoTest::ScratchDir() + "/crash-first-" + std::to_string(&c - cases);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        static bool faults;
+        faults = c.mFaults;
+        int status = CrashInChild(folder, c.mCrash, nullptr, [](const std::string& where) -> LumoAppBase* {
+            auto* app = new HearingApp();
+            app->mFolder = where;
+            app->mFaults = faults;
+            return app;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        // The crash's own signal ends the process, not a second fault.
+        EXPECT_EQ(WTERMSIG(status), c.mSignal);
+        EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/heard.txt"), "report 0 clipboard 0 crashed 1");
+        const std::string report = LumoTest::ReadFileBytes(folder + "/crash.txt");
+        EXPECT_NE(report.find("\r\nOS Ver: "), std::string::npos) << report;
+        EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/recording-end.txt"), "0 31");
+        EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/clipboard.txt") + "\n", report);
+    }
+}
+
+// A second thread that faults while the report of the first crash is under way waits for it: the report,
+// the recording and the windows all happen, and the first crash's signal ends the process.
+TEST(CrashReportTest, AnotherThreadsFaultWaitsForTheReportUnderWay)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/crash-second-thread";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    pid_t child = fork();
+    if (child == 0) {
+        new LumoAppBase();
+        SetCrashWindowsRunner([folder](const std::string&, const std::string&) {
+            std::atomic<long> second{0};
+            std::thread([&second] {
+                second = static_cast<long>(gettid());
+                CrashByNullWrite();
+            }).detach();
+            // Until the second thread sleeps in the handler, or for at most ten seconds.
+            std::string state;
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 state != "S" && std::chrono::steady_clock::now() < until;) {
+                std::this_thread::yield();
+                if (second == 0)
+                    continue;
+                std::ifstream stat("/proc/self/task/" + std::to_string(second.load()) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)), {});
+                size_t close = text.rfind(')');
+                state = close != std::string::npos && close + 2 < text.size() ? text.substr(close + 2, 1) : "";
+            }
+            std::ofstream(folder + "/windows.txt") << "second thread " << state;
+        });
+        if (!InstallCrashReporter(folder))
+            _exit(99);
+        CrashByAbort();
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/windows.txt"), "second thread S");
+    EXPECT_NE(LumoTest::ReadFileBytes(folder + "/crash.txt").find("\r\nOS Ver: "), std::string::npos);
 }
 
 TEST(CrashReportTest, ACrashOnAnotherThreadIsReported)

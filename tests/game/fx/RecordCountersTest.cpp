@@ -1,5 +1,6 @@
 // Counters, ages and delays come back from saved games and replays, files players pass to each other. A
 // record may carry any value; what the board does with it afterwards must stay inside the arithmetic.
+#include "EffectFixture.h"
 #include "foundation/DataReaderException.h"
 #include "game/StandIns.h"
 #include "foundation/DataSync.h"
@@ -53,12 +54,18 @@ void ReadRecords(Board& board, const std::string& bytes)
     board.Hud().Sync(sync);
 }
 
-TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
+class RecordCountersTest : public LumoTest::EffectFixture
 {
+};
+
+TEST_F(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
+{
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
     const struct
     {
         const char* mName;
         std::function<void(Board&)> mCraft;
+        bool mRefused = false; // a value play never makes, which the reader must not take
     } cases[] = {
         {"score count-up delay", [](Board& b) { b.Hud().mCountUpDelay = INT_MIN; }},
         {"pending ball drop", [](Board& b) { b.Hud().mPendingDrop = INT_MIN; }},
@@ -91,6 +98,38 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
              hud.mReleaseCounter = hud.mFlashStep = INT_MAX;
              hud.mGlowFrom = 0;
          }},
+        {"blast ring long under way",
+         [](Board& b) {
+             Lumo::Effect& ring = b.Effects().AddEffect(1, 10.0f, 10.0f, 1, false);
+             ring.mAge = INT_MAX;
+             ring.mEndTick = 0;
+         }},
+        {"blast ring of no size",
+         [](Board& b) {
+             Lumo::Effect& ring = b.Effects().AddEffect(1, 10.0f, 10.0f, 1, false);
+             ring.mIParam1 = INT_MAX;
+             ring.mEndTick = 0;
+         }},
+        // Positions, speeds and scales become whole pixels when drawn.
+        {"effect at no place", [](Board& b) { b.Effects().AddEffect(1, NaN, 10.0f, 1, false); }, true},
+        {"effect far off", [](Board& b) { b.Effects().AddEffect(1, 10.0f, -3.0e9f, 1, false); }, true},
+        {"effect thrown far", [](Board& b) { b.Effects().AddEffect(1, 10.0f, 10.0f, 1, false).mVx = 1.0e30f; }, true},
+        {"effect falling hard",
+         [](Board& b) { b.Effects().AddEffect(1, 10.0f, 10.0f, 1, false).mGravity = 1.0e30f; }, true},
+        {"effect parameter of no value",
+         [](Board& b) { b.Effects().AddEffect(1, 10.0f, 10.0f, 1, false).mFParam1 = NaN; }, true},
+        {"floating text at no place", [](Board& b) { b.Texts().AddText().mY = NaN; }, true},
+        {"floating text scaled past the screen", [](Board& b) { b.Texts().AddText().mScale = 1.0e30f; }, true},
+        {"floating text scale key",
+         [](Board& b) { b.Texts().AddText().mScaleKeys.push_back({std::numeric_limits<float>::infinity(), 5}); },
+         true},
+        {"floating text path off the screen",
+         [](Board& b) { b.Texts().AddText().mPath.push_back({1.0e30f, 10.0f, 5}); }, true},
+        {"floating text turned by no angle", [](Board& b) {
+             Lumo::FloatingText& text = b.Texts().AddText();
+             text.mSpin = 0.1f;
+             text.mAngle = NaN;
+         }, true},
     };
     // The records fuzz target keeps these as its reproducers; this writes them afresh.
     const char* seedFolder = std::getenv("LUMO_WRITE_FUZZ_SEEDS");
@@ -105,6 +144,10 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
             std::ofstream(std::string(seedFolder) + "/overflow-" + name, std::ios::binary) << bytes;
         }
         Board read(LumoTest::NoServices(), LumoTest::NoDialogs());
+        if (c.mRefused) {
+            EXPECT_THROW(ReadRecords(read, bytes), Lumo::DataReaderException);
+            continue;
+        }
         try {
             ReadRecords(read, bytes);
         } catch (const Lumo::DataReaderException&) {
@@ -124,8 +167,12 @@ TEST(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
         EXPECT_GE(read.Hud().mShownCount, 0);
         EXPECT_GT(read.Hud().GetTubeBottomY(), 0);
         Lumo::MemoryImage canvas;
-        canvas.Allocate(200, 600);
+        canvas.Allocate(800, 600);
         Lumo::Graphics g(&canvas);
+        for (int layer = -1; layer <= 3; ++layer) {
+            read.Effects().Draw(layer, g);
+            read.Texts().Draw(g, layer);
+        }
         read.Hud().Draw(g);
     }
 }

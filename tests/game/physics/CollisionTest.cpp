@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -15,12 +16,12 @@
 namespace {
 
 using Lumo::Ball;
-using PhysTest::Peg;
-using PhysTest::Segment;
 using Lumo::Line;
 using Lumo::PhysObj;
 using Lumo::RefPtr;
 using Lumo::Vector2;
+using PhysTest::Peg;
+using PhysTest::Segment;
 
 std::vector<std::pair<Ball*, PhysObj*>> gSeen;
 
@@ -270,81 +271,149 @@ TEST(CollisionTest, BallRestsOnAFloor)
     }
 }
 
+// A ball struck towards the floor by another: the blow sends it down where its own swept box did not reach,
+// and the push between the two presses it further in; it stays on the floor line. The first case is the
+// state a closed-box soak reached just before a ball left through the floor; in the second a ball at rest
+// on the floor is struck by one ball after another.
+TEST(CollisionTest, BallsStruckTowardsTheFloorStayOnIt)
+{
+    struct Moving
+    {
+        float x, y, vx, vy;
+    };
+    struct Case
+    {
+        const char* name;
+        bool restingFirst;
+        std::vector<Moving> balls;
+    };
+    const Case cases[] = {
+        {"rolling just above the floor",
+         false,
+         {{94.685669f, 470.263763f, 11.702059f, 0.163083f},
+          {101.979317f, 465.113251f, -11.603431f, 0.181121f}}},
+        {"resting on the floor",
+         true,
+         {{311.224945f, 465.760345f, -12.7290936f, -0.411475897f},
+          {320.365051f, 454.533051f, -9.27481937f, 7.52586365f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lumo::PhysicsHarness physics;
+        BuildBox(physics, 0);
+        std::vector<RefPtr<Ball>> balls;
+        if (c.restingFirst) {
+            balls.push_back(MovingBall(300.0f, 474.0f, 0.0f, 0.0f));
+            physics.Add(balls.back().Get());
+            for (int step = 0; step < 5; step++)
+                physics.Step();
+            ASSERT_NEAR(balls.back()->mPos.y, 474.0f, 0.02f);
+        }
+        for (const Moving& m : c.balls) {
+            balls.push_back(MovingBall(m.x, m.y, m.vx, m.vy));
+            physics.Add(balls.back().Get());
+        }
+        float lowest = 0.0f;
+        for (int step = 0; step < 30; step++) {
+            physics.Step();
+            for (const RefPtr<Ball>& ball : balls)
+                lowest = std::max(lowest, ball->mPos.y);
+        }
+        EXPECT_LE(lowest, 474.05f);
+    }
+}
+
+// A random kick, its two draws taken one statement each in the order asked for: the order of a call's
+// arguments is the compiler's choice, and a soak is to be the same run under every compiler.
+Vector2 Kick(std::mt19937& rng, std::uniform_real_distribution<float>& speed, bool verticalFirst)
+{
+    const float first = speed(rng);
+    const float second = speed(rng);
+    return verticalFirst ? Vector2{second, first} : Vector2{first, second};
+}
+
 // Many balls among pegs in a closed box, kicked now and then: every value stays finite, no ball leaves the
-// box, and physics never draws from the game's random numbers.
+// box, and physics never draws from the game's random numbers. Both orders of a kick's draws are run: with
+// the horizontal one first, an unswept move once carried a ball out through the floor.
 TEST(CollisionTest, SoakInAClosedBox)
 {
-    Lumo::SeedRandom(1234);
-    Lumo::PhysicsHarness physics;
-    BuildBox(physics, 30);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> speed(-15.0f, 15.0f);
-    std::vector<RefPtr<Ball>> balls;
-    // One draw per statement, vertical first: the order of a call's arguments is the compiler's choice, and
-    // the soak is to be the same run under every compiler.
-    auto kick = [&] {
-        const float vy = speed(rng);
-        return Vector2{speed(rng), vy};
-    };
-    for (int i = 0; i < 6; i++) {
-        const Vector2 v = kick();
-        balls.push_back(MovingBall(40.0f + 100.0f * static_cast<float>(i), 40.0f, v.x, v.y));
-        physics.Add(balls.back().Get());
-    }
-    for (int step = 0; step < 100000; step++) {
-        if (step % 700 == 0)
-            for (RefPtr<Ball>& ball : balls) {
-                const Vector2 v = kick();
-                ball->SetVelocity(v.x, v.y);
-            }
-        physics.Step();
-        for (RefPtr<Ball>& ball : balls) {
-            const Vector2 p = ball->mPos;
-            const Vector2 v = ball->mVel;
-            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y))
-                << step;
-            ASSERT_TRUE(p.x > 0.0f && p.x < 640.0f && p.y > 0.0f && p.y < 480.0f)
-                << step << " " << p.x << " " << p.y;
+    for (const bool verticalFirst : {true, false}) {
+        SCOPED_TRACE(verticalFirst ? "vertical first" : "horizontal first");
+        Lumo::SeedRandom(1234);
+        Lumo::PhysicsHarness physics;
+        BuildBox(physics, 30);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> speed(-15.0f, 15.0f);
+        std::vector<RefPtr<Ball>> balls;
+        auto kick = [&] { return Kick(rng, speed, verticalFirst); };
+        for (int i = 0; i < 6; i++) {
+            const Vector2 v = kick();
+            balls.push_back(MovingBall(40.0f + 100.0f * static_cast<float>(i), 40.0f, v.x, v.y));
+            physics.Add(balls.back().Get());
         }
+        for (int step = 0; step < 100000; step++) {
+            if (step % 700 == 0)
+                for (RefPtr<Ball>& ball : balls) {
+                    const Vector2 v = kick();
+                    ball->SetVelocity(v.x, v.y);
+                }
+            physics.Step();
+            for (RefPtr<Ball>& ball : balls) {
+                const Vector2 p = ball->mPos;
+                const Vector2 v = ball->mVel;
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) &&
+                            std::isfinite(v.y))
+                    << step;
+                ASSERT_TRUE(p.x > 0.0f && p.x < 640.0f && p.y > 0.0f && p.y < 480.0f)
+                    << step << " " << p.x << " " << p.y;
+            }
+        }
+        EXPECT_EQ(physics.GetBalls().size(), 6u);
+        Lumo::MTRand fresh;
+        fresh.SRand(1234);
+        EXPECT_EQ(Lumo::NextRandom(), fresh.Next());
     }
-    EXPECT_EQ(physics.GetBalls().size(), 6u);
-    Lumo::MTRand fresh;
-    fresh.SRand(1234);
-    EXPECT_EQ(Lumo::NextRandom(), fresh.Next());
 }
 
 } // namespace
 
 // Crowds of balls in a closed box with a grid of pegs: the push that parts two touching balls never carries
-// one of them through a wall, however many press against it.
+// one of them through a wall, however many press against it; both orders of a kick's draws.
 TEST(CollisionTest, CrowdsInAClosedBoxStayInside)
 {
     struct Case
     {
         int balls, steps;
+        bool verticalFirst;
     };
-    for (const Case& c : {Case{100, 3000}, Case{20, 20000}, Case{5, 40000}}) {
-        SCOPED_TRACE(c.balls);
+    for (const Case& c : {Case{100, 3000, false}, Case{20, 20000, false}, Case{5, 40000, false},
+                          Case{100, 3000, true}, Case{20, 20000, true}, Case{5, 40000, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.balls << (c.verticalFirst ? " vertical first" : " horizontal first"));
         Lumo::PhysicsHarness physics;
         BuildBox(physics, 0);
         for (int i = 0; i < 100; i++)
-            physics.Add(Peg(35.0f + 63.0f * static_cast<float>(i % 10), 40.0f + 44.0f * static_cast<float>(i / 10),
-                            6.0f)
+            physics.Add(Peg(35.0f + 63.0f * static_cast<float>(i % 10),
+                            40.0f + 44.0f * static_cast<float>(i / 10), 6.0f)
                             .Get());
         std::mt19937 rng(static_cast<unsigned>(c.balls));
         std::uniform_real_distribution<float> speed(-8.0f, 8.0f);
+        auto kick = [&] { return Kick(rng, speed, c.verticalFirst); };
         std::vector<RefPtr<Ball>> balls;
         for (int i = 0; i < c.balls; i++) {
             // Between the peg rows, side by side.
+            const Vector2 v = kick();
             balls.push_back(MovingBall(20.0f + 6.0f * static_cast<float>(i % 100),
-                                       62.0f + 44.0f * static_cast<float>((i * 7) % 9), speed(rng), speed(rng)));
+                                       62.0f + 44.0f * static_cast<float>((i * 7) % 9), v.x, v.y));
             physics.Add(balls.back().Get());
         }
         int outside = 0;
         for (int step = 0; step < c.steps && outside == 0; step++) {
             if (step % 500 == 0)
-                for (RefPtr<Ball>& ball : balls)
-                    ball->SetVelocity(speed(rng), speed(rng));
+                for (RefPtr<Ball>& ball : balls) {
+                    const Vector2 v = kick();
+                    ball->SetVelocity(v.x, v.y);
+                }
             physics.Step();
             for (RefPtr<Ball>& ball : balls) {
                 const Vector2 p = ball->mPos;

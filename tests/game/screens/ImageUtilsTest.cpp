@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "../../graphics/ImageFixture.h"
@@ -154,6 +156,31 @@ TEST_F(ImageUtilsTest, DrawImageAtRadiusCentresOrStretches)
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
                 ASSERT_EQ(bits[y * 20 + x] != 0, c.covered.Contains(x, y)) << c.name << " " << x << "," << y;
+    }
+}
+
+// An effect's place and radius come from game state a file carried: one with no whole pixel draws nothing.
+TEST_F(ImageUtilsTest, DrawImageAtRadiusWithNoWholePixelDrawsNothing)
+{
+    MemoryImage dot(&mApp);
+    Make(dot, 4, 4, {}, 0xFFFF0000);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float x, y, radius;
+    } cases[] = {{nan, 10, 2}, {10, nan, 3}, {10, 10, nan}, {1e30f, 10, 3}, {10, -1e37f, 2},
+                 {10, 10, 2.2e9f}, {10, 10, -std::numeric_limits<float>::infinity()}};
+    for (const auto& c : cases) {
+        for (bool is3D : {false, true}) {
+            MemoryImage canvas(&mApp);
+            canvas.Allocate(20, 20);
+            Graphics g(&canvas);
+            g.mIs3D = is3D;
+            DrawImageAtRadius(&dot, &g, c.x, c.y, c.radius);
+            const uint32_t* bits = canvas.GetPixels();
+            EXPECT_TRUE(std::all_of(bits, bits + 400, [](uint32_t p) { return p == 0; }))
+                << c.x << "," << c.y << " r " << c.radius << (is3D ? " 3D" : "");
+        }
     }
 }
 

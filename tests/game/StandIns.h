@@ -114,19 +114,73 @@ struct StandInServices : GameServices
     int GetMouseY() const override { return 0; }
 };
 
+// The dialogs the Board keeps, as stand-ins never shown: they keep only whether they are in the widget
+// manager and shown.
+template <class View> struct StandInDialog : View
+{
+    bool IsInManager() const override { return mShown; }
+    bool IsVisible() const override { return mShown && mVisible; }
+    void AddToManager() override
+    {
+        mShown = true;
+        mVisible = true;
+    }
+    void RemoveFromManager() override { mShown = false; }
+    void SetVisible(bool visible) override { mVisible = visible; }
+    void SlideOut() override { mShown = false; }
+
+    bool mShown = false;
+    bool mVisible = false;
+};
+
+struct StandInEndLevelDialog : StandInDialog<EndLevelDialogView>
+{
+    int GetResultCode() const override { return mResult; }
+    void ShowResults(int result) override { mResult = result; }
+    bool HasPendingResult() const override { return false; }
+    void SetPlayerName(const std::string& /*name*/) override {}
+
+    int mResult = -1;
+};
+
+struct StandInReplayDialog : StandInDialog<ReplayDialogView>
+{
+    void SetMode(bool /*browse*/, bool /*fromFile*/, bool /*resetIndex*/) override {}
+    void SetButtonsActive(bool /*active*/) override {}
+    bool IsFastForwardHeld() override { return false; }
+    void FlashDone() override {}
+    void StopFlashDone() override {}
+    int PreferredHeight(int /*width*/) override { return 0; }
+    void Place(int /*x*/, int /*y*/, int /*width*/, int /*height*/) override {}
+    void SlideUpFromTucked() override {}
+    void TuckDown() override { SlideOut(); }
+};
+
+// Shows no wheel: the Board settles the prize without one.
+struct StandInSlotMachineDialog : StandInDialog<SlotMachineDialogView>
+{
+    void SyncState(DataSync& /*sync*/) override {}
+    bool OpenSpin(Ball* /*ball*/, PhysObj* /*peg*/, float /*angle*/, float /*speed*/, int /*brakeHold*/,
+                  int /*warmUp*/) override
+    {
+        return false;
+    }
+    void Place(int /*x*/, int /*y*/, int /*width*/, int /*height*/) override {}
+};
+
 struct StandInDialogs : DialogFactory
 {
     std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board& /*board*/) override
     {
-        return std::make_unique<ReplayDialogView>();
+        return std::make_unique<StandInReplayDialog>();
     }
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board& /*board*/) override
     {
-        return std::make_unique<EndLevelDialogView>();
+        return std::make_unique<StandInEndLevelDialog>();
     }
     std::unique_ptr<SlotMachineDialogView> MakeSlotMachineDialog(Board& /*board*/) override
     {
-        return std::make_unique<SlotMachineDialogView>();
+        return std::make_unique<StandInSlotMachineDialog>();
     }
     void OpenCharacterDialog(Board& /*board*/, bool /*twoPlayers*/, bool /*slide*/) override {}
     void OpenStageDialog(Board& /*board*/, int /*dialogNumber*/, bool /*levelPack*/, bool /*slide*/) override

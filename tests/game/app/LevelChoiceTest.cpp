@@ -53,8 +53,8 @@ struct RecordingDialogs : LumoTest::StandInDialogs
         kept = dialog.get();
         return dialog;
     }
-    RecordingDialog<ReplayDialogView>* mReplay = nullptr;
-    RecordingDialog<EndLevelDialogView>* mEndLevel = nullptr;
+    RecordingDialog<LumoTest::StandInReplayDialog>* mReplay = nullptr;
+    RecordingDialog<LumoTest::StandInEndLevelDialog>* mEndLevel = nullptr;
 };
 
 // The screens as the game ships them, with the board's dialogs recorded.

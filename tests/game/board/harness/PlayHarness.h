@@ -81,7 +81,7 @@ struct FakeGameServices : LumoTest::StandInServices
 
 // The lucky-spin wheel as a test turns it: it records how the Board opened it and stands still until the
 // test stops it. Without hasWheel it is the stand-in that shows no wheel.
-struct FakeSlotMachine : Lumo::SlotMachineDialogView
+struct FakeSlotMachine : LumoTest::StandInSlotMachineDialog
 {
     bool hasWheel = false;
     int opened = 0;

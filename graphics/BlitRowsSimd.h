@@ -23,18 +23,17 @@ template <typename O> struct BlitRowKernels
 
     // a * 255 / A' truncated: the float quotient is at least 1/255 from the next
     // integer unless it is one, so truncating it gives the integer quotient.
-    static V OverWeightLanes(V a, V outA)
+    // A' is 0 only where a is (over a clear pixel): divided by at least 1, a = 0 gives the weight 0 and
+    // keeps the pixel as it was.
+    static V OverWeightLanes(V a, V outA, V full = O::Set32(255))
     {
-        V w = O::TruncF(O::DivF(O::ToF(O::Sub32(O::Sll32(a, 8), a)), O::ToF(outA)));
-        return O::AndNot(O::CmpEq32(a, O::Zero()), w); // a = 0 keeps the pixel as it was
+        return O::TruncF(O::DivF(O::ToF(O::Mul16(a, full)), O::ToF(O::AtLeastOne(outA))));
     }
 
-    // A' = dA + (255 - dA) * a / 255, the quotient as (x + 1 + (x >> 8)) >> 8, which is floor(x / 255) for
-    // every x up to 255 * 255 and leaves the one multiplier to the product.
+    // A' = dA + (255 - dA) * a / 255.
     static V OutAlphaLanes(V destAlpha, V a, V full = O::Set32(255))
     {
-        V x = O::Mul16(O::Sub32(full, destAlpha), a);
-        return O::Add32(destAlpha, O::Srl32(O::Add32(O::Add32(x, O::Srl32(x, 8)), O::Set32(1)), 8));
+        return O::Add32(destAlpha, Div255Lanes(O::Mul16(O::Sub32(full, destAlpha), a)));
     }
 
     // Each pixel's 32-bit weight spread over its four 16-bit lanes, for the low and
@@ -198,12 +197,14 @@ template <typename O> struct BlitRowKernels
     {
         MixConstants mMix;
         V mAlpha = O::Set32(0xFF000000), mFull = O::Set32(255);
+        // Multipliers that copy a lane's low half to its high half, and its low byte to its top byte.
+        V mBothHalves = O::Set32(0x10001), mTopByte = O::Set32(0x1000000);
         OverConstants Hide() const
         {
             OverConstants k = *this;
             k.mMix = mMix.Hide();
-            k.mAlpha = O::Hidden(mAlpha);
-            k.mFull = O::Hidden(mFull);
+            for (V* v : {&k.mAlpha, &k.mFull, &k.mBothHalves, &k.mTopByte})
+                *v = O::Hidden(*v);
             return k;
         }
     };
@@ -217,20 +218,23 @@ template <typename O> struct BlitRowKernels
             return;
         V a = O::Srl32(s, 24);
         V d = O::Load(dp);
+        // Pixels neither all opaque nor all clear take the whole form, found with one test; the work is
+        // spread over the CPU's units, its shifts and tests being what holds it back.
+        if (O::SomeBitsOf(d, k.mAlpha)) {
+            V outA = OutAlphaLanes(O::Srl32(d, 24), a, k.mFull);
+            V w = OverWeightLanes(a, outA, k.mFull);
+            O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::BothHalves(w, k.mBothHalves), k.mMix),
+                               O::AlphaByte(outA, k.mTopByte)));
+            return;
+        }
         // Over opaque pixels the weight is the source alpha itself: no division.
         if (O::AllBitsOf(d, k.mAlpha)) {
             O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(a, O::Sll32(a, 16)), k.mMix), k.mAlpha));
             return;
         }
         // Over clear pixels it is whole wherever the source shows, and the alpha is the source's.
-        if (O::NoBitsOf(d, k.mAlpha)) {
-            V w = O::AndNot(O::CmpEq32(a, O::Zero()), k.mFull);
-            O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)), k.mMix), O::And(s, k.mAlpha)));
-            return;
-        }
-        V outA = OutAlphaLanes(O::Srl32(d, 24), a, k.mFull);
-        V w = OverWeightLanes(a, outA);
-        O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)), k.mMix), O::Sll32(outA, 24)));
+        V w = O::AndNot(O::CmpEq32(a, O::Zero()), k.mFull);
+        O::Store(dp, O::Or(MixLanes<SPLIT>(d, s, O::Or(w, O::Sll32(w, 16)), k.mMix), O::And(s, k.mAlpha)));
     }
 
     // The same step out of line, for callers that pass it on.

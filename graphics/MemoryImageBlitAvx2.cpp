@@ -126,6 +126,12 @@ struct Avx2Ops
         return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), lo),
                                    _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), hi));
     }
+    // Each 32-bit lane's value below 65536 in both of its halves, and one below 256 moved to the top byte,
+    // with the multipliers 0x10001 and 0x1000000 (hidden from the compiler, which would make them shifts):
+    // the multiplies run beside the shifts, which are what a blend has most of.
+    static V BothHalves(V v, V multiplier) { return _mm256_mullo_epi32(v, multiplier); }
+    static V AlphaByte(V v, V multiplier) { return _mm256_mullo_epi32(v, multiplier); }
+    static V AtLeastOne(V v) { return _mm256_max_epi32(v, _mm256_set1_epi32(1)); }
     static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     // The four channels of columns sources[0] + offset and the one after it in the low half, those of

@@ -139,6 +139,12 @@ struct Sse2Ops
                                            _mm_srli_epi16(_mm_mullo_epi16(hi, AlphaToLanes(hi)), 8));
         return _mm_and_si128(product, _mm_set1_epi32(0xFFFFFF));
     }
+    // Each 32-bit lane's value below 65536 in both of its halves, and one below 256 moved to the top byte.
+    // (No 32-bit multiply here: the multipliers are not needed.)
+    static V BothHalves(V v, V) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+    static V AlphaByte(V v, V) { return _mm_slli_epi32(v, 24); }
+    // (No 32-bit maximum before SSE4.1: lanes of 0 become 1 through a compare.)
+    static V AtLeastOne(V v) { return _mm_sub_epi32(v, _mm_cmpeq_epi32(v, _mm_setzero_si128())); }
     static V AlphaBoth(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), 0xF5), 0xF5); }
     static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }

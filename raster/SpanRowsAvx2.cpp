@@ -120,6 +120,18 @@ struct Avx2SpanOps
                                                        9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
     }
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    // The low 16 bits of each 32-bit lane in both its halves; a texel's alpha so.
+    static V Both16(V w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
+                                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
+    static V AlphaBoth16(V t)
+    {
+        return _mm256_shuffle_epi8(t, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                                       3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+    }
     static V PackSatU16(V low, V high) { return _mm256_packus_epi16(low, high); }
     // Sixteen 16-bit pixels, their lanes in the order Pack16 leaves them: a pack works within halves.
     static V LoadPacked16(const uint16_t* p)

@@ -283,27 +283,35 @@ template <typename O> struct SpanRowKernels
         return O::Or(O::And(p, O::Set32(0xFFFE)), O::Set32(1));
     }
 
+    // A position's weights of the texel after it (Fractions) and of its own (Owns), in both 16-bit halves of
+    // each lane: products of such values come in both halves too, and a colour's red and blue take them so.
+    [[gnu::always_inline]] static V Fractions(V p) { return O::Both16(Fraction(p)); }
+    [[gnu::always_inline]] static V Owns(V fractions) { return O::Sub16(O::Zero(), fractions); }
+
     // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
     // Every factor is below 65536, so a product shifted down 16 is the high half of a 16-bit multiplication;
     // each channel's product stays below 65536 too, so red and blue share one 16-bit multiplication.
     [[gnu::always_inline]] static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
     {
-        const V fy = Fraction(v);
-        return BilinearMixDown(u, fy, O::Sub32(O::Set32(0x10000), fy), t00, t10, t01, t11);
+        const V fy = Fractions(v);
+        return BilinearMixDown(u, fy, Owns(fy), t00, t10, t01, t11);
     }
 
-    // The same with the weights down (fy) and up (gy) made already, as for a row whose position down is one.
+    // The same with the weights down (fy) and up (gy) made already by Fractions and Owns, as for a row whose
+    // position down is one.
     [[gnu::always_inline]] static V BilinearMixDown(V u, V fy, V gy, V t00, V t10, V t01, V t11)
     {
-        const V fx = Fraction(u);
-        const V gx = O::Sub32(O::Set32(0x10000), fx);
-        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::Srl32(t, 24)); };
+        const V fx = Fractions(u);
+        const V gx = Owns(fx);
+        // Each weight in both halves, as the red and blue multiplication wants it; the green one's high half
+        // multiplies 0, and the alpha keeps the low byte of the low half's sum.
+        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::AlphaBoth16(t)); };
         const V a00 = weight(gx, gy, t00);
         const V a10 = weight(fx, gy, t10);
         const V a01 = weight(gx, fy, t01);
         const V a11 = weight(fx, fy, t11);
         const V redBlue = O::Set32(0xFF00FFu);
-        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), O::Or(a, O::Sll32(a, 16))); };
+        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), a); };
         auto g = [&](V t, V a) { return O::Mul16(Channel(t, 8), a); };
         const V sumRb = O::Add32(O::Add32(rb(t00, a00), rb(t10, a10)), O::Add32(rb(t01, a01), rb(t11, a11)));
         const V sumG = O::Add32(O::Add32(g(t00, a00), g(t10, a10)), O::Add32(g(t01, a01), g(t11, a11)));
@@ -577,8 +585,8 @@ template <typename O> struct SpanRowKernels
         V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
         const V splitAt = O::Set32(back);
         // Each run keeps one position down, so its weights down are made once.
-        const V fy1 = Fraction(O::Set32(job.mV)), fy2 = Fraction(O::Set32(job.mSecondV));
-        const V gy1 = O::Sub32(O::Set32(0x10000), fy1), gy2 = O::Sub32(O::Set32(0x10000), fy2);
+        const V fy1 = Fractions(O::Set32(job.mV)), fy2 = Fractions(O::Set32(job.mSecondV));
+        const V gy1 = Owns(fy1), gy2 = Owns(fy2);
         // Each lane's pixel, for the run it lies in.
         V pixel = lanes;
         auto texels = [&] {

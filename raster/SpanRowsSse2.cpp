@@ -116,6 +116,10 @@ struct Sse2SpanOps
         return _mm_unpackhi_epi32(pair, pair);
     }
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    // The low 16 bits of each 32-bit lane in both its halves; a texel's alpha so.
+    static V Both16(V w) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0); }
+    static V AlphaBoth16(V t) { return Both16(_mm_srli_epi32(t, 24)); }
     static V PackSatU16(V low, V high) { return _mm_packus_epi16(low, high); }
     // Eight 16-bit pixels in lane order, as Pack16 leaves them.
     static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }

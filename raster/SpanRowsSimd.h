@@ -285,7 +285,7 @@ template <typename O> struct SpanRowKernels
 
     // A position's weights of the texel after it (Fractions) and of its own (Owns), in both 16-bit halves of
     // each lane: products of such values come in both halves too, and a colour's red and blue take them so.
-    [[gnu::always_inline]] static V Fractions(V p) { return O::Both16(Fraction(p)); }
+    [[gnu::always_inline]] static V Fractions(V p) { return O::DupLow16(Fraction(p)); }
     [[gnu::always_inline]] static V Owns(V fractions) { return O::Sub16(O::Zero(), fractions); }
 
     // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
@@ -305,7 +305,7 @@ template <typename O> struct SpanRowKernels
         const V gx = Owns(fx);
         // Each weight in both halves, as the red and blue multiplication wants it; the green one's high half
         // multiplies 0, and the alpha keeps the low byte of the low half's sum.
-        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::AlphaBoth16(t)); };
+        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::AlphaBoth(t)); };
         const V a00 = weight(gx, gy, t00);
         const V a10 = weight(fx, gy, t10);
         const V a01 = weight(gx, fy, t01);

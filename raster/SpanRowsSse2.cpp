@@ -4,6 +4,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include "raster/LaneShuffles.h"
 #include "raster/SpanRowsSimd.h"
 
 namespace Lumo::Raster {
@@ -117,19 +118,13 @@ struct Sse2SpanOps
     }
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-    // The low 16 bits of each 32-bit lane in both its halves; a texel's alpha so.
-    static V Both16(V w) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0); }
-    static V AlphaBoth16(V t) { return Both16(_mm_srli_epi32(t, 24)); }
+    // Each lane's low 16 bits, or its top byte, in both of its 16-bit halves.
+    static V DupLow16(V w) { return Lanes::DupLow16(w); }
+    static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     static V PackSatU16(V low, V high) { return _mm_packus_epi16(low, high); }
     // Eight 16-bit pixels in lane order, as Pack16 leaves them.
     static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void StorePacked16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    // Each lane's top byte in both of its 16-bit halves.
-    static V AlphaBoth(V v)
-    {
-        const V a = _mm_srli_epi32(v, 24);
-        return _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    }
     // Two vectors of values below 65536 as one of 16-bit lanes; the sign copy makes the saturating pack exact.
     static V Pack16(V a, V b)
     {

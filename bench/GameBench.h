@@ -19,15 +19,20 @@ inline Lumo::RefPtr<Lumo::Ball> GridPeg(int row, int column, int type)
     return peg;
 }
 
-// Five balls across the top, each thrown at its own angle, so their paths part at once.
-inline void LaunchFiveBalls(Lumo::Board& board)
+// Balls across the top, each thrown at its own angle, so their paths part at once.
+inline void LaunchBalls(Lumo::Board& board, int count)
 {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         Lumo::RefPtr<Lumo::Ball> ball(new Lumo::Ball(false));
         ball->PlaceAt(100.0f + 100.0f * static_cast<float>(i), 60.0f);
         ball->SetVelocity(1.5f - 0.7f * static_cast<float>(i), 0.5f);
         board.AddPhysObj(ball.Get());
     }
+}
+
+inline void LaunchFiveBalls(Lumo::Board& board)
+{
+    LaunchBalls(board, 5);
 }
 
 // Balls that come to rest leave no trail: kick them up again, so the load stays that of play.

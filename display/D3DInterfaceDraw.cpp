@@ -78,7 +78,7 @@ bool D3DInterface::Textured(Image* image, MemoryImage*& memory, int mode)
 {
     if (!BeginScene())
         return false;
-    memory = dynamic_cast<MemoryImage*>(image);
+    memory = image != nullptr ? image->AsMemoryImage() : nullptr;
     if (!memory || !CreateImageTexture(memory))
         return false;
     image->mDrawn = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graphics/MemoryImage.h"
@@ -121,6 +122,15 @@ private:
     // The pixel format code of the locked surface for the triangle rasterizer; 0 for a layout it lacks.
     int RasterFormatOfLock() const;
     template <class Draw> void DrawThroughRasterizer(Image* src, Draw&& draw);
+
+    // The small stretched copies that tinted and additive stretches onto the surface blit, kept for the next
+    // draw stretched the same way.
+    class StretchedParts;
+    struct StretchedPartsDeleter
+    {
+        void operator()(StretchedParts* parts) const;
+    };
+    std::unique_ptr<StretchedParts, StretchedPartsDeleter> mStretchedParts;
 };
 
 // True when the image is a DDImage standing for the 3D screen surface.

@@ -1,6 +1,7 @@
 // Stretched blits into a DDImage's locked surface: nearest-neighbour, and filtered.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "display/DDImage.h"
@@ -144,6 +145,81 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
 
 } // namespace
 
+// A tinted or additive stretch onto the surface blits a stretched copy of the source, whose surface forms
+// (the native pixels and their runs) the blit makes on first use. The trails stretch a few small pictures
+// thousands of times a frame (sparks, stars and smoke cells at a few sizes), so a copy is kept with the
+// texels it came from and blitted again while they are the same: a picture's pixels can change without a
+// notice, so they are compared, not the image. Only copies of a whole destination inside the clip are kept.
+class DDImage::StretchedParts
+{
+public:
+    // The kept copy for the stretch of src's bounds to a destination of w x h, or null; made on the second
+    // sighting, so pictures stretched once each (a sheet's frames) cost no more than before.
+    MemoryImage* Find(LumoAppBase* app, MemoryImage* src, const Rect& bounds, int w, int h)
+    {
+        constexpr int64_t MOST = 4096;
+        if (int64_t(w) * h > MOST || int64_t(bounds.mWidth) * bounds.mHeight > MOST)
+            return nullptr;
+        const uint32_t* texels = src->GetPixels();
+        if (texels == nullptr)
+            return nullptr;
+        for (Part& p : mParts)
+            if (p.mSource == src && p.mBounds == bounds && p.mWidth == w && p.mHeight == h && SameTexels(p, src, texels)) {
+                if (!p.mImage) {
+                    p.mImage = std::make_unique<MemoryImage>(app);
+                    p.mImage->Allocate(w, h);
+                    p.mImage->MemoryImage::BlitStretched(src, Rect(0, 0, w, h), bounds, Rect(0, 0, w, h),
+                                                         Color(255, 255, 255), 0, false);
+                }
+                return p.mImage.get();
+            }
+        Part& p = mParts[mNext];
+        mNext = (mNext + 1) % COUNT;
+        p.mSource = src;
+        p.mBounds = bounds;
+        p.mWidth = w;
+        p.mHeight = h;
+        p.mImage.reset();
+        p.mTexels.resize(size_t(bounds.mWidth) * size_t(bounds.mHeight));
+        for (int y = 0; y < bounds.mHeight; ++y)
+            std::copy_n(Row(src, texels, bounds, y), bounds.mWidth, &p.mTexels[size_t(y) * size_t(bounds.mWidth)]);
+        return nullptr;
+    }
+
+private:
+    struct Part
+    {
+        const MemoryImage* mSource = nullptr;
+        Rect mBounds;
+        int mWidth = 0, mHeight = 0;
+        std::vector<uint32_t> mTexels;
+        std::unique_ptr<MemoryImage> mImage;
+    };
+    static constexpr size_t COUNT = 32;
+
+    static const uint32_t* Row(const MemoryImage* src, const uint32_t* texels, const Rect& bounds, int y)
+    {
+        return texels + size_t(bounds.mY + y) * size_t(src->mWidth) + size_t(bounds.mX);
+    }
+    static bool SameTexels(const Part& p, const MemoryImage* src, const uint32_t* texels)
+    {
+        for (int y = 0; y < p.mBounds.mHeight; ++y)
+            if (!std::equal(&p.mTexels[size_t(y) * size_t(p.mBounds.mWidth)],
+                            &p.mTexels[size_t(y) * size_t(p.mBounds.mWidth)] + p.mBounds.mWidth,
+                            Row(src, texels, p.mBounds, y)))
+                return false;
+        return true;
+    }
+
+    Part mParts[COUNT];
+    size_t mNext = 0;
+};
+
+void DDImage::StretchedPartsDeleter::operator()(StretchedParts* parts) const
+{
+    delete parts;
+}
+
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                  const Color& color, int mode, bool mirrored)
 {
@@ -205,6 +281,12 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
     const int w = clipped.mWidth, h = clipped.mHeight;
     // The temporary image's rows from first down.
     auto throughImage = [&](int first) {
+        if (first == 0 && clipped == destRect) {
+            if (!mStretchedParts)
+                mStretchedParts.reset(new StretchedParts);
+            if (MemoryImage* kept = mStretchedParts->Find(mApp, src, bounds, w, h))
+                return Blit(kept, clipped.mX, clipped.mY, Rect(0, 0, w, h), color, mode);
+        }
         MemoryImage part(mApp);
         part.Allocate(w, h);
         part.MemoryImage::BlitStretched(

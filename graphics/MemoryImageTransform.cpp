@@ -717,7 +717,7 @@ void MemoryImage::BlitRotated(Image* srcImage, float x, float y, const Rect& src
     if (!srcImage)
         return;
     srcImage->mDrawn = true;
-    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage->AsMemoryImage();
     if (src) {
         // Only the part of the rectangle inside the source is read; the picture keeps its place on screen.
         Rect s = Bounded(srcRect, src->mWidth, src->mHeight);
@@ -832,7 +832,7 @@ void MemoryImage::BlitStretched(Image* srcImage, const Rect& destRect, const Rec
     if (!srcImage)
         return;
     srcImage->mDrawn = true;
-    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage->AsMemoryImage();
     Rect clipped;
     FRect source;
     if (src && StretchSourceRect(destRect, srcRect, Bounded(clip, mWidth, mHeight), clipped, source)) {
@@ -956,7 +956,7 @@ void MemoryImage::BlitMatrix(Image* srcImage, float x, float y, const Matrix3& m
     if (!srcImage)
         return;
     srcImage->mDrawn = true;
-    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage->AsMemoryImage();
     Rect window = Bounded(clip, mWidth, mHeight);
     if (src)
         BlitMatrixCore(src, x, y, matrix, srcRect, window, color, GetPixels(), uint32_t(mWidth) * 4,
@@ -996,7 +996,7 @@ void MemoryImage::BlitTriangles(Image* srcImage, const TriVertex* triangles, int
     if (!srcImage)
         return;
     srcImage->mDrawn = true;
-    MemoryImage* src = dynamic_cast<MemoryImage*>(srcImage);
+    MemoryImage* src = srcImage->AsMemoryImage();
     Rect window = Bounded(clip, mWidth, mHeight);
     if (src && triangles && window.mWidth > 0 && window.mHeight > 0)
         BlitTrianglesCore(src, triangles, count, offsetX, offsetY, window, color, GetPixels(),

@@ -6,30 +6,6 @@
 
 namespace Lumo {
 
-EffectPaint::EffectPaint(Graphics& g, bool additive, bool tinted, const Color& color) : mG(g)
-{
-    g.SetDrawMode(additive ? DRAWMODE_ADDITIVE : DRAWMODE_NORMAL);
-    g.SetTintImages(tinted);
-    g.SetColor(color);
-}
-
-EffectPaint::~EffectPaint()
-{
-    mG.SetDrawMode(DRAWMODE_NORMAL);
-    mG.SetTintImages(false);
-}
-
-int SaturateInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 Color ScaleRGB(const Color& color, double f)
 {
     return Color(static_cast<int>(color.mRed * f), static_cast<int>(color.mGreen * f),

@@ -2,7 +2,10 @@
 #include "app/LumoAppBase.h" // HSLToRGB
 #include "foundation/Color.h"
 #include "foundation/Rect.h"
+#include "graphics/Graphics.h"
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Lumo {
 
@@ -14,11 +17,21 @@ class Transform2D;
 // float-to-pixel conversions and the effect colours.
 
 // The tint and draw mode of one effect draw. Every draw leaves the draw mode normal and tinting off.
+// Inline: thousands of effects a frame take one each.
 class EffectPaint
 {
 public:
-    EffectPaint(Graphics& g, bool additive, bool tinted, const Color& color);
-    ~EffectPaint();
+    EffectPaint(Graphics& g, bool additive, bool tinted, const Color& color) : mG(g)
+    {
+        g.SetDrawMode(additive ? DRAWMODE_ADDITIVE : DRAWMODE_NORMAL);
+        g.SetTintImages(tinted);
+        g.SetColor(color);
+    }
+    ~EffectPaint()
+    {
+        mG.SetDrawMode(DRAWMODE_NORMAL);
+        mG.SetTintImages(false);
+    }
     EffectPaint(const EffectPaint&) = delete;
     EffectPaint& operator=(const EffectPaint&) = delete;
 
@@ -27,8 +40,17 @@ private:
 };
 
 // Records can hold any float: NaN gives 0 and values beyond the int range give its ends, instead of the
-// undefined conversion.
-int SaturateInt(double v);
+// undefined conversion. Inline, as every positioned draw takes it.
+inline int SaturateInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
 // v mod n in 0..n-1 for any sign of v; 0 when n is not positive. Inline, with the narrower division where v
 // allows it: sparkles and draws take it per item.
 inline int PositiveMod(int64_t v, int n)

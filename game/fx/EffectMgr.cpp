@@ -495,9 +495,22 @@ void EffectMgr::Draw(int layer, Graphics& g)
     if (layer < -1 || layer > 3)
         return;
     EffectContext context = Context();
-    for (Effect& effect : mLayers[static_cast<size_t>(layer + 1)])
-        if (effect.mAge >= 0)
-            effect.Draw(g, context);
+    const EffectTypeTable& types = GetEffectTypes();
+    const EffectList& list = mLayers[static_cast<size_t>(layer + 1)];
+    // As in the walk: the effects lie scattered over the pool, so one a few entries ahead is asked for
+    // while this one draws.
+    constexpr ptrdiff_t PREFETCH_AHEAD = 6;
+    Effect* const* const first = list.First();
+    Effect* const* const last = list.Last();
+    for (Effect* const* at = first; at != last; ++at) {
+        if (last - at > PREFETCH_AHEAD && at[PREFETCH_AHEAD] != nullptr)
+            __builtin_prefetch(at[PREFETCH_AHEAD]);
+        Effect* effect = *at;
+        if (effect == nullptr || effect->mAge < 0)
+            continue;
+        if (EffectDrawFn draw = types.Get(effect->mType).draw)
+            draw(*effect, g, context);
+    }
 }
 
 size_t EffectMgr::Count() const

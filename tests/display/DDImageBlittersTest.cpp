@@ -223,4 +223,53 @@ TEST_F(DDImageBlittersTest, QuickStretchesRepeatSourcePixels)
     }
 }
 
+// A tinted or additive smooth stretch blits a stretched copy of the source, which is kept for the next draw
+// stretched the same way. Drawn again and again, overlapping, in both modes, after the source's pixels
+// changed without a notice, and clipped, the kept copies leave the pixels that a fresh copy each time does.
+TEST_F(DDImageBlittersTest, KeptStretchedCopiesLeaveAFreshCopysPixels)
+{
+    struct Step
+    {
+        Rect mDest;
+        Color mColor;
+        int mMode;
+        bool mChangeSource;
+    };
+    const Color gold(255, 200, 60, 180), blue(40, 90, 255);
+    const Step STEPS[] = {
+        {Rect(2, 3, 6, 6), gold, 1, false}, {Rect(4, 4, 6, 6), gold, 1, false}, {Rect(5, 6, 6, 6), gold, 1, false},
+        {Rect(6, 5, 6, 6), blue, 0, false}, {Rect(3, 3, 12, 12), blue, 1, false}, {Rect(4, 4, 6, 6), gold, 1, true},
+        {Rect(5, 4, 6, 6), gold, 1, false}, {Rect(-2, -1, 6, 6), gold, 1, false},
+    };
+    const Rect clip(0, 0, 24, 20);
+    for (Format format : {F565, F888}) {
+        SCOPED_TRACE(format);
+        Start(format);
+        std::vector<uint32_t> pixels(16 * 16);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint32_t((i * 37) % 256) << 24 | uint32_t(i * 0x010307);
+        auto src = Source(pixels, 16);
+        auto kept = Surface(24, 20, 0x1234);
+        auto fresh = Surface(24, 20, 0x1234);
+        for (const Step& step : STEPS) {
+            if (step.mChangeSource)
+                src->GetPixels()[17] ^= 0x00FF00FF;
+            kept->BlitStretched(src.get(), step.mDest, Rect(0, 0, 16, 16), clip, step.mColor, step.mMode, false);
+            // The copy as the draw made it before copies were kept.
+            const Rect at = step.mDest.Intersection(clip);
+            MemoryImage part(&mApp);
+            part.Allocate(at.mWidth, at.mHeight);
+            part.MemoryImage::BlitStretched(src.get(),
+                                            Rect(step.mDest.mX - at.mX, step.mDest.mY - at.mY, step.mDest.mWidth,
+                                                 step.mDest.mHeight),
+                                            Rect(0, 0, 16, 16), Rect(0, 0, at.mWidth, at.mHeight),
+                                            Color(255, 255, 255), 0, false);
+            fresh->Blit(&part, at.mX, at.mY, Rect(0, 0, at.mWidth, at.mHeight), step.mColor, step.mMode);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 24; ++x)
+                    ASSERT_EQ(Get(*kept, x, y), Get(*fresh, x, y)) << x << "," << y << " after " << step.mDest.mX;
+        }
+    }
+}
+
 } // namespace

@@ -89,7 +89,8 @@ protected:
         mDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         mDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, destBlend);
     }
-    uint32_t Pixel(int x, int y)
+    uint32_t Pixel(int x, int y) { return Raw(x, y) & 0xFFFFFF; }
+    uint32_t Raw(int x, int y)
     {
         DDSurfaceDesc lock;
         lock.mSize = DDSURFACEDESC2_SIZE;
@@ -97,7 +98,7 @@ protected:
         uint32_t value =
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x];
         mTarget->Unlock(nullptr);
-        return value & 0xFFFFFF;
+        return value;
     }
 
     DirectDraw* mDD = nullptr;
@@ -159,6 +160,19 @@ TEST_F(Direct3DTest, BlendsModulationAndChangedTexels)
     DrawQuad();
     mDevice->EndScene();
     EXPECT_TRUE(ChannelsNear(Pixel(2, 2), 0x800040u));
+
+    // Each channel of the sum saturates, on both sides of where the layer's rows are added four pixels
+    // at a time, and the target's fourth byte stays as the clear left it.
+    MakeTexture(argb, 0x80FF4020);
+    Begin(0xFF80C0F0, D3DBLEND_ONE);
+    const uint32_t fourth = Raw(1, 1) & 0xFF000000u;
+    DrawQuad();
+    mDevice->EndScene();
+    for (int at : {1, 3, 4}) {
+        EXPECT_TRUE(ChannelsNear(Pixel(at, at), 0xFFE0FFu)) << at;
+        EXPECT_EQ(Raw(at, at) & 0xFF000000u, fourth) << at;
+    }
+    EXPECT_EQ(Pixel(5, 5), 0x80C0F0u);
 
     // A texel written after a draw is seen by the next draw; the vertex colour modulates it.
     Fill(0xFFFFFFFF);

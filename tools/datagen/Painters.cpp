@@ -387,8 +387,27 @@ void Disc(Cell& c)
     c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r); }, c.mColour);
 }
 
+// The fever camera's badge in the window's top-left corner while the camera is zoomed in: a lens in a
+// gold rim with a red light that says it is rolling.
+void FeverCamBadge(Cell& c)
+{
+    const Box b = c.mBox;
+    const float cx = b.Cx(), cy = b.Cy(), r = std::min(b.W(), b.H()) / 2 - 4;
+    DrawGlow(c.mCanvas, cx, cy, r + 4, r + 4, Rgba{1.0f, 0.75f, 0.2f, 0.35f}, 1.2f);
+    c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r); }, GOLD);
+    c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r - 4); },
+                         Rgba{0.08f, 0.07f, 0.16f, 1});
+    DrawSphere(c.mCanvas, cx, cy, r * 0.55f, Rgba{0.25f, 0.35f, 0.75f, 1}, 1.1f);
+    DrawSphere(c.mCanvas, cx - r * 0.18f, cy - r * 0.18f, r * 0.14f, Rgba{0.9f, 0.95f, 1, 1}, 1.4f);
+    DrawSphere(c.mCanvas, cx + r * 0.62f, cy - r * 0.62f, r * 0.2f, Rgba{0.95f, 0.15f, 0.12f, 1}, 1.3f);
+}
+
 void Ring(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_FEVERCAM") == 0) {
+        FeverCamBadge(c);
+        return;
+    }
     Box b = c.mBox;
     // A strip of cells is a pulse: the ring spreads out and fades.
     float grow = c.mCount > 1 ? 0.35f + 0.65f * c.Frac() : 1.0f;
@@ -544,8 +563,36 @@ void Lights(Cell& c)
     DrawSphere(c.mCanvas, cx, cy, r * 0.8f, col, 0.8f + 0.5f * k);
 }
 
+// A link of the chain a dialog hangs on: an upright gold ring. The link that holds the dialog (the
+// connector) ends this far above its picture's bottom edge, the part that would lie on the dialog.
+constexpr float CONNECTOR_OVERLAP = 6.0f;
+
+void ChainLink(Cell& c, bool holdsDialog)
+{
+    Box b = c.mBox.Inset(1);
+    if (holdsDialog)
+        b.y1 = c.mBox.y1 - CONNECTOR_OVERLAP;
+    const float r = std::min(b.W(), b.H()) / 2, thickness = std::max(2.5f, b.W() * 0.2f);
+    const Rgba col = c.mColour;
+    c.mCanvas.Fill(
+        [=](float x, float y) {
+            return std::fabs(SdRoundRect(x, y, b.x0 + thickness / 2, b.y0 + thickness / 2, b.x1 - thickness / 2,
+                                         b.y1 - thickness / 2, r - thickness / 2)) -
+                   thickness / 2;
+        },
+        [=](float x, float, float d) {
+            const float t = (x - b.x0) / b.W();
+            const Rgba v = Mix(Scale(col, 1.35f), Scale(col, 0.65f), t);
+            return d > -0.8f ? Scale(col, 0.45f) : v;
+        });
+}
+
 void Bar(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_DLG_SEGMENT") == 0 || std::strcmp(c.mRow.mName, "IMAGE_DLG_CONNECTOR") == 0) {
+        ChainLink(c, std::strcmp(c.mRow.mName, "IMAGE_DLG_CONNECTOR") == 0);
+        return;
+    }
     Box b = c.mBox.Inset(1);
     float k = c.mCount > 1 ? 0.6f + 0.5f * c.Frac() : 1.0f;
     bool tall = b.H() > b.W();

@@ -1,6 +1,11 @@
 #include "EffectFixture.h"
 #include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/physics/Ball.h"
+#include "game/physics/Line.h"
+#include "game/physics/PegInfo.h"
 #include "graphics/ImageLib.h"
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -83,6 +88,51 @@ TEST_F(EffectFrameTest, ScenesHashAsRecorded)
             EXPECT_EQ(Hash(), threeD ? scene.hash3D : scene.hash2D)
                 << scene.name << (threeD ? " 3D" : " 2D") << ": 0x" << std::hex << Hash();
         }
+    }
+}
+
+// A board in the fever with five balls bouncing through a box of pegs, played until the trails, sparkles,
+// smoke, bursts and style stars have built up (some 1,500 effects), then drawn whole: the heaviest frame of
+// play, over every kind of draw the trails make.
+TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
+{
+    SeedRandom(7);
+    SeedDrawRandom(7);
+    for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
+                                         std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
+        RefPtr<Line> wall(new Line());
+        wall->Init(x1, y1, x2, y2);
+        mBoard.AddPhysObj(wall.Get());
+    }
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 10; ++column) {
+            RefPtr<Ball> peg(new Ball(true));
+            peg->SetPosition(40.0f + 56.0f * column + (row % 2) * 28.0f, 160.0f + 50.0f * row);
+            peg->SetPeg(true);
+            peg->GetPeg()->mType = column % 4 == 0 ? 2 : 1;
+            peg->GetPeg()->mVariable = false;
+            mBoard.AddPhysObj(peg.Get());
+        }
+    mBoard.Rules().SetState(LogicMgr::STATE_AIMING);
+    for (int i = 0; i < 5; ++i) {
+        RefPtr<Ball> ball(new Ball(false));
+        ball->PlaceAt(100.0f + 100.0f * i, 60.0f);
+        ball->SetVelocity(1.5f - 0.7f * i, 0.5f);
+        mBoard.AddPhysObj(ball.Get());
+    }
+    mBoard.Rules().mFever = true;
+    for (int step = 0; step < 120; ++step) {
+        mBoard.StepPhysics(false);
+        mBoard.Rules().AddFlightEffects();
+        mBoard.Effects().Update(false);
+    }
+    EXPECT_GT(mBoard.Effects().Count(), 1000u);
+    for (bool threeD : {false, true}) {
+        DrawAll(mBoard.Effects(), threeD);
+        EXPECT_GT(LitCount(), 5000);
+        if (const char* dir = std::getenv("LUMO_FRAME_DUMP"))
+            Dump(std::string(dir) + (threeD ? "/fever-board-3d.png" : "/fever-board-2d.png"));
+        EXPECT_EQ(Hash(), threeD ? 0x78cd57961a838ff4ull : 0x8926d98a1c6f64d7ull) << (threeD ? "3D" : "2D") << ": 0x" << std::hex << Hash();
     }
 }
 

@@ -1,0 +1,220 @@
+// The fever frame: a board in fever with one ball and with five, run until the trails have built up
+// (about 650 and 5,400 effects), then played on, every frame's effect layers drawn as the Board draws them
+// (translated to the field, clipped to the window) into an 800 x 600 picture: a memory image, the display's
+// screen in 2D, and the display's screen in 3D, where every draw goes through the Direct3D layer's device
+// into the rasterizer. Beside them the manager's update of the same boards. Goals: the five-ball frame under
+// 1 ms on every road, the update under 40 us. No outside library draws these effects: the peer is the build
+// before a change, run in turn on the same machine.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "display/D3DInterface.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
+#include "foundation/Random.h"
+#include "game/data/ResourceBindings.h"
+#include "game/board/Board.h"
+#include "game/board/LogicMgr.h"
+#include "game/fx/EffectMgr.h"
+#include "game/physics/DrawRandom.h"
+#include "game/physics/Line.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "raster/TriRaster.h"
+
+#include "BenchApp.h"
+#include "GameBench.h"
+
+namespace {
+
+using namespace Lumo;
+
+// A closed box of 100 pegs with the balls in flight and the fever on.
+struct FeverGame
+{
+    std::unique_ptr<Board> board;
+    int kicks = 0;
+
+    explicit FeverGame(int balls)
+    {
+        SeedRandom(1);
+        SeedDrawRandom(1);
+        board = std::make_unique<Board>(nullptr, nullptr);
+        for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
+                                             std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
+            RefPtr<Line> wall(new Line());
+            wall->Init(x1, y1, x2, y2);
+            board->AddPhysObj(wall.Get());
+        }
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 10; ++column)
+                board->AddPhysObj(LumoBench::GridPeg(row, column, column % 4 == 0 ? 2 : 1).Get());
+        board->Rules().SetState(LogicMgr::STATE_AIMING);
+        LumoBench::LaunchBalls(*board, balls);
+        board->Rules().mFever = true;
+        for (int i = 0; i < 300; ++i) {
+            Fly();
+            board->Effects().Update(false);
+        }
+    }
+
+    void Fly()
+    {
+        board->StepPhysics(false);
+        LumoBench::KickRestingBalls(*board, kicks);
+        board->Rules().AddFlightEffects();
+    }
+};
+
+// Cells of discs fading to their rims, at the game's sizes for these images.
+std::unique_ptr<MemoryImage> Discs(int cells, int side)
+{
+    auto image = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
+    const int w = cells * side;
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * static_cast<size_t>(side), 0);
+    const int r = side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x % side - r, dy = y - r, d = dx * dx + dy * dy;
+            if (d < r * r)
+                argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(255 - 255 * d / (r * r)) << 24 | 0xFFFFFFu;
+        }
+    image->SetPixels(argb.data(), w, side, true);
+    image->mNumCols = cells;
+    image->mNumRows = 1;
+    return image;
+}
+
+struct EffectImages
+{
+    EffectImages()
+    {
+        TriRaster::InitSpanTable();
+        for (auto [handle, cells, side] :
+             {std::tuple{&IMAGE_FEVERTRAIL, 1, 32}, std::tuple{&IMAGE_SPACESTAR, 1, 16}, std::tuple{&IMAGE_SMOKE, 20, 32},
+              std::tuple{&IMAGE_CURVE, 1, 32}, std::tuple{&IMAGE_STREAK, 4, 16}}) {
+            images.push_back(Discs(cells, side));
+            *handle = images.back().get();
+        }
+    }
+    ~EffectImages() { IMAGE_FEVERTRAIL = IMAGE_SPACESTAR = IMAGE_SMOKE = IMAGE_CURVE = IMAGE_STREAK = nullptr; }
+    std::vector<std::unique_ptr<MemoryImage>> images;
+};
+
+// The display on a hidden window of the dummy driver, in 2D or 3D.
+struct Display
+{
+    explicit Display(bool threeD)
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+        LumoBench::App().mApp.mWidth = 800;
+        LumoBench::App().mApp.mHeight = 600;
+        display = std::make_unique<DDInterface>(&LumoBench::App().mApp);
+        display->mIs3D = threeD;
+        ok = display->Init(SDL_GetWindowID(window), true) == RESULT_OK && display->GetScreenImage() != nullptr;
+    }
+    ~Display()
+    {
+        display.reset();
+        SDL_DestroyWindow(window);
+    }
+    SDL_Window* window;
+    std::unique_ptr<DDInterface> display;
+    bool ok = false;
+};
+
+enum Road
+{
+    MEMORY_2D,
+    SCREEN_2D,
+    SCREEN_3D
+};
+
+// The effect layers as the Board draws them: at the field's corner, clipped to the window only.
+void DrawLayers(EffectMgr& effects, Image* target, bool threeD)
+{
+    Graphics g(target);
+    g.mIs3D = threeD;
+    g.Translate(Board::FIELD_X, Board::FIELD_Y);
+    for (int layer = -1; layer <= 3; ++layer)
+        effects.Draw(layer, g);
+}
+
+void Clear(Image* target)
+{
+    Graphics g(target);
+    g.SetColor(Color(16, 24, 40));
+    g.FillRect(0, 0, 800, 600);
+}
+
+void BM_FeverFrame(benchmark::State& state)
+{
+    const int balls = static_cast<int>(state.range(0));
+    const auto road = static_cast<Road>(state.range(1));
+    EffectImages images;
+    FeverGame game(balls);
+    EffectMgr& effects = game.board->Effects();
+    std::unique_ptr<Display> display;
+    MemoryImage memory(&LumoBench::App().mApp);
+    Image* target = &memory;
+    D3DInterface* renderer = nullptr;
+    if (road == MEMORY_2D) {
+        memory.Allocate(800, 600);
+    } else {
+        display = std::make_unique<Display>(road == SCREEN_3D);
+        if (!display->ok) {
+            state.SkipWithError("no display");
+            return;
+        }
+        target = display->display->GetScreenImage();
+        renderer = road == SCREEN_3D ? display->display->mD3DInterface.get() : nullptr;
+    }
+    double drawn = 0;
+    for (auto _ : state) {
+        // The board plays on between frames, as in the game, so that no frame repeats the last.
+        state.PauseTiming();
+        game.Fly();
+        effects.Update(false);
+        drawn += static_cast<double>(effects.Count());
+        Clear(target);
+        if (renderer != nullptr)
+            renderer->Flush();
+        state.ResumeTiming();
+        DrawLayers(effects, target, road == SCREEN_3D);
+        if (renderer != nullptr)
+            renderer->Flush();
+    }
+    state.counters["effects"] = drawn / static_cast<double>(state.iterations());
+    state.SetLabel(road == MEMORY_2D ? "2D, memory image" : road == SCREEN_2D ? "2D, screen" : "3D, screen through the rasterizer");
+}
+// A fixed number of frames, so that every road and every build draws the same ones: the five balls' trails
+// thin from about 5,400 effects to about 3,600 over them.
+BENCHMARK(BM_FeverFrame)
+    ->ArgsProduct({{1, 5}, {MEMORY_2D, SCREEN_2D, SCREEN_3D}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+
+// The manager's own update, the balls' flight and new trails outside the timing.
+void BM_FeverUpdate(benchmark::State& state)
+{
+    FeverGame game(static_cast<int>(state.range(0)));
+    EffectMgr& effects = game.board->Effects();
+    for (auto _ : state) {
+        state.PauseTiming();
+        game.Fly();
+        state.ResumeTiming();
+        effects.Update(false);
+    }
+    state.counters["effects"] = static_cast<double>(effects.Count());
+}
+BENCHMARK(BM_FeverUpdate)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace

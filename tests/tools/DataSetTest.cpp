@@ -16,6 +16,7 @@
 #include "game/data/DataSetRules.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/Powers.h"
+#include "game/app/VexilorbApp.h"
 #include "game/data/ResourceBindings.h"
 #include "game/screens/FakeLoungeHost.h"
 #include "game/screens/InstituteLounge.h"
@@ -493,3 +494,18 @@ TEST(DataSetBuildTest, TheCastReadsBackWithTurningHeads)
 }
 
 } // namespace
+
+TEST(DataSetBuildTest, ThePartnerDocumentAndTheNoticeNameTheGameAsTheGameDoes)
+{
+    // The document's product name is the game's own, so that the data folder and the window texts stay
+    // those of a build without it.
+    const std::string path = LumoTest::ScratchDir() + "/partner.xml";
+    std::ofstream(path, std::ios::binary) << PartnerDocument();
+    VexilorbApp app;
+    const std::string own = app.mProductName;
+    ASSERT_TRUE(app.LoadProperties(path, false));
+    EXPECT_EQ(app.GetString("ProdName", ""), own);
+    EXPECT_EQ(NoticeText().rfind("Pinzo Skarnholt Edition", 0), 0u) << NoticeText().substr(0, 40);
+    for (const std::string& text : {PartnerDocument(), NoticeText()})
+        EXPECT_EQ(text.find("Vexil"), std::string::npos);
+}

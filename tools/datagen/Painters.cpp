@@ -364,11 +364,23 @@ void Brick(Cell& c)
             Rgba{1, 1, 1, 0.85f});
 }
 
+void Figure(Cell& c);
+
 void Shadow(Cell& c)
 {
     Box b = c.mBox;
-    if (c.Is("cells"))
-        b = Box{b.x0 + b.W() * 0.2f, b.y0 + b.H() * 0.72f, b.x1 - b.W() * 0.2f, b.y1 - 2};
+    if (c.Is("cells")) {
+        // A character not yet met, as the choice shows it locked: its figure in one dark shade.
+        Figure(c);
+        const Rgba shade{0.03f, 0.04f, 0.12f, 1};
+        for (int y = std::max(0, int(b.y0)); y < std::min(c.mCanvas.Height(), int(std::ceil(b.y1))); ++y)
+            for (int x = std::max(0, int(b.x0)); x < std::min(c.mCanvas.Width(), int(std::ceil(b.x1))); ++x) {
+                Rgba& p = c.mCanvas.At(x, y);
+                const float a = p.a * 0.9f;
+                p = {shade.r * a, shade.g * a, shade.b * a, a};
+            }
+        return;
+    }
     DrawGlow(c.mCanvas, b.Cx(), b.Cy(), b.W() / 2, b.H() / 2, Rgba{0, 0, 0, 0.55f}, 1.3f);
 }
 
@@ -1205,6 +1217,18 @@ void Sunburst(Cell& c)
         }
 }
 
+// The signed distance to a triangle, as far as the rim needs it: the largest distance past one of its sides.
+float Triangle(float x, float y, float ax, float ay, float bx, float by, float cx, float cy)
+{
+    const float area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    auto side = [&](float px, float py, float qx, float qy) {
+        const float dx = qx - px, dy = qy - py, length = std::sqrt(dx * dx + dy * dy);
+        const float cross = dx * (y - py) - dy * (x - px);
+        return (area > 0 ? -cross : cross) / length;
+    };
+    return std::max({side(ax, ay, bx, by), side(bx, by, cx, cy), side(cx, cy, ax, ay)});
+}
+
 void Speech(Cell& c)
 {
     // Speech-bubble pieces: a deep navy fill, opaque, in a gold rim; corners, edges, centre and pointers.
@@ -1242,22 +1266,23 @@ void Speech(Cell& c)
     else if (t == "r")
         shape = boxShape(-BIG, -BIG, w - 0.5f, BIG);
     else if (t == "bpl" || t == "bpr") {
-        // A pointer triangle hanging below the bottom band (the band is the bottom edge's 16 pixels).
-        bool left = t == "bpl";
-        float tipX = left ? 4.0f : w - 4;
-        float ax = left ? w * 0.3f : w * 0.7f;
+        // A pointer below the bottom edge. The piece starts 10 pixels into the 16-pixel bottom band, so its
+        // top 6 rows lie over the band and hide the rim where the pointer leaves it; the tip is the piece's
+        // bottom-left corner, the point the bubble's tail is placed on.
         shape = [=](float x, float y) {
-            float band = y - 15.5f;
-            float d = std::max({-y, y - (h - 2), std::fabs(x - (ax + (tipX - ax) * y / h)) - (1 - y / h) * w * 0.35f});
-            return std::min(band, d);
+            const float band = y - 5.5f;
+            return std::min(band, Triangle(x, y, 4, -6, 22, -6, 1.5f, h - 1.5f));
         };
     } else if (t == "lp" || t == "rp") {
-        bool left = t == "lp";
+        // A pointer out of a side: the left one overlaps the frame's left edge by its 5 right columns, the
+        // right one (as a lower tail) the right edge by its 10 left ones; the tip is the bottom corner away
+        // from the bubble.
+        const bool left = t == "lp";
+        const float edge = left ? w - 5 : 10;
         shape = [=](float x, float y) {
-            float band = left ? (w - r) - x : x - r;
-            float across = left ? (w - x) / w : x / w;
-            float d = std::max({std::fabs(y - h / 2) - (1 - across) * h * 0.35f, -across});
-            return std::min(band, d);
+            const float band = left ? edge - x : x - edge;
+            const float base = left ? edge + 6 : edge - 6;
+            return std::min(band, Triangle(x, y, base, 3, base, 19, left ? 1.5f : w - 1.5f, h - 1.5f));
         };
     } else
         shape = [](float, float) { return -100.0f; };

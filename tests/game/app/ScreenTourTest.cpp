@@ -14,6 +14,7 @@
 #include "game/physics/Hole.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/AdventureScreen.h"
+#include "game/screens/CharacterDialog.h"
 #include "game/screens/ContinueDialog.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/HelpScreen.h"
@@ -24,6 +25,8 @@
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ScreenFactory.h"
 #include "game/screens/SlotPageScreen.h"
+#include "game/screens/StageDialog.h"
+#include "game/screens/StoryScreen.h"
 #include "game/screens/VexilCheckbox.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
@@ -96,11 +99,13 @@ public:
         SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
         BuildStops();
         AddLevelEndStops();
+        AddStoryAndBoardDialogStops();
     }
 
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();
+        NoteTheDrawingPath();
         if(mUpdateCount > 200000)
             Shutdown();
         if(mStop >= mStops.size())
@@ -166,6 +171,7 @@ public:
             faults += fault + " | ";
         mReport["shots"] = shots;
         mReport["faults"] = faults;
+        mReport["drawn"] = mDrawnIn3D ? (mDrawnIn2D ? "both" : "3d") : (mDrawnIn2D ? "2d" : "");
     }
 
 private:
@@ -550,6 +556,72 @@ private:
     }
     bool mTrimmed = false;
     bool mFired = false;
+    // Whether the screens were drawn through the Direct3D path, the 2D one, or both.
+    void NoteTheDrawingPath()
+    {
+        if(mStop < mStops.size())
+            (Is3DAccelerated() ? mDrawnIn3D : mDrawnIn2D) = true;
+    }
+
+    // The board's stage and character dialogs before the first shot (the intro's click now leads to the
+    // stage dialog, and the board is pictured once both are answered), and the story screen told between
+    // stages, once the adventure has been left (seen, the story no longer leads into the intro).
+    void AddStoryAndBoardDialogStops()
+    {
+        auto at = [this](const std::string& name) {
+            return std::find_if(mStops.begin(), mStops.end(), [&name](const Stop& stop) { return stop.name == name; });
+        };
+        mStops.insert(at("16-quit-to-promotion"),
+                      Stop{"15c-story", [this] { ShowStoryScreen(); },
+                           [this] {
+                               // Typed out (a click skips the typing, as a player does) with "Continue" arrived.
+                               auto* story = dynamic_cast<StoryScreen*>(mStoryScreen);
+                               if(!story || mMainMenu)
+                                   return false;
+                               if(!story->mDone && mUpdateCount % 200 == 0)
+                                   ClickAt(400, 450);
+                               const VexilButton* button = story->mContinueButton.get();
+                               return story->mDone && button->mX == story->mButtonX && button->mY == story->mButtonY;
+                           },
+                           [this] { return static_cast<StoryScreen*>(mStoryScreen)->mContinueButton.get(); },
+                           [this] { ShowMainMenu(); }});
+        at("12-board")->open = nullptr;
+        const int stage = StageDialog::STAGE_DIALOG_ID, character = CharacterDialog::CHARACTER_DIALOG_ID;
+        const std::vector<Stop> dialogs = {
+            {"11b-stage-dialog",
+             [this] {
+                 if(mIntroScreen)
+                     Click(mIntroScreen);
+             },
+             [this, stage] {
+                 if(Dialog(stage))
+                     return true;
+                 if(mBoard && !mIntroScreen && mBoard->Rules().mState == LogicMgr::STATE_LEVEL_INTRO &&
+                    mUpdateCount % 120 == 0)
+                     ClickAt(400, 300);
+                 return false;
+             },
+             [this, stage] { return Dialog(stage)->mYesButton.get(); },
+             [this, stage] { Click(Dialog(stage)->mYesButton.get()); }},
+            {"11c-character-dialog", nullptr,
+             [this, character] {
+                 if(Dialog(character))
+                     return true;
+                 if(!mCharacterAsked && BoardAiming())
+                 {
+                     mBoard->OpenCharacterDialog(true);
+                     mCharacterAsked = true;
+                 }
+                 return false;
+             },
+             [this, character] { return Dialog(character)->mYesButton.get(); },
+             [this, character] { Click(Dialog(character)->mYesButton.get()); }},
+        };
+        mStops.insert(at("12-board"), dialogs.begin(), dialogs.end());
+    }
+
+    bool mCharacterAsked = false;
+    bool mDrawnIn3D = false, mDrawnIn2D = false;
 
     std::vector<Stop> mStops;
     size_t mStop = 0;
@@ -603,19 +675,17 @@ void WriteContactSheet(const std::string& folder, const std::vector<std::string>
 
 } // namespace
 
-TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
+namespace {
+
+// One tour in a child process; its pictures go to the named folder of the screenshots, with their sheet.
+// prepare fills the run's folder first (the registry of the run is its "user.dat").
+GameRun::RunResult Tour(const std::string& name, const std::function<void()>& prepare = {})
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    LumoTest::XvfbServer server("1024x768x24");
-    if(!server.Start())
-        GTEST_SKIP() << "no X server";
-    LumoTest::ScopedXvfbDisplay display(server);
-    const GameRun::RunResult run =
-        GameRun::RunInChild(LumoTest::ScratchDir() + "/screen-tour", [] { return std::make_unique<ScreenTour>(); });
+    const GameRun::RunResult run = GameRun::RunInChild(
+        LumoTest::ScratchDir() + "/screen-" + name, [] { return std::make_unique<ScreenTour>(); }, prepare);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> shots = Split(run["shots"], ",");
-    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/tour";
+    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/" + name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for(size_t i = 0; i < shots.size(); ++i)
@@ -626,7 +696,48 @@ TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLi
             std::filesystem::copy_file(from, folder + "/" + shots[i] + ".png");
     }
     WriteContactSheet(folder, shots);
-    EXPECT_EQ(shots.size(), 38u) << "every stop of the tour, at rest and under the pointer: " << run["shots"];
+    EXPECT_EQ(shots.size(), 44u) << "every stop of the tour, at rest and under the pointer: " << run["shots"];
     for(const std::string& fault : Split(run["faults"], " | "))
         ADD_FAILURE() << fault;
+    return run;
+}
+
+} // namespace
+
+// Each tour runs on an X server of its own.
+class ScreenTourTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if(!GameRun::HasDataSet())
+            GTEST_SKIP() << "the data set is not built";
+        if(!mServer.Start())
+            GTEST_SKIP() << "no X server";
+        mDisplay = std::make_unique<LumoTest::ScopedXvfbDisplay>(mServer);
+    }
+
+    LumoTest::XvfbServer mServer{"1024x768x24"};
+    std::unique_ptr<LumoTest::ScopedXvfbDisplay> mDisplay;
+};
+
+TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
+{
+    EXPECT_EQ(Tour("tour")["drawn"], "3d");
+}
+
+// The same tour with the Direct3D path switched off, as a player's "Is3D" setting does: the 2D path draws
+// every screen, and every check holds as well.
+TEST_F(ScreenTourTest, WithoutDirect3DThe2DPathDrawsEveryScreenAndTheChecksHold)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/screen-tour-2d";
+    const GameRun::RunResult run = Tour("tour-2d", [folder] {
+        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
+        const uint32_t off = 0;
+        EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", "Is3D",
+                                          Platform::REG_DWORD, &off, sizeof(off)),
+                  Platform::RegResult::Ok);
+        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
+    });
+    EXPECT_EQ(run["drawn"], "2d");
 }

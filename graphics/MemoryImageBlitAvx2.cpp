@@ -6,7 +6,7 @@
 #include <immintrin.h>
 
 #include "graphics/BlitRowsSimd.h"
-#include "raster/LaneShuffles.h"
+#include "graphics/LaneShuffles.h"
 
 namespace Lumo {
 namespace {

@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 
 #include "graphics/BlitRowsSimd.h"
-#include "raster/LaneShuffles.h"
+#include "graphics/LaneShuffles.h"
 
 namespace Lumo {
 namespace {

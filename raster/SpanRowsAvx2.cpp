@@ -5,7 +5,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "raster/LaneShuffles.h"
+#include "graphics/LaneShuffles.h"
 #include "raster/SpanRowsSimd.h"
 
 namespace Lumo::Raster {

@@ -4,7 +4,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include "raster/LaneShuffles.h"
+#include "graphics/LaneShuffles.h"
 #include "raster/SpanRowsSimd.h"
 
 namespace Lumo::Raster {

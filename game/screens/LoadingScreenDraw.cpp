@@ -160,46 +160,49 @@ void LoadingScreen::DrawScene(Graphics* g, bool is3D)
         g->SetTintImages(false);
         g->SetColor(Color(255, 255, 255));
     }
-    // Both drawing paths show the dragon and the scorched character: software drawing shows them as the
-    // scene settles (every curve at its end), and the scorched figure stands where the character stood,
-    // at his size, so that the play-now plate hides of it no more than of him.
+    // The scorched figure stands where the character stood, at his size, so that the play-now plate hides
+    // of it no more than of him.
     const float tambleX = 398, tambleY = 536 + 62 * c2, tambleScale = 0.5f + 0.65f * c8;
-    if(mUpdateCount <= 930)
+    if(!(is3D && mUpdateCount > 930))
         DrawCentredScaled(g, IMAGE_LOAD_TAMBLE, tambleX, tambleY, tambleScale);
 
-    const float c4 = c(4);
-    const float c3 = c(3);
-    if(Image* dragon = IMAGE_LOAD_DRAGON)
+    // Software drawing shows the scene in its final arrangement, without the dragon and the scorching.
+    if(is3D)
     {
-        const int x = static_cast<int>(c(6) + 397 - c4 * dragon->GetWidth() / 2);
-        const int y = static_cast<int>(c(7) + 91 - c4 * dragon->GetHeight() / 2);
-        g->SetScale(c4, c4, 1, 1);
-        if(c3 != 1)
-            DrawTinted(g, dragon, static_cast<float>(x), static_cast<float>(y),
-                       Color(255, 255, 255, static_cast<int>(255 * c3)));
-        else
-            g->DrawImage(dragon, x, y);
-        g->SetScale(1, 1, 0, 0);
-    }
-    if((!is3D || t > mCurves[4].mTimeEnd) && IMAGE_LOAD_DRAGON_HEAD)
-        g->DrawImage(IMAGE_LOAD_DRAGON_HEAD, 398, 100);
-    if(mUpdateCount > 930)
-    {
-        const int alpha = static_cast<int>(255 * std::min((mUpdateCount - 930) / 20.0f, 1.0f));
-        g->SetColor(Color(255, 255, 255, alpha));
-        g->SetTintImages(true);
-        DrawCentredScaled(g, IMAGE_LOAD_TAMBLE_SCORCHED, tambleX, tambleY, tambleScale);
-        g->SetTintImages(false);
-        g->SetColor(Color(255, 255, 255));
-        if((mUpdateCount >= 1101 && mUpdateCount <= 1114) || (mUpdateCount >= 1151 && mUpdateCount <= 1164))
-            if(Image* eyes = IMAGE_LOAD_TAMBLE_EYES_CLOSED; eyes && IMAGE_LOAD_TAMBLE_SCORCHED)
-            {
-                // The lids lie at (36, 11) of the scorched picture.
-                const float left = tambleX - IMAGE_LOAD_TAMBLE_SCORCHED->GetWidth() * tambleScale / 2;
-                const float top = tambleY - IMAGE_LOAD_TAMBLE_SCORCHED->GetHeight() * tambleScale / 2;
-                DrawCentredScaled(g, eyes, left + (36 + eyes->GetWidth() / 2.0f) * tambleScale,
-                                  top + (11 + eyes->GetHeight() / 2.0f) * tambleScale, tambleScale);
-            }
+        const float c4 = c(4);
+        const float c3 = c(3);
+        if(Image* dragon = IMAGE_LOAD_DRAGON)
+        {
+            const int x = static_cast<int>(c(6) + 397 - c4 * dragon->GetWidth() / 2);
+            const int y = static_cast<int>(c(7) + 91 - c4 * dragon->GetHeight() / 2);
+            g->SetScale(c4, c4, 1, 1);
+            if(c3 != 1)
+                DrawTinted(g, dragon, static_cast<float>(x), static_cast<float>(y),
+                           Color(255, 255, 255, static_cast<int>(255 * c3)));
+            else
+                g->DrawImage(dragon, x, y);
+            g->SetScale(1, 1, 0, 0);
+        }
+        if(t > mCurves[4].mTimeEnd && IMAGE_LOAD_DRAGON_HEAD)
+            g->DrawImage(IMAGE_LOAD_DRAGON_HEAD, 398, 100);
+        if(mUpdateCount > 930)
+        {
+            const int alpha = static_cast<int>(255 * std::min((mUpdateCount - 930) / 20.0f, 1.0f));
+            g->SetColor(Color(255, 255, 255, alpha));
+            g->SetTintImages(true);
+            DrawCentredScaled(g, IMAGE_LOAD_TAMBLE_SCORCHED, tambleX, tambleY, tambleScale);
+            g->SetTintImages(false);
+            g->SetColor(Color(255, 255, 255));
+            if((mUpdateCount >= 1101 && mUpdateCount <= 1114) || (mUpdateCount >= 1151 && mUpdateCount <= 1164))
+                if(Image* eyes = IMAGE_LOAD_TAMBLE_EYES_CLOSED; eyes && IMAGE_LOAD_TAMBLE_SCORCHED)
+                {
+                    // The lids lie at (36, 11) of the scorched picture.
+                    const float left = tambleX - IMAGE_LOAD_TAMBLE_SCORCHED->GetWidth() * tambleScale / 2;
+                    const float top = tambleY - IMAGE_LOAD_TAMBLE_SCORCHED->GetHeight() * tambleScale / 2;
+                    DrawCentredScaled(g, eyes, left + (36 + eyes->GetWidth() / 2.0f) * tambleScale,
+                                      top + (11 + eyes->GetHeight() / 2.0f) * tambleScale, tambleScale);
+                }
+        }
     }
 
     if(!(is3D && mLogoClock < 118))

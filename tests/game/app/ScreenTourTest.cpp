@@ -788,15 +788,4 @@ TEST_F(ScreenTourTest, WithoutDirect3DThe2DPathDrawsEveryScreenAndTheChecksHold)
         Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
     });
     EXPECT_EQ(run["drawn"], "2d");
-    // Both paths draw one loading scene: the dragon and the character over the play-now plate look alike.
-    const std::string shots = std::string(LUMO_TEST_SCREENSHOT_DIR);
-    std::unique_ptr<ImageLib::Image> flat = ImageLib::GetImage(shots + "/tour-2d/01-loading-rest.png", false);
-    std::unique_ptr<ImageLib::Image> deep = ImageLib::GetImage(shots + "/tour/01-loading-rest.png", false);
-    if(!flat || !deep)
-        return;
-    for(const Rect& r : {Rect(290, 60, 220, 150), Rect(340, 420, 120, 73)})
-    {
-        EXPECT_LT(MeanDifference(*flat, *deep, r), 10)
-            << "the loading screen at (" << r.mX << ", " << r.mY << ") differs between the 2D and 3D paths";
-    }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Direct3DDraw.h"
 #include "platform/DirectDrawState.h"
 #include "raster/TriRaster.h"
 
@@ -35,9 +36,6 @@ Lumo::Color ToColor(uint32_t argb)
     return Lumo::Color(static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF),
                        static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
 }
-
-// The white texel an untextured draw in colours per vertex samples.
-const uint32_t WHITE_TEXEL = 0xFFFFFFFFu;
 
 // Saturating per-channel sums of 0x00RRGGBB words.
 uint32_t AddChannels(uint32_t a, uint32_t b)
@@ -129,11 +127,17 @@ int32_t Direct3DDevice::Attach(DirectDrawSurface* target)
     mViewTop = 0;
     mViewRight = target->mWidth;
     mViewBottom = target->mHeight;
+    target->mRenderDevice = this;
+    ForgetFrames();
     return D3D_OK;
 }
 
 void Direct3DDevice::Detach()
 {
+    if (mTarget) {
+        EndFrame();
+        mTarget->mRenderDevice = nullptr;
+    }
     if (mTexture) {
         mTexture->Release();
         mTexture = nullptr;
@@ -156,6 +160,7 @@ void Direct3DDevice::DropUnusedTextures()
 {
     for (auto it = mTextures.begin(); it != mTextures.end();) {
         if (it->first->RefCount() == 1 && it->first != mTexture) {
+            RetirePixels(it->second.mPixels);
             if (it->second.mPalette)
                 it->second.mPalette->Release();
             it->first->Release();
@@ -238,6 +243,10 @@ int32_t Direct3DDevice::Clear(uint32_t count, const DDRect* rects, uint32_t flag
                 std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left, static_cast<uint16_t>(pixel));
         }
     };
+    if (count == 0)
+        Settle(nullptr, true);
+    for (uint32_t i = 0; i < count; ++i)
+        Settle(&rects[i], true);
     if (count == 0)
         fill(0, 0, mTarget->mWidth, mTarget->mHeight);
     for (uint32_t i = 0; i < count; ++i)
@@ -355,6 +364,9 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
     if (!mTexture)
         return nullptr;
     DirectDrawSurface& surface = *mTexture;
+    // The target drawn as a texture shows what is drawn so far.
+    if (&surface == mTarget)
+        Settle(nullptr, false);
     auto [it, fresh] = mTextures.try_emplace(&surface);
     TextureCopy& copy = it->second;
     if (fresh)
@@ -363,6 +375,8 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
     if (fresh || copy.mVersion != surface.mContentVersion || copy.mPalette != surface.mPalette ||
         copy.mPaletteVersion != paletteVersion) {
         const size_t width = static_cast<size_t>(surface.mWidth);
+        RetirePixels(copy.mPixels);
+        copy.mSerial = mNextSerial++;
         copy.mPixels.resize(width * static_cast<size_t>(surface.mHeight));
         uint32_t entries[256] = {};
         bool indexed = (surface.mFormat.mFlags & DDPF_PALETTEINDEXED8) != 0;
@@ -425,17 +439,6 @@ int32_t Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, cons
     }
 }
 
-// What one draw call hands to the rasterizer: the blend, the texture (a white texel when there is none),
-// one colour for every vertex or colours per vertex, and the filter.
-struct Direct3DDevice::DrawState
-{
-    Blend mBlend = Blend::Over;
-    Lumo::TriTexture mTexture;
-    Lumo::Color mTint = Lumo::Color::White;
-    bool mVertexColors = false;
-    bool mSmooth = false;
-};
-
 int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count)
 {
     if (count < 3)
@@ -451,6 +454,7 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
     state.mTexture = texture ? Lumo::TriTexture{texture->mPixels.data(), mTexture->mWidth, mTexture->mHeight, false}
                              : Lumo::TriTexture{&WHITE_TEXEL, 1, 1, false};
     state.mSmooth = texture && Linear();
+    state.mTextureSerial = texture ? texture->mSerial : 0;
     // Direct3D 7 puts a pixel's centre on its integer coordinates, as the rasterizer does.
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;
@@ -494,23 +498,36 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
 void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int count)
 {
     const auto* verts = static_cast<const Lumo::TriVertex*>(vertices);
-    if (state.mBlend == Blend::Add || mTargetFormat == 0) {
-        LayerStrip(state, verts, count);
+    if (KeepsFrames()) {
+        Record(state, verts, count);
         return;
     }
-    Lumo::Rect view(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop);
+    DrawNow(state, verts, count, Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop),
+            nullptr);
+}
+
+void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
+                             const Lumo::Rect* scissor)
+{
+    if (state.mBlend == Blend::Add || mTargetFormat == 0) {
+        LayerStrip(state, verts, count, view, scissor);
+        return;
+    }
     Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &state.mTexture, mTarget->mPixels.data(),
                                static_cast<uint32_t>(mTarget->mPitch), mTargetFormat, state.mSmooth,
-                               state.mVertexColors, true);
+                               state.mVertexColors, true, scissor);
 }
 
 // A strip through a 32-bit layer over its bounds. An additive draw blends over black there, and the layer
 // then adds onto the target channel by channel with saturation: the source's alpha scales it on the way,
 // as (source alpha, one) asks. A target of a layout the rasterizer cannot store is copied into the layer,
-// drawn there and copied back.
-void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, int count)
+// drawn there and copied back. A scissor keeps the layer's bounds, so the strip is clipped as without it, and
+// only cuts the pixels drawn and added.
+void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* verts, int count,
+                                const Lumo::Rect& view, const Lumo::Rect* scissor)
 {
-    const auto* verts = static_cast<const Lumo::TriVertex*>(vertices);
+    const int32_t viewLeft = view.mX, viewTop = view.mY;
+    const int32_t viewRight = view.mX + view.mWidth, viewBottom = view.mY + view.mHeight;
     float minX = verts[0].mX, maxX = verts[0].mX, minY = verts[0].mY, maxY = verts[0].mY;
     for (int i = 1; i < count; ++i) {
         minX = std::min(minX, verts[i].mX);
@@ -523,14 +540,25 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
     auto bound = [](float value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    const int32_t left = bound(std::floor(minX), mViewLeft, mViewRight);
-    const int32_t top = bound(std::floor(minY), mViewTop, mViewBottom);
-    const int32_t right = bound(std::ceil(maxX) + 1, mViewLeft, mViewRight);
-    const int32_t bottom = bound(std::ceil(maxY) + 1, mViewTop, mViewBottom);
+    const int32_t left = bound(std::floor(minX), viewLeft, viewRight);
+    const int32_t top = bound(std::floor(minY), viewTop, viewBottom);
+    const int32_t right = bound(std::ceil(maxX) + 1, viewLeft, viewRight);
+    const int32_t bottom = bound(std::ceil(maxY) + 1, viewTop, viewBottom);
     if (left >= right || top >= bottom)
         return;
     const int width = right - left;
     const int height = bottom - top;
+    // The layer's pixels drawn: all of it, or its part inside the scissor.
+    int32_t cutLeft = 0, cutTop = 0, cutRight = width, cutBottom = height;
+    if (scissor) {
+        cutLeft = std::max(scissor->mX - left, 0);
+        cutTop = std::max(scissor->mY - top, 0);
+        cutRight = std::min(scissor->mX + scissor->mWidth - left, width);
+        cutBottom = std::min(scissor->mY + scissor->mHeight - top, height);
+        if (cutLeft >= cutRight || cutTop >= cutBottom)
+            return;
+    }
+    const Lumo::Rect cut(cutLeft, cutTop, cutRight - cutLeft, cutBottom - cutTop);
     const bool add = state.mBlend == Blend::Add;
     const DDPixelFormat& format = mTarget->mFormat;
     const int bytes = mTarget->BytesPerPixel();
@@ -544,11 +572,18 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
         for (int i = 0; i < bytes; ++i)
             row[x * bytes + i] = static_cast<uint8_t>(value >> (8 * i));
     };
-    mLayer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (!scissor) {
+        mLayer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    } else {
+        mLayer.resize(std::max(mLayer.size(), static_cast<size_t>(width) * static_cast<size_t>(height)));
+        for (int y = cutTop; y < cutBottom; ++y)
+            std::fill_n(mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width) + cutLeft,
+                        cutRight - cutLeft, 0u);
+    }
     if (!add)
-        for (int y = 0; y < height; ++y) {
+        for (int y = cutTop; y < cutBottom; ++y) {
             uint8_t* row = mTarget->Row(top + y);
-            for (int x = 0; x < width; ++x)
+            for (int x = cutLeft; x < cutRight; ++x)
                 mLayer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                     PixelToRGB(pixelAt(row, left + x), format);
         }
@@ -562,31 +597,33 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const void* vertices, in
     texture.mHasAlpha = texture.mHasAlpha || add;
     Lumo::TriRaster::DrawStrip(Lumo::Rect(0, 0, width, height), state.mTint, moved.data(), count, &texture,
                                mLayer.data(), static_cast<uint32_t>(width) * 4, Lumo::TRI_FORMAT_RGB888,
-                               state.mSmooth, state.mVertexColors, true);
-    for (int y = 0; y < height; ++y) {
-        uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+                               state.mSmooth, state.mVertexColors, true, scissor ? &cut : nullptr);
+    for (int y = cutTop; y < cutBottom; ++y) {
+        uint32_t* layer = mLayer.data() + static_cast<size_t>(y) * static_cast<size_t>(width) + cutLeft;
         uint8_t* row = mTarget->Row(top + y);
+        const int across = cutRight - cutLeft;
         if (add && bytes == 4 && mTargetFormat != 0) {
             // Byte by byte with saturation, the layer's alpha bytes cleared so the target keeps its own:
             // loops the compiler turns into vector adds.
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < across; ++x)
                 layer[x] &= 0xFFFFFFu;
             const auto* drawn = reinterpret_cast<const uint8_t*>(layer);
-            uint8_t* target = row + static_cast<size_t>(left) * 4;
-            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+            uint8_t* target = row + static_cast<size_t>(left + cutLeft) * 4;
+            for (size_t i = 0; i < static_cast<size_t>(across) * 4; ++i) {
                 unsigned sum = static_cast<unsigned>(target[i]) + drawn[i];
                 target[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
             }
             continue;
         }
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < across; ++x) {
             uint32_t drawn = layer[x] & 0xFFFFFF;
+            const int at = left + cutLeft + x;
             if (!add) {
-                store(row, left + x, RGBToPixel(drawn, format));
+                store(row, at, RGBToPixel(drawn, format));
             } else if (drawn != 0) {
-                uint32_t p = pixelAt(row, left + x);
+                uint32_t p = pixelAt(row, at);
                 uint32_t kept = p & ~(format.mRBitMask | format.mGBitMask | format.mBBitMask);
-                store(row, left + x, kept | RGBToPixel(AddChannels(PixelToRGB(p, format), drawn), format));
+                store(row, at, kept | RGBToPixel(AddChannels(PixelToRGB(p, format), drawn), format));
             }
         }
     }

@@ -12,6 +12,10 @@
 #include "platform/DirectDraw.h"
 #include "raster/TriVertex.h"
 
+namespace Lumo {
+class Rect;
+}
+
 namespace Platform {
 
 // Results.
@@ -164,10 +168,13 @@ public:
 
 private:
     friend class Direct3D;
+    friend class DirectDrawSurface;
+    friend class SurfaceDC;
     struct TextureCopy
     {
         std::vector<uint32_t> mPixels; // 0xAARRGGBB
         bool mHasAlpha = false;        // some texel is not opaque
+        uint64_t mSerial = 0;          // new with every conversion, for the whole device
         uint32_t mVersion = 0;
         DirectDrawPalette* mPalette = nullptr; // counted
         uint32_t mPaletteVersion = 0;
@@ -179,6 +186,33 @@ private:
         Add,
     };
     struct DrawState;
+    // One strip of a frame as it was handed to the rasterizer, or a foreign access to the target (a read or
+    // write by another than the device) over its bounds.
+    struct Command
+    {
+        Blend mBlend = Blend::Over;
+        uint32_t mTint = 0xFFFFFFFFu;
+        bool mVertexColors = false;
+        bool mSmooth = false;
+        bool mForeign = false;
+        bool mTextureAlpha = false;
+        int mTextureKind = 0; // 0 the white texel, 1 one colour (mFlat), 2 a texture (mSerial)
+        uint32_t mFlat = 0;
+        uint64_t mSerial = 0;
+        const uint32_t* mPixels = nullptr;
+        int32_t mTextureWidth = 0;
+        int32_t mTextureHeight = 0;
+        int32_t mView[4] = {};   // left, top, right, bottom (exclusive)
+        int32_t mBounds[4] = {}; // the pixels it may touch, the same way
+        uint32_t mFirst = 0;     // its vertices in the frame's pool
+        uint32_t mCount = 0;
+        uint64_t mHash = 0;
+    };
+    struct Frame
+    {
+        std::vector<Command> mCommands;
+        std::vector<Lumo::TriVertex> mVertices;
+    };
     Direct3DDevice() = default;
     ~Direct3DDevice() override;
     int32_t Attach(DirectDrawSurface* target);
@@ -191,7 +225,29 @@ private:
     int32_t DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
     // One strip of the rasterizer's vertices in the current states: the unit of every draw.
     void DrawStrip(const DrawState& state, const void* vertices, int count);
-    void LayerStrip(const DrawState& state, const void* vertices, int count);
+    // The strip drawn into the target, only inside the scissor when there is one.
+    void DrawNow(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
+                 const Lumo::Rect* scissor);
+    void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
+                    const Lumo::Rect* scissor);
+
+    // The frame kept to draw only what changed (Direct3DFrame.cpp). While the last frame's draws are known and
+    // the target holds what they drew, a frame's draws wait; when the frame ends, only the tiles where a draw
+    // differs from the last frame's, or whose pixels changed in the last frame, are drawn again, each draw
+    // cut to them. Every pixel comes out as drawing each strip at once gives it.
+    bool KeepsFrames() const;
+    void Record(const DrawState& state, const Lumo::TriVertex* vertices, int count);
+    void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Another reader or writer of the target is about to touch the area (the whole target when null).
+    void Settle(const DDRect* area, bool writes);
+    void EndFrame();
+    // The target's pixels were replaced wholesale: nothing of the last frame holds.
+    void ForgetFrames();
+    void DrawCommand(const Command& command, const Lumo::Rect* scissor);
+    void SaveTile(int tile);
+    // The waiting draws from each tile's own start up to count, over the marked tiles.
+    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
+    void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
     int mTargetFormat = 0;
@@ -208,6 +264,19 @@ private:
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
     std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer
     std::vector<Lumo::TriVertex> mMovedVertices;         // the same, moved into a layer
+
+    Frame mFrame;                                  // this frame's draws, waiting while mWaiting
+    Frame mLastFrame;                              // the last frame's, all drawn
+    bool mKnowsLastFrame = false;                  // the target holds what mLastFrame drew over what was there
+    bool mWaiting = false;                         // mFrame's draws are not all drawn yet
+    int mTilesAcross = 0;
+    int mTilesDown = 0;
+    std::vector<uint8_t> mChangedLastFrame;        // per tile: its pixels changed in the last frame
+    std::vector<uint32_t> mTileDone;               // per tile: this frame's draws already drawn there
+    std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
+    std::vector<uint32_t> mSaved;                  // the target's size
+    std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    uint64_t mNextSerial = 1;
 };
 
 // Knobs for tests, reset by ResetDirect3DFaults. They act on every device.
@@ -220,6 +289,7 @@ struct Direct3DFaults
     int mMaxTextureAspect = -1;      // reported aspect limit; -1 none (0)
     uint32_t mTextureFormats = 0xF;  // which of 8888 (1), 4444 (2), 565 (4), palette (8) are enumerated
     bool mNoAlphaPalette = false;    // the triangle caps lack alpha in palettes
+    bool mDrawAtOnce = false;        // every draw goes to the target at once: no frame is kept
 };
 Direct3DFaults& GetDirect3DFaults();
 void ResetDirect3DFaults();

@@ -355,6 +355,8 @@ int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
             return DDERR_INVALIDRECT;
         area = *rect;
     }
+    if (mRenderDevice)
+        mRenderDevice->Settle(&area, (flags & DDLOCK_READONLY) == 0);
     FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
     desc->mFlags |= DDSD_LPSURFACE;
     desc->mSurface = Row(area.mTop) + static_cast<size_t>(area.mLeft) * static_cast<size_t>(BytesPerPixel());
@@ -403,6 +405,8 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
+        if (mRenderDevice)
+            mRenderDevice->Settle(&visible, true);
         for (int y = visible.mTop; y < visible.mBottom; ++y)
             for (int x = visible.mLeft; x < visible.mRight; ++x)
                 WritePixel(x, y, fx->mFillColor);
@@ -424,6 +428,10 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         return DDERR_NOCOLORKEY;
     if (IsEmpty(visible))
         return DD_OK;
+    if (source->mRenderDevice)
+        source->mRenderDevice->Settle(&src, false);
+    if (mRenderDevice)
+        mRenderDevice->Settle(&visible, true);
 
     // A blit within one surface reads from a copy, so overlapping rectangles come out right.
     std::vector<uint8_t> copy;
@@ -480,7 +488,14 @@ int32_t DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t)
         return usable;
     if (mLocked || mDC || mBackBuffer->mLocked || mBackBuffer->mDC)
         return DDERR_SURFACEBUSY;
+    // Each surface's pixels are replaced wholesale.
+    for (DirectDrawSurface* surface : {this, mBackBuffer})
+        if (surface->mRenderDevice)
+            surface->mRenderDevice->Settle(nullptr, true);
     mPixels.swap(mBackBuffer->mPixels);
+    for (DirectDrawSurface* surface : {this, mBackBuffer})
+        if (surface->mRenderDevice)
+            surface->mRenderDevice->ForgetFrames();
     Show();
     return DD_OK;
 }
@@ -614,6 +629,8 @@ bool SurfaceDC::TextOut(int x, int y, const std::string& text)
     DDRect area = Intersect(mClip, DDRect{x, y, x + width, y + height});
     if (IsEmpty(area))
         return true;
+    if (mSurface->mRenderDevice)
+        mSurface->mRenderDevice->Settle(&area, true);
     // The text is drawn over the surface's own pixels, lifted to 8-bit channels and put back.
     int w = area.mRight - area.mLeft;
     int h = area.mBottom - area.mTop;

@@ -211,6 +211,7 @@ template <class T> void ReleaseRef(T*& object)
 
 struct DisplayState;
 class DirectDrawSurface;
+class Direct3DDevice;
 
 class DirectDrawClipper : public DDObject
 {
@@ -314,6 +315,9 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
+    // The device drawing into this surface, not counted: it may hold draws back, so every other reader and
+    // writer of the pixels lets it settle the part they touch first.
+    Direct3DDevice* mRenderDevice = nullptr;
 };
 
 class DirectDraw : public DDObject

@@ -239,6 +239,24 @@ bool KeepsEdges(const TriVertex* verts, const float (&bounds)[4], const int64_t 
     return true;
 }
 
+// The part of a rectangle of nearest texels inside the scissor, each pixel keeping its texel; false where
+// none is left (then nothing is drawn at all).
+bool CutRect(SpanRect& rect, const Rect& scissor)
+{
+    const int64_t left = std::max<int64_t>(rect.mLeft, scissor.mX);
+    const int64_t top = std::max<int64_t>(rect.mTop, scissor.mY);
+    const int64_t right = std::min<int64_t>(int64_t(rect.mLeft) + rect.mWidth, int64_t(scissor.mX) + scissor.mWidth);
+    const int64_t bottom =
+        std::min<int64_t>(int64_t(rect.mTop) + rect.mHeight, int64_t(scissor.mY) + scissor.mHeight);
+    if (left >= right || top >= bottom)
+        return false;
+    rect.mU += static_cast<uint32_t>(left - rect.mLeft) * rect.mStepU;
+    rect.mV += static_cast<uint32_t>(top - rect.mTop) * rect.mStepV;
+    rect = SpanRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top),
+                    rect.mU,       rect.mStepU,  rect.mV,              rect.mStepV};
+    return true;
+}
+
 } // namespace
 
 bool TriRaster::NearestRectOf(const Rect& clip, const TriVertex* v, int32_t texWidth, int32_t texHeight,
@@ -372,7 +390,7 @@ int TriRaster::ClipPolygon(ClipPool& pool, const TriVertex* a, const TriVertex* 
 
 void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
                           const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
-                          bool vertexColors, bool wholeWindow)
+                          bool vertexColors, bool wholeWindow, const Rect* scissor)
 {
     const int64_t lastColumn = int64_t(clip.mX) + clip.mWidth - 1;
     const int64_t lastRow = int64_t(clip.mY) + clip.mHeight - 1;
@@ -409,9 +427,12 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     // An upright rectangle of nearest texels is drawn row by row, as the walk would draw it.
     if (count == 4 && textured && !vertexColors && !smooth && block.mCount > 0 && texture->mWidth < 65536) {
         SpanRect rect;
-        if (NearestRectOf(edges, verts, texture->mWidth, texture->mHeight, rect) &&
-            DrawRect(rect, dest, pitch, block, colorRecord, format, blend, tint))
-            return;
+        if (NearestRectOf(edges, verts, texture->mWidth, texture->mHeight, rect)) {
+            if (scissor && !CutRect(rect, *scissor))
+                return;
+            if (DrawRect(rect, dest, pitch, block, colorRecord, format, blend, tint))
+                return;
+        }
     }
 
     const float left = static_cast<float>(clip.mX);
@@ -419,8 +440,17 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     const float top = static_cast<float>(clip.mY);
     const float bottom = static_cast<float>(bottomEdge);
     // Never past the window's last pixel, whichever edges the walk keeps to.
-    const SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(lastColumn, INT32_MAX)),
-                          static_cast<int32_t>(std::min<int64_t>(lastRow, INT32_MAX))};
+    SpanClip window{clip.mX, clip.mY, static_cast<int32_t>(std::min<int64_t>(lastColumn, INT32_MAX)),
+                    static_cast<int32_t>(std::min<int64_t>(lastRow, INT32_MAX))};
+    if (scissor) {
+        window.mLeft = std::max(window.mLeft, scissor->mX);
+        window.mTop = std::max(window.mTop, scissor->mY);
+        window.mRight = static_cast<int32_t>(std::min<int64_t>(window.mRight, int64_t(scissor->mX) + scissor->mWidth - 1));
+        window.mBottom =
+            static_cast<int32_t>(std::min<int64_t>(window.mBottom, int64_t(scissor->mY) + scissor->mHeight - 1));
+        if (window.mLeft > window.mRight || window.mTop > window.mBottom)
+            return;
+    }
     // The pool (1.3 KB) is made only for a triangle that crosses the window's edges: most sprites lie inside.
     // Not an optional, whose empty state GCC clears in full.
     alignas(ClipPool) unsigned char poolBytes[sizeof(ClipPool)];

@@ -40,10 +40,12 @@ public:
     // Draws count - 2 triangles of a strip, every other one with its last two vertices swapped.
     // The window covers clip.x .. clip.x + width - 1 (and likewise in y); since a pixel is drawn
     // only strictly left of the right edge, its last column and row stay untouched, unless
-    // wholeWindow moves the edges one pixel out (a device's target, which has no such border).
+    // wholeWindow moves the edges one pixel out (a device's target, which has no such border). A scissor
+    // limits the pixels written to those inside it, each written as without it: the triangles are clipped
+    // to the window alone, and the scissor only cuts the rows and spans drawn.
     static void DrawStrip(const Rect& clip, const Color& color, const TriVertex* verts, int count,
                           const TriTexture* texture, void* dest, uint32_t pitch, int format, bool smooth,
-                          bool vertexColors, bool wholeWindow = false);
+                          bool vertexColors, bool wholeWindow = false, const Rect* scissor = nullptr);
 
     // The same with a memory image as the texture (or none): its alpha flags are refreshed and its
     // 32-bit pixels rebuilt when needed; a palette image is drawn from its 32-bit form.

@@ -157,6 +157,10 @@ void Board::Draw(Graphics* g)
         object->DrawPegInfo(F);
     mEffectMgr->Draw(1, U);
     DrawLevelBanner(g, &F);
+    // The camera zooms in on the field only: the window's frame, its panels and what is set in them
+    // stay in place around it.
+    if (zoomed)
+        RendererOf(g)->PopTransform();
     DrawFrame(g, 76, 49, false);
     DrawLauncherHead(*mCharacters, &U, g, *this);
     if (mStageDialogTicks != 0 && mCharacters->IsFlyingIn())
@@ -166,6 +170,8 @@ void Board::Draw(Graphics* g)
     mInterfaceMgr->Draw(*g);
     mInterfaceMgr->DrawOverlay(*g);
     DrawPowerCounter(*mCharacters, g, *this);
+    if (zoomed)
+        ApplyZoomTransform(g);
     if (!computer && mAimAreaHover)
         mGun->DrawGuide(U, showAim);
     DrawEach(mDrawLists[LIST_FOREGROUND2], F);

@@ -8,6 +8,56 @@
 
 namespace Lumo {
 
+namespace {
+
+// Lines the wrapped drawing of the context's font makes of the text in the width; the line spacing is far
+// larger than any font, so the measured height tells the count.
+int LineCount(Graphics& g, const std::string& text, int width)
+{
+    constexpr int STEP = 1 << 12;
+    return std::max(0, g.MeasureWrappedText(text, width, STEP)) / STEP + 1;
+}
+
+std::vector<std::string> Words(const std::string& paragraph)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at < paragraph.size();) {
+        const size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+        if (end > at)
+            words.push_back(paragraph.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// Word by word, as long as the line stays one line of the wrapped drawing; a word too wide for any line
+// stands on its own.
+std::vector<std::vector<std::string>> Greedy(Graphics& g, const std::vector<std::string>& words, int width)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::string line;
+    for (const std::string& word : words) {
+        if (!lines.empty() && LineCount(g, line + " " + word, width) == 1) {
+            lines.back().push_back(word);
+            line += " " + word;
+            continue;
+        }
+        lines.push_back({word});
+        line = word;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+} // namespace
+
 InfoBubble::InfoBubble()
 {
     mPieces = {IMAGE_TROPHY_SPEECH_BR,  IMAGE_TROPHY_SPEECH_BL,  IMAGE_TROPHY_SPEECH_B,
@@ -68,6 +118,47 @@ void InfoBubble::Relayout()
         mInnerHeight = mFont ? g.MeasureWrappedText(mText, mWrapWidth - 2 * mMarginX, mLineSpacing) : 0;
     }
     ComputeTailAnchor();
+}
+
+std::vector<std::string> InfoBubble::LaidOutLines() const
+{
+    std::vector<std::string> out;
+    if (!mFont || mText.empty())
+        return out;
+    Graphics g;
+    g.SetFont(mFont);
+    const int width = TextWidth();
+    for (size_t at = 0; at <= mText.size();) {
+        const size_t end = std::min(mText.find('\n', at), mText.size());
+        const std::vector<std::string> words = Words(mText.substr(at, end - at));
+        at = end + 1;
+        if (words.empty()) {
+            if (end < mText.size())
+                out.emplace_back();
+            continue;
+        }
+        const size_t count = Greedy(g, words, width).size();
+        int low = 1, high = std::max(1, width);
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (Greedy(g, words, mid).size() <= count)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        std::vector<std::vector<std::string>> lines = Greedy(g, words, high);
+        const size_t n = lines.size();
+        if (n >= 2 && lines[n - 1].size() == 1 && lines[n - 2].size() >= 2) {
+            std::vector<std::string> moved = {lines[n - 2].back(), lines[n - 1].front()};
+            if (LineCount(g, Joined(moved), width) == 1) {
+                lines[n - 2].pop_back();
+                lines[n - 1] = std::move(moved);
+            }
+        }
+        for (const auto& line : lines)
+            out.push_back(Joined(line));
+    }
+    return out;
 }
 
 void InfoBubble::ClampSize()
@@ -192,9 +283,14 @@ float InfoBubble::GetScale() const
 
 void InfoBubble::BuildImage()
 {
-    mNeedsRebuild = false;
     mImage.reset();
+    // A minimum raised since the tail was placed makes the frame taller or wider: the tail goes with the
+    // frame's edge, where it would otherwise be drawn inside the bubble over the text. The frame stays.
+    const int width = mInnerWidth, height = mInnerHeight;
     ClampSize();
+    if (mInnerWidth != width || mInnerHeight != height)
+        ComputeTailAnchor();
+    mNeedsRebuild = false;
     int W = mInnerWidth, H = mInnerHeight;
     auto w = [this](int n) { return PieceWidth(n); };
     auto h = [this](int n) { return PieceHeight(n); };
@@ -285,9 +381,12 @@ void InfoBubble::BuildImage()
     if (!mText.empty() && mFont) {
         g.SetFont(mFont);
         g.SetColor(mTextColor);
-        g.DrawWrappedText(
-            mText, Rect(L + w(TL) + mMarginX, T + h(TL) + mMarginY, W - 2 * mMarginX, H - 2 * mMarginY),
-            mLineSpacing, mJustification);
+        const Rect area(L + w(TL) + mMarginX, T + h(TL) + mMarginY, W - 2 * mMarginX, H - 2 * mMarginY);
+        int y = area.mY;
+        for (const std::string& line : LaidOutLines()) {
+            g.DrawWrappedText(line, Rect(area.mX, y, area.mWidth, mLineSpacing), mLineSpacing, mJustification);
+            y += mLineSpacing;
+        }
     }
     mImage = std::move(image);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Lumo {
 
@@ -69,6 +70,14 @@ public:
     void Relayout();
     void ComputeTailAnchor();
     void BuildImage();
+
+    // The lines the text is drawn in. Each paragraph (text between line breaks) breaks as the wrapped
+    // drawing breaks it, into no more lines than at the full text width, but at the narrowest width that
+    // needs no more, so that lines come out even; a word still left alone on a paragraph's last line takes
+    // the word before it along when the two fit.
+    std::vector<std::string> LaidOutLines() const;
+    // The width the text's lines have to fit in.
+    int TextWidth() const { return mInnerWidth - 2 * mMarginX; }
 
     int PieceWidth(int n) const;
     int PieceHeight(int n) const;

@@ -114,20 +114,97 @@ void AdDialog::Update()
         RunScript();
 }
 
-void AdDialog::AddLine(const char* text, int x, int y, int tail, int tailOffset, int shownTime)
+std::unique_ptr<InfoBubble> AdDialog::MakeLine(const char* text, int textWidth, int shownTime)
 {
     auto bubble = std::make_unique<InfoBubble>();
     SetBubbleCurves(*bubble);
     bubble->mMinHeight = 30;
     bubble->mMinWidth = mBubbleMinWidth;
     bubble->SetSmallMargin();
-    bubble->SetWidth(350);
+    bubble->SetWidth(textWidth);
     bubble->mLineSpacing = 30;
     bubble->mJustification = 0;
-    bubble->SetText(text, Color(0xffd255, 255), FONT_PLAIN2BIG);
+    bubble->SetText(text, Color(BUBBLE_TEXT, 255), FONT_PLAIN2BIG);
+    bubble->mShownTime = shownTime;
+    return bubble;
+}
+
+void AdDialog::AddLine(const char* text, int x, int y, int tail, int tailOffset, int shownTime)
+{
+    std::unique_ptr<InfoBubble> bubble = MakeLine(text, 350, shownTime);
     bubble->PlaceAt(tail, tailOffset, static_cast<float>(x), static_cast<float>(y));
     bubble->Show();
-    bubble->mShownTime = shownTime;
+    mScriptBubbles.push_back(std::move(bubble));
+}
+
+namespace {
+
+// The lines' frames stand this far from a face, the sign and each other.
+constexpr int CLEARANCE = 6;
+// Kaldrin's two lines of text, the frame's rim and the gap below it: where Tamble's line begins.
+constexpr int KALDRIN_LINE_HEIGHT = 2 * 30 + 32;
+
+// A picture's size as drawn at the scale s, at (0, 0).
+Rect Scaled(Image* image, int defaultW, int defaultH, float s)
+{
+    const int w = image ? image->GetWidth() : defaultW, h = image ? image->GetHeight() : defaultH;
+    return Rect(0, 0, static_cast<int>(w * s), static_cast<int>(h * s));
+}
+
+Rect UpperMiddle(const Rect& r)
+{
+    return Rect(r.mX + r.mWidth * 28 / 100, r.mY + r.mHeight * 5 / 100, r.mWidth * 44 / 100, r.mHeight * 45 / 100);
+}
+
+} // namespace
+
+Rect AdDialog::TambleFace()
+{
+    // The lounge at 0.85, shifted by (-60, 150) about (1, 1), with Tamble at (86, 155) of it.
+    constexpr float s = 0.85f;
+    Rect r = Scaled(IMAGE_MM_TAMBLE, 160, 200, s);
+    r.mX = static_cast<int>(1 + s * (-60 + 86 - 1));
+    r.mY = static_cast<int>(1 + s * (150 + 155 - 1));
+    return UpperMiddle(r);
+}
+
+Rect AdDialog::KaldrinFace()
+{
+    // Centred on (589, 300) at 1.176 x 0.85.
+    Rect r = Scaled(IMAGE_UPSELL_KALDRIN, 200, 220, 1.176f * 0.85f);
+    r.mX = 589 - r.mWidth / 2;
+    r.mY = 300 - r.mHeight / 2;
+    return UpperMiddle(r);
+}
+
+Rect AdDialog::SignRect()
+{
+    Rect r = Scaled(IMAGE_UPSELL_SIGN, 300, 120, 1);
+    r.mX = 400 - r.mWidth / 2;
+    r.mY = 160 - r.mHeight;
+    return r;
+}
+
+void AdDialog::AddExchangeLine(Speaker speaker, const char* text, int shownTime)
+{
+    // Tamble's line is narrower, so that it passes left of Kaldrin's face.
+    std::unique_ptr<InfoBubble> bubble = MakeLine(text, speaker == TAMBLE ? 330 : 350, shownTime);
+    bubble->SetTail(speaker == TAMBLE ? 1 : 4, 0);
+    const int top = SignRect().mY + SignRect().mHeight + CLEARANCE;
+    int x = 0, y = 0;
+    if(speaker == KALDRIN)
+    {
+        x = KaldrinFace().mX - CLEARANCE - bubble->GetRect().mWidth;
+        y = top;
+    }
+    else
+    {
+        const Rect face = TambleFace();
+        x = face.mX + face.mWidth + 20;
+        y = std::max(top + KALDRIN_LINE_HEIGHT + CLEARANCE, face.mY + face.mHeight / 2 - 40);
+    }
+    bubble->PlaceAt(9, 0, x + bubble->mTailX, y + bubble->mTailY);
+    bubble->Show();
     mScriptBubbles.push_back(std::move(bubble));
 }
 
@@ -165,13 +242,13 @@ void AdDialog::RunScript()
     else if(mPhase == 0 && mPhaseTick == 100)
         ReplayBanner();
     else if(mPhase == 2 && mPhaseTick == 50)
-        AddLine("Great realm you have here, Kaldrin!", 250, 160, 7, 36, 300);
+        AddExchangeLine(TAMBLE, "Great realm you have here, Kaldrin!", 300);
     else if(mPhase == 2 && mPhaseTick == 150)
-        AddLine("You shall not address me by name, peasant unicorn.", 600, 255, 8, -36, 200);
+        AddExchangeLine(KALDRIN, "You shall not address me by name, peasant unicorn.", 200);
     else if(mPhase == 3 && mPhaseTick == 30)
-        AddLine("Don't forget, there's lots more Pinzo to explore!", 250, 240, 7, 36, -1);
+        AddExchangeLine(TAMBLE, "Don't forget, there's lots more Pinzo to explore!", -1);
     else if(mPhase == 3 && mPhaseTick == 80)
-        AddLine("Only the strongest heroes of Orvanmere can hope to challenge me!", 600, 335, 8, -36, -1);
+        AddExchangeLine(KALDRIN, "Only the strongest heroes of Orvanmere can hope to challenge me!", -1);
     if(mPhase == 3)
         mFlashCurve.Step();
     for(auto& bubble : mScriptBubbles)

@@ -48,9 +48,25 @@ public:
     VexilButton* mSkarnButton = nullptr;
     VexilButton* mNoctraButton = nullptr;
 
+    // Where the two speakers' faces stand once Kaldrin has ridden in (scenes 2 and 3), from their pictures
+    // as drawn: the upper middle of each. Their lines keep clear of them.
+    static Rect TambleFace();
+    static Rect KaldrinFace();
+    // Where the sign hangs once it has dropped.
+    static Rect SignRect();
+
 private:
+    enum Speaker
+    {
+        TAMBLE,
+        KALDRIN
+    };
     void ReplayBanner();
+    std::unique_ptr<InfoBubble> MakeLine(const char* text, int textWidth, int shownTime);
     void AddLine(const char* text, int x, int y, int tail, int tailOffset, int shownTime);
+    // A line of the two speakers' exchange: Kaldrin's in the upper middle, its tail on his right towards
+    // his face; Tamble's below it, its tail on his left towards his.
+    void AddExchangeLine(Speaker speaker, const char* text, int shownTime);
 };
 
 } // namespace Lumo

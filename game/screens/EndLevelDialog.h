@@ -68,6 +68,16 @@ public:
 
     // One step of the counting, run by Update while the dialog stands shown.
     void StepCountUp();
+    // Where the stage progress panel that starts at top (dialog coordinates) puts its pieces: the frame,
+    // the portrait (the part of it shown) and the plate with the bar, which sit inside the frame.
+    struct ProgressLayout
+    {
+        Rect frame;
+        Rect portrait;
+        Rect plate;
+    };
+    ProgressLayout LayoutProgressPanel(int top) const;
+
     // The failure reason of a lost challenge, ending in two line breaks; empty when none applies.
     std::string ChallengeFailureReason() const;
 

@@ -25,6 +25,9 @@ const Color kGreen(136, 255, 136);
 
 // The lit width of the stage progress bar for 0 to 4 cells; 5 cells light the whole cell.
 constexpr int kProgressWidths[] = {0, 38, 74, 111, 148};
+// The stage progress panel's height, the room left below its frame, and the frame's border (the bar also
+// sits this far inside its plate).
+constexpr int kProgressPanelHeight = 210, kProgressPanelGap = 6, kFrameBorder = 8;
 
 Color WithAlpha(Color c, int alpha)
 {
@@ -71,23 +74,41 @@ void EndLevelDialog::Draw(Graphics* g)
     }
 }
 
+EndLevelDialog::ProgressLayout EndLevelDialog::LayoutProgressPanel(int top) const
+{
+    // The portrait's frame holds the plate with the bar along its bottom, so the frame is as wide as the
+    // wider of the two and stays within the panel's height; the portrait shows as much of itself from its
+    // top as the room above the plate allows.
+    ProgressLayout layout;
+    Image* portrait = AdventurePortrait(std::max(0, CharacterByUnlockOrder(mStage)));
+    Image* plate = IMAGE_DLG_STAGEPROGRESS;
+    const int w = portrait != nullptr ? portrait->GetWidth() : 0;
+    const int h = portrait != nullptr ? portrait->GetHeight() : 0;
+    const int plateW = plate != nullptr ? plate->GetWidth() : 0;
+    const int plateH = plate != nullptr ? plate->GetHeight() : 0;
+    const int centre = ContentLeft() - VexilDialog::mX - 5 + 200;
+    const int frameW = std::max(w, plateW) + 2 * kFrameBorder;
+    layout.frame = Rect(centre - frameW / 2, top, frameW, kProgressPanelHeight - kProgressPanelGap);
+    const int frameBottom = layout.frame.mY + layout.frame.mHeight;
+    layout.plate = Rect(centre - plateW / 2, frameBottom - kFrameBorder - plateH, plateW, plateH);
+    const int shown = std::clamp(layout.plate.mY - 4 - (top + kFrameBorder), 0, h);
+    layout.portrait = Rect(centre - w / 2, top + kFrameBorder, w, shown);
+    return layout;
+}
+
 void EndLevelDialog::DrawProgressPanel(Graphics* g)
 {
     const int start = mDrawY;
-    const int left = ContentLeft() - VexilDialog::mX;
-    const int character = CharacterByUnlockOrder(mStage);
-    Image* portrait = AdventurePortrait(std::max(0, character));
+    Image* portrait = AdventurePortrait(std::max(0, CharacterByUnlockOrder(mStage)));
     if (portrait != nullptr) {
-        const int w = portrait->GetWidth();
-        const int h = portrait->GetHeight();
-        const int px = left - 5 + 200 - w / 2;
-        const int py = mDrawY + 80 - h / 2;
+        const ProgressLayout layout = LayoutProgressPanel(start);
         // The frame under the portrait, so a frame with a solid middle does not hide it.
         if (IMAGE_DLG_BLUEFRAME != nullptr)
-            g->DrawImageNineSlice(Rect(px - 8, py - 8, w + 16, h + 20), IMAGE_DLG_BLUEFRAME);
-        g->DrawImage(portrait, px, py);
+            g->DrawImageNineSlice(layout.frame, IMAGE_DLG_BLUEFRAME);
+        g->DrawImage(portrait, layout.portrait.mX, layout.portrait.mY,
+                     Rect(0, 0, layout.portrait.mWidth, layout.portrait.mHeight));
         if (IMAGE_DLG_STAGEPROGRESS != nullptr)
-            g->DrawImage(IMAGE_DLG_STAGEPROGRESS, px - 8, py + 180);
+            g->DrawImage(IMAGE_DLG_STAGEPROGRESS, layout.plate.mX, layout.plate.mY);
         int cells = std::clamp(mLevel + 1, 1, 5);
         // The newest cell blinks for a while.
         if (mTick < 800 && (mTick / 40) % 2 == 0)
@@ -97,10 +118,11 @@ void EndLevelDialog::DrawProgressPanel(Graphics* g)
             const int cellHeight = bar->mNumRows > 0 ? bar->GetHeight() / bar->mNumRows : bar->GetHeight();
             const int width = cells >= 5 ? cellWidth : std::min(cellWidth, kProgressWidths[cells]);
             if (width > 0)
-                g->DrawImage(bar, px, py + 188, Rect(0, 0, width, cellHeight));
+                g->DrawImage(bar, layout.plate.mX + kFrameBorder, layout.plate.mY + kFrameBorder,
+                             Rect(0, 0, width, cellHeight));
         }
     }
-    mDrawY = mPanelBottom = start + 210;
+    mDrawY = mPanelBottom = start + kProgressPanelHeight;
 }
 
 void EndLevelDialog::DrawAdventureDone(Graphics* g)

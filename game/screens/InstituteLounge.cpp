@@ -19,7 +19,6 @@ namespace Lumo {
 namespace {
 
 constexpr const char* BANNER_CURVE = "b+0,1,0,1,####        %|P## |~P##";
-const Color BUBBLE_TEXT(0xffd255, 255);
 
 } // namespace
 
@@ -51,9 +50,9 @@ InstituteLounge::InstituteLounge(LoungeHost& host) : mHost(host)
     mUserLink = new HyperlinkWidget(this);
     mUserLink->mId = 0;
     mUserLink->mLabel = "If this is not you, click here.";
-    mUserLink->mColor = Color(0xff8200, 255);
+    mUserLink->mColor = Color(LINK_TEXT, 255);
     // Lighter than the link at rest, so that it stays legible on the dark bubble while the pointer is on it.
-    mUserLink->mOverColor = Color(0xffb347, 255);
+    mUserLink->mOverColor = Color(LINK_OVER_TEXT, 255);
     mUserLink->mUnderlineSize = 0;
     mUserLink->mUnderlineOffset = 1;
     mUserLink->mDoFinger = true;
@@ -150,7 +149,7 @@ void InstituteLounge::UpdateBubbles()
         {
             const CurvedVal& alpha =
                 bubble.mState == InfoBubble::STATE_DISAPPEARING ? bubble.mDisappearAlpha : bubble.mAppearAlpha;
-            mUserLink->mColor = Color(0xff8200, static_cast<int>(alpha.GetValue() * 255));
+            mUserLink->mColor = Color(LINK_TEXT, static_cast<int>(alpha.GetValue() * 255));
         }
         ++it;
     }
@@ -297,7 +296,7 @@ InfoBubble* InstituteLounge::UpdateHintText(int id, const std::string& text, int
             bubble->mMinHeight = 60;
         }
         else
-            bubble->SetText(mHintText, BUBBLE_TEXT, FONT_PLAIN2);
+            bubble->SetText(mHintText, Color(BUBBLE_TEXT, 255), FONT_PLAIN2);
         bubble->PlaceAt(7, 36, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY));
         AddBubbleContent(*bubble, id, profile);
         bubble->Show();
@@ -322,20 +321,31 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
     const bool welcome = mHintText.empty();
     if(!welcome && id != 2 && id != 4)
         return;
-    int centreWidth = 0;
-    int shift = 0;
     std::string title;
+    // The figures' rows stand below the hint's lines: where the lines need more room than the rows leave
+    // them, the rows and the bubble's bottom move down by the difference.
+    int shift = 0;
+    auto belowTheLines = [&](int firstBaseline) {
+        if(FONT_PLAIN2)
+            shift = std::max(0, bubble.PieceHeight(InfoBubble::TL) + bubble.mMarginY +
+                                    static_cast<int>(bubble.LaidOutLines().size()) * bubble.mLineSpacing -
+                                    (firstBaseline - FONT_PLAIN2->GetAscent()));
+    };
     if(id == 2 && !welcome)
     {
-        bubble.mMinHeight = 110;
+        belowTheLines(90);
+        bubble.mMinHeight = 110 + shift;
         bubble.BuildImage();
         bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
     }
     else if(id == 4 && !welcome)
     {
-        bubble.mMinHeight = 100;
-        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
+        belowTheLines(105);
+        bubble.mMinHeight = 100 + shift;
+        // Built before it is placed, as the statistics' bubble is, so that the tail's tip lands on the anchor
+        // whatever height the lines give it.
         bubble.BuildImage();
+        bubble.PlaceAt(9, 0, static_cast<float>(mHintAnchorX), static_cast<float>(mHintAnchorY + 20));
     }
     else
     {
@@ -345,18 +355,12 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
             title = "Welcome Adventurer ";
             bubble.mMinWidth = 230;
             bubble.SetWidth(230);
-            mUserLink->Move(mHintAnchorX - 5, mHintAnchorY - 42);
-            centreWidth = 295;
-            shift = -19;
         }
         else
-        {
             title = "Welcome Back,";
-            mUserLink->Move(mHintAnchorX - 20, mHintAnchorY - 42);
-            centreWidth = 235;
-            shift = -4;
-        }
         bubble.BuildImage();
+        // The welcome and the link stand on the bubble's middle line.
+        mUserLink->Move(bubble.mX + (bubble.GetRect().mWidth - mUserLink->mWidth) / 2, mHintAnchorY - 42);
     }
     bubble.mKeepImage = true;
     if(!bubble.mImage)
@@ -371,7 +375,7 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
     };
     auto rightTo130 = [&](const std::string& text, int y) {
         if(FONT_PLAIN2)
-            write(FONT_PLAIN2, text, 130 - FONT_PLAIN2->MeasureString(text), y, 0xffd255);
+            write(FONT_PLAIN2, text, 130 - FONT_PLAIN2->MeasureString(text), y, BUBBLE_TEXT);
     };
     auto half = [&g](Image* image, int x, int y) {
         if(image)
@@ -387,30 +391,33 @@ void InstituteLounge::AddBubbleContent(InfoBubble& bubble, int id, const PlayerI
         std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mClearedBuiltInLevels.size()),
                       total);
         const std::string cleared = value;
-        rightTo130("Aced:", 90);
-        write(FONT_PLAIN2, aced, 140, 90, 0xff3333);
-        rightTo130("All Cleared:", 110);
-        write(FONT_PLAIN2, cleared, 140, 110, 0x6666ff);
-        half(IMAGE_LS_TINYACED, width(aced) + 150, 75);
-        half(IMAGE_LS_TINYBLUERIBBON, width(cleared) + 150, 95);
+        rightTo130("Aced:", 90 + shift);
+        write(FONT_PLAIN2, aced, 140, 90 + shift, ACED_TEXT);
+        rightTo130("All Cleared:", 110 + shift);
+        write(FONT_PLAIN2, cleared, 140, 110 + shift, CLEARED_TEXT);
+        half(IMAGE_LS_TINYACED, width(aced) + 150, 75 + shift);
+        half(IMAGE_LS_TINYBLUERIBBON, width(cleared) + 150, 95 + shift);
     }
     else if(id == 4 && !welcome)
     {
         const int total = mHost.GetTrophies() ? mHost.GetTrophies()->CountTrophies(true) : 0;
         std::snprintf(value, sizeof(value), "%d / %d", static_cast<int>(profile->mPassedBuiltInChallenges.size()),
                       total);
-        rightTo130("Completed:", 105);
-        write(FONT_PLAIN2, value, 140, 105, 0xffff00);
-        half(IMAGE_LS_TINYCHALLENGE, width(value) + 150, 90);
+        rightTo130("Completed:", 105 + shift);
+        write(FONT_PLAIN2, value, 140, 105 + shift, COMPLETED_TEXT);
+        half(IMAGE_LS_TINYCHALLENGE, width(value) + 150, 90 + shift);
     }
     else if(FONT_PLAIN2BIG)
     {
         const int lineHeight = FONT_PLAIN2BIG->GetHeight();
-        const std::string name = profile->mName + "!";
-        write(FONT_PLAIN2BIG, title, (centreWidth - FONT_PLAIN2BIG->MeasureString(title)) / 2 + shift, lineHeight,
-              0xffd255);
-        write(FONT_PLAIN2BIG, name, (centreWidth - FONT_PLAIN2BIG->MeasureString(name)) / 2 + shift,
-              2 * lineHeight - 10, 0xffd255);
+        const int middle = bubble.mLeftSpace + bubble.GetRect().mWidth / 2;
+        // Centred by the ink: the title's trailing blank takes room but shows nothing.
+        auto centred = [&](const std::string& text, int baseline) {
+            const std::string shown = text.substr(0, text.find_last_not_of(' ') + 1);
+            write(FONT_PLAIN2BIG, shown, middle - FONT_PLAIN2BIG->MeasureString(shown) / 2, baseline, BUBBLE_TEXT);
+        };
+        centred(title, lineHeight);
+        centred(profile->mName + "!", 2 * lineHeight - 10);
     }
 }
 

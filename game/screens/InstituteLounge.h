@@ -101,6 +101,13 @@ public:
     // The six appear and disappear curves every speech bubble of the lounge's screens moves by.
     static void SetBubbleCurves(InfoBubble& bubble);
 
+    // Every colour of a text on the lounge screens' speech bubbles: the lines and labels, the statistics'
+    // figures, and the welcome's link at rest and under the pointer.
+    static constexpr uint32_t BUBBLE_TEXT = 0xffd255, ACED_TEXT = 0xff3333, CLEARED_TEXT = 0x6666ff,
+                              COMPLETED_TEXT = 0xffff00, LINK_TEXT = 0xff8200, LINK_OVER_TEXT = 0xffb347;
+    static constexpr uint32_t BUBBLE_TEXT_COLOURS[] = {BUBBLE_TEXT,    ACED_TEXT, CLEARED_TEXT,
+                                                       COMPLETED_TEXT, LINK_TEXT, LINK_OVER_TEXT};
+
 protected:
     // The statistics, challenge and welcome lines drawn into a hint bubble's own picture.
     void AddBubbleContent(InfoBubble& bubble, int id, const PlayerInfo* profile);

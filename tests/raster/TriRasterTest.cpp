@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -203,6 +204,57 @@ TEST_F(TriStrip, ClippedQuadsMatchTheUnclippedDrawInsideTheWindow)
                     << x << "," << y << " trial " << trial;
             }
         }
+    }
+}
+
+// A scissor keeps the pixels inside it exactly as the draw without it gives them, and writes none outside:
+// textured strips, nearest and bilinear, upright rectangles (drawn as rows of texels) and turned ones, crossing
+// the window's edges or not, over tiles of the window.
+TEST_F(TriStrip, ScissoredStripsDrawTheirPixelsAsWithoutTheScissor)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-6.0f, 46.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<uint32_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint32_t>(rng());
+    const TriTexture texture{texels.data(), 16, 16, true};
+    const Rect window(0, 0, 40, 40);
+    for (int trial = 0; trial < 300; ++trial) {
+        const bool upright = trial % 3 == 0;
+        const bool smooth = trial % 2 == 1;
+        std::vector<TriVertex> quad;
+        if (upright) {
+            // A whole-pixel offset rectangle, one texel a pixel: the rows-of-texels road.
+            const float x = std::floor(pos(rng)) - 0.5f, y = std::floor(pos(rng)) - 0.5f;
+            quad = {TV(x, y, 0xC0FFFFFF, 0, 0), TV(x, y + 16, 0xC0FFFFFF, 0, 1), TV(x + 16, y, 0xC0FFFFFF, 1, 0),
+                    TV(x + 16, y + 16, 0xC0FFFFFF, 1, 1)};
+        } else {
+            for (int i = 0; i < 4; ++i)
+                quad.push_back(TV(pos(rng), pos(rng), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF), unit(rng), unit(rng)));
+        }
+        const bool vertexColors = !upright && trial % 5 == 1;
+        const Color tint = trial % 4 == 2 ? Color(200, 100, 50, 160) : Color::White;
+        Surface whole(TRI_FORMAT_RGB888, 40, 40, 0xFF336699);
+        TriRaster::DrawStrip(window, tint, quad.data(), 4, &texture, whole.Data(), whole.mPitch, TRI_FORMAT_RGB888,
+                             smooth, vertexColors, true);
+        Surface cut(TRI_FORMAT_RGB888, 40, 40, 0xFF336699);
+        for (int ty = 0; ty < 40; ty += 16)
+            for (int tx = 0; tx < 40; tx += 16) {
+                const Rect scissor(tx, ty, std::min(16, 40 - tx), std::min(16, 40 - ty));
+                TriRaster::DrawStrip(window, tint, quad.data(), 4, &texture, cut.Data(), cut.mPitch,
+                                     TRI_FORMAT_RGB888, smooth, vertexColors, true, &scissor);
+            }
+        Surface inner(TRI_FORMAT_RGB888, 40, 40, 0xFF336699);
+        const Rect middle(9, 7, 13, 21);
+        TriRaster::DrawStrip(window, tint, quad.data(), 4, &texture, inner.Data(), inner.mPitch, TRI_FORMAT_RGB888,
+                             smooth, vertexColors, true, &middle);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                ASSERT_EQ(cut.Get(x, y), whole.Get(x, y)) << x << "," << y << " trial " << trial;
+                const bool in = x >= 9 && x < 22 && y >= 7 && y < 28;
+                ASSERT_EQ(inner.Get(x, y), in ? whole.Get(x, y) : 0xFF336699u) << x << "," << y << " trial " << trial;
+            }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/data/DataSetRules.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/Powers.h"
+#include "game/app/VexilorbApp.h"
 #include "game/data/ResourceBindings.h"
 #include "game/screens/FakeLoungeHost.h"
 #include "game/screens/InstituteLounge.h"
@@ -32,6 +33,7 @@
 #include "tools/datagen/DataSet.h"
 #include "tools/datagen/Definitions.h"
 #include "tools/datagen/Levels.h"
+#include "game/physics/Hole.h"
 #include "game/physics/LevelFile.h"
 #include "game/physics/Mover.h"
 #include "tools/datagen/Music.h"
@@ -408,6 +410,39 @@ TEST(DataSetBuildTest, DefinitionsReadBackAndMeetTheEditionsRules)
               levels.size());
 }
 
+TEST(DataSetBuildTest, TheBaseLevelHoldsTheFeverBinsHiddenUntilTheFever)
+{
+    const std::map<std::string, std::vector<uint8_t>> files = BuildLevelFiles();
+    const auto base = files.find("levels/_base.dat");
+    ASSERT_NE(base, files.end());
+    std::vector<RefPtr<PhysObj>> objects;
+    std::string error;
+    ASSERT_TRUE(LevelFile::Read(base->second.data(), base->second.size(), objects, &error)) << error;
+    std::vector<const Hole*> bins;
+    for (const RefPtr<PhysObj>& object : objects)
+        if (object->mId == "fever" && object->GetShapeKind() == SHAPE_HOLE)
+            bins.push_back(static_cast<const Hole*>(object.Get()));
+    ASSERT_EQ(bins.size(), 5u);
+    std::sort(bins.begin(), bins.end(), [](const Hole* a, const Hole* b) { return a->GetX() < b->GetX(); });
+    const int scores[] = {10000, 50000, 100000, 50000, 10000};
+    for (size_t i = 0; i < bins.size(); ++i) {
+        const Hole& bin = *bins[i];
+        SCOPED_TRACE(i);
+        // Its look (bucket, value and glow) goes by its number and its score.
+        EXPECT_EQ(bin.mSubId, static_cast<int>(i) + 1);
+        EXPECT_EQ(bin.mScore, scores[i]);
+        EXPECT_FALSE(bin.mVisible);
+        EXPECT_FALSE(bin.mCollidable);
+        EXPECT_EQ(files.count(PhysObj::ResolveImagePath(bin.mImage) + ".png"), 1u) << bin.mImage;
+        // Between the window's side frames (field x 13 to 637), side by side, above its bottom frame.
+        EXPECT_GE(bin.GetX() - bin.mWidth / 2.0f, 12.0f);
+        EXPECT_LE(bin.GetX() + bin.mWidth / 2.0f, 638.0f);
+        if (i > 0)
+            EXPECT_GE(bin.GetX() - bin.mWidth / 2.0f, bins[i - 1]->GetX() + bins[i - 1]->mWidth / 2.0f - 0.5f);
+        EXPECT_LT(bin.GetY() - 45, 546.0f);
+    }
+}
+
 TEST(DataSetBuildTest, ContactSheetShowsEveryImage)
 {
     std::vector<uint8_t> png = BuildContactSheet(FullBuild());
@@ -459,3 +494,18 @@ TEST(DataSetBuildTest, TheCastReadsBackWithTurningHeads)
 }
 
 } // namespace
+
+TEST(DataSetBuildTest, ThePartnerDocumentAndTheNoticeNameTheGameAsTheGameDoes)
+{
+    // The document's product name is the game's own, so that the data folder and the window texts stay
+    // those of a build without it.
+    const std::string path = LumoTest::ScratchDir() + "/partner.xml";
+    std::ofstream(path, std::ios::binary) << PartnerDocument();
+    VexilorbApp app;
+    const std::string own = app.mProductName;
+    ASSERT_TRUE(app.LoadProperties(path, false));
+    EXPECT_EQ(app.GetString("ProdName", ""), own);
+    EXPECT_EQ(NoticeText().rfind("Pinzo Skarnholt Edition", 0), 0u) << NoticeText().substr(0, 40);
+    for (const std::string& text : {PartnerDocument(), NoticeText()})
+        EXPECT_EQ(text.find("Vexil"), std::string::npos);
+}

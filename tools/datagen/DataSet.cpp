@@ -83,11 +83,13 @@ std::vector<uint8_t> ToBytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+} // namespace
+
 std::string NoticeText()
 {
     std::string text =
-        "Vexilorb data set\n"
-        "=================\n\n"
+        "Pinzo Skarnholt Edition: the data set\n"
+        "=====================================\n\n"
         "Every picture, sound, piece of music and text of this folder was made by the game's own data-set\n"
         "builder (tools/databuild) from code: shapes, shading and noise drawn procedurally, sounds and "
         "music\n"
@@ -112,7 +114,15 @@ std::string NoticeText()
     return text;
 }
 
-} // namespace
+// The product name is the one the game's application gives itself, so that the data folder, the
+// single-instance names and the crash report stay the same with or without the document.
+std::string PartnerDocument()
+{
+    return "<?xml version=\"1.0\"?>\n<Properties>\n"
+           "  <String id=\"ProdName\">PinzoSkarn</String>\n"
+           "  <Boolean id=\"DefaultWindowed\">true</Boolean>\n"
+           "</Properties>\n";
+}
 
 void ImageSize(const Row& row, Profile profile, int& width, int& height)
 {
@@ -284,10 +294,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
             return false;
         }
     if (options.mWithProperties) {
-        std::string properties = "<?xml version=\"1.0\"?>\n<Properties>\n"
-                                 "  <String id=\"ProdName\">Vexilorb</String>\n"
-                                 "  <Boolean id=\"DefaultWindowed\">true</Boolean>\n"
-                                 "</Properties>\n";
+        const std::string properties = PartnerDocument();
         if (!Platform::CreateFolderPath(out + "/properties") ||
             !WriteBytes(out + "/properties/partner.xml", ToBytes(properties))) {
             error = "cannot write the properties document";

@@ -45,6 +45,11 @@ FileMap BuildPakFiles(Profile profile, std::vector<std::string>* contactNames = 
 
 bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<std::string>& waiting);
 
+// The notice file beside the data set (what made it, the fonts' licence) and the unsigned partner
+// properties document of --with-properties.
+std::string NoticeText();
+std::string PartnerDocument();
+
 // A PNG of every image of the pak files, in id order, each fitted into a labelled tile.
 std::vector<uint8_t> BuildContactSheet(const FileMap& files);
 

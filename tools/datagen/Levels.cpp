@@ -155,14 +155,58 @@ RefPtr<PhysObj> FreeBallBucket()
     return RefPtr<PhysObj>(bucket.Get());
 }
 
-Canvas BucketImage()
+// A picture of the levels' own, painted as a resource row of that name would be.
+Canvas LevelPicture(const char* name, Painter painter, uint32_t colour, int width, int height)
 {
     Row row;
-    row.mName = BUCKET_IMAGE;
-    row.mPainter = Painter::Bucket;
-    row.mColour = 0xC08A30;
+    row.mName = name;
+    row.mPainter = painter;
+    row.mColour = colour;
     row.mText = "";
-    return PaintImage(row, BUCKET_IMAGE_WIDTH, BUCKET_IMAGE_HEIGHT);
+    return PaintImage(row, width, height);
+}
+
+Canvas BucketImage()
+{
+    return LevelPicture(BUCKET_IMAGE, Painter::Bucket, 0xC08A30, BUCKET_IMAGE_WIDTH, BUCKET_IMAGE_HEIGHT);
+}
+
+// The fever finale's five score bins across the bottom of the field, hidden until the fever starts
+// them: the middle one the richest, the outer ones the least (a duel with a random first player halves
+// them). They share the field between the window's side frames (field x 13 to 637), so every value shows
+// whole; their buckets and values stand above the window's bottom frame.
+constexpr int FEVER_BINS = 5;
+constexpr int FEVER_BIN_WIDTH = 125, FEVER_BIN_HEIGHT = 30;
+constexpr float FEVER_BINS_LEFT = (FIELD_WIDTH - FEVER_BINS * FEVER_BIN_WIDTH) / 2;
+constexpr float FEVER_BIN_Y = 540.0f;
+constexpr int FEVER_BIN_SCORES[FEVER_BINS] = {10000, 50000, 100000, 50000, 10000};
+constexpr int FEVER_RAIL_WIDTH = FEVER_BIN_WIDTH, FEVER_RAIL_HEIGHT = 12;
+const char* const FEVER_RAIL_IMAGE = "feverbin";
+
+std::vector<RefPtr<PhysObj>> FeverBins()
+{
+    std::vector<RefPtr<PhysObj>> bins;
+    for (int i = 0; i < FEVER_BINS; ++i) {
+        RefPtr<Hole> bin(new Hole());
+        bin->SetPosition(FEVER_BINS_LEFT + FEVER_BIN_WIDTH * (i + 0.5f), FEVER_BIN_Y);
+        bin->SetSize(FEVER_BIN_WIDTH, FEVER_BIN_HEIGHT);
+        bin->mId = "fever";
+        bin->mSubId = i + 1;
+        bin->mScore = FEVER_BIN_SCORES[i];
+        bin->mImage = FEVER_RAIL_IMAGE;
+        bin->SetCollidableAndVisible(false);
+        bins.push_back(RefPtr<PhysObj>(bin.Get()));
+    }
+    return bins;
+}
+
+// The rim a bin's bucket stands on, with a post at each end that parts it from its neighbour.
+Canvas FeverRailImage()
+{
+    Canvas rail = LevelPicture(FEVER_RAIL_IMAGE, Painter::Bar, 0xE0B030, FEVER_RAIL_WIDTH, FEVER_RAIL_HEIGHT);
+    for (float x : {3.0f, FEVER_RAIL_WIDTH - 3.0f})
+        DrawSphere(rail, x, FEVER_RAIL_HEIGHT / 2.0f, 3.0f, Rgba{0.95f, 0.85f, 0.45f, 1});
+    return rail;
 }
 
 std::vector<uint8_t> BaseLevel()
@@ -175,6 +219,8 @@ std::vector<uint8_t> BaseLevel()
         objects.push_back(RefPtr<PhysObj>(wall.Get()));
     }
     objects.push_back(FreeBallBucket());
+    for (RefPtr<PhysObj>& bin : FeverBins())
+        objects.push_back(bin);
     return LevelFile::Write(objects);
 }
 
@@ -187,6 +233,9 @@ std::map<std::string, std::vector<uint8_t>> BuildLevelFiles()
     const Canvas bucket = BucketImage();
     files[std::string("images/levels/") + BUCKET_IMAGE + ".png"] =
         EncodePng(bucket.ToArgb(), bucket.Width(), bucket.Height());
+    const Canvas rail = FeverRailImage();
+    files[std::string("images/levels/") + FEVER_RAIL_IMAGE + ".png"] =
+        EncodePng(rail.ToArgb(), rail.Width(), rail.Height());
     // The adventure's levels in their order, each with a layout of its own (the last one again if the
     // adventure grows).
     const std::vector<std::string>& names = AdventureLevels();

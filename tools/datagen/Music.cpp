@@ -197,7 +197,7 @@ float Voice(int channel, float f, float t, uint32_t& noise)
 XmModule BuildLevelSong(const SongStyle& s)
 {
     XmModule m;
-    m.mName = "Vexilorb level song";
+    m.mName = "Pinzo level song";
     m.mChannels = MUSIC_CHANNELS;
     m.mBpm = s.mBpm;
     for (int v = 0; v < VARIANTS; ++v) {

@@ -364,11 +364,23 @@ void Brick(Cell& c)
             Rgba{1, 1, 1, 0.85f});
 }
 
+void Figure(Cell& c);
+
 void Shadow(Cell& c)
 {
     Box b = c.mBox;
-    if (c.Is("cells"))
-        b = Box{b.x0 + b.W() * 0.2f, b.y0 + b.H() * 0.72f, b.x1 - b.W() * 0.2f, b.y1 - 2};
+    if (c.Is("cells")) {
+        // A character not yet met, as the choice shows it locked: its figure in one dark shade.
+        Figure(c);
+        const Rgba shade{0.03f, 0.04f, 0.12f, 1};
+        for (int y = std::max(0, int(b.y0)); y < std::min(c.mCanvas.Height(), int(std::ceil(b.y1))); ++y)
+            for (int x = std::max(0, int(b.x0)); x < std::min(c.mCanvas.Width(), int(std::ceil(b.x1))); ++x) {
+                Rgba& p = c.mCanvas.At(x, y);
+                const float a = p.a * 0.9f;
+                p = {shade.r * a, shade.g * a, shade.b * a, a};
+            }
+        return;
+    }
     DrawGlow(c.mCanvas, b.Cx(), b.Cy(), b.W() / 2, b.H() / 2, Rgba{0, 0, 0, 0.55f}, 1.3f);
 }
 
@@ -387,8 +399,27 @@ void Disc(Cell& c)
     c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r); }, c.mColour);
 }
 
+// The fever camera's badge in the window's top-left corner while the camera is zoomed in: a lens in a
+// gold rim with a red light that says it is rolling.
+void FeverCamBadge(Cell& c)
+{
+    const Box b = c.mBox;
+    const float cx = b.Cx(), cy = b.Cy(), r = std::min(b.W(), b.H()) / 2 - 4;
+    DrawGlow(c.mCanvas, cx, cy, r + 4, r + 4, Rgba{1.0f, 0.75f, 0.2f, 0.35f}, 1.2f);
+    c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r); }, GOLD);
+    c.mCanvas.FillColour([=](float x, float y) { return SdCircle(x, y, cx, cy, r - 4); },
+                         Rgba{0.08f, 0.07f, 0.16f, 1});
+    DrawSphere(c.mCanvas, cx, cy, r * 0.55f, Rgba{0.25f, 0.35f, 0.75f, 1}, 1.1f);
+    DrawSphere(c.mCanvas, cx - r * 0.18f, cy - r * 0.18f, r * 0.14f, Rgba{0.9f, 0.95f, 1, 1}, 1.4f);
+    DrawSphere(c.mCanvas, cx + r * 0.62f, cy - r * 0.62f, r * 0.2f, Rgba{0.95f, 0.15f, 0.12f, 1}, 1.3f);
+}
+
 void Ring(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_FEVERCAM") == 0) {
+        FeverCamBadge(c);
+        return;
+    }
     Box b = c.mBox;
     // A strip of cells is a pulse: the ring spreads out and fades.
     float grow = c.mCount > 1 ? 0.35f + 0.65f * c.Frac() : 1.0f;
@@ -544,8 +575,36 @@ void Lights(Cell& c)
     DrawSphere(c.mCanvas, cx, cy, r * 0.8f, col, 0.8f + 0.5f * k);
 }
 
+// A link of the chain a dialog hangs on: an upright gold ring. The link that holds the dialog (the
+// connector) ends this far above its picture's bottom edge, the part that would lie on the dialog.
+constexpr float CONNECTOR_OVERLAP = 6.0f;
+
+void ChainLink(Cell& c, bool holdsDialog)
+{
+    Box b = c.mBox.Inset(1);
+    if (holdsDialog)
+        b.y1 = c.mBox.y1 - CONNECTOR_OVERLAP;
+    const float r = std::min(b.W(), b.H()) / 2, thickness = std::max(2.5f, b.W() * 0.2f);
+    const Rgba col = c.mColour;
+    c.mCanvas.Fill(
+        [=](float x, float y) {
+            return std::fabs(SdRoundRect(x, y, b.x0 + thickness / 2, b.y0 + thickness / 2, b.x1 - thickness / 2,
+                                         b.y1 - thickness / 2, r - thickness / 2)) -
+                   thickness / 2;
+        },
+        [=](float x, float, float d) {
+            const float t = (x - b.x0) / b.W();
+            const Rgba v = Mix(Scale(col, 1.35f), Scale(col, 0.65f), t);
+            return d > -0.8f ? Scale(col, 0.45f) : v;
+        });
+}
+
 void Bar(Cell& c)
 {
+    if (std::strcmp(c.mRow.mName, "IMAGE_DLG_SEGMENT") == 0 || std::strcmp(c.mRow.mName, "IMAGE_DLG_CONNECTOR") == 0) {
+        ChainLink(c, std::strcmp(c.mRow.mName, "IMAGE_DLG_CONNECTOR") == 0);
+        return;
+    }
     Box b = c.mBox.Inset(1);
     float k = c.mCount > 1 ? 0.6f + 0.5f * c.Frac() : 1.0f;
     bool tall = b.H() > b.W();
@@ -1158,6 +1217,18 @@ void Sunburst(Cell& c)
         }
 }
 
+// The signed distance to a triangle, as far as the rim needs it: the largest distance past one of its sides.
+float Triangle(float x, float y, float ax, float ay, float bx, float by, float cx, float cy)
+{
+    const float area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    auto side = [&](float px, float py, float qx, float qy) {
+        const float dx = qx - px, dy = qy - py, length = std::sqrt(dx * dx + dy * dy);
+        const float cross = dx * (y - py) - dy * (x - px);
+        return (area > 0 ? -cross : cross) / length;
+    };
+    return std::max({side(ax, ay, bx, by), side(bx, by, cx, cy), side(cx, cy, ax, ay)});
+}
+
 void Speech(Cell& c)
 {
     // Speech-bubble pieces: a deep navy fill, opaque, in a gold rim; corners, edges, centre and pointers.
@@ -1195,22 +1266,23 @@ void Speech(Cell& c)
     else if (t == "r")
         shape = boxShape(-BIG, -BIG, w - 0.5f, BIG);
     else if (t == "bpl" || t == "bpr") {
-        // A pointer triangle hanging below the bottom band (the band is the bottom edge's 16 pixels).
-        bool left = t == "bpl";
-        float tipX = left ? 4.0f : w - 4;
-        float ax = left ? w * 0.3f : w * 0.7f;
+        // A pointer below the bottom edge. The piece starts 10 pixels into the 16-pixel bottom band, so its
+        // top 6 rows lie over the band and hide the rim where the pointer leaves it; the tip is the piece's
+        // bottom-left corner, the point the bubble's tail is placed on.
         shape = [=](float x, float y) {
-            float band = y - 15.5f;
-            float d = std::max({-y, y - (h - 2), std::fabs(x - (ax + (tipX - ax) * y / h)) - (1 - y / h) * w * 0.35f});
-            return std::min(band, d);
+            const float band = y - 5.5f;
+            return std::min(band, Triangle(x, y, 4, -6, 22, -6, 1.5f, h - 1.5f));
         };
     } else if (t == "lp" || t == "rp") {
-        bool left = t == "lp";
+        // A pointer out of a side: the left one overlaps the frame's left edge by its 5 right columns, the
+        // right one (as a lower tail) the right edge by its 10 left ones; the tip is the bottom corner away
+        // from the bubble.
+        const bool left = t == "lp";
+        const float edge = left ? w - 5 : 10;
         shape = [=](float x, float y) {
-            float band = left ? (w - r) - x : x - r;
-            float across = left ? (w - x) / w : x / w;
-            float d = std::max({std::fabs(y - h / 2) - (1 - across) * h * 0.35f, -across});
-            return std::min(band, d);
+            const float band = left ? edge - x : x - edge;
+            const float base = left ? edge + 6 : edge - 6;
+            return std::min(band, Triangle(x, y, base, 3, base, 19, left ? 1.5f : w - 1.5f, h - 1.5f));
         };
     } else
         shape = [](float, float) { return -100.0f; };

@@ -8,9 +8,15 @@
 #include "common/Xvfb.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
+#include "game/board/DebugMgr.h"
 #include "game/board/LogicMgr.h"
+#include "game/physics/Ball.h"
+#include "game/physics/Hole.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/AdventureScreen.h"
+#include "game/screens/CharacterDialog.h"
+#include "game/screens/ContinueDialog.h"
+#include "game/screens/EndLevelDialog.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/LoadingScreen.h"
@@ -19,6 +25,8 @@
 #include "game/screens/ReplayDialog.h"
 #include "game/screens/ScreenFactory.h"
 #include "game/screens/SlotPageScreen.h"
+#include "game/screens/StageDialog.h"
+#include "game/screens/StoryScreen.h"
 #include "game/screens/VexilCheckbox.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
@@ -29,6 +37,7 @@
 #include "widgets/WidgetManager.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -89,11 +98,14 @@ public:
     {
         SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
         BuildStops();
+        AddLevelEndStops();
+        AddStoryAndBoardDialogStops();
     }
 
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();
+        NoteTheDrawingPath();
         if(mUpdateCount > 200000)
             Shutdown();
         if(mStop >= mStops.size())
@@ -159,6 +171,7 @@ public:
             faults += fault + " | ";
         mReport["shots"] = shots;
         mReport["faults"] = faults;
+        mReport["drawn"] = mDrawnIn3D ? (mDrawnIn2D ? "both" : "3d") : (mDrawnIn2D ? "2d" : "");
     }
 
 private:
@@ -376,6 +389,240 @@ private:
         };
     }
 
+    // The end of the first adventure level as the player meets it, back from the main menu into the saved
+    // game: the last orange peg starts the fever and its camera zoom, the ball
+    // falls into a fever bin and the end-of-level page slides in. The shot is the tour's: the level is
+    // trimmed to one orange peg and the fired ball set just above it.
+    void AddLevelEndStops()
+    {
+        const std::vector<Stop> stops = {
+            {"15a-fever-zoom", nullptr, [this] { return FeverZoomed(); }, [] { return static_cast<Widget*>(nullptr); },
+             [this] { CheckFeverZoom("15a-fever-zoom-rest"); }},
+            {"15b-level-complete", nullptr,
+             [this] {
+                 auto* page = Find<EndLevelDialog>();
+                 if(page == nullptr && mUpdateCount % 150 == 0)
+                     ClickAt(400, 300);
+                 return page != nullptr && page->mVisible && !page->IsAnimating();
+             },
+             [this] { return Find<EndLevelDialog>()->mNoButton.get(); },
+             [this] {
+                 CheckLevelPage("15b-level-complete");
+                 ShowMainMenu();
+             }},
+        };
+        const auto after = std::find_if(mStops.begin(), mStops.end(),
+                                        [](const Stop& stop) { return stop.name == "15-leave-game"; });
+        mStops.insert(after == mStops.end() ? after : after + 1, stops.begin(), stops.end());
+    }
+
+    std::unique_ptr<ImageLib::Image> Shot(const std::string& name)
+    {
+        const auto it = std::find(mShots.begin(), mShots.end(), name);
+        if(it == mShots.end())
+            return nullptr;
+        return ImageLib::GetImage(GetAppDataFolder() + "_screenshots/image" +
+                                      std::to_string(it - mShots.begin() + 1) + ".png",
+                                  false);
+    }
+
+    // While the camera zooms in on the field the window's frame stands where it stood on the board at
+    // rest, and the fever bins stand in the field with their values.
+    void CheckFeverZoom(const std::string& name)
+    {
+        std::unique_ptr<ImageLib::Image> zoomed = Shot(name), still = Shot("12-board-rest");
+        if(!zoomed || !still)
+        {
+            mFaults.push_back(name + ": no pictures to compare");
+            return;
+        }
+        // Plain stretches of the frame: the left and right columns beside the tube and the fever meter,
+        // and the top bar's right piece.
+        for(const Rect& r : {Rect(2, 150, 16, 330), Rect(782, 150, 16, 330), Rect(495, 4, 170, 34)})
+        {
+            double sum = 0;
+            for(int y = r.mY; y < r.mY + r.mHeight; ++y)
+                for(int x = r.mX; x < r.mX + r.mWidth; ++x)
+                {
+                    const uint32_t a = zoomed->GetBits()[static_cast<size_t>(y) * zoomed->mWidth + x];
+                    const uint32_t b = still->GetBits()[static_cast<size_t>(y) * still->mWidth + x];
+                    for(int shift : {0, 8, 16})
+                        sum += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+                }
+            if(sum / (3.0 * r.mWidth * r.mHeight) > 16)
+                mFaults.push_back(name + ": the window's frame at (" + std::to_string(r.mX) + ", " +
+                                  std::to_string(r.mY) + ") is not where it stands without the zoom");
+        }
+        int bins = 0;
+        for(const auto& object : mBoard->Objects())
+            if(object->mId == "fever" && object->mVisible)
+            {
+                ++bins;
+                const auto* bin = static_cast<const Hole*>(object.Get());
+                if(bin->mScore <= 0 || bin->mLoadedImage == nullptr)
+                    mFaults.push_back(name + ": a fever bin without its value or its picture");
+            }
+        if(bins == 0)
+            mFaults.push_back(name + ": no fever bin shows");
+    }
+
+    // The end-of-level page's header stands clear of the portrait's frame, the stage progress plate lies
+    // within that frame, and the chain the page hangs on ends at the page's top edge.
+    void CheckLevelPage(const std::string& name)
+    {
+        auto* page = Find<EndLevelDialog>();
+        if(page == nullptr)
+            return;
+        if(page->mShowProgress && page->mHeaderFont)
+        {
+            const EndLevelDialog::ProgressLayout layout = page->LayoutProgressPanel(page->ContentTop() - page->mY);
+            const int headerTop = page->mContentInsets.mTop + page->mBackgroundInsets.mTop -
+                                  page->mHeaderFont->GetAscentPadding();
+            const int headerBottom = headerTop + page->mHeaderFont->GetHeight();
+            const Rect& frame = layout.frame;
+            const Rect& plate = layout.plate;
+            if(headerBottom > frame.mY)
+                mFaults.push_back(name + ": the header \"" + page->mDialogHeader + "\" runs " +
+                                  std::to_string(headerBottom - frame.mY) + " pixels into the portrait's frame");
+            if(plate.mX < frame.mX || plate.mX + plate.mWidth > frame.mX + frame.mWidth ||
+               plate.mY + plate.mHeight > frame.mY + frame.mHeight)
+                mFaults.push_back(name + ": the stage progress plate (" + std::to_string(plate.mWidth) +
+                                  " wide) overhangs the portrait's frame (" + std::to_string(frame.mWidth) +
+                                  " wide)");
+        }
+        // The clasp is drawn with its bottom edge 6 pixels below the page's top: what of it is opaque
+        // there lies over the page.
+        if(auto* clasp = dynamic_cast<MemoryImage*>(IMAGE_DLG_CONNECTOR))
+        {
+            const uint32_t* bits = clasp->GetPixels();
+            const int w = clasp->GetWidth(), h = clasp->GetHeight();
+            int lowest = -1;
+            for(int y = 0; bits && y < h; ++y)
+                for(int x = 0; x < w; ++x)
+                    if((bits[static_cast<size_t>(y) * w + x] >> 24) > 32)
+                        lowest = y;
+            if(6 - h + lowest >= 0)
+                mFaults.push_back(name + ": the chain's clasp reaches " + std::to_string(6 - h + lowest + 1) +
+                                  " pixels over the page");
+        }
+    }
+
+    // Into the adventure, at the last orange peg once aiming, then true while the fever's camera is
+    // fully zoomed in.
+    bool FeverZoomed()
+    {
+        if(!mBoard)
+        {
+            // The saved game is taken up again.
+            if(auto* resume = dynamic_cast<ContinueDialog*>(Dialog(25)))
+            {
+                if(!resume->IsAnimating() && mUpdateCount % 50 == 0)
+                    Click(resume->mFirstButton.get());
+            }
+            else if(mIntroScreen && Settled() && mUpdateCount % 100 == 0)
+                Click(mIntroScreen);
+            else if(mMainMenu && !mIntroScreen && Settled() && mUpdateCount % 100 == 0)
+                Click(mMainMenu->mButtons[0]);
+            return false;
+        }
+        LogicMgr& rules = mBoard->Rules();
+        if(!rules.mFever)
+        {
+            if(!BoardAiming() && rules.mState != LogicMgr::STATE_BALL_IN_PLAY)
+                return false;
+            if(!mTrimmed)
+            {
+                mBoard->Debug().mOrangePegTarget = 1;
+                mBoard->Debug().ApplyLevelSettings();
+                mBoard->Debug().mOrangePegTarget = -1;
+                mTrimmed = true;
+            }
+            if(rules.mState == LogicMgr::STATE_AIMING && !mFired && Settled() && mUpdateCount % 50 == 0)
+            {
+                ClickAt(400, 400);
+                mFired = true;
+            }
+            PhysObj* peg = rules.FirstRequiredPeg();
+            if(rules.mState == LogicMgr::STATE_BALL_IN_PLAY && peg != nullptr && !mBoard->Balls().empty() && mFired)
+            {
+                const RefPtr<Ball>& ball = mBoard->Balls().front();
+                ball->PlaceAt(peg->GetX(), peg->GetY() - 40);
+                ball->SetVelocity(0, 2);
+                mFired = false;
+            }
+            return false;
+        }
+        return mBoard->mZoomOverlay == 20 && mBoard->mZoom > 0.2f;
+    }
+    bool mTrimmed = false;
+    bool mFired = false;
+    // Whether the screens were drawn through the Direct3D path, the 2D one, or both.
+    void NoteTheDrawingPath()
+    {
+        if(mStop < mStops.size())
+            (Is3DAccelerated() ? mDrawnIn3D : mDrawnIn2D) = true;
+    }
+
+    // The board's stage and character dialogs before the first shot (the intro's click now leads to the
+    // stage dialog, and the board is pictured once both are answered), and the story screen told between
+    // stages, once the adventure has been left (seen, the story no longer leads into the intro).
+    void AddStoryAndBoardDialogStops()
+    {
+        auto at = [this](const std::string& name) {
+            return std::find_if(mStops.begin(), mStops.end(), [&name](const Stop& stop) { return stop.name == name; });
+        };
+        mStops.insert(at("16-quit-to-promotion"),
+                      Stop{"15c-story", [this] { ShowStoryScreen(); },
+                           [this] {
+                               // Typed out (a click skips the typing, as a player does) with "Continue" arrived.
+                               auto* story = dynamic_cast<StoryScreen*>(mStoryScreen);
+                               if(!story || mMainMenu)
+                                   return false;
+                               if(!story->mDone && mUpdateCount % 200 == 0)
+                                   ClickAt(400, 450);
+                               const VexilButton* button = story->mContinueButton.get();
+                               return story->mDone && button->mX == story->mButtonX && button->mY == story->mButtonY;
+                           },
+                           [this] { return static_cast<StoryScreen*>(mStoryScreen)->mContinueButton.get(); },
+                           [this] { ShowMainMenu(); }});
+        at("12-board")->open = nullptr;
+        const int stage = StageDialog::STAGE_DIALOG_ID, character = CharacterDialog::CHARACTER_DIALOG_ID;
+        const std::vector<Stop> dialogs = {
+            {"11b-stage-dialog",
+             [this] {
+                 if(mIntroScreen)
+                     Click(mIntroScreen);
+             },
+             [this, stage] {
+                 if(Dialog(stage))
+                     return true;
+                 if(mBoard && !mIntroScreen && mBoard->Rules().mState == LogicMgr::STATE_LEVEL_INTRO &&
+                    mUpdateCount % 120 == 0)
+                     ClickAt(400, 300);
+                 return false;
+             },
+             [this, stage] { return Dialog(stage)->mYesButton.get(); },
+             [this, stage] { Click(Dialog(stage)->mYesButton.get()); }},
+            {"11c-character-dialog", nullptr,
+             [this, character] {
+                 if(Dialog(character))
+                     return true;
+                 if(!mCharacterAsked && BoardAiming())
+                 {
+                     mBoard->OpenCharacterDialog(true);
+                     mCharacterAsked = true;
+                 }
+                 return false;
+             },
+             [this, character] { return Dialog(character)->mYesButton.get(); },
+             [this, character] { Click(Dialog(character)->mYesButton.get()); }},
+        };
+        mStops.insert(at("12-board"), dialogs.begin(), dialogs.end());
+    }
+
+    bool mCharacterAsked = false;
+    bool mDrawnIn3D = false, mDrawnIn2D = false;
+
     std::vector<Stop> mStops;
     size_t mStop = 0;
     int mStep = 0;
@@ -428,19 +675,17 @@ void WriteContactSheet(const std::string& folder, const std::vector<std::string>
 
 } // namespace
 
-TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
+namespace {
+
+// One tour in a child process; its pictures go to the named folder of the screenshots, with their sheet.
+// prepare fills the run's folder first (the registry of the run is its "user.dat").
+GameRun::RunResult Tour(const std::string& name, const std::function<void()>& prepare = {})
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    LumoTest::XvfbServer server("1024x768x24");
-    if(!server.Start())
-        GTEST_SKIP() << "no X server";
-    LumoTest::ScopedXvfbDisplay display(server);
-    const GameRun::RunResult run =
-        GameRun::RunInChild(LumoTest::ScratchDir() + "/screen-tour", [] { return std::make_unique<ScreenTour>(); });
+    const GameRun::RunResult run = GameRun::RunInChild(
+        LumoTest::ScratchDir() + "/screen-" + name, [] { return std::make_unique<ScreenTour>(); }, prepare);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> shots = Split(run["shots"], ",");
-    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/tour";
+    const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/" + name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for(size_t i = 0; i < shots.size(); ++i)
@@ -451,7 +696,48 @@ TEST(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLi
             std::filesystem::copy_file(from, folder + "/" + shots[i] + ".png");
     }
     WriteContactSheet(folder, shots);
-    EXPECT_EQ(shots.size(), 34u) << "every stop of the tour, at rest and under the pointer: " << run["shots"];
+    EXPECT_EQ(shots.size(), 44u) << "every stop of the tour, at rest and under the pointer: " << run["shots"];
     for(const std::string& fault : Split(run["faults"], " | "))
         ADD_FAILURE() << fault;
+    return run;
+}
+
+} // namespace
+
+// Each tour runs on an X server of its own.
+class ScreenTourTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if(!GameRun::HasDataSet())
+            GTEST_SKIP() << "the data set is not built";
+        if(!mServer.Start())
+            GTEST_SKIP() << "no X server";
+        mDisplay = std::make_unique<LumoTest::ScopedXvfbDisplay>(mServer);
+    }
+
+    LumoTest::XvfbServer mServer{"1024x768x24"};
+    std::unique_ptr<LumoTest::ScopedXvfbDisplay> mDisplay;
+};
+
+TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
+{
+    EXPECT_EQ(Tour("tour")["drawn"], "3d");
+}
+
+// The same tour with the Direct3D path switched off, as a player's "Is3D" setting does: the 2D path draws
+// every screen, and every check holds as well.
+TEST_F(ScreenTourTest, WithoutDirect3DThe2DPathDrawsEveryScreenAndTheChecksHold)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/screen-tour-2d";
+    const GameRun::RunResult run = Tour("tour-2d", [folder] {
+        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
+        const uint32_t off = 0;
+        EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", "Is3D",
+                                          Platform::REG_DWORD, &off, sizeof(off)),
+                  Platform::RegResult::Ok);
+        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
+    });
+    EXPECT_EQ(run["drawn"], "2d");
 }

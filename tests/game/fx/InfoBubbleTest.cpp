@@ -204,3 +204,22 @@ TEST(InfoBubbleTest, DrawsOnlyWhileShownAndNotHidden)
     EXPECT_GT(inked(), 0u);
     EXPECT_FALSE(g.GetTintImages());
 }
+
+TEST(InfoBubbleTest, AMinimumRaisedAfterPlacingTakesTheTailToTheFramesNewEdge)
+{
+    PieceSet pieces;
+    InfoBubble bubble;
+    pieces.Fit(bubble);
+    bubble.PlaceAt(7, 0, 50, 400);
+    const int x = bubble.mX, y = bubble.mY;
+    // As the lounge's statistics bubble does: taller once placed, then built.
+    bubble.mMinHeight = 90;
+    bubble.BuildImage();
+    ASSERT_TRUE(bubble.mImage);
+    EXPECT_EQ(bubble.mX, x);
+    EXPECT_EQ(bubble.mY, y) << "the frame stays";
+    EXPECT_FLOAT_EQ(bubble.mTailY, 36 + 48 + 90 + 10);
+    // The pointer hangs below the frame (h(0) + h(3) + 90 = 156 high), not inside it.
+    EXPECT_EQ(SlotAt(*bubble.mImage, 5, 170), InfoBubble::BPL);
+    EXPECT_NE(SlotAt(*bubble.mImage, 5, 120), InfoBubble::BPL);
+}

@@ -220,6 +220,36 @@ TEST_F(EndLevelDialogTest, AWonAdventureLevelCountsUpOnItsTimeline)
     EXPECT_EQ(d.mTotalShown, 0);
 }
 
+TEST_F(EndLevelDialogTest, TheStageProgressPanelKeepsItsPlateInsideThePortraitsFrameBelowTheHeader)
+{
+    mApp35.mMode = 1;
+    mApp35.mStage = 0;
+    mApp35.mLevel = 1;
+    mBoard.mResults.mWon = true;
+    Dialog().BuildResults(nullptr, 0);
+    EndLevelDialog& d = Dialog();
+    ASSERT_TRUE(d.mShowProgress);
+    d.Resize(180, 40, d.mWidth, d.GetPreferredHeight(d.mWidth));
+    ASSERT_NE(d.mHeaderFont, nullptr);
+    const int start = d.ContentTop() - d.mY;
+    const EndLevelDialog::ProgressLayout layout = d.LayoutProgressPanel(start);
+    const Rect& frame = layout.frame;
+    auto within = [&frame](const Rect& r) {
+        return r.mX >= frame.mX && r.mY >= frame.mY && r.mX + r.mWidth <= frame.mX + frame.mWidth &&
+               r.mY + r.mHeight <= frame.mY + frame.mHeight;
+    };
+    const int headerBottom = d.mContentInsets.mTop + d.mBackgroundInsets.mTop - d.mHeaderFont->GetAscentPadding() +
+                             d.mHeaderFont->GetHeight();
+    EXPECT_LE(headerBottom, frame.mY) << "\"" << d.mDialogHeader << "\" is not cut by the frame";
+    EXPECT_TRUE(within(layout.plate)) << layout.plate.mWidth << " wide plate, " << frame.mWidth << " wide frame";
+    EXPECT_TRUE(within(layout.portrait));
+    EXPECT_LE(layout.portrait.mY + layout.portrait.mHeight, layout.plate.mY);
+    EXPECT_GT(layout.portrait.mHeight, 0);
+    EXPECT_LT(frame.mY + frame.mHeight, start + 210) << "the score lines start below the panel";
+    EXPECT_GE(frame.mX, d.ContentLeft() - d.mX - 35);
+    EXPECT_LE(frame.mX + frame.mWidth, d.mWidth);
+}
+
 TEST_F(EndLevelDialogTest, TheAdventureCompletePanelComesUp49UpdatesAfterTheTryBonusThenTheEfficiencyBonus)
 {
     PlayerInfo profile;

@@ -1,0 +1,341 @@
+// The device's kept frames. An idle screen draws the same strips frame after frame; only a few of them move.
+// While the target holds what the last frame's strips drew, a frame's strips wait until the frame ends (the
+// target is read, or its whole is touched by another). Then the strips are matched, in order, against the
+// last frame's, and only the tiles where an unmatched strip of either frame lies, or whose pixels changed in
+// the last frame, are drawn again: every strip that touches them, cut to them.
+//
+// A pixel of any other tile keeps its value. It is touched by the same strips, in the same order, in both
+// frames, and the last frame left it as it found it; so drawing them again over it would give it again.
+// Where another reader or writer touches part of the target in the middle of a frame, the strips so far are
+// drawn there first and the part is drawn again in this frame and the next.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Direct3DDraw.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr int TILE = 16;
+// A frame never read (a minimised window still drawing) ends by itself after so many strips.
+constexpr size_t MOST_WAITING = 50000;
+
+uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+bool Overlap(const int32_t (&a)[4], int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return a[0] < right && left < a[2] && a[1] < bottom && top < a[3];
+}
+
+} // namespace
+
+bool Direct3DDevice::KeepsFrames() const
+{
+    return mTarget && mTargetFormat != 0 && mTarget->BytesPerPixel() == 4 && !GetDirect3DFaults().mDrawAtOnce;
+}
+
+void Direct3DDevice::ForgetFrames()
+{
+    if (mWaiting)
+        EndFrame();
+    mFrame = Frame{};
+    mLastFrame = Frame{};
+    mKnowsLastFrame = false;
+    mRetired.clear();
+    if (!mTarget)
+        return;
+    mTilesAcross = (mTarget->mWidth + TILE - 1) / TILE;
+    mTilesDown = (mTarget->mHeight + TILE - 1) / TILE;
+    const size_t tiles = static_cast<size_t>(mTilesAcross) * static_cast<size_t>(mTilesDown);
+    mChangedLastFrame.assign(tiles, 1);
+    mTileDone.assign(tiles, 0);
+    mTileSaved.assign(tiles, 0);
+    mSaved.clear();
+}
+
+void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
+{
+    if (!mWaiting || pixels.empty())
+        return;
+    mRetired.push_back(std::move(pixels));
+    pixels = std::vector<uint32_t>();
+}
+
+void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* vertices, int count)
+{
+    Command c;
+    c.mBlend = state.mBlend;
+    c.mTint = state.mTint.ToInt();
+    c.mVertexColors = state.mVertexColors;
+    c.mSmooth = state.mSmooth;
+    c.mTextureAlpha = state.mTexture.mHasAlpha;
+    c.mTextureWidth = state.mTexture.mWidth;
+    c.mTextureHeight = state.mTexture.mHeight;
+    if (state.mTextureSerial != 0) {
+        c.mTextureKind = 2;
+        c.mSerial = state.mTextureSerial;
+        c.mPixels = state.mTexture.mPixels;
+    } else if (state.mTexture.mPixels != &WHITE_TEXEL) {
+        c.mTextureKind = 1;
+        c.mFlat = *state.mTexture.mPixels;
+    }
+    c.mView[0] = mViewLeft;
+    c.mView[1] = mViewTop;
+    c.mView[2] = mViewRight;
+    c.mView[3] = mViewBottom;
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, vertices[i].mX);
+        maxX = std::max(maxX, vertices[i].mX);
+        minY = std::min(minY, vertices[i].mY);
+        maxY = std::max(maxY, vertices[i].mY);
+    }
+    auto bound = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    if (std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
+        c.mBounds[0] = bound(std::floor(minX) - 1, mViewLeft, mViewRight);
+        c.mBounds[1] = bound(std::floor(minY) - 1, mViewTop, mViewBottom);
+        c.mBounds[2] = bound(std::ceil(maxX) + 2, mViewLeft, mViewRight);
+        c.mBounds[3] = bound(std::ceil(maxY) + 2, mViewTop, mViewBottom);
+    } else {
+        std::copy(std::begin(c.mView), std::end(c.mView), c.mBounds);
+    }
+    c.mFirst = static_cast<uint32_t>(mFrame.mVertices.size());
+    c.mCount = static_cast<uint32_t>(count);
+    mFrame.mVertices.insert(mFrame.mVertices.end(), vertices, vertices + count);
+
+    uint64_t hash = Mix(static_cast<uint64_t>(c.mBlend), c.mTint);
+    hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
+                         static_cast<uint64_t>(c.mTextureKind) << 3);
+    hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
+    for (int i = 0; i < count; ++i) {
+        uint32_t words[5];
+        std::memcpy(words, &vertices[i], sizeof words);
+        for (uint32_t w : words)
+            hash = Mix(hash, w);
+    }
+    c.mHash = hash;
+
+    if (mKnowsLastFrame) {
+        mWaiting = true;
+        mFrame.mCommands.push_back(c);
+        if (mFrame.mCommands.size() >= MOST_WAITING)
+            EndFrame();
+        return;
+    }
+    mFrame.mCommands.push_back(c);
+    DrawNow(state, vertices, count, Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop),
+            nullptr);
+}
+
+void Direct3DDevice::RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    Command c;
+    c.mForeign = true;
+    c.mBounds[0] = left;
+    c.mBounds[1] = top;
+    c.mBounds[2] = right;
+    c.mBounds[3] = bottom;
+    c.mFirst = static_cast<uint32_t>(mFrame.mVertices.size());
+    mFrame.mCommands.push_back(c);
+    if (mFrame.mCommands.size() >= MOST_WAITING && !mWaiting)
+        ForgetFrames();
+}
+
+void Direct3DDevice::Settle(const DDRect* area, bool writes)
+{
+    if (!mTarget)
+        return;
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    int32_t left = 0, top = 0, right = width, bottom = height;
+    if (area) {
+        left = std::max(area->mLeft, 0);
+        top = std::max(area->mTop, 0);
+        right = std::min(area->mRight, width);
+        bottom = std::min(area->mBottom, height);
+    }
+    if (left >= right || top >= bottom)
+        return;
+    if (left == 0 && top == 0 && right == width && bottom == height) {
+        EndFrame();
+        if (writes)
+            RecordForeign(0, 0, width, height);
+        return;
+    }
+    if (!mKnowsLastFrame) {
+        if (writes)
+            RecordForeign(left, top, right, bottom);
+        return;
+    }
+    std::vector<uint8_t> marked(mTileDone.size(), 0);
+    for (int ty = top / TILE; ty <= (bottom - 1) / TILE; ++ty)
+        for (int tx = left / TILE; tx <= (right - 1) / TILE; ++tx) {
+            const int tile = ty * mTilesAcross + tx;
+            marked[static_cast<size_t>(tile)] = 1;
+            SaveTile(tile);
+        }
+    if (mWaiting)
+        DrawTiles(marked, static_cast<uint32_t>(mFrame.mCommands.size()));
+    if (writes || mWaiting)
+        RecordForeign(left, top, right, bottom);
+}
+
+void Direct3DDevice::SaveTile(int tile)
+{
+    if (mTileSaved[static_cast<size_t>(tile)])
+        return;
+    mTileSaved[static_cast<size_t>(tile)] = 1;
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    if (mSaved.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        mSaved.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
+    const int across = std::min(TILE, width - x);
+    for (int row = y; row < std::min(y + TILE, height); ++row)
+        std::memcpy(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                    mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
+}
+
+void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* scissor)
+{
+    DrawState state;
+    state.mBlend = command.mBlend;
+    state.mTint = Lumo::Color(static_cast<int>(command.mTint >> 16 & 0xFF), static_cast<int>(command.mTint >> 8 & 0xFF),
+                              static_cast<int>(command.mTint & 0xFF), static_cast<int>(command.mTint >> 24));
+    state.mVertexColors = command.mVertexColors;
+    state.mSmooth = command.mSmooth;
+    const uint32_t* pixels = command.mTextureKind == 0   ? &WHITE_TEXEL
+                             : command.mTextureKind == 1 ? &command.mFlat
+                                                         : command.mPixels;
+    state.mTexture = Lumo::TriTexture{pixels, command.mTextureWidth, command.mTextureHeight, command.mTextureAlpha};
+    const Lumo::Rect view(command.mView[0], command.mView[1], command.mView[2] - command.mView[0],
+                          command.mView[3] - command.mView[1]);
+    DrawNow(state, mFrame.mVertices.data() + command.mFirst, static_cast<int>(command.mCount), view, scissor);
+}
+
+// Runs of marked tiles along each row of tiles that share their start are drawn together.
+void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
+{
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    for (int ty = 0; ty < mTilesDown; ++ty) {
+        for (int tx = 0; tx < mTilesAcross;) {
+            const size_t first = static_cast<size_t>(ty * mTilesAcross + tx);
+            if (!marked[first] || mTileDone[first] >= count) {
+                ++tx;
+                continue;
+            }
+            const uint32_t done = mTileDone[first];
+            int end = tx;
+            while (end < mTilesAcross && marked[first + static_cast<size_t>(end - tx)] &&
+                   mTileDone[first + static_cast<size_t>(end - tx)] == done) {
+                SaveTile(static_cast<int>(first) + end - tx);
+                mTileDone[first + static_cast<size_t>(end - tx)] = count;
+                ++end;
+            }
+            const int32_t left = tx * TILE, top = ty * TILE;
+            const int32_t right = std::min(end * TILE, width), bottom = std::min(top + TILE, height);
+            const Lumo::Rect scissor(left, top, right - left, bottom - top);
+            for (uint32_t i = done; i < count; ++i) {
+                const Command& command = mFrame.mCommands[i];
+                if (!command.mForeign && Overlap(command.mBounds, left, top, right, bottom))
+                    DrawCommand(command, &scissor);
+            }
+            tx = end;
+        }
+    }
+}
+
+void Direct3DDevice::EndFrame()
+{
+    if (!mTarget)
+        return;
+    const size_t tiles = mTileDone.size();
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    auto markBounds = [&](std::vector<uint8_t>& marked, const int32_t (&b)[4]) {
+        if (b[0] >= b[2] || b[1] >= b[3])
+            return;
+        for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+            for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
+                marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
+    };
+    if (!mKnowsLastFrame) {
+        // Drawn at once: which pixels changed is not known.
+        std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
+    } else if (!mWaiting) {
+        // No strip yet: what others touched so far belongs to the frame to come, whose strips follow it.
+        return;
+    } else {
+        const std::vector<Command>& now = mFrame.mCommands;
+        const std::vector<Command>& last = mLastFrame.mCommands;
+        // The last frame's strips by hash, in order within each hash.
+        std::vector<std::pair<uint64_t, uint32_t>> index;
+        index.reserve(last.size());
+        for (uint32_t k = 0; k < last.size(); ++k)
+            if (!last[k].mForeign)
+                index.emplace_back(last[k].mHash, k);
+        std::sort(index.begin(), index.end());
+        auto same = [&](const Command& a, const Command& b) {
+            return a.mBlend == b.mBlend && a.mTint == b.mTint && a.mVertexColors == b.mVertexColors &&
+                   a.mSmooth == b.mSmooth && a.mTextureAlpha == b.mTextureAlpha &&
+                   a.mTextureKind == b.mTextureKind && a.mFlat == b.mFlat && a.mSerial == b.mSerial &&
+                   a.mTextureWidth == b.mTextureWidth && a.mTextureHeight == b.mTextureHeight &&
+                   std::equal(std::begin(a.mView), std::end(a.mView), std::begin(b.mView)) &&
+                   a.mCount == b.mCount &&
+                   std::memcmp(mFrame.mVertices.data() + a.mFirst, mLastFrame.mVertices.data() + b.mFirst,
+                               sizeof(Lumo::TriVertex) * a.mCount) == 0;
+        };
+        std::vector<uint8_t> dirty(tiles, 0);
+        std::vector<uint8_t> matchedLast(last.size(), 0);
+        // Each strip takes the first equal one after the last match: the matches keep their order.
+        uint32_t next = 0;
+        for (const Command& c : now) {
+            bool matched = false;
+            if (!c.mForeign) {
+                auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(c.mHash, next));
+                for (; it != index.end() && it->first == c.mHash; ++it)
+                    if (same(c, last[it->second])) {
+                        matchedLast[it->second] = 1;
+                        next = it->second + 1;
+                        matched = true;
+                        break;
+                    }
+            }
+            if (!matched)
+                markBounds(dirty, c.mBounds);
+        }
+        for (size_t k = 0; k < last.size(); ++k)
+            if (!matchedLast[k])
+                markBounds(dirty, last[k].mBounds);
+        for (size_t t = 0; t < tiles; ++t)
+            dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
+        DrawTiles(dirty, static_cast<uint32_t>(now.size()));
+        for (size_t t = 0; t < tiles; ++t) {
+            uint8_t changed = 0;
+            if (dirty[t]) {
+                const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
+                const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+                for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
+                    changed = std::memcmp(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                                          mTarget->Row(row) + static_cast<size_t>(x) * 4, across) != 0;
+            }
+            mChangedLastFrame[t] = changed;
+        }
+    }
+    std::swap(mFrame, mLastFrame);
+    mFrame.mCommands.clear();
+    mFrame.mVertices.clear();
+    mWaiting = false;
+    mKnowsLastFrame = KeepsFrames();
+    std::fill(mTileDone.begin(), mTileDone.end(), 0);
+    std::fill(mTileSaved.begin(), mTileSaved.end(), 0);
+    mRetired.clear();
+}
+
+} // namespace Platform

@@ -1,0 +1,250 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Direct3D.h"
+
+using namespace Platform;
+
+namespace {
+
+constexpr int W = 72; // four and a half tiles across: the last column of tiles is cut
+constexpr int H = 56;
+
+// One target with its device, drawing either the kept-frame way or every strip at once.
+struct Screen
+{
+    DirectDrawSurface* mTarget = nullptr;
+    Direct3DDevice* mDevice = nullptr;
+    std::vector<DirectDrawSurface*> mTextures;
+};
+
+// The same frames drawn twice, on two targets: once with the frames kept (only what changed drawn again) and
+// once with every strip drawn at once, as the device always drew. Every frame's pixels must be the same.
+class Direct3DFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetDirectDrawFaults();
+        ResetDirect3DFaults();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(DirectDrawCreateEx(&mDD), DD_OK);
+        ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&mD3D)), DD_OK);
+        for (Screen* s : {&mKept, &mAtOnce}) {
+            DDSurfaceDesc desc;
+            desc.mSize = DDSURFACEDESC2_SIZE;
+            desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+            desc.mWidth = W;
+            desc.mHeight = H;
+            desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+            desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+            ASSERT_EQ(mDD->CreateSurface(&desc, &s->mTarget), DD_OK);
+            ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, s->mTarget, &s->mDevice), D3D_OK);
+            for (int i = 0; i < 3; ++i) {
+                DDSurfaceDesc t;
+                t.mSize = DDSURFACEDESC2_SIZE;
+                t.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+                t.mWidth = t.mHeight = 8;
+                t.mCaps.mCaps = DDSCAPS_TEXTURE;
+                t.mPixelFormat = DDPixelFormat{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+                DirectDrawSurface* texture = nullptr;
+                ASSERT_EQ(mDD->CreateSurface(&t, &texture), DD_OK);
+                s->mTextures.push_back(texture);
+                PaintTexture(texture, i, 0);
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (Screen* s : {&mKept, &mAtOnce}) {
+            for (DirectDrawSurface*& t : s->mTextures)
+                ReleaseRef(t);
+            ReleaseRef(s->mDevice);
+            ReleaseRef(s->mTarget);
+        }
+        ReleaseRef(mD3D);
+        ReleaseRef(mDD);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ResetDirectDrawFaults();
+        ResetDirect3DFaults();
+    }
+
+    // Texture 0 is opaque, 1 has a soft alpha edge, 2 is half clear; the generation changes the colours.
+    static void PaintTexture(DirectDrawSurface* texture, int kind, int generation)
+    {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(texture->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint32_t alpha = kind == 0 ? 255u : kind == 1 ? static_cast<uint32_t>(std::min(255, (x + y) * 20)) : (x < 4 ? 0u : 200u);
+                uint32_t rgb = (static_cast<uint32_t>(x * 30 + generation * 17) & 0xFF) << 16 |
+                               (static_cast<uint32_t>(y * 30 + kind * 50) & 0xFF) << 8 | static_cast<uint32_t>(90 + generation * 40);
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = alpha << 24 | rgb;
+            }
+        texture->Unlock(nullptr);
+    }
+
+    static void Quad(Direct3DDevice* device, float x, float y, float w, float h, float angle, uint32_t color)
+    {
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float corners[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 1, 1}};
+        D3DTLVertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            const float dx = (corners[i][0] - 0.5f) * w, dy = (corners[i][1] - 0.5f) * h;
+            quad[i].mX = x + dx * c - dy * s;
+            quad[i].mY = y + dx * s + dy * c;
+            quad[i].mU = corners[i][2];
+            quad[i].mV = corners[i][3];
+            quad[i].mColor = color;
+        }
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+    }
+
+    static void Blend(Direct3DDevice* device, bool additive, bool linear)
+    {
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT);
+    }
+
+    // Frame f of a scene: a backdrop drawn only in some frames, still sprites, moving and turning ones, an
+    // additive glow that brightens frame by frame where nothing covers it, lines, a texture repainted in the
+    // middle of the frame, and other writers (a colour fill, a locked write, a text-like read and write) in
+    // the middle of the frame.
+    void DrawFrame(Screen& s, int f)
+    {
+        Direct3DDevice* d = s.mDevice;
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        if (f % 7 != 3) {
+            Blend(d, false, false);
+            d->SetTexture(0, nullptr);
+            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f + (f == 9 ? 8 : 0), W, H, 0, 0xFF102030);
+        }
+        Blend(d, false, false);
+        d->SetTexture(0, s.mTextures[0]);
+        Quad(d, 12, 12, 16, 16, 0, 0xFFFFFFFF);
+        d->SetTexture(0, s.mTextures[1]);
+        Quad(d, 40, 20, 24, 12, 0, 0xC0FFFFFF);
+        Blend(d, false, true);
+        Quad(d, 20 + static_cast<float>(f % 5) * 3.3f, 40, 14, 10, 0.3f * static_cast<float>(f), 0xFFFFFFFF);
+        Blend(d, true, true);
+        d->SetTexture(0, s.mTextures[2]);
+        Quad(d, 60, 8, 12, 12, 0, 0x60FFC080);
+        if (f < 6)
+            Quad(d, 50 - static_cast<float>(f), 44, 18, 9, 0.1f * static_cast<float>(f), 0xA0FFFFFF);
+        // The texture changes under draws still waiting: they keep the texels they were given.
+        if (f % 4 == 1) {
+            PaintTexture(s.mTextures[2], 2, f);
+            Quad(d, 30, 30, 10, 10, 0, 0xFFFFFFFF);
+        }
+        Blend(d, false, false);
+        d->SetTexture(0, nullptr);
+        D3DTLVertex line[2];
+        line[0].mX = 2;
+        line[0].mY = static_cast<float>(f % 3) + 50;
+        line[1].mX = 70;
+        line[1].mY = 3;
+        line[0].mColor = line[1].mColor = 0xFF40FF40;
+        d->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0);
+        d->EndScene();
+
+        // Others touch parts of the target between scenes.
+        if (f % 3 == 0) {
+            DDBltFX fx;
+            fx.mFillColor = 0x00FF00FFu + static_cast<uint32_t>(f);
+            DDRect rect{3, 33, 21, 39};
+            ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        }
+        if (f % 5 == 2) {
+            DDRect rect{17, 5, 35, 9};
+            DDSurfaceDesc lock;
+            lock.mSize = DDSURFACEDESC2_SIZE;
+            ASSERT_EQ(s.mTarget->Lock(&rect, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 18; ++x) {
+                    auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch) + x;
+                    *p = ~*p; // reads what is drawn so far, too
+                }
+            s.mTarget->Unlock(nullptr);
+        }
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        Blend(d, true, true);
+        d->SetTexture(0, s.mTextures[1]);
+        Quad(d, 34, 34, 20, 20, 0.05f * static_cast<float>(f), 0x80FFFFFF);
+        d->EndScene();
+    }
+
+    std::vector<uint32_t> Pixels(Screen& s)
+    {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(s.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        std::vector<uint32_t> out(static_cast<size_t>(W) * H);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(out.data() + static_cast<size_t>(y) * W, static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch, W * 4);
+        s.mTarget->Unlock(nullptr);
+        return out;
+    }
+
+    DirectDraw* mDD = nullptr;
+    Direct3D* mD3D = nullptr;
+    Screen mKept;
+    Screen mAtOnce;
+};
+
+TEST_F(Direct3DFrameTest, KeptFramesDrawWhatDrawingAtOnceDraws)
+{
+    // Frames that change, then one without a backdrop again and again (its glow brightens where nothing
+    // covers it, though its draws repeat), then a still one.
+    std::vector<int> frames;
+    for (int f = 0; f < 24; ++f)
+        frames.push_back(f);
+    frames.insert(frames.end(), 10, 3);
+    frames.insert(frames.end(), 4, 12);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const int f = frames[n];
+        SCOPED_TRACE(testing::Message() << "frame " << n << " drawn as " << f);
+        GetDirect3DFaults().mDrawAtOnce = false;
+        DrawFrame(mKept, f);
+        const std::vector<uint32_t> kept = Pixels(mKept);
+        GetDirect3DFaults().mDrawAtOnce = true;
+        DrawFrame(mAtOnce, f);
+        const std::vector<uint32_t> atOnce = Pixels(mAtOnce);
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != atOnce[i] && differ++ == 0)
+                first = static_cast<int>(i);
+        EXPECT_EQ(differ, 0) << "first at (" << first % W << ", " << first / W << "): " << std::hex << kept[size_t(std::max(first, 0))]
+                             << " against " << atOnce[size_t(std::max(first, 0))];
+    }
+}
+
+// Frames that repeat draw nothing again: a still frame leaves every pixel as it was, and the kept frame's
+// pixels stay those drawing at once gives (the glow's brightening is drawn until it saturates).
+TEST_F(Direct3DFrameTest, AStillFrameIsDrawnOnlyWhereItsPixelsStillChange)
+{
+    GetDirect3DFaults().mDrawAtOnce = false;
+    for (int f = 0; f < 40; ++f) {
+        DrawFrame(mKept, 12);
+        Pixels(mKept);
+    }
+    // A pixel changed behind the device's back, with the device not told, stays: the still frame does not
+    // draw there, which shows the frame is not drawn again.
+    DDSurfaceDesc lock;
+    lock.mSize = DDSURFACEDESC2_SIZE;
+    ASSERT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    auto* corner = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + 20 * lock.mPitch) + 5;
+    const uint32_t before = *corner;
+    *corner = 0x00ABCDEF; // a read-only lock's write is one the device does not hear of
+    mKept.mTarget->Unlock(nullptr);
+    DrawFrame(mKept, 12);
+    EXPECT_EQ(Pixels(mKept)[20 * W + 5], 0x00ABCDEFu) << std::hex << before;
+}
+
+} // namespace

@@ -28,11 +28,6 @@ uint64_t Mix(uint64_t hash, uint64_t value)
     return hash;
 }
 
-bool Overlap(const int32_t (&a)[4], int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    return a[0] < right && left < a[2] && a[1] < bottom && top < a[3];
-}
-
 } // namespace
 
 bool Direct3DDevice::KeepsFrames() const
@@ -220,36 +215,70 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
     DrawNow(state, mFrame.mVertices.data() + command.mFirst, static_cast<int>(command.mCount), view, scissor);
 }
 
-// Runs of marked tiles along each row of tiles that share their start are drawn together.
+// Strip by strip, over the marked tiles it touches that take it (those whose own start is not past it), cut
+// into as few rectangles as rows of such tiles allow: each pixel takes each strip once, in order.
 void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    for (int ty = 0; ty < mTilesDown; ++ty) {
-        for (int tx = 0; tx < mTilesAcross;) {
-            const size_t first = static_cast<size_t>(ty * mTilesAcross + tx);
-            if (!marked[first] || mTileDone[first] >= count) {
-                ++tx;
-                continue;
+    uint32_t from = count;
+    for (size_t t = 0; t < marked.size(); ++t)
+        if (marked[t] && mTileDone[t] < count) {
+            SaveTile(static_cast<int>(t));
+            from = std::min(from, mTileDone[t]);
+        }
+    struct Open
+    {
+        int mLeft, mRight, mTop;
+    };
+    std::vector<Open> open, still;
+    for (uint32_t i = from; i < count; ++i) {
+        const Command& command = mFrame.mCommands[i];
+        const int32_t(&b)[4] = command.mBounds;
+        if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
+            continue;
+        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1;
+        const int ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+        auto takes = [&](int tx, int ty) {
+            const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+            return marked[t] && mTileDone[t] <= i;
+        };
+        auto draw = [&](const Open& o, int bottomRow) {
+            const int32_t left = std::max(o.mLeft * TILE, b[0]), right = std::min({o.mRight * TILE, width, b[2]});
+            const int32_t top = std::max(o.mTop * TILE, b[1]), bottom = std::min({bottomRow * TILE, height, b[3]});
+            if (left < right && top < bottom) {
+                const Lumo::Rect scissor(left, top, right - left, bottom - top);
+                DrawCommand(command, &scissor);
             }
-            const uint32_t done = mTileDone[first];
-            int end = tx;
-            while (end < mTilesAcross && marked[first + static_cast<size_t>(end - tx)] &&
-                   mTileDone[first + static_cast<size_t>(end - tx)] == done) {
-                SaveTile(static_cast<int>(first) + end - tx);
-                mTileDone[first + static_cast<size_t>(end - tx)] = count;
-                ++end;
+        };
+        open.clear();
+        // Runs of taking tiles along each row; a run the row below repeats grows down instead of starting anew.
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            still.clear();
+            size_t k = 0;
+            for (int tx = tx0; ty < ty1 && tx < tx1;) {
+                if (!takes(tx, ty)) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < tx1 && takes(end, ty))
+                    ++end;
+                while (k < open.size() && open[k].mLeft < tx)
+                    draw(open[k++], ty);
+                if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end)
+                    still.push_back(open[k++]);
+                else
+                    still.push_back(Open{tx, end, ty});
+                tx = end;
             }
-            const int32_t left = tx * TILE, top = ty * TILE;
-            const int32_t right = std::min(end * TILE, width), bottom = std::min(top + TILE, height);
-            const Lumo::Rect scissor(left, top, right - left, bottom - top);
-            for (uint32_t i = done; i < count; ++i) {
-                const Command& command = mFrame.mCommands[i];
-                if (!command.mForeign && Overlap(command.mBounds, left, top, right, bottom))
-                    DrawCommand(command, &scissor);
-            }
-            tx = end;
+            while (k < open.size())
+                draw(open[k++], ty);
+            std::swap(open, still);
         }
     }
+    for (size_t t = 0; t < marked.size(); ++t)
+        if (marked[t])
+            mTileDone[t] = std::max(mTileDone[t], count);
 }
 
 void Direct3DDevice::EndFrame()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Random.h"
+#include "tests/game/StandIns.h"
 #include "game/board/AIMgr.h"
 #include "game/board/AIRulesValues.h"
 #include "game/board/Board.h"
@@ -25,7 +26,7 @@ using Rules = AIRulesValues;
 
 struct Level
 {
-    Board board{nullptr, nullptr};
+    Board board{LumoTest::NoServices(), LumoTest::NoDialogs()};
     Rules rules;
 };
 

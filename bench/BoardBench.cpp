@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Random.h"
+#include "tests/game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace Lumo;
 
-struct LevelServices : GameServices
+struct LevelServices : LumoTest::StandInServices
 {
     std::map<std::string, std::vector<uint8_t>> files;
     bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
@@ -58,7 +59,7 @@ struct Game
                     LumoBench::GridPeg(row, column, (row * 10 + column) % 4 == 0 ? 2 : 1).Get()));
         services.files["levels/bench.dat"] = LevelFile::Write(objects);
         SeedRandom(1);
-        board = std::make_unique<Board>(&services, nullptr);
+        board = std::make_unique<Board>(services, LumoTest::NoDialogs());
         board->LoadLevel("levels/bench.dat");
         board->FinishIntroCurves();
         board->Rules().SetState(LogicMgr::STATE_AIMING);

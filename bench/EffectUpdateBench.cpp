@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/Random.h"
+#include "tests/game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/EffectMgr.h"
@@ -43,7 +44,7 @@ struct FeverGame
     {
         SeedRandom(1);
         SeedDrawRandom(1);
-        board = std::make_unique<Board>(nullptr, nullptr);
+        board = std::make_unique<Board>(LumoTest::NoServices(), LumoTest::NoDialogs());
         for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
                                              std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
             RefPtr<Line> wall(new Line());

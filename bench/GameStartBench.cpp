@@ -12,6 +12,7 @@
 
 #include "game/app/GameMain.h"
 #include "game/app/VexilorbApp.h"
+#include "game/screens/ScreenFactory.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -47,7 +48,10 @@ std::string ProgramFolder()
 class TimedGame : public Lumo::VexilorbApp
 {
 public:
-    explicit TimedGame(bool untilLoaded) : mUntilLoaded(untilLoaded) {}
+    explicit TimedGame(bool untilLoaded) : mUntilLoaded(untilLoaded)
+    {
+        SetScreenFactory(std::make_unique<Lumo::ScreenFactory>(GetScreenHost()));
+    }
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();

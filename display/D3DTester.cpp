@@ -1,6 +1,7 @@
 // The 3D capability test: set-up, the registry cache and the card lists.
 #include "display/D3DTester.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "display/TexturePieces.h"
 #include "foundation/DirectXErrors.h"
 #include "foundation/FormatString.h"
+#include "foundation/MD5.h"
 #include "foundation/PathHelpers.h"
 #include "foundation/StringHelpers.h"
 #include "platform/FileSystem.h"
@@ -199,6 +201,14 @@ bool D3DTester::TestD3D(DirectDraw* dd7, WindowId window)
             std::memcpy(mDisplayGUID, identifier.mDeviceGuid, sizeof mDisplayGUID);
             mDriverName = identifier.mDriver;
             mDescription = identifier.mDescription;
+            // A display without a card identifier is known by its name, so a stored result that names
+            // it stays valid from run to run.
+            if (std::all_of(std::begin(mDisplayGUID), std::end(mDisplayGUID), [](uint8_t b) { return b == 0; })) {
+                MD5Context md5;
+                MD5Init(md5);
+                MD5Update(md5, mDescription.data(), mDescription.size());
+                MD5Final(mDisplayGUID, md5);
+            }
         }
 
         DesktopInfo screen = GetDesktopInfo();

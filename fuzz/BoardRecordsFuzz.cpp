@@ -3,6 +3,7 @@
 // then run for a few hundred updates and drawn, as a replay played from the browser would be; a counter,
 // age or delay a record carries must never step past what the game's arithmetic holds.
 #include "foundation/DataReaderException.h"
+#include "tests/game/StandIns.h"
 #include "foundation/DataSync.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BindStandInImages();
     if (size < 1)
         return 0;
-    Lumo::Board board(nullptr, nullptr);
+    Lumo::Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     Lumo::DataSync sync;
     sync.ReadFromMemory(data + 1, size - 1, false);
     sync.SetVersion(Lumo::Board::STATE_VERSION - data[0] % 48);

@@ -2,6 +2,7 @@
 // reading of it, then every snapshot played, end without a fault or a hang, and the board keeps no more
 // snapshots than the container check allowed.
 #include "foundation/DataWriter.h"
+#include "tests/game/StandIns.h"
 #include "game/data/ReplayHandOff.h"
 #include "game/board/Board.h"
 #include "support/FuzzEnv.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LumoFuzz::Environment();
     if (size <= Lumo::ReplayHandOff::MIN_REPLAY_BYTES || !Lumo::ReplayHandOff::CheckContainer(data, size))
         return 0;
-    Lumo::Board board(nullptr, nullptr);
+    Lumo::Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     const std::vector<uint8_t> bytes(data, data + size);
     if (!board.ReadReplayBuffer(bytes))
         return 0;

@@ -2,6 +2,7 @@
 // it is read or refused without a fault, a hang or an allocation the data cannot justify; a refused
 // record leaves the Board as it was, and what is read writes back to bytes that read and write the same.
 #include "foundation/DataWriter.h"
+#include "tests/game/StandIns.h"
 #include "game/board/Board.h"
 #include "support/FuzzEnv.h"
 
@@ -23,7 +24,7 @@ std::vector<uint8_t> Save(Lumo::Board& board)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LumoFuzz::Environment();
-    Lumo::Board board(nullptr, nullptr);
+    Lumo::Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     const std::vector<uint8_t> empty = Save(board);
     auto input = std::make_unique<Lumo::DataWriter>();
     input->OpenMemory(size + 1);
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const std::vector<uint8_t> first = Save(board);
-    Lumo::Board again(nullptr, nullptr);
+    Lumo::Board again(LumoTest::NoServices(), LumoTest::NoDialogs());
     auto copy = std::make_unique<Lumo::DataWriter>();
     copy->OpenMemory(first.size() + 1);
     copy->WriteBytes(first.data(), first.size());

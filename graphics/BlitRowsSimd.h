@@ -240,10 +240,51 @@ template <typename O> struct BlitRowKernels
     // The same step out of line, for callers that pass it on.
     template <Split SPLIT> static void OverStep(uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT>(dp, sp); }
 
+    // G vectors onto pixels with alpha at once: each one's division waits on its new alpha, and the chains run
+    // side by side. Where any vector takes another form, each takes its own step.
+    template <int G>
+    [[gnu::always_inline]] static void OverGroupAt(uint32_t* dp, const uint32_t* sp, const OverConstants& k)
+    {
+        V s[G], d[G];
+        bool whole = true;
+        for (int g = 0; g < G; ++g) {
+            s[g] = O::Load(sp + g * N);
+            d[g] = O::Load(dp + g * N);
+            whole = whole && O::SomeBitsOf(d[g], k.mAlpha) && !O::NoBitsOf(s[g], k.mAlpha);
+        }
+        if (!whole) {
+            for (int g = 0; g < G; ++g)
+                OverAt<SPLIT_BLUE>(dp + g * N, sp + g * N, k);
+            return;
+        }
+        V outA[G], w[G];
+        for (int g = 0; g < G; ++g) {
+            const V a = O::Srl32(s[g], 24);
+            outA[g] = OutAlphaLanes(O::Srl32(d[g], 24), a, k.mFull);
+            w[g] = OverWeightLanes(a, outA[g], k.mFull);
+        }
+        for (int g = 0; g < G; ++g) {
+            const V mixed = MixLanes<SPLIT_BLUE>(d[g], s[g], O::BothHalves(w[g], k.mBothHalves), k.mMix);
+            O::Store(dp + g * N, O::Or(mixed, O::AlphaByte(outA[g], k.mTopByte)));
+        }
+    }
+
+    // Eight vectors a group ran faster than two or four, though they do not all stay in registers.
+    static constexpr int OVER_GROUP = 8;
+
     static void Over(const BlitRect& r)
     {
         const OverConstants k = OverConstants().Hide();
-        Rows(r, [k](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_BLUE>(dp, sp, k); });
+        ForRows<0>(r, [&](uint32_t* dest, const uint32_t* src, int count) {
+            int j = 0;
+            for (; j + OVER_GROUP * N <= count; j += OVER_GROUP * N)
+                OverGroupAt<OVER_GROUP>(dest + j, src + j, k);
+            for (; j + N <= count; j += N)
+                OverAt<SPLIT_BLUE>(dest + j, src + j, k);
+            if (j < count)
+                Tail(dest + j, src + j, count - j,
+                     [k](uint32_t* dp, const uint32_t* sp) { OverAt<SPLIT_BLUE>(dp, sp, k); });
+        });
     }
 
     // The over-blend of line[columns[j]] onto dest[j], a vector of texels at a time; a vector stored

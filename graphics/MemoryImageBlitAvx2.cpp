@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "graphics/BlitRowsSimd.h"
+#include "graphics/LaneShuffles.h"
 
 namespace Lumo {
 namespace {
@@ -101,18 +102,9 @@ struct Avx2Ops
         return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
     }
     static void StoreLanes(uint32_t* p, V mask, V v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
-    // Each lane's low 16 bits in both halves of it.
-    static V DupLow16(V v)
-    {
-        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
-                                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
-    }
-    // Each pixel's alpha in both 16-bit halves of its lane.
-    static V AlphaBoth(V v)
-    {
-        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
-                                                       3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
-    }
+    // Each lane's low 16 bits, or its pixel's alpha, in both halves of it.
+    static V DupLow16(V v) { return Lanes::DupLow16(v); }
+    static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0: the high half of the
     // channel one byte up times the alpha picked out beside it.
     static V ColoursTimesAlpha(V s)

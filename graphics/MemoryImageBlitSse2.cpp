@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "graphics/BlitRowsSimd.h"
+#include "graphics/LaneShuffles.h"
 
 namespace Lumo {
 namespace {
@@ -128,9 +129,9 @@ struct Sse2Ops
             if (lanes[k])
                 p[k] = out[k];
     }
-    // Each lane's low 16 bits in both halves of it.
-    static V DupLow16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }
-    // Each pixel's alpha in both 16-bit halves of its lane.
+    // Each lane's low 16 bits, or its pixel's alpha, in both halves of it.
+    static V DupLow16(V v) { return Lanes::DupLow16(v); }
+    static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0.
     static V ColoursTimesAlpha(V s)
     {
@@ -145,7 +146,6 @@ struct Sse2Ops
     static V AlphaByte(V v, V) { return _mm_slli_epi32(v, 24); }
     // (No 32-bit maximum before SSE4.1: lanes of 0 become 1 through a compare.)
     static V AtLeastOne(V v) { return _mm_sub_epi32(v, _mm_cmpeq_epi32(v, _mm_setzero_si128())); }
-    static V AlphaBoth(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), 0xF5), 0xF5); }
     static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
     // The four channels of column sources[0] + offset and of the one after it.

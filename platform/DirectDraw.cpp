@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "foundation/MD5.h"
 #include "platform/Direct3D.h"
 #include "platform/DirectDrawState.h"
 #include "platform/FontEngine.h"
@@ -905,11 +904,7 @@ int32_t DirectDraw::GetDeviceIdentifier(DDDeviceIdentifier* identifier, uint32_t
     if (identifier->mDriver.empty())
         identifier->mDriver = "sdl-" + renderer;
     identifier->mDescription = "SDL " + renderer + " renderer";
-    // A stable identifier made from the name, so stored results that name the card stay valid.
-    Lumo::MD5Context md5;
-    Lumo::MD5Init(md5);
-    Lumo::MD5Update(md5, identifier->mDescription.data(), identifier->mDescription.size());
-    Lumo::MD5Final(identifier->mDeviceGuid, md5);
+    // No card identifier exists here: the GUID stays zero and the caller derives one from the name.
     return DD_OK;
 }
 

@@ -168,6 +168,7 @@ struct DDDeviceIdentifier
     uint32_t mDeviceId = 0;
     uint32_t mSubSysId = 0;
     uint32_t mRevision = 0;
+    // Zero where the card has no identifier of its own.
     uint8_t mDeviceGuid[16] = {};
     uint32_t mWHQLLevel = 0;
 };

@@ -5,6 +5,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include "graphics/LaneShuffles.h"
 #include "raster/SpanRowsSimd.h"
 
 namespace Lumo::Raster {
@@ -120,6 +121,10 @@ struct Avx2SpanOps
                                                        9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
     }
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    // Each lane's low 16 bits, or its top byte, in both of its 16-bit halves.
+    static V DupLow16(V w) { return Lanes::DupLow16(w); }
+    static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     static V PackSatU16(V low, V high) { return _mm256_packus_epi16(low, high); }
     // Sixteen 16-bit pixels, their lanes in the order Pack16 leaves them: a pack works within halves.
     static V LoadPacked16(const uint16_t* p)
@@ -129,13 +134,6 @@ struct Avx2SpanOps
     static void StorePacked16(uint16_t* p, V v)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(v, 0xD8));
-    }
-    // Each lane's top byte in both of its 16-bit halves.
-    static V AlphaBoth(V v)
-    {
-        const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
-                                        -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-        return _mm256_shuffle_epi8(v, pick);
     }
     // Two vectors of values below 65536 as one of 16-bit lanes.
     static V Pack16(V a, V b) { return _mm256_packus_epi32(a, b); }

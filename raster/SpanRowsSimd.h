@@ -277,26 +277,41 @@ template <typename O> struct SpanRowKernels
         return Texels(index, span);
     }
 
+    // A position's weight of the texel after it: its fraction made odd, so that neither weight is 0 or 65536.
+    [[gnu::always_inline]] static V Fraction(V p)
+    {
+        return O::Or(O::And(p, O::Set32(0xFFFE)), O::Set32(1));
+    }
+
+    // A position's weights of the texel after it (Fractions) and of its own (Owns), in both 16-bit halves of
+    // each lane: products of such values come in both halves too, and a colour's red and blue take them so.
+    [[gnu::always_inline]] static V Fractions(V p) { return O::DupLow16(Fraction(p)); }
+    [[gnu::always_inline]] static V Owns(V fractions) { return O::Sub16(O::Zero(), fractions); }
+
     // BilinearTexel on every lane from its four texels: weights of truncated products, colour premultiplied.
     // Every factor is below 65536, so a product shifted down 16 is the high half of a 16-bit multiplication;
     // each channel's product stays below 65536 too, so red and blue share one 16-bit multiplication.
     [[gnu::always_inline]] static V BilinearMix(V u, V v, V t00, V t10, V t01, V t11)
     {
-        const V whole = O::Set32(0xFFFF0000u);
-        const V one = O::Set32(1);
-        const V fraction = O::Set32(0xFFFE);
-        const V fx = O::Or(O::And(O::Sub32(u, O::And(u, whole)), fraction), one);
-        const V fy = O::Or(O::And(O::Sub32(v, O::And(v, whole)), fraction), one);
-        const V full = O::Set32(0x10000);
-        const V gx = O::Sub32(full, fx);
-        const V gy = O::Sub32(full, fy);
-        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::Srl32(t, 24)); };
+        const V fy = Fractions(v);
+        return BilinearMixDown(u, fy, Owns(fy), t00, t10, t01, t11);
+    }
+
+    // The same with the weights down (fy) and up (gy) made already by Fractions and Owns, as for a row whose
+    // position down is one.
+    [[gnu::always_inline]] static V BilinearMixDown(V u, V fy, V gy, V t00, V t10, V t01, V t11)
+    {
+        const V fx = Fractions(u);
+        const V gx = Owns(fx);
+        // Each weight in both halves, as the red and blue multiplication wants it; the green one's high half
+        // multiplies 0, and the alpha keeps the low byte of the low half's sum.
+        auto weight = [](V a, V b, V t) { return O::MulHi16(O::MulHi16(a, b), O::AlphaBoth(t)); };
         const V a00 = weight(gx, gy, t00);
         const V a10 = weight(fx, gy, t10);
         const V a01 = weight(gx, fy, t01);
         const V a11 = weight(fx, fy, t11);
         const V redBlue = O::Set32(0xFF00FFu);
-        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), O::Or(a, O::Sll32(a, 16))); };
+        auto rb = [&](V t, V a) { return O::Mul16(O::And(t, redBlue), a); };
         auto g = [&](V t, V a) { return O::Mul16(Channel(t, 8), a); };
         const V sumRb = O::Add32(O::Add32(rb(t00, a00), rb(t10, a10)), O::Add32(rb(t01, a01), rb(t11, a11)));
         const V sumG = O::Add32(O::Add32(g(t00, a00), g(t10, a10)), O::Add32(g(t01, a01), g(t11, a11)));
@@ -569,7 +584,9 @@ template <typename O> struct SpanRowKernels
         const uint32_t back = uint32_t(job.mSplit);
         V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
         const V splitAt = O::Set32(back);
-        const V v1 = O::Set32(job.mV), v2 = O::Set32(job.mSecondV);
+        // Each run keeps one position down, so its weights down are made once.
+        const V fy1 = Fractions(O::Set32(job.mV)), fy2 = Fractions(O::Set32(job.mSecondV));
+        const V gy1 = Owns(fy1), gy2 = Owns(fy2);
         // Each lane's pixel, for the run it lies in.
         V pixel = lanes;
         auto texels = [&] {
@@ -579,19 +596,30 @@ template <typename O> struct SpanRowKernels
             const V offsets = O::Sub32(texel, O::BroadcastFirst(texel));
             const size_t at = size_t(static_cast<int32_t>(O::First32(texel)) - origin);
             if constexpr (SMOOTH)
-                return BilinearMix(u, O::Select(inFirst, v1, v2), O::Permute(O::Load(upper + at), offsets),
-                                   O::Permute(O::Load(upper + at + 1), offsets),
-                                   O::Permute(O::Load(lower + at), offsets),
-                                   O::Permute(O::Load(lower + at + 1), offsets));
+                return BilinearMixDown(u, O::Select(inFirst, fy1, fy2), O::Select(inFirst, gy1, gy2),
+                                       O::Permute(O::Load(upper + at), offsets),
+                                       O::Permute(O::Load(upper + at + 1), offsets),
+                                       O::Permute(O::Load(lower + at), offsets),
+                                       O::Permute(O::Load(lower + at + 1), offsets));
             else
                 return O::Permute(O::Load(upper + at), offsets);
         };
+        // The texels of a few vectors are made before any is stored: the stores' branches and the reads of
+        // the destination then do not hold up the making of the next ones.
+        constexpr int AHEAD = 8 * N;
+        alignas(32) uint32_t made[AHEAD];
         int i = 0;
-        for (; i + N <= count; i += N) {
-            TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i, texels(), span, O::Zero());
-            u1 = O::Add32(u1, stepU1);
-            u2 = O::Add32(u2, stepU2);
-            pixel = O::Add32(pixel, O::Set32(N));
+        while (i + N <= count) {
+            const int n = std::min(AHEAD, (count - i) / N * N);
+            for (int k = 0; k < n; k += N) {
+                O::Store(made + k, texels());
+                u1 = O::Add32(u1, stepU1);
+                u2 = O::Add32(u2, stepU2);
+                pixel = O::Add32(pixel, O::Set32(N));
+            }
+            for (int k = 0; k < n; k += N)
+                TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i + k, O::Load(made + k), span, O::Zero());
+            i += n;
         }
         if (i < count)
             TexturedLast<D, SMOOTH, BLEND, TINT>(dest + i, static_cast<size_t>(count - i), texels(), span);

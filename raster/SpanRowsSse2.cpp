@@ -4,6 +4,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include "graphics/LaneShuffles.h"
 #include "raster/SpanRowsSimd.h"
 
 namespace Lumo::Raster {
@@ -116,16 +117,14 @@ struct Sse2SpanOps
         return _mm_unpackhi_epi32(pair, pair);
     }
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    // Each lane's low 16 bits, or its top byte, in both of its 16-bit halves.
+    static V DupLow16(V w) { return Lanes::DupLow16(w); }
+    static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     static V PackSatU16(V low, V high) { return _mm_packus_epi16(low, high); }
     // Eight 16-bit pixels in lane order, as Pack16 leaves them.
     static V LoadPacked16(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void StorePacked16(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    // Each lane's top byte in both of its 16-bit halves.
-    static V AlphaBoth(V v)
-    {
-        const V a = _mm_srli_epi32(v, 24);
-        return _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    }
     // Two vectors of values below 65536 as one of 16-bit lanes; the sign copy makes the saturating pack exact.
     static V Pack16(V a, V b)
     {

@@ -13,7 +13,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/app/VexilorbBoardServices.h"
 #include "game/app/VexilorbGameHost.h"
 #include "game/board/Board.h"
@@ -88,7 +88,6 @@ VexilorbApp::VexilorbApp()
     // Before any Board: each Board's host passes the application's questions on to the host it finds.
     mGameHost = std::make_unique<VexilorbGameHost>(*this);
     SetGameHost(mGameHost.get());
-    mScreenFactory = std::make_unique<GameScreenFactory>();
     GameMusicHost& host = *this;
     mMusic = std::make_unique<GameMusic>(mSilentMusic, host);
     // The player hears of the files this run sets aside, not of those a tool before it did.

@@ -91,7 +91,8 @@ public:
     virtual Dialog* CreateNewUserDialog();
     void DialogButtonReleased(int dialogId, int buttonId) override;
 
-    // Screens beyond the front end come from this factory (the screens' subsystem); the default has none.
+    // Screens beyond the front end come from this factory (the screens' subsystem), installed before
+    // anything is shown.
     void SetScreenFactory(std::unique_ptr<GameScreenFactory> factory);
     GameScreenFactory& Screens() { return *mScreenFactory; }
     void PauseBoard(bool on);
@@ -318,7 +319,9 @@ private:
     bool IsScreenSaverRun() override { return IsScreenSaver(); }
     bool HasReplayPath() override { return !mReplayPath.empty(); }
     bool HasProfile() override { return mProfile != nullptr; }
-    GameMusic* GetLevelMusic() override { return mMusic.get(); }
+    bool IsLevelMusicPending() override { return mMusic && mMusic->IsLevelMusicPending(); }
+    void BeginLevelMusic() override { mMusic->OnLevelMusicLoaded(); }
+    bool AddLevelSong(std::vector<uint8_t> image) override { return mMusic->AddLevelSongImage(std::move(image)); }
     void StartDemoGame() override;
     void PlayHandedReplay() override { PlayReplayFile(false); }
     void AddLoadingScreenPop() override { ++mLoadingScreenPops; }

@@ -1,6 +1,6 @@
 #include "foundation/Buffer.h"
 #include "foundation/FormatString.h"
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/data/LevelInfo.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/PlayerStats.h"

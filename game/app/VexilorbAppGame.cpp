@@ -1,5 +1,5 @@
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/data/LevelInfo.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/StageInfo.h"
@@ -25,7 +25,7 @@ namespace Lumo {
 
 void VexilorbApp::SetScreenFactory(std::unique_ptr<GameScreenFactory> factory)
 {
-    mScreenFactory = factory ? std::move(factory) : std::make_unique<GameScreenFactory>();
+    mScreenFactory = std::move(factory);
 }
 
 Board* VexilorbApp::MakeBoard(bool hidden)
@@ -33,7 +33,7 @@ Board* VexilorbApp::MakeBoard(bool hidden)
     // The board keeps its own place in the window: its input and the launcher are in field coordinates.
     // A Board that went before may have left its own host in place.
     SetGameHost(mGameHost.get());
-    auto* board = new Board(mBoardServices.get(), mScreenFactory->GetBoardDialogs());
+    auto* board = new Board(*mBoardServices, mScreenFactory->GetBoardDialogs());
     board->Hud().SetHudServices(mBoardServices.get());
     if(hidden)
         board->SetVisible(false);

@@ -1,6 +1,6 @@
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ReplayHandOff.h"
 #include "game/app/VexilorbApp.h"

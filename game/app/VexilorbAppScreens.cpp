@@ -8,7 +8,7 @@
 #include "game/data/StageMgr.h"
 #include "game/app/VexilorbApp.h"
 #include "game/fx/WidgetMover.h"
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/board/Board.h"
 #include "game/screens/AdDialog.h"
 #include "game/screens/IntroScreen.h"
@@ -202,8 +202,6 @@ void VexilorbApp::PauseBoard(bool on)
 
 Widget* VexilorbApp::ShowScreen(Widget* screen)
 {
-    if(!screen)
-        return nullptr;
     screen->Resize(0, 0, 800, 600);
     mWidgetManager->AddWidget(screen);
     mWidgetManager->SetFocus(screen);
@@ -267,12 +265,6 @@ void VexilorbApp::ShowMainMenu()
 void VexilorbApp::ShowLevelScreen()
 {
     Widget* screen = mScreenFactory->MakeLevelScreen(*this);
-    if(!screen)
-    {
-        // Without the level grid the player gets a level of those unlocked.
-        StartRandomLevel();
-        return;
-    }
     if(mSoundManager)
         mSoundManager->StopAllSounds();
     mMusic->SetMenuMusic(true);
@@ -287,13 +279,6 @@ void VexilorbApp::ShowLevelScreen()
 void VexilorbApp::ShowTrophyScreen()
 {
     Widget* screen = mScreenFactory->MakeTrophyScreen(*this);
-    if(!screen)
-    {
-        // Challenges are chosen on the trophy screen alone; without it the player is back at the menu.
-        if(!mMainMenu)
-            ShowMainMenu();
-        return;
-    }
     if(mSoundManager)
         mSoundManager->StopAllSounds();
     mMusic->SetMenuMusic(true);
@@ -314,12 +299,6 @@ void VexilorbApp::ShowStoryScreen()
         mProfile->mDirty = true;
     }
     Widget* screen = mScreenFactory->MakeStoryScreen(*this);
-    if(!screen)
-    {
-        // The story is told between stages; without its screen the next stage starts at once.
-        StartGame(true);
-        return;
-    }
     mMusic->SetMenuMusic(false);
     StartWidgetTransition(2, mBoard);
     StartWidgetTransition(1, mMainMenu);
@@ -347,8 +326,6 @@ void VexilorbApp::ShowIntroScreen()
 void VexilorbApp::ShowAdventureScreen()
 {
     Widget* screen = mScreenFactory->MakeAdventureScreen(*this);
-    if(!screen)
-        return;
     mMusic->SetMenuMusic(false);
     StartWidgetTransition(1, mMainMenu);
     KillScreens(true);
@@ -361,8 +338,6 @@ void VexilorbApp::ShowHelpScreen(int page)
     if(mHelpScreen)
         return;
     Widget* screen = mScreenFactory->MakeHelpScreen(*this, page);
-    if(!screen)
-        return;
     SetColorblindMode(mProfile && mProfile->mColorblind);
     mSlideDirection = 1;
     mHelpScreen = ShowScreen(screen);

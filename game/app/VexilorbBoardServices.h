@@ -69,6 +69,8 @@ public:
     void CountFever(int player) override;
     void TallyDuel(int score0, int score1, const GameStats& stats0, const GameStats& stats1) override;
     void CountChallengeResult(int challengeId, bool won) override;
+    // The profile's record keeps no count of game results: the end-of-level result is counted nowhere.
+    void CountGameResult(int /*resultCode*/) override {}
     void WriteLevelStats(const std::string& levelKey, int mode, bool cleared, int bucket, const LevelStats& record,
                          bool altered) override;
 

@@ -32,9 +32,9 @@ void Board::SetEditorFactory(EditorFactory factory)
     sEditorFactory = factory;
 }
 
-Board::Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor)
-    : mServices(services != nullptr ? services : &mNoServices),
-      mDialogs(dialogs != nullptr ? dialogs : &mNoDialogs),
+Board::Board(GameServices& services, DialogFactory& dialogs, std::unique_ptr<BoardEditor> editor)
+    : mServices(&services),
+      mDialogs(&dialogs),
       mEditor(std::move(editor))
 {
     const bool editorGiven = mEditor != nullptr;

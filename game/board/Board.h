@@ -63,9 +63,9 @@ public:
     static constexpr size_t MAX_SNAPSHOTS = 49;
     static constexpr int INTRO_CURVES = 10;
 
-    // The services and the dialog factory outlive the Board; null gives the stand-ins that answer "none".
-    // Without an editor of its own the Board asks the installed editor factory for one.
-    Board(GameServices* services, DialogFactory* dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
+    // The services and the dialog factory outlive the Board. Without an editor of its own the Board asks
+    // the installed editor factory for one.
+    Board(GameServices& services, DialogFactory& dialogs, std::unique_ptr<BoardEditor> editor = nullptr);
     using EditorFactory = std::unique_ptr<BoardEditor> (*)(Board& board);
     static void SetEditorFactory(EditorFactory factory);
     BoardEditor& Editor() { return *mEditor; }
@@ -358,8 +358,6 @@ private:
     // What the character looks at in this step, from the rules, the balls and the computer's search.
     void UpdateCharacterGaze(bool force);
 
-    GameServices mNoServices;
-    DialogFactory mNoDialogs;
     GameServices* mServices;
     DialogFactory* mDialogs;
     std::unique_ptr<BoardEditor> mEditor;

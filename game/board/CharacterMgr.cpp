@@ -13,11 +13,6 @@ namespace Lumo {
 
 namespace {
 
-constexpr int UNLOCK_ORDER[CharacterMgr::ORDER_COUNT] = {0, 3, 1, 5, 2, 4, 6, 8, 7, 9, 10, 11};
-// Lists 1 twice and is not the inverse of the unlock order; the profile's and the dialogs' character
-// numbers are built on it as it stands.
-constexpr int CONFIG_INDEX[CharacterMgr::ORDER_COUNT] = {0, 1, 3, 1, 5, 2, 6, 8, 7, 9, 10, 11};
-
 bool Is(const std::string& key, const char* name)
 {
     return StrEqualsNoCase(key, name);
@@ -105,12 +100,12 @@ CharacterMgr::~CharacterMgr() = default;
 
 int CharacterMgr::CharacterByUnlockOrder(int order)
 {
-    return order >= 0 && order < ORDER_COUNT ? UNLOCK_ORDER[order] : 0;
+    return CharacterOrder::ByUnlockOrder(order);
 }
 
 int CharacterMgr::CharacterByConfigIndex(int index)
 {
-    return index >= 0 && index < ORDER_COUNT ? CONFIG_INDEX[index] : 0;
+    return CharacterOrder::ByConfigIndex(index);
 }
 
 Character* CharacterMgr::GetCharacter(int index)

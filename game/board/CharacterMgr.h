@@ -1,5 +1,6 @@
 #pragma once
 #include "game/board/Character.h"
+#include "game/data/CharacterOrder.h"
 #include "game/fx/ImageMgr.h"
 #include <array>
 #include <functional>
@@ -74,7 +75,7 @@ class CharacterMgr
 {
 public:
     static constexpr const char* DEFINITION_FILE = "characters/characters.cfg";
-    static constexpr int ORDER_COUNT = 12;
+    static constexpr int ORDER_COUNT = CharacterOrder::COUNT;
 
     explicit CharacterMgr(CharacterImageHost* host = nullptr);
     virtual ~CharacterMgr();

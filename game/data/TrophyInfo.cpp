@@ -1,7 +1,7 @@
 #include "game/data/TrophyInfo.h"
 
 #include "foundation/StringHelpers.h"
-#include "game/board/CharacterMgr.h"
+#include "game/data/CharacterOrder.h"
 
 namespace Lumo {
 
@@ -71,10 +71,7 @@ const char* TrophyInfo::GetPowerupKey(int index)
 
 int TrophyInfo::SlotOfCharacter(int character)
 {
-    for (int slot = 0; slot < CharacterMgr::ORDER_COUNT; slot++)
-        if (CharacterMgr::CharacterByUnlockOrder(slot) == character)
-            return slot;
-    return -1;
+    return CharacterOrder::SlotOf(character);
 }
 
 } // namespace Lumo

@@ -58,6 +58,8 @@ public:
     // The board's view.
     int GetResultCode() const override { return mType; }
     void ShowResults(int result) override;
+    // No result waits to be counted: the profile keeps no count of game results.
+    bool HasPendingResult() const override { return false; }
     // Centred over the window at its preferred height, kept clear of the top panels and the bottom edge.
     void PlaceOverField();
     bool IsInManager() const override { return mManager != nullptr; }

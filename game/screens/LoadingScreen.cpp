@@ -1,7 +1,6 @@
 #include "game/screens/LoadingScreen.h"
 #include "foundation/PakInterface.h"
 #include "foundation/StringHelpers.h"
-#include "game/app/GameMusic.h"
 #include "game/data/NoCaseLess.h"
 #include "game/data/ResourceBindings.h"
 #include "game/physics/DrawRandom.h"
@@ -71,7 +70,7 @@ float GetLoadTime(int numLoaded)
     return static_cast<float>(std::floor(curve * 999.0) / 1000.0);
 }
 
-void LoadLevelMusicFiles(GameMusic& music, const std::atomic<bool>& quit)
+void LoadLevelMusicFiles(LoadingScreenHost& host, const std::atomic<bool>& quit)
 {
     std::vector<std::string> names;
     std::error_code error;
@@ -97,15 +96,15 @@ void LoadLevelMusicFiles(GameMusic& music, const std::atomic<bool>& quit)
         gPakInterface.CloseFile(file);
         if(block.empty())
             continue;
-        if(!music.AddLevelSongImage(std::move(block)))
+        if(!host.AddLevelSong(std::move(block)))
             break;
     }
     Platform::DebugOutput("Done with level music loading\r\n");
 }
 
-void LoadingScreenHost::ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit)
+void LoadingScreenHost::ReadLevelMusic(const std::atomic<bool>& quit)
 {
-    LoadLevelMusicFiles(music, quit);
+    LoadLevelMusicFiles(*this, quit);
 }
 
 LoadingScreen::LoadingScreen(LoadingScreenHost& host, bool is3D) : mHost(host), mFancyEffects(is3D)
@@ -235,9 +234,8 @@ void LoadingScreen::Update()
     if(update <= 250)
     {
         target = 0;
-        GameMusic* music = mHost.GetLevelMusic();
-        if(update >= 2 && music && music->IsLevelMusicPending())
-            StartMusicThread(*music);
+        if(update >= 2 && mHost.IsLevelMusicPending())
+            StartMusicThread();
     }
     if(mHost.IsLoadingCompleted())
         target = 1.0f;
@@ -484,20 +482,20 @@ void LoadingScreen::ButtonReleased(int /*id*/)
     }
 }
 
-void LoadingScreen::StartMusicThread(GameMusic& music)
+void LoadingScreen::StartMusicThread()
 {
     if(mMusicThread.joinable())
         return;
     mMusicThreadQuit.store(false, std::memory_order_release);
     mMusicThreadRunning.store(true, std::memory_order_release);
-    mMusicThread = std::thread([this, &music] {
+    mMusicThread = std::thread([this] {
         Platform::PrepareThreadForCrashes();
-        music.OnLevelMusicLoaded();
-        mHost.ReadLevelMusic(music, mMusicThreadQuit);
+        mHost.BeginLevelMusic();
+        mHost.ReadLevelMusic(mMusicThreadQuit);
         mMusicThreadRunning.store(false, std::memory_order_release);
     });
     // The thread clears the pending flag first; the screen goes on only once it has.
-    while(music.IsLevelMusicPending() && mMusicThreadRunning.load(std::memory_order_acquire))
+    while(mHost.IsLevelMusicPending() && mMusicThreadRunning.load(std::memory_order_acquire))
         Platform::SleepMs(10);
 }
 

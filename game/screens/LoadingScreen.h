@@ -11,7 +11,6 @@
 namespace Lumo {
 
 class ButtonWidget;
-class GameMusic;
 class LoadingScreenHost;
 
 // The share of the whole load that has passed when the given number of loading steps has completed;
@@ -93,7 +92,7 @@ public:
 private:
     void UpdateProgress(float target);
     void UpdateFireflies();
-    void StartMusicThread(GameMusic& music);
+    void StartMusicThread();
     void StopMusicThread();
     void DrawScene(Graphics* g, bool is3D);
     void DrawLogo(Graphics* g, int logoY, float scale);
@@ -107,8 +106,8 @@ private:
     std::atomic<bool> mMusicThreadQuit{false};
 };
 
-// Reads every level song of the "music" folder into the music's blocks, skipping the start-up songs, and
+// Hands every level song of the "music" folder to the host, skipping the start-up songs, and
 // stops before the next file once quit is set.
-void LoadLevelMusicFiles(GameMusic& music, const std::atomic<bool>& quit);
+void LoadLevelMusicFiles(LoadingScreenHost& host, const std::atomic<bool>& quit);
 
 } // namespace Lumo

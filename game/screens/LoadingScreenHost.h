@@ -1,9 +1,10 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace Lumo {
 
-class GameMusic;
 
 // What the loading screen asks of the game application: the loader's progress, the hand-over operations
 // and the few settings it reads. The game application implements it; tests hand the screen a fake.
@@ -23,10 +24,14 @@ public:
     virtual bool IsScreenSaverRun() = 0;
     virtual bool HasReplayPath() = 0;
     virtual bool HasProfile() = 0;
-    // Null when nothing reads level music (the music thread is then never started).
-    virtual GameMusic* GetLevelMusic() = 0;
-    // Runs on the music thread: reads the level songs into the music until done or asked to quit.
-    virtual void ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit);
+    // The application's level-music fields, which the music thread writes: whether the songs wait to be
+    // read (never when nothing plays level music, and the thread is then not started), the thread's start
+    // (which clears that flag), and one song read whole; false when no more songs are taken.
+    virtual bool IsLevelMusicPending() = 0;
+    virtual void BeginLevelMusic() = 0;
+    virtual bool AddLevelSong(std::vector<uint8_t> image) = 0;
+    // Runs on the music thread: reads the level songs until done or asked to quit.
+    virtual void ReadLevelMusic(const std::atomic<bool>& quit);
     virtual void PlaySong(int song, bool loop) = 0;
     virtual void ShowMainMenu() = 0;
     virtual void ShowNewUserDialog() = 0;

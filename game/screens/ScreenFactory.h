@@ -1,5 +1,5 @@
 #pragma once
-#include "game/app/GameScreenFactory.h"
+#include "game/screens/GameScreenFactory.h"
 #include "game/screens/BoardDialogFactory.h"
 
 namespace Lumo {
@@ -20,7 +20,7 @@ public:
     Widget* MakeHelpScreen(LoungeHost& host, int page) override;
     void SetLevelSelection(Widget* levelScreen, int selection) override;
 
-    DialogFactory* GetBoardDialogs() override { return &mBoardDialogs; }
+    DialogFactory& GetBoardDialogs() override { return mBoardDialogs; }
     bool OpenLevelFileBrowser(Board& board) override;
     bool OpenReplayBrowser(Board& board) override;
     void SetEndLevelPlayerName(Board& board, const std::string& name) override;

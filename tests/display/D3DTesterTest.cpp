@@ -1,12 +1,14 @@
 // The 3D capability test against the layer's device on SDL's software renderer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "DisplayFixture.h"
 #include "common/TestEnv.h"
 #include "display/D3DTester.h"
+#include "foundation/MD5.h"
 #include "platform/Direct3D.h"
 #include "platform/Registry.h"
 
@@ -131,6 +133,28 @@ TEST_F(D3DTesterTest, AnotherAdapterInvalidatesTheCache)
     ASSERT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, key, "Version", Platform::REG_SZ, "2", 2),
               Platform::RegResult::Ok);
     EXPECT_TRUE(RunTester()->mFreshResult);
+}
+
+// The platform has no card identifier; the tester names the display by the digest of its description, the
+// value results stored by earlier runs carry.
+TEST_F(D3DTesterTest, TheDisplayIsKnownByTheDigestOfItsDescription)
+{
+    auto tester = RunTester();
+    ASSERT_EQ(tester->mFailureReason, "");
+    ASSERT_FALSE(tester->mDescription.empty());
+    uint8_t expected[16];
+    MD5Context md5;
+    MD5Init(md5);
+    MD5Update(md5, tester->mDescription.data(), tester->mDescription.size());
+    MD5Final(expected, md5);
+    EXPECT_EQ(std::memcmp(tester->mDisplayGUID, expected, sizeof expected), 0);
+
+    std::string key = "SOFTWARE\\" + mApp.mRegistryKey + "\\Test3D";
+    uint8_t stored[16] = {};
+    uint32_t size = sizeof stored;
+    ASSERT_EQ(Platform::RegReadValue(Platform::HKEY_CURRENT_USER, key, "DisplayGUID", nullptr, stored, &size),
+              Platform::RegResult::Ok);
+    EXPECT_EQ(std::memcmp(stored, expected, sizeof expected), 0);
 }
 
 TEST_F(D3DTesterTest, TextureFormatsAreChecked)

@@ -176,6 +176,11 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
         {20, 20, 30, 30, 1, 1, Rect(-4, -3, 30, 30)}, // a source rectangle beyond the source
         {8, 6, 8, 6, 0, 0, Rect(0, 0, 8, 6)},         // rows that follow each other in both images
         {32, 4, 32, 4, 0, 0, Rect(0, 0, 32, 4)},
+        // Rows of many vectors, which the blend onto pixels with alpha takes several at a time, ending part
+        // way into such a group or a vector, clipped on either side.
+        {131, 7, 140, 9, 2, 1, Rect(0, 0, 131, 7)},
+        {200, 5, 150, 6, -23, 0, Rect(0, 0, 200, 5)},
+        {150, 4, 170, 4, 43, 0, Rect(0, 0, 150, 4)},
     };
     std::vector<Geometry> geometries(std::begin(GEOMETRIES), std::end(GEOMETRIES));
     // Every row width up to two vectors and one more, at either level, and four whole vectors.

@@ -348,6 +348,59 @@ TEST_F(SpanRowsTest, TallTurnedQuadsDrawTheScalarPixels)
     }
 }
 
+// Upright quads whose rows run for many vectors, as large sprites drawn scaled do: the vector rows make the
+// texels of a batch of vectors before storing any, so rows longer than a batch, ending part way into one or
+// just past a whole one, against the scalar pixels. Scales below, at and just off one texel a pixel, starts
+// on a texel's edge or half past it, rows and columns reaching the texture's last texel, clips cutting the
+// quad, both filters, tinted and not, in every format.
+TEST_F(SpanRowsTest, WideUprightQuadsDrawTheScalarPixels)
+{
+    std::mt19937 rng(67);
+    const int texW = 101, texH = 19;
+    const std::vector<uint32_t> texels = RandomTexels(rng, size_t(texW) * texH);
+    const SpanTexture texture{texels.data(), texW, static_cast<int32_t>(texels.size())};
+    // Texels a pixel across, the quad's width in pixels and its left edge, the first texel column.
+    const struct
+    {
+        double mStep, mWidth, mX, mU;
+    } CASES[] = {{0.8, 125.0, 3.0, 0.0},   {0.8, 126.25, 2.5, 0.0}, {0.5, 200.0, 4.3, 0.25},
+                 {1.0, 101.0, 1.0, 0.0},   {0.99, 72.0, 5.5, 0.5},  {0.8, 64.0, 0.0, 49.8},
+                 {0.75, 135.0, 0.25, -0.5}, {0.8, 66.0, 7.0, 47.1}};
+    const SpanColor tints[] = {{255, 255, 255, 255}, {180, 255, 128, 40}};
+    for (int format : ALL_FORMATS)
+        for (const auto& c : CASES)
+            for (int smooth = 0; smooth < 2; ++smooth)
+                for (int t = 0; t < 2; ++t) {
+                    SCOPED_TRACE(testing::Message() << "format " << std::hex << format << std::dec << " step "
+                                                    << c.mStep << " width " << c.mWidth
+                                                    << (smooth ? " bilinear" : " nearest") << " tint " << t);
+                    // Down the texture at the scale across, to its last row.
+                    const double height = texH / c.mStep, y0 = 1.5, uEnd = c.mU + c.mWidth * c.mStep;
+                    const SpanVertex q[4] = {Vtx(c.mX, y0, 0, c.mU, 0), Vtx(c.mX + c.mWidth, y0, 0, uEnd, 0),
+                                             Vtx(c.mX, y0 + height, 0, c.mU, texH),
+                                             Vtx(c.mX + c.mWidth, y0 + height, 0, uEnd, texH)};
+                    const SpanVertex first[3] = {q[0], q[1], q[2]};
+                    const SpanVertex second[3] = {q[1], q[3], q[2]};
+                    Surface ground(format, 210, 40, 0, 4);
+                    for (int y = 0; y < 40; ++y)
+                        for (int x = 0; x < 210; ++x)
+                            ground.Set(x, y, RandomPixel(rng));
+                    const SpanClip clip = t ? SpanClip{2, 3, 203, 33} : SpanClip{0, 0, 209, 39};
+                    std::vector<uint8_t> reference;
+                    for (SimdLevel level : Levels()) {
+                        SCOPED_TRACE(Name(level));
+                        SetSpanSimdLevel(level);
+                        Surface s = ground;
+                        TriRaster::DrawTrianglePair(first, second, s.Data(), s.mPitch, texture, tints[t], format,
+                                                    1, 1, 0, t, smooth, clip);
+                        if (level == SimdLevel::SCALAR)
+                            reference = s.mBytes;
+                        else
+                            ASSERT_EQ(s.mBytes, reference);
+                    }
+                }
+}
+
 // Spans whose pixels read texels in order, as the rows load them without an index, against the scalar
 // kernel: steps of a texel and just off it, rows that end on the texture's last texel or one past it,
 // bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths. Then rows of

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
+#include "game/StandIns.h"
 #include "common/TestEnv.h"
 #include "game/board/Board.h"
 #include "game/editor/EditorDefinitions.h"
@@ -38,7 +39,7 @@ TEST(EditorPanelsTest, TheShippedPanelsReadBackAndEveryRowNamesARealProperty)
 
     LumoAppBase app;
     InstallLevelEditorFactory();
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     Board::SetEditorFactory(nullptr);
     auto* editor = dynamic_cast<LevelEditor*>(&board.Editor());
     ASSERT_NE(editor, nullptr);

@@ -2,7 +2,7 @@
 #include "game/data/DefinitionFixture.h"
 #include "TwoStageData.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameScreenFactory.h"
+#include "StandInScreens.h"
 #include "game/data/ProfileMgr.h"
 #include "game/data/StageMgr.h"
 #include "game/app/VexilorbApp.h"
@@ -25,12 +25,13 @@ namespace AppFlowTest {
 class AppFlowFixture : public DefinitionTest::DefinitionFolderTest
 {
 protected:
-    // The screens are installed by the test (VexilorbApp::SetScreenFactory); until then there are none.
+    // The screens are plain widgets until the test installs its own (VexilorbApp::SetScreenFactory).
     void MakeApp()
     {
         DefinitionFolderTest::SetUp();
         Lumo::SetAppDataFolder(mFolder);
         mApp = std::make_unique<Lumo::VexilorbApp>();
+        mApp->SetScreenFactory(std::make_unique<StandInScreens>());
         mApp->mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
         mApp->mStageMgr = std::make_unique<Lumo::StageMgr>(&mHost, mApp->mTrophyMgr.get());
         ASSERT_TRUE(mApp->mStageMgr->ReadGroups(Write("stages.cfg", DefinitionTest::TwoStagesOfFiveLevels()), false));

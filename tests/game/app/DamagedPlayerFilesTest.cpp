@@ -1,6 +1,5 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
-#include "game/screens/ScreenFactory.h"
 #include "widgets/Dialog.h"
 #include <algorithm>
 #include <filesystem>
@@ -21,8 +20,6 @@ constexpr int SET_ASIDE_NOTICE = 43;
 class ReturningPlayer : public GameRun::ScriptedGame
 {
 public:
-    ReturningPlayer() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
-
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();

@@ -8,7 +8,6 @@
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/OptionsDialog.h"
-#include "game/screens/ScreenFactory.h"
 #include "graphics/Image.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
@@ -41,7 +40,6 @@ public:
     };
 
     // The screens and the board's dialogs the shipped program installs.
-    WholeGame() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
 
     void UpdateFrames() override
     {

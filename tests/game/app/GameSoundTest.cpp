@@ -5,7 +5,6 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/screens/IntroScreen.h"
-#include "game/screens/ScreenFactory.h"
 #include "platform/SoundDevice.h"
 #include "widgets/WidgetManager.h"
 
@@ -47,10 +46,7 @@ public:
         DONE
     };
 
-    ShotListener(bool effectsOff, std::string folder) : mEffectsOff(effectsOff), mFolder(std::move(folder))
-    {
-        SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
-    }
+    ShotListener(bool effectsOff, std::string folder) : mEffectsOff(effectsOff), mFolder(std::move(folder)) {}
 
     void UpdateFrames() override
     {

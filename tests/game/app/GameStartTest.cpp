@@ -5,6 +5,7 @@
 #include "game/board/Board.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/AdDialog.h"
+#include "game/screens/LevelScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/VexilButton.h"
@@ -42,8 +43,16 @@ public:
                 mCreated = mProfile != nullptr && mProfile->mName == "Tester";
                 if(mScreenshots)
                     TakeScreenshot();
-                // Solo: a level of those unlocked on the board.
+                // Solo: the level screen, whose random button puts a level of those unlocked on the board.
                 Click(mMainMenu->mButtons[1]);
+                mStep = 8;
+            }
+            break;
+        case 8:
+            if(auto* levels = dynamic_cast<LevelScreen*>(mLevelScreen);
+               levels && !mMainMenu && !mWidgetMover->IsMoving() && ++mLevelUpdates == 30)
+            {
+                Click(levels->mRandomButton);
                 mStep = 6;
             }
             break;
@@ -98,6 +107,7 @@ public:
     int mStep = 0;
     int mAdUpdates = 0;
     int mBoardUpdates = 0;
+    int mLevelUpdates = 0;
     int mBackUpdates = 0;
     bool mCreated = false;
     bool mBoardShown = false;

@@ -1,4 +1,5 @@
 #include "AppFlowFixture.h"
+#include "game/StandIns.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageInfo.h"
@@ -42,7 +43,7 @@ template <class View> struct RecordingDialog : View
 };
 
 // The board's dialogs as far as these tests look at them: how they went.
-struct RecordingDialogs : DialogFactory
+struct RecordingDialogs : LumoTest::StandInDialogs
 {
     std::unique_ptr<ReplayDialogView> MakeReplayDialog(Board&) override { return Keep(mReplay); }
     std::unique_ptr<EndLevelDialogView> MakeEndLevelDialog(Board&) override { return Keep(mEndLevel); }
@@ -52,15 +53,15 @@ struct RecordingDialogs : DialogFactory
         kept = dialog.get();
         return dialog;
     }
-    RecordingDialog<ReplayDialogView>* mReplay = nullptr;
-    RecordingDialog<EndLevelDialogView>* mEndLevel = nullptr;
+    RecordingDialog<LumoTest::StandInReplayDialog>* mReplay = nullptr;
+    RecordingDialog<LumoTest::StandInEndLevelDialog>* mEndLevel = nullptr;
 };
 
 // The screens as the game ships them, with the board's dialogs recorded.
 struct RecordingScreens : ScreenFactory
 {
     using ScreenFactory::ScreenFactory;
-    DialogFactory* GetBoardDialogs() override { return &mDialogs; }
+    DialogFactory& GetBoardDialogs() override { return mDialogs; }
     RecordingDialogs mDialogs;
 };
 

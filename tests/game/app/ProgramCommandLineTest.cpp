@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ProductVersion.h"
+#include "game/StandIns.h"
 #include "common/ProgramProcess.h"
 #include "common/TestEnv.h"
 #include "foundation/SystemHelpers.h"
@@ -72,7 +73,7 @@ protected:
     // A replay of one shot, as the replay controls write it, at a path with a blank in it.
     std::string WriteReplay(const std::string& name)
     {
-        Lumo::Board board(nullptr, nullptr);
+        Lumo::Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
         board.PushSnapshot();
         const std::vector<uint8_t> bytes = board.WriteReplayBuffer();
         const std::string path = mRoot + "/" + name;

@@ -5,7 +5,6 @@
 #include "game/board/LogicMgr.h"
 #include "game/screens/IntroScreen.h"
 #include "game/screens/ReplayDialog.h"
-#include "game/screens/ScreenFactory.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetManager.h"
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@ public:
         FINISHED
     };
 
-    InstantReplayRun() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
 
     void UpdateFrames() override
     {

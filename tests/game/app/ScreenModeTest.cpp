@@ -2,7 +2,6 @@
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
 #include "game/screens/OptionsDialog.h"
-#include "game/screens/ScreenFactory.h"
 #include "game/screens/VexilCheckbox.h"
 #include <gtest/gtest.h>
 
@@ -16,8 +15,6 @@ namespace {
 class ScreenModeGame : public GameRun::ScriptedGame
 {
 public:
-    ScreenModeGame() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
-
     void UpdateFrames() override
     {
         VexilorbApp::UpdateFrames();

@@ -23,7 +23,6 @@
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ReplayDialog.h"
-#include "game/screens/ScreenFactory.h"
 #include "game/screens/SlotPageScreen.h"
 #include "game/screens/StageDialog.h"
 #include "game/screens/StoryScreen.h"
@@ -96,7 +95,6 @@ class ScreenTour : public GameRun::ScriptedGame
 public:
     ScreenTour()
     {
-        SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost()));
         BuildStops();
         AddLevelEndStops();
         AddStoryAndBoardDialogStops();

@@ -8,6 +8,7 @@
 #include "game/fx/WidgetMover.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
+#include "game/screens/ScreenFactory.h"
 #include "game/screens/VexilButton.h"
 #include "game/screens/VexilDialog.h"
 #include "platform/Clock.h"
@@ -31,6 +32,8 @@ namespace GameRun {
 class ScriptedGame : public Lumo::VexilorbApp
 {
 public:
+    // The screens the program installs.
+    ScriptedGame() { SetScreenFactory(std::make_unique<Lumo::ScreenFactory>(GetScreenHost())); }
     // A left click in the middle of the widget, with the pointer moved there first.
     void Click(const Lumo::Widget* widget)
     {

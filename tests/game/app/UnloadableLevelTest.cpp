@@ -6,7 +6,6 @@
 #include "game/data/StageMgr.h"
 #include "game/board/Board.h"
 #include "game/screens/IntroScreen.h"
-#include "game/screens/ScreenFactory.h"
 #include "widgets/Dialog.h"
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -21,8 +20,6 @@ namespace {
 class LevelsMissing : public GameRun::ScriptedGame
 {
 public:
-    LevelsMissing() { SetScreenFactory(std::make_unique<ScreenFactory>(GetScreenHost())); }
-
     void Init() override
     {
         VexilorbApp::Init();

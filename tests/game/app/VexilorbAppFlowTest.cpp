@@ -1,9 +1,10 @@
 #include "AppFlowFixture.h"
+#include "game/StandIns.h"
 #include "FakeSoundManager.h"
 #include "foundation/DataWriter.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/SystemHelpers.h"
-#include "game/app/GameScreenFactory.h"
+#include "StandInScreens.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ProfileMgr.h"
 #include "game/data/ResourceBindings.h"
@@ -42,19 +43,10 @@ using namespace Lumo;
 namespace {
 
 // Stands in for the screens' subsystem: a plain widget for every screen, and browsers that open.
-struct FakeScreens : GameScreenFactory
+struct FakeScreens : AppFlowTest::StandInScreens
 {
-    Widget* MakeLevelScreen(LoungeHost&) override { return Made("level"); }
-    Widget* MakeTrophyScreen(LoungeHost&) override { return Made("trophy"); }
-    Widget* MakeHelpScreen(LoungeHost&, int) override { return Made("help"); }
     bool OpenReplayBrowser(Board&) override { return true; }
     bool OpenLevelFileBrowser(Board&) override { return true; }
-    Widget* Made(const char* kind)
-    {
-        mMade.push_back(kind);
-        return new Widget();
-    }
-    std::vector<std::string> mMade;
 };
 
 class VexilorbAppFlowTest : public AppFlowTest::AppFlowFixture
@@ -522,7 +514,7 @@ TEST_F(VexilorbAppFlowTest, ASavedGameIsOfferedResumedOrLeftAloneByItsHeader)
 // A replay of one shot of an empty board, written as the replay controls write it.
 std::string WriteReplay(const std::string& folder)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     board.PushSnapshot();
     const std::vector<uint8_t> bytes = board.WriteReplayBuffer();
     const std::string path = folder + "shot.rplx";

@@ -1,4 +1,5 @@
 #include "common/TestEnv.h"
+#include "game/StandIns.h"
 #include "game/app/VexilorbApp.h"
 #include "game/app/VexilorbBoardServices.h"
 #include "game/board/Board.h"
@@ -134,12 +135,12 @@ TEST_F(VexilorbAppTest, LevelObjectsReachTheApplicationThroughEveryBoard)
             return GetGameHost().GetImageMgr() == app.mImageMgr.get() && GetGameHost().IsColorBlind();
         };
         EXPECT_TRUE(answersForTheApp());
-        struct : GameServices
+        struct : LumoTest::StandInServices
         {
         } services;
         for (int round = 0; round < 2; ++round) {
             {
-                Board board(&services, nullptr);
+                Board board(services, LumoTest::NoDialogs());
                 EXPECT_TRUE(GetGameHost().HasBoard());
                 EXPECT_TRUE(answersForTheApp()) << round;
             }
@@ -158,10 +159,10 @@ TEST_F(VexilorbAppTest, TheLevelNameGoesIntoTheWindowCaption)
     services.SetWindowTitleSuffix("level07");
     EXPECT_EQ(app.mWindowTitle, "Pinzo Skarnholt Edition - level07");
     {
-        struct : GameServices
+        struct : LumoTest::StandInServices
         {
         } other;
-        Board board(&other, nullptr);
+        Board board(other, LumoTest::NoDialogs());
         services.SetWindowTitleSuffix("");
         EXPECT_EQ(app.mWindowTitle, "Pinzo Skarnholt Edition");
     }

@@ -1,4 +1,5 @@
 #include "game/board/AIMgr.h"
+#include "game/StandIns.h"
 #include "game/board/AIRulesValues.h"
 
 #include "foundation/Random.h"
@@ -56,7 +57,7 @@ protected:
         return n;
     }
 
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
     FakeRules mRules;
     AIMgr mAI{mBoard};
 };

@@ -1,4 +1,5 @@
 #include "game/board/Board.h"
+#include "game/StandIns.h"
 
 #include "common/TestEnv.h"
 #include "foundation/Random.h"
@@ -187,7 +188,7 @@ protected:
           mCounter(IMAGE_INT_COUNTER, Tag("counter"))
     {
         SeedDrawRandom(5);
-        mBoard = std::make_unique<Board>(&mServices, nullptr);
+        mBoard = std::make_unique<Board>(mServices, LumoTest::NoDialogs());
         mBoard->Resize(0, 0, 800, 600);
         mBoard->mUpdateCounter = 100; // past the fade-in
         mBoard->mBackdropShown = true;
@@ -433,7 +434,7 @@ TEST(BoardInManagerTest, DrawsFromTheWindowCornerAndItsMenuButtonOpensTheOptions
 {
     BoundImage menu(IMAGE_DLG_MENU, Tag("menu", 0xFF00FF00, 40));
     OptionsServices services;
-    auto board = std::make_unique<Board>(&services, nullptr);
+    auto board = std::make_unique<Board>(services, LumoTest::NoDialogs());
     EXPECT_EQ(board->mX, Board::FIELD_X);
     board->mUpdateCounter = 100;
     board->mBackdropShown = true;

@@ -1,4 +1,5 @@
 #include "game/board/Board.h"
+#include "game/StandIns.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
 #include "game/physics/LevelFile.h"
@@ -8,7 +9,7 @@ using namespace Lumo;
 
 namespace {
 
-struct CountingServices : GameServices
+struct CountingServices : LumoTest::StandInServices
 {
     int stops = 0;
     void StopMusic(int) override { ++stops; }
@@ -25,7 +26,7 @@ RefPtr<Ball> MovingBall()
 TEST(BoardTest, NewBoardHoldsNoLevel)
 {
     CountingServices services;
-    Board board(&services, nullptr);
+    Board board(services, LumoTest::NoDialogs());
     EXPECT_TRUE(board.Objects().empty());
     EXPECT_TRUE(board.Balls().empty());
     EXPECT_EQ(board.mTimeScale, 250);
@@ -36,7 +37,7 @@ TEST(BoardTest, NewBoardHoldsNoLevel)
 
 TEST(BoardTest, BallNumbersTakeLowestFreeAndCompanionsStayOut)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     RefPtr<Ball> a = MovingBall(), b = MovingBall(), c = MovingBall(), companion = MovingBall();
     companion->mIsCompanion = true;
     board.AddPhysObj(a.Get());
@@ -58,7 +59,7 @@ TEST(BoardTest, BallNumbersTakeLowestFreeAndCompanionsStayOut)
 
 TEST(BoardTest, RemovingHattedBallTakesCompanionAndLeavesOneHat)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     RefPtr<Ball> ball = MovingBall(), companion = MovingBall();
     companion->mIsCompanion = true;
     ball->mCompanion = companion;
@@ -75,7 +76,7 @@ TEST(BoardTest, RemovingHattedBallTakesCompanionAndLeavesOneHat)
 
 TEST(BoardTest, PauseNestsAndNeverGoesNegative)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     board.Pause(true);
     board.Pause(true);
     board.Pause(false);
@@ -90,7 +91,7 @@ TEST(BoardTest, PauseNestsAndNeverGoesNegative)
 
 TEST(BoardTest, ObjectOrderBoundsAndStableKeys)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     std::vector<RefPtr<PhysObj>> objects;
     for (int i = 0; i < 3; ++i) {
         objects.emplace_back(new PhysObj());
@@ -116,7 +117,7 @@ TEST(BoardTest, ObjectOrderBoundsAndStableKeys)
 
 TEST(BoardTest, LoadedBallSitsInTheLauncherAndCountsForFire)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     EXPECT_FALSE(board.GetGun().HasBall());
     board.LoadNewBall();
     ASSERT_TRUE(board.GetGun().HasBall());
@@ -143,7 +144,7 @@ TEST(BoardTest, LevelFilesRoundTripAndBadOnesAreRefused)
     newer[0] = 83;
     services.files["levels/new.dat"] = newer;
     services.files["levels/cut.dat"] = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12);
-    Board board(&services, nullptr);
+    Board board(services, LumoTest::NoDialogs());
 
     Board::ObjectList read;
     ASSERT_TRUE(board.LoadStateFile(read, "levels/t1.dat", false));

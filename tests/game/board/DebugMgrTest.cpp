@@ -1,4 +1,5 @@
 #include "game/board/DebugMgr.h"
+#include "game/StandIns.h"
 
 #include "game/board/Board.h"
 #include "game/physics/GameHost.h"
@@ -74,7 +75,7 @@ protected:
     }
 
     MouseHost mHost;
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
     FakeRules mRules;
     DebugMgr mDebug{mBoard};
 };

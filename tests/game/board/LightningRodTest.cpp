@@ -1,4 +1,5 @@
 #include "game/board/LightningRod.h"
+#include "game/StandIns.h"
 
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
@@ -37,7 +38,7 @@ protected:
         return n;
     }
 
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
     RefPtr<Hole> mBucket;
     LightningRod mRod{mBoard.Rules()};
 };
@@ -139,7 +140,7 @@ TEST_F(LightningRodTest, AimPointSwingsWithTheBucket)
     mover->mTime = 0; // no period: no swing rather than a division by zero
     EXPECT_FLOAT_EQ(GetBucketAimX(mBoard), 325);
 
-    Board empty(nullptr, nullptr);
+    Board empty(LumoTest::NoServices(), LumoTest::NoDialogs());
     EXPECT_EQ(FindFreeBallBucket(empty), nullptr);
     EXPECT_FLOAT_EQ(GetBucketAimX(empty), 0);
     EXPECT_FLOAT_EQ(GetBucketAimY(empty), 0);

@@ -215,8 +215,6 @@ TEST(RulesEffectsTest, ReplayFileEndOpensTheBrowserOnceTheRibbonIsIn)
     EXPECT_TRUE(board.IsPaused());
     board.Pause(false);
 
-    DialogFactory none;
-    EXPECT_FALSE(none.OpenReplayFileDialog(board, false, -1, false));
     rules.mReplaying = false;
     board.mReplayFileMode = false;
 }

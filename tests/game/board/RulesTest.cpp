@@ -1,4 +1,5 @@
 #include "foundation/DataSync.h"
+#include "game/StandIns.h"
 #include "foundation/Random.h"
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/FloatingTextMgr.h"
@@ -29,7 +30,7 @@ PhysObj* PegAt(LogicMgr& rules, size_t index)
 
 TEST(RulesTest, MultiplierAndMusicLevelByOrangeLeft)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     LogicMgr& rules = board.Rules();
     struct Case
     {
@@ -170,7 +171,7 @@ TEST(RulesTest, StyleAwardsStackPriceAndFallBack)
 
 TEST(RulesTest, CoinTossDraws)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     LogicMgr& rules = board.Rules();
     struct Case
     {

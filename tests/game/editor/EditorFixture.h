@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/LumoAppBase.h"
+#include "game/StandIns.h"
 #include "common/TestEnv.h"
 #include "game/editor/EditorFolder.h"
 #include "game/board/Board.h"
@@ -40,7 +41,7 @@ inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
 }
 
 // The Board reads its level files from the working folder, as the game does.
-struct FolderServices : Lumo::GameServices
+struct FolderServices : LumoTest::StandInServices
 {
     bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
     {
@@ -84,7 +85,7 @@ protected:
         mApp.mHeight = 600;
         mApp.mWidgetManager->Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
         Lumo::InstallLevelEditorFactory();
-        mBoard = std::make_unique<Lumo::Board>(&mServices, nullptr);
+        mBoard = std::make_unique<Lumo::Board>(mServices, LumoTest::NoDialogs());
         Lumo::Board::SetEditorFactory(nullptr);
         mEditor = dynamic_cast<Lumo::LevelEditor*>(&mBoard->Editor());
         Open();

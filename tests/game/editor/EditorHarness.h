@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "EditorFolder.h"
+#include "game/StandIns.h"
 #include "app/LumoAppBase.h"
 #include "game/board/Board.h"
 #include "game/editor/LevelEditor.h"
@@ -27,7 +28,7 @@ public:
         mApp.mHeight = 600;
         Manager().Resize(Lumo::Rect(0, 0, 800, 600), Lumo::Rect(0, 0, 800, 600));
         Lumo::InstallLevelEditorFactory();
-        mBoard = std::make_unique<Lumo::Board>(nullptr, nullptr);
+        mBoard = std::make_unique<Lumo::Board>(LumoTest::NoServices(), LumoTest::NoDialogs());
         Lumo::Board::SetEditorFactory(nullptr);
         mEditor = dynamic_cast<Lumo::LevelEditor*>(&mBoard->Editor());
         mEditor->Resize(0, 0, 800, 600);

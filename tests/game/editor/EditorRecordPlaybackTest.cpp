@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "game/StandIns.h"
 #include "common/TestEnv.h"
 #include "foundation/Buffer.h"
 #include "game/board/Board.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int LAST_UPDATE = 120;
 
 // The Board reads its levels through the application, so a playback takes the recorded bytes.
-struct RecordedFiles : GameServices
+struct RecordedFiles : LumoTest::StandInServices
 {
     bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
     {
@@ -68,7 +69,7 @@ public:
     void InitHook() override
     {
         InstallLevelEditorFactory();
-        mBoard = std::make_unique<Board>(&mFiles, nullptr);
+        mBoard = std::make_unique<Board>(mFiles, LumoTest::NoDialogs());
         mBoard->mLevelPath = "levels/plain.dat";
         Board::SetEditorFactory(nullptr);
         mEditor = dynamic_cast<LevelEditor*>(&mBoard->Editor());

@@ -1,4 +1,5 @@
 #include "game/fx/BannerEffects.h"
+#include "game/StandIns.h"
 #include "EffectFixture.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
@@ -15,7 +16,7 @@ namespace {
 class BannerEffectsTest : public LumoTest::EffectFixture
 {
 protected:
-    BannerEffectsTest() : mBoard(nullptr, nullptr) {}
+    BannerEffectsTest() : mBoard(LumoTest::NoServices(), LumoTest::NoDialogs()) {}
     EffectMgr& Effects() { return mBoard.Effects(); }
     // The only effect of the type, or null.
     Effect* Find(int32_t type) { return Effects().FindEffect(type); }

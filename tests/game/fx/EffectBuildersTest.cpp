@@ -1,4 +1,5 @@
 #include "EffectFixture.h"
+#include "game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/physics/Ball.h"
@@ -16,7 +17,7 @@ namespace {
 using Census = std::map<std::pair<int, int>, int>;
 
 // Counts the sound instances the board's sounds ask for.
-struct SoundCountingServices : GameServices
+struct SoundCountingServices : LumoTest::StandInServices
 {
     SoundInstance* GetSoundInstance(int) override
     {
@@ -43,7 +44,7 @@ protected:
     }
 
     SoundCountingServices mServices;
-    Board mBoard{&mServices, nullptr};
+    Board mBoard{mServices, LumoTest::NoDialogs()};
     // The Board installs its own host; the test's switches the acceleration.
     bool mHostBack = (Lumo::SetGameHost(&mHost), true);
 };

@@ -1,4 +1,5 @@
 #include "EffectFixture.h"
+#include "game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/physics/Ball.h"
@@ -35,7 +36,7 @@ protected:
             out.mBits[i] = mCanvas.GetPixels()[i] | 0xFF000000u;
         ImageLib::WritePNG(path, out);
     }
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
 };
 
 struct Scene

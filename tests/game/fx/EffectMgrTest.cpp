@@ -1,4 +1,5 @@
 #include "game/fx/EffectMgr.h"
+#include "game/StandIns.h"
 #include "EffectFixture.h"
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
@@ -236,7 +237,7 @@ namespace {
 class EffectWalkTest : public LumoTest::EffectFixture
 {
 protected:
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/physics/PhysObj.h"
+#include "game/StandIns.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ int ShootUnderX()
         return failed;
 
     LumoTest::QuickPlayHudServices services;
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     LogicMgr& rules = board.Rules();
     hud.SetHudServices(&services);

@@ -1,4 +1,5 @@
 #include "display/DDImage.h"
+#include "game/StandIns.h"
 #include "game/data/TrophyInfo.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
@@ -15,7 +16,7 @@ using namespace Lumo::HudTest;
 
 namespace {
 
-class ChallengeServices : public GameServices
+class ChallengeServices : public LumoTest::StandInServices
 {
 public:
     TrophyInfo* GetChallenge() override { return mChallenge; }
@@ -25,7 +26,7 @@ public:
 class HudDrawTest : public ::testing::Test
 {
 protected:
-    HudDrawTest() : mBoard(&mServices, nullptr)
+    HudDrawTest() : mBoard(mServices, LumoTest::NoDialogs())
     {
         Hud().SetHudServices(&mHudServices);
         mScreen.Allocate(800, 600);

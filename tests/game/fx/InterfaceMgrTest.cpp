@@ -1,4 +1,5 @@
 #include "game/fx/InterfaceMgr.h"
+#include "game/StandIns.h"
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
@@ -13,7 +14,7 @@ using RecordTest::Save;
 
 TEST(InterfaceMgrTest, ReleasedBallReachesLauncherAndTubeSettles)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     hud.SetBalls(10);
     EXPECT_TRUE(hud.mSettled);
@@ -45,7 +46,7 @@ TEST(InterfaceMgrTest, ReleasedBallReachesLauncherAndTubeSettles)
 
 TEST(InterfaceMgrTest, ShownScoreCountUpSteps)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     struct Case
     {
@@ -69,7 +70,7 @@ TEST(InterfaceMgrTest, ShownScoreCountUpSteps)
 
 TEST(InterfaceMgrTest, FreeBallMeterJumpsToCrossedThreshold)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     board.Rules().mState = LogicMgr::STATE_BALL_IN_PLAY;
     board.Rules().mShotScore = 80000;
@@ -83,7 +84,7 @@ TEST(InterfaceMgrTest, FreeBallMeterJumpsToCrossedThreshold)
 
 TEST(InterfaceMgrTest, RecordRoundTripsAndOlderStreamsTakeDefaults)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     hud.SetBalls(7);
     hud.mTopScoreName = "Ann";
@@ -92,7 +93,7 @@ TEST(InterfaceMgrTest, RecordRoundTripsAndOlderStreamsTakeDefaults)
     hud.mLightsCounter = 4;
     hud.mScoreBlink = {5, 0};
     std::vector<uint8_t> bytes = Save(hud, 82);
-    Board other(nullptr, nullptr);
+    Board other(LumoTest::NoServices(), LumoTest::NoDialogs());
     ASSERT_TRUE(Load(other.Hud(), bytes, 82));
     EXPECT_EQ(Save(other.Hud(), 82), bytes);
 
@@ -106,7 +107,7 @@ TEST(InterfaceMgrTest, RecordRoundTripsAndOlderStreamsTakeDefaults)
 
 TEST(InterfaceMgrTest, SlotCountBeyondDataIsRefused)
 {
-    Board board(nullptr, nullptr);
+    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     hud.SetBalls(2);
     std::vector<uint8_t> bytes = Save(hud, 82);

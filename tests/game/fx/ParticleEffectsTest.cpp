@@ -1,4 +1,5 @@
 #include "EffectFixture.h"
+#include "game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectDraw.h"
 #include "game/physics/Ball.h"
@@ -21,7 +22,7 @@ protected:
     }
     EffectContext Context() { return mBoard.Effects().Context(); }
 
-    Board mBoard{nullptr, nullptr};
+    Board mBoard{LumoTest::NoServices(), LumoTest::NoDialogs()};
 };
 
 TEST(EffectColorTest, HueAndLightness)

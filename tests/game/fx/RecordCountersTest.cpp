@@ -2,6 +2,7 @@
 // record may carry any value; what the board does with it afterwards must stay inside the arithmetic.
 #include "EffectFixture.h"
 #include "foundation/DataReaderException.h"
+#include "game/StandIns.h"
 #include "foundation/DataSync.h"
 #include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
@@ -134,7 +135,7 @@ TEST_F(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
     const char* seedFolder = std::getenv("LUMO_WRITE_FUZZ_SEEDS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
-        Board written(nullptr, nullptr);
+        Board written(LumoTest::NoServices(), LumoTest::NoDialogs());
         c.mCraft(written);
         const std::string bytes = WriteRecords(written);
         if (seedFolder != nullptr) {
@@ -142,7 +143,7 @@ TEST_F(RecordCountersTest, CountersFromARecordNeverStepPastTheirRange)
             std::replace(name.begin(), name.end(), ' ', '-');
             std::ofstream(std::string(seedFolder) + "/overflow-" + name, std::ios::binary) << bytes;
         }
-        Board read(nullptr, nullptr);
+        Board read(LumoTest::NoServices(), LumoTest::NoDialogs());
         if (c.mRefused) {
             EXPECT_THROW(ReadRecords(read, bytes), Lumo::DataReaderException);
             continue;

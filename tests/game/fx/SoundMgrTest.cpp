@@ -1,4 +1,5 @@
 #include "game/fx/SoundMgr.h"
+#include "game/StandIns.h"
 #include "foundation/DataSync.h"
 #include "game/board/GameServices.h"
 #include "game/fx/RecordTestUtil.h"
@@ -33,7 +34,7 @@ struct FakeInstance : SoundInstance
     double GetVolume() override { return volume; }
 };
 
-struct FakeSounds : GameServices
+struct FakeSounds : LumoTest::StandInServices
 {
     int now = 5;
     int plays = 0;

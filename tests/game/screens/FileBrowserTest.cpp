@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "FakeScreenHosts.h"
+#include "game/StandIns.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
 #include "foundation/DataWriter.h"
@@ -220,7 +221,7 @@ TEST_F(FileBrowserTest, TheReplayFileIsWrittenAndReadBackForOneAndForSeveralShot
         EXPECT_EQ(bytes[4] | bytes[5] << 8, 2500);
         EXPECT_EQ(bytes[8], c.expected.size());
 
-        Board board(nullptr, nullptr);
+        Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
         ASSERT_TRUE(board.ReadReplayBuffer(bytes));
         EXPECT_EQ(board.mLastShotScore, 2500);
         ASSERT_EQ(board.SnapshotCount(), c.expected.size());

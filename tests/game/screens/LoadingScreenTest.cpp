@@ -26,7 +26,9 @@ struct FakeLoadingHost : LoadingScreenHost
     bool IsScreenSaverRun() override { return mScreenSaver; }
     bool HasReplayPath() override { return mReplay; }
     bool HasProfile() override { return mProfile; }
-    GameMusic* GetLevelMusic() override { return mMusic; }
+    bool IsLevelMusicPending() override { return mMusic && mMusic->IsLevelMusicPending(); }
+    void BeginLevelMusic() override { mMusic->OnLevelMusicLoaded(); }
+    bool AddLevelSong(std::vector<uint8_t> image) override { return mMusic->AddLevelSongImage(std::move(image)); }
     void PlaySong(int song, bool) override { mSongs.push_back(song); }
     void ShowMainMenu() override { ++mMainMenus; }
     void ShowNewUserDialog() override { ++mNewUserDialogs; }
@@ -196,14 +198,14 @@ TEST(LoadingScreenTest, OneClickPopsEveryFireflyItTouches)
 // The host's reader waits for the test before it reads, so the test decides when the thread finishes.
 struct HeldReaderHost : FakeLoadingHost
 {
-    void ReadLevelMusic(GameMusic& music, const std::atomic<bool>& quit) override
+    void ReadLevelMusic(const std::atomic<bool>& quit) override
     {
         std::unique_lock<std::mutex> lock(mLock);
         mReading = true;
         mChanged.notify_all();
         mChanged.wait(lock, [&] { return mReleased; });
         lock.unlock();
-        LoadingScreenHost::ReadLevelMusic(music, quit);
+        LoadingScreenHost::ReadLevelMusic(quit);
     }
     void Release()
     {
@@ -274,8 +276,10 @@ TEST(LoadingScreenTest, TheMusicReaderTakesOnlyLevelSongsInNameOrder)
     MusicInterface silent;
     GameMusicHost musicHost;
     GameMusic music(silent, musicHost);
+    FakeLoadingHost host;
+    host.mMusic = &music;
     std::atomic<bool> quit{false};
-    LoadLevelMusicFiles(music, quit);
+    LoadLevelMusicFiles(host, quit);
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(music.GetLevelSongImageCount(), 2);

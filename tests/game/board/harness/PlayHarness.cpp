@@ -1,4 +1,5 @@
 #include "game/board/harness/PlayHarness.h"
+#include "game/StandIns.h"
 #include "foundation/DataWriter.h"
 #include "foundation/Random.h"
 #include "foundation/SystemHelpers.h"
@@ -103,7 +104,7 @@ PlayHarness::PlayHarness()
     // Level thumbnails go into the data folder: a test's own, never the working folder.
     if (GetAppDataFolder().empty())
         SetAppDataFolder(LumoTest::ScratchDir() + "/harnessdata/");
-    mBoard = std::make_unique<Board>(&mServices, &mDialogs);
+    mBoard = std::make_unique<Board>(mServices, mDialogs);
 }
 
 PlayHarness::~PlayHarness() = default;

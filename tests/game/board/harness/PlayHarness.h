@@ -1,5 +1,6 @@
 #pragma once
 #include "game/data/LevelInfo.h"
+#include "game/StandIns.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/PlayerStats.h"
 #include "game/data/TrophyInfo.h"
@@ -16,7 +17,7 @@ namespace LumoTest {
 
 // The game application as a Board under test sees it: a mode, an optional profile, level files in
 // memory, the picked level, and a record of the dialogs and songs asked for.
-struct FakeGameServices : Lumo::GameServices
+struct FakeGameServices : LumoTest::StandInServices
 {
     int mode = 0;
     Lumo::PlayerInfo* profile = nullptr;
@@ -80,7 +81,7 @@ struct FakeGameServices : Lumo::GameServices
 
 // The lucky-spin wheel as a test turns it: it records how the Board opened it and stands still until the
 // test stops it. Without hasWheel it is the stand-in that shows no wheel.
-struct FakeSlotMachine : Lumo::SlotMachineDialogView
+struct FakeSlotMachine : LumoTest::StandInSlotMachineDialog
 {
     bool hasWheel = false;
     int opened = 0;
@@ -114,7 +115,7 @@ struct FakeSlotMachine : Lumo::SlotMachineDialogView
 };
 
 // Records which dialogs the Board opened before a level; the player closes them at once unless told not to.
-struct FakeDialogFactory : Lumo::DialogFactory
+struct FakeDialogFactory : LumoTest::StandInDialogs
 {
     int characterDialogs = 0;
     int stageDialogs = 0;

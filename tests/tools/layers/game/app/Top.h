@@ -1,0 +1,2 @@
+#pragma once
+// The application's own header, which nothing below it may include.

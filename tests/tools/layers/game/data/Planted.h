@@ -1,0 +1,3 @@
+#pragma once
+#include "game/app/Top.h"
+#include "game/data/Kept.h"

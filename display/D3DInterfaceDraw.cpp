@@ -39,7 +39,10 @@ Rect ClampSource(const Rect& srcRect, const MemoryImage* image, int& dx, int& dy
     return s;
 }
 
-// Walks the source rectangle piece by piece; each part gets its position relative to the rectangle's corner.
+// Walks the source rectangle piece by piece; each part gets its edges relative to the rectangle's corner
+// and its texture coordinates. Where two pieces meet, the edge lies half a texel further on: a filtered
+// sample then never needs a texel before a piece's first, and the one after its last is the first of the
+// next piece, which the piece holds as well.
 template <class Part> void WalkPieces(const TexturePieces& pieces, const Rect& s, Part&& part)
 {
     int right = s.mX + s.mWidth;
@@ -53,7 +56,15 @@ template <class Part> void WalkPieces(const TexturePieces& pieces, const Rect& s
             DirectDrawSurface* texture = pieces.GetPiece(sx, sy, w, h, l, t, r, b);
             if (w <= 0 || h <= 0)
                 return;
-            part(texture, sx - s.mX, sy - s.mY, w, h, l, t, r, b);
+            const float du = 0.5f * (r - l) / static_cast<float>(w), dv = 0.5f * (b - t) / static_cast<float>(h);
+            const bool seamLeft = sx > s.mX, seamRight = sx + w < right;
+            const bool seamTop = sy > s.mY, seamBottom = sy + h < bottom;
+            const float x0 = static_cast<float>(sx - s.mX) + (seamLeft ? 0.5f : 0.0f);
+            const float y0 = static_cast<float>(sy - s.mY) + (seamTop ? 0.5f : 0.0f);
+            const float x1 = static_cast<float>(sx - s.mX + w) + (seamRight ? 0.5f : 0.0f);
+            const float y1 = static_cast<float>(sy - s.mY + h) + (seamBottom ? 0.5f : 0.0f);
+            part(texture, x0, y0, x1, y1, l + (seamLeft ? du : 0.0f), t + (seamTop ? dv : 0.0f),
+                 r + (seamRight ? du : 0.0f), b + (seamBottom ? dv : 0.0f));
             sx += w;
             rowHeight = h;
         }
@@ -110,13 +121,11 @@ void D3DInterface::DrawPieces(MemoryImage* image, const Rect& srcRect, uint32_t 
     y += static_cast<float>(dy);
     WalkPieces(
         *image->mTexture, s,
-        [&](DirectDrawSurface* texture, int rx, int ry, int w, int h, float l, float t, float r, float b) {
-            float px = x + static_cast<float>(rx) - 0.5f;
-            float py = y + static_cast<float>(ry) - 0.5f;
-            float fw = static_cast<float>(w);
-            float fh = static_cast<float>(h);
-            D3DTLVertex quad[4] = {Vertex(px, py, color, l, t), Vertex(px, py + fh, color, l, b),
-                                   Vertex(px + fw, py, color, r, t), Vertex(px + fw, py + fh, color, r, b)};
+        [&](DirectDrawSurface* texture, float x0, float y0, float x1, float y1, float l, float t, float r,
+            float b) {
+            const float px0 = x + x0 - 0.5f, py0 = y + y0 - 0.5f, px1 = x + x1 - 0.5f, py1 = y + y1 - 0.5f;
+            D3DTLVertex quad[4] = {Vertex(px0, py0, color, l, t), Vertex(px0, py1, color, l, b),
+                                   Vertex(px1, py0, color, r, t), Vertex(px1, py1, color, r, b)};
             SetTexture(texture, "SetTexture gTexture");
             DrawStrip(quad, 4, "DrawPrimitive (Tri) 1");
         });
@@ -211,11 +220,9 @@ void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect
     float shiftY = offsetY - (centred ? 0 : 0.5f);
     WalkPieces(
         *image->mTexture, s,
-        [&](DirectDrawSurface* texture, int rx, int ry, int w, int h, float l, float t, float r, float b) {
-            float x0 = originX + static_cast<float>(rx);
-            float y0 = originY + static_cast<float>(ry);
-            float x1 = x0 + static_cast<float>(w);
-            float y1 = y0 + static_cast<float>(h);
+        [&](DirectDrawSurface* texture, float rx0, float ry0, float rx1, float ry1, float l, float t, float r,
+            float b) {
+            const float x0 = originX + rx0, y0 = originY + ry0, x1 = originX + rx1, y1 = originY + ry1;
             D3DTLVertex quad[4] = {Vertex(x0, y0, color, l, t), Vertex(x0, y1, color, l, b),
                                    Vertex(x1, y0, color, r, t), Vertex(x1, y1, color, r, b)};
             bool outside = false;
@@ -314,21 +321,22 @@ void D3DInterface::DrawTrianglePieces(MemoryImage* image, const TriVertex (*tria
         for (int row = firstRow; row < lastRow; ++row)
             for (int column = firstColumn; column < lastColumn; ++column) {
                 const TexturePiece& piece = pieces.PieceAt(column, row);
-                float fitU = column == pieces.mColumns - 1
-                                 ? static_cast<float>(pieces.mPieceWidth) / static_cast<float>(piece.mWidth)
-                                 : 1.0f;
-                float fitV = row == pieces.mRows - 1
-                                 ? static_cast<float>(pieces.mPieceHeight) / static_cast<float>(piece.mHeight)
-                                 : 1.0f;
+                // Cut in steps of the piece, then into the piece's own texture coordinates.
+                const float fitU = static_cast<float>(pieces.mStepX) / static_cast<float>(piece.mWidth);
+                const float fitV = static_cast<float>(pieces.mStepY) / static_cast<float>(piece.mHeight);
                 VertexList polygon;
                 for (D3DTLVertex v : corners) {
-                    v.mU = (v.mU - static_cast<float>(column)) * fitU;
-                    v.mV = (v.mV - static_cast<float>(row)) * fitV;
+                    v.mU = v.mU - static_cast<float>(column);
+                    v.mV = v.mV - static_cast<float>(row);
                     polygon.Add(v);
                 }
                 ClipToUnitSquare(polygon);
                 if (polygon.Size() < 3)
                     continue;
+                for (int k = 0; k < polygon.Size(); ++k) {
+                    polygon[k].mU *= fitU;
+                    polygon[k].mV *= fitV;
+                }
                 SetTexture(piece.mTexture, "SetTexture gTexture");
                 CheckDXError("DrawPrimitive (Tri) 4",
                              mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, polygon.Data(),

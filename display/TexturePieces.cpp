@@ -196,20 +196,23 @@ void TexturePieces::SplitImage(MemoryImage* image)
     mPieceWidth = w;
     mPieceHeight = h;
     D3DInterface::GetTextureSize(mPieceWidth, mPieceHeight, false, hints);
+    mStepX = w > mPieceWidth ? mPieceWidth - 1 : mPieceWidth;
+    mStepY = h > mPieceHeight ? mPieceHeight - 1 : mPieceHeight;
+    mColumns = (w + mStepX - 1) / mStepX;
+    mRows = (h + mStepY - 1) / mStepY;
+    const int lastW = w - (mColumns - 1) * mStepX, lastH = h - (mRows - 1) * mStepY;
     int rightW = mPieceWidth, rightH = mPieceHeight;
-    if (w % mPieceWidth > 0) {
-        rightW = w % mPieceWidth;
+    if (lastW < mPieceWidth) {
+        rightW = lastW;
         D3DInterface::GetTextureSize(rightW, rightH, true, hints);
     }
     int bottomW = mPieceWidth, bottomH = mPieceHeight;
-    if (h % mPieceHeight > 0) {
-        bottomH = h % mPieceHeight;
+    if (lastH < mPieceHeight) {
+        bottomH = lastH;
         D3DInterface::GetTextureSize(bottomW, bottomH, true, hints);
     }
     int cornerW = rightW, cornerH = bottomH;
     D3DInterface::GetTextureSize(cornerW, cornerH, true, hints);
-    mColumns = (w + mPieceWidth - 1) / mPieceWidth;
-    mRows = (h + mPieceHeight - 1) / mPieceHeight;
     mPieces.assign(static_cast<size_t>(mColumns) * static_cast<size_t>(mRows),
                    TexturePiece{nullptr, mPieceWidth, mPieceHeight});
     for (int row = 0; row < mRows; ++row)
@@ -229,8 +232,8 @@ void TexturePieces::SplitImage(MemoryImage* image)
                 piece.mHeight = bottomH;
             }
         }
-    mMaxU = static_cast<float>(w) / static_cast<float>(mPieceWidth);
-    mMaxV = static_cast<float>(h) / static_cast<float>(mPieceHeight);
+    mMaxU = static_cast<float>(w) / static_cast<float>(mStepX);
+    mMaxV = static_cast<float>(h) / static_cast<float>(mStepY);
 }
 
 void TexturePieces::CreateTextures(MemoryImage* image, D3DInterface* renderer)
@@ -293,7 +296,7 @@ void TexturePieces::CreateTextures(MemoryImage* image, D3DInterface* renderer)
                     piece.mTexture->SetPalette(mPalette);
                 mTextureBytes += piece.mWidth * piece.mHeight * bytes;
             }
-            renderer->UploadTexturePiece(piece.mTexture, image, column * mPieceWidth, row * mPieceHeight,
+            renderer->UploadTexturePiece(piece.mTexture, image, column * mStepX, row * mStepY,
                                          piece.mWidth, piece.mHeight, format);
         }
     mBuiltWidth = image->mWidth;
@@ -327,17 +330,18 @@ void TexturePieces::ReleaseTextures()
 DirectDrawSurface* TexturePieces::GetPiece(int x, int y, int& width, int& height, float& left, float& top,
                                            float& right, float& bottom) const
 {
-    int column = x / mPieceWidth;
-    int row = y / mPieceHeight;
+    int column = x / mStepX;
+    int row = y / mStepY;
     if (column < 0 || row < 0 || column >= mColumns || row >= mRows) {
         width = height = 0;
         return nullptr;
     }
     const TexturePiece& piece = PieceAt(column, row);
-    int px = x % mPieceWidth;
-    int py = y % mPieceHeight;
-    int r = std::min(px + width, piece.mWidth);
-    int b = std::min(py + height, piece.mHeight);
+    int px = x - column * mStepX;
+    int py = y - row * mStepY;
+    // A piece's overlapping last column (row) is drawn by the next piece.
+    int r = std::min(px + width, column == mColumns - 1 ? piece.mWidth : mStepX);
+    int b = std::min(py + height, row == mRows - 1 ? piece.mHeight : mStepY);
     width = r - px;
     height = b - py;
     float tw = static_cast<float>(piece.mWidth);
@@ -441,8 +445,8 @@ bool D3DInterface::RecoverPixels(MemoryImage* image)
     for (int row = 0; row < pieces->mRows; ++row)
         for (int column = 0; column < pieces->mColumns; ++column) {
             const TexturePiece& piece = pieces->PieceAt(column, row);
-            int px = column * pieces->mPieceWidth;
-            int py = row * pieces->mPieceHeight;
+            int px = column * pieces->mStepX;
+            int py = row * pieces->mStepY;
             DDSurfaceDesc desc;
             desc.mSize = DDSURFACEDESC2_SIZE;
             if (CheckDXError("Lock Texture",

@@ -77,6 +77,11 @@ public:
     int32_t mRows = 0;
     int32_t mPieceWidth = 64;
     int32_t mPieceHeight = 64;
+    // The image's columns and rows each piece moves on by: one less than a piece where the image takes
+    // more than one, so a piece also holds the first column (row) of the next and a filtered sample at
+    // its edge blends the image's own neighbours, as drawing the whole image does.
+    int32_t mStepX = 64;
+    int32_t mStepY = 64;
     int32_t mBuiltChangeCount = 0;
     int32_t mTextureBytes = 0;
     float mMaxU = 0;

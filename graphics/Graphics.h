@@ -87,6 +87,9 @@ public:
     void DrawImage(Image* image, int x, int y, const Rect& srcRect);
     void DrawImage(Image* image, int x, int y, int w, int h);
     void DrawImage(Image* image, const Rect& destRect, const Rect& srcRect);
+    // The whole image stretched into each rectangle in turn, as that many DrawImage calls draw it, with the
+    // set-up shared where the image allows.
+    void DrawImageRun(Image* image, const Rect* destRects, int count);
     void DrawImageF(Image* image, float x, float y);
     void DrawImageF(Image* image, float x, float y, const Rect& srcRect);
     void DrawImageMirrored(Image* image, int x, int y, bool mirror = true);

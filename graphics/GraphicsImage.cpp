@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -113,6 +114,23 @@ void Graphics::DrawImage(Image* image, const Rect& destRect, const Rect& srcRect
         return;
     Rect dest(TransX(destRect.mX), TransY(destRect.mY), destRect.mWidth, destRect.mHeight);
     mDestImage->BlitStretched(image, dest, srcRect, mClipRect, TintColor(), mDrawMode, mQuickStretch);
+}
+
+void Graphics::DrawImageRun(Image* image, const Rect* destRects, int count)
+{
+    if (!image)
+        return;
+    constexpr int CHUNK = 32;
+    Rect placed[CHUNK];
+    for (int first = 0; first < count; first += CHUNK) {
+        const int n = std::min(CHUNK, count - first);
+        for (int i = 0; i < n; ++i) {
+            const Rect& r = destRects[first + i];
+            placed[i] = Rect(TransX(r.mX), TransY(r.mY), r.mWidth, r.mHeight);
+        }
+        mDestImage->BlitStretchedRun(image, placed, n, WholeImage(image), mClipRect, TintColor(), mDrawMode,
+                                     mQuickStretch);
+    }
 }
 
 void Graphics::DrawImageF(Image* image, float x, float y)

@@ -57,6 +57,13 @@ void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Co
 
 void Image::BlitStretched(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 
+void Image::BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
+                             const Color& color, int mode, bool quick)
+{
+    for (int i = 0; i < count; ++i)
+        BlitStretched(src, destRects[i], srcRect, clip, color, mode, quick);
+}
+
 void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
                        bool)
 {}

@@ -55,6 +55,10 @@ public:
                              const Color& color, int mode, double angle, float centerX, float centerY);
     virtual void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                const Color& color, int mode, bool quick);
+    // BlitStretched of the source rectangle into each of count destinations in turn; images that can make
+    // the stretch of a shape once for the run do.
+    virtual void BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect,
+                                  const Rect& clip, const Color& color, int mode, bool quick);
     virtual void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                             const Color& color, int mode, const Rect& srcRect, bool smooth);
     // triangles holds count groups of three vertices.

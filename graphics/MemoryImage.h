@@ -62,6 +62,8 @@ public:
                      int mode, double angle, float centerX, float centerY) override;
     void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                        const Color& color, int mode, bool quick) override;
+    void BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
+                          const Color& color, int mode, bool quick) override;
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
     void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,

@@ -576,9 +576,10 @@ const uint32_t* AreaTexels(MemoryImage* src, int x0, int y0)
     return src->GetPixels() + size_t(y0) * size_t(src->mWidth) + size_t(x0);
 }
 
-// The filtered stretch in the run form, where the plan takes it; false (nothing written) otherwise.
-bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
-                         int x0, int y0, const StretchPlan& plan, bool clear)
+// The filtered stretch in the run form, where the plan takes it, made ready in f for runs; false otherwise.
+bool PrepareStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                        int x0, int y0, const StretchPlan& plan, bool clear, FilteredRunStretch& prepared,
+                        FilteredRunStretchFn& routine)
 {
     const FilteredRunStretchFn runs =
         plan.mRuns && VectorFits(src, plan) ? ActiveFilteredRunStretch() : nullptr;
@@ -611,6 +612,19 @@ bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Re
         KeptStretches::ValuesFor(f, plan.mShape, runs);
     if (clear)
         f.mOutput = FilteredRunStretch::ONTO_CLEAR;
+    prepared = f;
+    routine = runs;
+    return true;
+}
+
+// The filtered stretch in the run form, where the plan takes it; false (nothing written) otherwise.
+bool FilteredStretchRuns(MemoryImage* src, uint32_t* out, size_t pitch, const Rect& d, int first, int count,
+                         int x0, int y0, const StretchPlan& plan, bool clear)
+{
+    FilteredRunStretch f{};
+    FilteredRunStretchFn runs = nullptr;
+    if (!PrepareStretchRuns(src, out, pitch, d, first, count, x0, y0, plan, clear, f, runs))
+        return false;
     runs(f);
     return true;
 }
@@ -876,6 +890,55 @@ void MemoryImage::QuickStretch(MemoryImage* src, const Rect& d, const FRect& s, 
     }
 }
 
+namespace {
+
+// The texels a filtered stretch of the source rectangle s reads: from (x0, y0), areaW by areaH.
+void StretchArea(const MemoryImage* src, const FRect& s, int& x0, int& y0, int& areaW, int& areaH)
+{
+    x0 = std::max(0, int(std::floor(s.mX)));
+    y0 = std::max(0, int(std::floor(s.mY)));
+    areaW = int(std::min<int64_t>(int64_t(std::ceil(s.mX - std::floor(s.mX) + s.mWidth)), src->mWidth - x0));
+    areaH = int(std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0));
+}
+
+// Whole filtered stretches of one source in turn, each shape's set-up (its plan, its kept picture, the
+// routine's record) made once while the shapes repeat: the stars of a trail, a few sizes of one picture.
+// Nothing else stretches between them, so the kept plan and picture the record points to stay put.
+class FilteredStretchSeries
+{
+public:
+    void Draw(MemoryImage* src, const Rect& d, const FRect& s, uint32_t* out, size_t pitch)
+    {
+        int x0, y0, areaW, areaH;
+        StretchArea(src, s, x0, y0, areaW, areaH);
+        const StretchShape shape{d.mWidth, d.mHeight, areaW, areaH, s.mX - x0, s.mY - y0, s.mWidth, s.mHeight};
+        if (mRoutine == nullptr || !(shape == mShape) || x0 != mX0 || y0 != mY0) {
+            mRoutine = nullptr;
+            if (areaW <= 0 || areaH <= 0 || d.mHeight <= 0)
+                return FilteredStretchRows(src, d, s, 0, d.mHeight, out, pitch);
+            const StretchPlan& plan = PlanFor(s, x0, y0, areaW, areaH, d);
+            if (!PrepareStretchRuns(src, out, pitch, d, 0, d.mHeight, x0, y0, plan, false, mPrepared, mRoutine)) {
+                mRoutine = nullptr;
+                return FilteredStretchRows(src, d, s, 0, d.mHeight, out, pitch);
+            }
+            mShape = shape;
+            mX0 = x0;
+            mY0 = y0;
+        }
+        mPrepared.mDest = out;
+        mPrepared.mDestPitch = pitch;
+        mRoutine(mPrepared);
+    }
+
+private:
+    StretchShape mShape;
+    int mX0 = 0, mY0 = 0;
+    FilteredRunStretch mPrepared{};
+    FilteredRunStretchFn mRoutine = nullptr;
+};
+
+} // namespace
+
 void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int first, int count, uint32_t* out,
                          size_t outPitch, bool clear)
 {
@@ -887,12 +950,8 @@ void FilteredStretchRows(MemoryImage* src, const Rect& d, const FRect& s, int fi
         for (int i = 0; clear && i < count; ++i)
             std::fill_n(out + size_t(i) * outPitch, d.mWidth, 0u);
     };
-    int x0 = std::max(0, int(std::floor(s.mX)));
-    int y0 = std::max(0, int(std::floor(s.mY)));
-    int areaW =
-        int(std::min<int64_t>(int64_t(std::ceil(s.mX - std::floor(s.mX) + s.mWidth)), src->mWidth - x0));
-    int areaH =
-        int(std::min<int64_t>(int64_t(std::ceil(s.mY - std::floor(s.mY) + s.mHeight)), src->mHeight - y0));
+    int x0, y0, areaW, areaH;
+    StretchArea(src, s, x0, y0, areaW, areaH);
     if (areaW <= 0 || areaH <= 0)
         return clearRows();
     size_t pitch = size_t(d.mWidth) + 4;
@@ -942,6 +1001,26 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& d, const FRect& 
 {
     FilteredStretchRows(src, d, s, 0, d.mHeight, GetPixels() + size_t(d.mY) * size_t(mWidth) + size_t(d.mX),
                         size_t(mWidth));
+}
+
+void MemoryImage::BlitStretchedRun(Image* srcImage, const Rect* destRects, int count, const Rect& srcRect,
+                                   const Rect& clip, const Color& color, int mode, bool quick)
+{
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
+    // Other image types keep their own roads; a picture stretched onto itself changes between the draws.
+    if (!src || quick || !HasPlainNotice() || src == this)
+        return Image::BlitStretchedRun(srcImage, destRects, count, srcRect, clip, color, mode, quick);
+    FilteredStretchSeries series;
+    const Rect window = Bounded(clip, mWidth, mHeight);
+    for (int i = 0; i < count; ++i) {
+        srcImage->mDrawn = true;
+        Rect clipped;
+        FRect source;
+        if (StretchSourceRect(destRects[i], srcRect, window, clipped, source))
+            series.Draw(src, clipped, source, GetPixels() + size_t(clipped.mY) * size_t(mWidth) + size_t(clipped.mX),
+                        size_t(mWidth));
+        NotePixelsChanged();
+    }
 }
 
 // A destination forced opaque is drawn as plain RGB: its alpha bytes are not kept up.

@@ -444,6 +444,10 @@ void DrawStyleStar(Effect& e, Graphics& g, const EffectContext& c)
     double gy = (e.mY - cy) * (b + 1) / 14.0;
     int bx = SaturateInt(cx + ex), by = SaturateInt(cy + gy);
     int n = std::min(15, b);
+    if (IMAGE_SPACESTAR == nullptr)
+        return;
+    // One run of stars of three sizes, drawn in order: the stretch of each size is made once.
+    Rect stars[15];
     for (int i = 0; i < n; ++i) {
         int l = static_cast<int>((15 - i) / 6.0 + 1.0);
         double q = (i / 14.0) * (i / 14.0);
@@ -451,9 +455,9 @@ void DrawStyleStar(Effect& e, Graphics& g, const EffectContext& c)
             q = q * (e.mEndTick * 0.5 - e.mAge) * 0.05;
         int left = SaturateInt(e.mVx * i * 0.075 + bx - l - 0.3 * q * ex);
         int top = SaturateInt(e.mVy * i * 0.075 + by - l - 0.3 * q * gy);
-        if (IMAGE_SPACESTAR != nullptr)
-            g.DrawImage(IMAGE_SPACESTAR, left, top, 2 * l, 2 * l);
+        stars[i] = Rect(left, top, 2 * l, 2 * l);
     }
+    g.DrawImageRun(IMAGE_SPACESTAR, stars, std::max(n, 0));
 }
 
 void StepStyleStar(Effect& e, const EffectContext& c)

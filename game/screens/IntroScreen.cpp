@@ -117,6 +117,16 @@ void IntroScreen::ButtonReleased(int id)
         mHost.StartGame(true);
 }
 
+Rect IntroScreen::ViewWindow() const
+{
+    Image* box = IMAGE_DLG_DIALOGBOX;
+    const int h3 = (box ? box->GetHeight() : 96) / 3;
+    // The top lies under the frame's top row, the right edge where the room's mode-button faces begin
+    // (their pictures rest in the room at x 577, drawn here 86 further right).
+    const int top = 2 * h3 + mFrameOffset;
+    return Rect(VIEW_LEFT, top, VIEW_RIGHT - VIEW_LEFT, 600 - h3 + mFrameOffset - top);
+}
+
 void IntroScreen::BuildFrameImage()
 {
     mFrameImage = std::make_unique<MemoryImage>();
@@ -124,38 +134,18 @@ void IntroScreen::BuildFrameImage()
     Image* box = IMAGE_DLG_DIALOGBOX;
     if(!box)
         return;
-    const int W = box->GetWidth();
-    const int H = box->GetHeight();
-    const int w3 = W / 3;
-    const int h3 = H / 3;
-    Graphics g(mFrameImage.get());
+    const int w3 = box->GetWidth() / 3;
+    const int h3 = box->GetHeight() / 3;
+    // One frame: the box's rim along the outside, its fill as the mount, and a hole just the size of the
+    // view, so the room shows nowhere but through it and the selector's rim lies on the hole's edge.
     const int top = h3 + mFrameOffset;
-    const int left = 80 - w3;
-    const int right = 800 - w3 - 40;
-    auto piece = [&](int column, int row, int x, int y, int width, int height) {
-        g.DrawImage(box, Rect(x, y, width, height), Rect(column * w3, row * h3, w3, h3));
-    };
-    // Top and bottom rows, stretched between their corners.
-    piece(0, 0, left, top, w3, h3);
-    piece(1, 0, left + w3, top, right - left - w3, h3);
-    piece(2, 0, right, top, w3, h3);
-    piece(0, 2, left, 600 - h3, w3, h3);
-    piece(1, 2, left + w3, 600 - h3, right - left - w3, h3);
-    piece(2, 2, right, 600 - h3, w3, h3);
-    // Side pieces every third of the box's height between them.
-    g.SetClipRect(0, top + h3, 800, 600 - 2 * h3 - top);
-    for(int y = top + h3; y < 600 - h3; y += h3)
-    {
-        piece(0, 1, left, y, w3, h3);
-        piece(2, 1, right, y, w3, h3);
-    }
+    Graphics g(mFrameImage.get());
+    g.DrawImageNineSlice(Rect(80 - w3, top, 800 - 40 - (80 - w3), 600 - top), box);
+    mFrameImage->ClearRect(ViewWindow());
 }
 
 void IntroScreen::Draw(Graphics* g)
 {
-    Image* box = IMAGE_DLG_DIALOGBOX;
-    const int W = box ? box->GetWidth() : 96;
-    const int H = box ? box->GetHeight() : 96;
     // The edge bands' blue over the whole screen: between the bands and the view window only the frame's
     // pieces are drawn, and the menu this screen replaced must not show through beside them.
     CoverScreen(g, 800, 600, Color(0x000080, 255));
@@ -172,15 +162,20 @@ void IntroScreen::Draw(Graphics* g)
     g->SetColor(Color(255, 255, 255));
     {
         std::unique_ptr<Graphics> view(g->Create());
-        view->ClipRect(120, H / 3 + mFrameOffset, 800 - 240, 600 - 2 * H / 3);
+        const Rect window = ViewWindow();
+        view->ClipRect(window.mX, window.mY, window.mWidth, window.mHeight);
         DrawLounge(view.get(), mLoungeOffsetX, mLoungeOffsetY);
     }
     if(FONT_OVERLOAD24OUTLINE)
         g->SetFont(FONT_OVERLOAD24OUTLINE);
     g->DrawImage(mFrameImage.get(), 0, 0);
     if(IMAGE_DLG_SELECTORFRAME)
-        g->DrawImageNineSlice(Rect(W / 3 + 32, H / 3 - 13, 800 - 2 * W / 3 - 64, 600 - 2 * H / 3 + 16),
+    {
+        // The selector's rim stands 3 pixels inside its picture: just outside the view.
+        const Rect window = ViewWindow();
+        g->DrawImageNineSlice(Rect(window.mX - 4, window.mY - 4, window.mWidth + 8, window.mHeight + 8),
                               IMAGE_DLG_SELECTORFRAME);
+    }
     if(g->GetFont())
         WriteCenteredLine(g, 50, INTRO_TITLE);
     if(mContinueButton->mVisible && IMAGE_DLG_PLAYWIDGET1)

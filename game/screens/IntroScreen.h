@@ -1,5 +1,6 @@
 #pragma once
 #include "game/screens/InstituteLounge.h"
+#include "foundation/Rect.h"
 #include <memory>
 
 namespace Lumo {
@@ -25,6 +26,9 @@ public:
     void ButtonReleased(int id) override;
 
     void PickQuote(int state);
+    // Where the room shows through the frame.
+    Rect ViewWindow() const;
+    static constexpr int VIEW_LEFT = 120, VIEW_RIGHT = 660;
 
     int mIntroState = 0;
     int mIntroTick = 0;

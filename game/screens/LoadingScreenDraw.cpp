@@ -160,9 +160,13 @@ void LoadingScreen::DrawScene(Graphics* g, bool is3D)
         g->SetTintImages(false);
         g->SetColor(Color(255, 255, 255));
     }
+    // The scorched figure stands where the character stood, at his size, so that the play-now plate hides
+    // of it no more than of him.
+    const float tambleX = 398, tambleY = 536 + 62 * c2, tambleScale = 0.5f + 0.65f * c8;
     if(!(is3D && mUpdateCount > 930))
-        DrawCentredScaled(g, IMAGE_LOAD_TAMBLE, 398, 536 + 62 * c2, 0.5f + 0.65f * c8);
+        DrawCentredScaled(g, IMAGE_LOAD_TAMBLE, tambleX, tambleY, tambleScale);
 
+    // Software drawing shows the scene in its final arrangement, without the dragon and the scorching.
     if(is3D)
     {
         const float c4 = c(4);
@@ -184,10 +188,20 @@ void LoadingScreen::DrawScene(Graphics* g, bool is3D)
         if(mUpdateCount > 930)
         {
             const int alpha = static_cast<int>(255 * std::min((mUpdateCount - 930) / 20.0f, 1.0f));
-            DrawTinted(g, IMAGE_LOAD_TAMBLE_SCORCHED, 370, 376 - 62 * c2, Color(255, 255, 255, alpha));
+            g->SetColor(Color(255, 255, 255, alpha));
+            g->SetTintImages(true);
+            DrawCentredScaled(g, IMAGE_LOAD_TAMBLE_SCORCHED, tambleX, tambleY, tambleScale);
+            g->SetTintImages(false);
+            g->SetColor(Color(255, 255, 255));
             if((mUpdateCount >= 1101 && mUpdateCount <= 1114) || (mUpdateCount >= 1151 && mUpdateCount <= 1164))
-                if(IMAGE_LOAD_TAMBLE_EYES_CLOSED)
-                    g->DrawImage(IMAGE_LOAD_TAMBLE_EYES_CLOSED, 406, 449);
+                if(Image* eyes = IMAGE_LOAD_TAMBLE_EYES_CLOSED; eyes && IMAGE_LOAD_TAMBLE_SCORCHED)
+                {
+                    // The lids lie at (36, 11) of the scorched picture.
+                    const float left = tambleX - IMAGE_LOAD_TAMBLE_SCORCHED->GetWidth() * tambleScale / 2;
+                    const float top = tambleY - IMAGE_LOAD_TAMBLE_SCORCHED->GetHeight() * tambleScale / 2;
+                    DrawCentredScaled(g, eyes, left + (36 + eyes->GetWidth() / 2.0f) * tambleScale,
+                                      top + (11 + eyes->GetHeight() / 2.0f) * tambleScale, tambleScale);
+                }
         }
     }
 

@@ -75,8 +75,9 @@ struct Layout
 TEST_F(D3DRendererTest, PiecesFollowTheSizeTableAndTheDeviceLimits)
 {
     const Layout layouts[] = {
-        {800, 600, 0, 2048, 256, 64, 4, 10, 32, 32, 32, 32},
-        {640, 480, 0, 2048, 512, 512, 2, 1, 128, 512, 128, 512},
+        // Pieces after the first move on by one less than their size: 255 and 63 here, leaving 35 x 33.
+        {800, 600, 0, 2048, 256, 64, 4, 10, 64, 64, 64, 64},
+        {640, 480, 0, 2048, 512, 512, 2, 1, 256, 512, 256, 512},
         {800, 600, 0, 0, 64, 64, 13, 10, 64, 64, 64, 64}, // no maximum reported: 64 at most, aspect 1
         {100, 30, TEXTURE_HINT_FIXED64, 2048, 64, 64, 2, 1, 64, 64, 64, 64},
     };
@@ -307,6 +308,33 @@ TEST_F(D3DRendererTest, ATriangleAcrossTwoPiecesMeetsWithoutAGap)
         for (int x = 10; x < 110; ++x)
             ASSERT_EQ(ScreenPixel(x, y), 0xFFFFFFu) << x << "," << y;
     EXPECT_EQ(ScreenPixel(110, 20), 0u);
+}
+
+// A wide picture takes pieces of at most 256 columns; at their seams the 3D draw shows what the 2D one
+// does. The picture's first column differs from the rest, as a bubble's rounded corner does in its edge
+// rows: a piece that samples past its last column and wraps onto its first marks the seam.
+TEST_F(D3DRendererTest, AWideImageShowsNoSeamBetweenItsPieces)
+{
+    Platform::GetDirect3DFaults().mMaxTextureSize = 256;
+    D3DInterface& renderer = Start3D(480, 40);
+    std::vector<uint32_t> pixels(400 * 8, 0xFFFFFFFF);
+    for (int y = 0; y < 8; ++y)
+        pixels[static_cast<size_t>(y) * 400] = 0xFF000000;
+    mImages.push_back(std::make_unique<MemoryImage>(&mApp));
+    MemoryImage* wide = mImages.back().get();
+    wide->SetPixels(pixels.data(), 400, 8, true);
+    ASSERT_TRUE(renderer.CreateImageTexture(wide));
+    ASSERT_GE(wide->mTexture->mColumns, 2);
+    const int seam = wide->mTexture->mStepX;
+    for (bool linear : {false, true}) {
+        renderer.Blt(wide, 20, 4, Rect(0, 0, 400, 8), Color(255, 255, 255), 0, linear);
+        for (int x = seam - 2; x <= seam + 1; ++x)
+            EXPECT_GE(ScreenPixel(20 + x, 8) & 0xFF, 0xF8u) << "column " << x << (linear ? " filtered" : "");
+    }
+    // Drawn at a fraction of a pixel the columns either side of the seam blend two white texels.
+    renderer.BltF(wide, 20.5f, 20, Rect(0, 0, 400, 8), nullptr, Color(255, 255, 255), 0);
+    for (int x = seam - 2; x <= seam + 1; ++x)
+        EXPECT_GE(ScreenPixel(20 + x, 24) & 0xFF, 0xF8u) << "column " << x << " at half a pixel";
 }
 
 TEST_F(D3DRendererTest, ADeviceErrorSendsTheNextPresentationTo2D)

@@ -327,4 +327,39 @@ TEST_F(GraphicsImagePixelTest, TranslatedClippedDrawWritesTheRightPixels)
     EXPECT_EQ(out, expected);
 }
 
+// A run of stretched draws leaves the pixels of the same draws one by one: sizes that repeat (whose stretch
+// the run makes once) and sizes that change back, overlapping, clipped, translated and outside the clip,
+// onto a translucent destination and from a source whose pixels changed since its last run.
+TEST_F(GraphicsImagePixelTest, StretchedRunsLeaveTheOneByOnePixels)
+{
+    MemoryImage source(&mApp);
+    std::vector<uint32_t> pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>((i * 53) % 256) << 24 | static_cast<uint32_t>(i * 0x030507);
+    Fill(source, 16, 16, pixels);
+    const Rect RUN[] = {Rect(3, 4, 6, 6),   Rect(5, 5, 6, 6), Rect(6, 7, 6, 6),    Rect(8, 6, 4, 4),
+                        Rect(9, 9, 4, 4),   Rect(2, 2, 6, 6), Rect(-3, 1, 6, 6),   Rect(30, 30, 2, 2),
+                        Rect(12, 3, 2, 2),  Rect(13, 4, 2, 2), Rect(7, 7, 20, 11), Rect(8, 8, 20, 11)};
+    MemoryImage run(&mApp), single(&mApp);
+    std::vector<uint32_t> background(40 * 30);
+    for (size_t i = 0; i < background.size(); ++i)
+        background[i] = static_cast<uint32_t>(i % 3 == 0 ? 0x80 : 0xFF) << 24 | static_cast<uint32_t>(i * 0x010203);
+    Fill(run, 40, 30, background);
+    Fill(single, 40, 30, background);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            source.GetPixels()[40] ^= 0x00FFFFFF;
+        Graphics a(&run), b(&single);
+        for (Graphics* g : {&a, &b}) {
+            g->Translate(1, 2);
+            g->ClipRect(0, 0, 25, 20);
+        }
+        a.DrawImageRun(&source, RUN, static_cast<int>(std::size(RUN)));
+        for (const Rect& r : RUN)
+            b.DrawImage(&source, r.mX, r.mY, r.mWidth, r.mHeight);
+        EXPECT_EQ(Pixels(run), Pixels(single)) << "round " << round;
+    }
+    EXPECT_NE(Pixels(run), background);
+}
+
 } // namespace

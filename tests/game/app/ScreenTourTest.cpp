@@ -90,6 +90,21 @@ double Spread(const ImageLib::Image& picture, const Rect& r)
     return n > 0 ? std::sqrt(std::max(0.0, square / n - (sum / n) * (sum / n))) : 0;
 }
 
+// The mean difference of two pictures' channels over the rectangle.
+double MeanDifference(const ImageLib::Image& one, const ImageLib::Image& other, const Rect& r)
+{
+    double sum = 0;
+    for(int y = r.mY; y < r.mY + r.mHeight; ++y)
+        for(int x = r.mX; x < r.mX + r.mWidth; ++x)
+        {
+            const uint32_t a = one.GetBits()[static_cast<size_t>(y) * one.mWidth + x];
+            const uint32_t b = other.GetBits()[static_cast<size_t>(y) * other.mWidth + x];
+            for(int shift : {0, 8, 16})
+                sum += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+        }
+    return sum / (3.0 * r.mWidth * r.mHeight);
+}
+
 class ScreenTour : public GameRun::ScriptedGame
 {
 public:
@@ -352,7 +367,10 @@ private:
             {"10-quit", [this] { DoQuitDialog(); }, [this] { return Dialog(5) != nullptr; },
              [this] { return Dialog(5)->mYesButton.get(); }, [this] { Click(Dialog(5)->mNoButton.get()); }},
             {"11-intro", [this] { Click(mMainMenu->mButtons[0]); }, [this] { return mIntroScreen != nullptr; }, none,
-             [this] { Click(mIntroScreen); }},
+             [this] {
+                 CheckIntroFrame("11-intro-rest");
+                 Click(mIntroScreen);
+             }},
             {"12-board", [this] { Click(mIntroScreen); }, [this] { return BoardAiming(); }, none,
              [this] { ClickAt(400, 400); }},
             {"13-replay-controls", nullptr,
@@ -438,16 +456,7 @@ private:
         // and the top bar's right piece.
         for(const Rect& r : {Rect(2, 150, 16, 330), Rect(782, 150, 16, 330), Rect(495, 4, 170, 34)})
         {
-            double sum = 0;
-            for(int y = r.mY; y < r.mY + r.mHeight; ++y)
-                for(int x = r.mX; x < r.mX + r.mWidth; ++x)
-                {
-                    const uint32_t a = zoomed->GetBits()[static_cast<size_t>(y) * zoomed->mWidth + x];
-                    const uint32_t b = still->GetBits()[static_cast<size_t>(y) * still->mWidth + x];
-                    for(int shift : {0, 8, 16})
-                        sum += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
-                }
-            if(sum / (3.0 * r.mWidth * r.mHeight) > 16)
+            if(MeanDifference(*zoomed, *still, r) > 16)
                 mFaults.push_back(name + ": the window's frame at (" + std::to_string(r.mX) + ", " +
                                   std::to_string(r.mY) + ") is not where it stands without the zoom");
         }
@@ -502,6 +511,47 @@ private:
             if(6 - h + lowest >= 0)
                 mFaults.push_back(name + ": the chain's clasp reaches " + std::to_string(6 - h + lowest + 1) +
                                   " pixels over the page");
+        }
+    }
+
+    // The intro's room shows through one window: the frame's inner gold rim lies on the window's edge at
+    // both sides, with at most the frame's outer rim beyond it, and the window ends before the room's
+    // mode-button faces (at x 577 of the room and on).
+    void CheckIntroFrame(const std::string& name)
+    {
+        auto* intro = dynamic_cast<IntroScreen*>(mIntroScreen);
+        std::unique_ptr<ImageLib::Image> shot = Shot(name);
+        if(!intro || !shot)
+            return;
+        const Rect window = intro->ViewWindow();
+        if(window.mX + window.mWidth - intro->mLoungeOffsetX > 577)
+            mFaults.push_back(name + ": the view shows the room up to x " +
+                              std::to_string(window.mX + window.mWidth - intro->mLoungeOffsetX) +
+                              ", over the main menu's mode buttons");
+        const int y = window.mY + window.mHeight / 2;
+        auto gold = [&](int x) {
+            const uint32_t p = shot->GetBits()[static_cast<size_t>(y) * shot->mWidth + x];
+            return ((p >> 16) & 255) > 180 && ((p >> 8) & 255) > 130 && (p & 255) < 140;
+        };
+        for(const int side : {-1, 1})
+        {
+            const int edge = side < 0 ? window.mX - 1 : window.mX + window.mWidth;
+            int runs = 0, first = -1;
+            bool in = false;
+            for(int x = edge; x >= 0 && x < kWidth; x += side)
+            {
+                if(gold(x) && !in)
+                {
+                    ++runs;
+                    if(first < 0)
+                        first = std::abs(x - edge);
+                }
+                in = gold(x);
+            }
+            if(first < 0 || first > 3 || runs > 2)
+                mFaults.push_back(name + ": beside the view's " + (side < 0 ? "left" : "right") + " edge " +
+                                  std::to_string(runs) + " gold lines, the nearest " + std::to_string(first) +
+                                  " pixels off it");
         }
     }
 

@@ -92,8 +92,8 @@ TEST_F(EffectFrameTest, ScenesHashAsRecorded)
     }
 }
 
-// A board in the fever with five balls bouncing through a box of pegs, played until the trails, sparkles,
-// smoke, bursts and style stars have built up (some 1,500 effects), then drawn whole: the heaviest frame of
+// A board in the fever with five balls bouncing through a box of pegs and two style shots, played until the
+// trails, sparkles, smoke, bursts and style stars have built up (some 1,500 effects), then drawn whole: the heaviest frame of
 // play, over every kind of draw the trails make.
 TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
 {
@@ -125,15 +125,21 @@ TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
     for (int step = 0; step < 120; ++step) {
         mBoard.StepPhysics(false);
         mBoard.Rules().AddFlightEffects();
+        // Style shots on the way, whose stars circle where they were made.
+        if (step == 95 || step == 105)
+            mBoard.Effects().AddStyleStars(200.0f + step, 300.0f);
         mBoard.Effects().Update(false);
     }
     EXPECT_GT(mBoard.Effects().Count(), 1000u);
+    // Among them the kinds whose draws the frame's roads treat apart: style stars, bursts and smoke.
+    for (int32_t type : {EFFECT_STYLE_STAR, EFFECT_BURST_STAR, EFFECT_SMOKE_PUFF, EFFECT_CURVE_TRAIL})
+        EXPECT_NE(mBoard.Effects().FindEffect(type), nullptr) << type;
     for (bool threeD : {false, true}) {
         DrawAll(mBoard.Effects(), threeD);
         EXPECT_GT(LitCount(), 5000);
         if (const char* dir = std::getenv("LUMO_FRAME_DUMP"))
             Dump(std::string(dir) + (threeD ? "/fever-board-3d.png" : "/fever-board-2d.png"));
-        EXPECT_EQ(Hash(), threeD ? 0x78cd57961a838ff4ull : 0x8926d98a1c6f64d7ull) << (threeD ? "3D" : "2D") << ": 0x" << std::hex << Hash();
+        EXPECT_EQ(Hash(), threeD ? 0xf54f034b32f59f23ull : 0xc8a25c834d520bceull) << (threeD ? "3D" : "2D") << ": 0x" << std::hex << Hash();
     }
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 // A headless application with a 32-bit display format, shared by the drawing benchmarks.
 #include "app/LumoAppBase.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace LumoBench {
 
@@ -20,6 +25,26 @@ inline BenchApp& App()
 {
     static BenchApp app;
     return app;
+}
+
+// cells discs side pixels wide in one row, each white fading to its rim: stand-ins for the effects' images.
+inline std::unique_ptr<Lumo::MemoryImage> Discs(int cells, int side)
+{
+    auto image = std::make_unique<Lumo::MemoryImage>(&App().mApp);
+    const int w = cells * side;
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * static_cast<size_t>(side), 0);
+    const int r = side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x % side - r, dy = y - r, d = dx * dx + dy * dy;
+            if (d < r * r)
+                argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(255 - 255 * d / (r * r)) << 24 | 0xFFFFFFu;
+        }
+    image->SetPixels(argb.data(), w, side, true);
+    image->mNumCols = cells;
+    image->mNumRows = 1;
+    return image;
 }
 
 } // namespace LumoBench

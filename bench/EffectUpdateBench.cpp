@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "foundation/Random.h"
-#include "tests/game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/SparkleField.h"
 #include "game/physics/Ball.h"
 #include "game/physics/DrawRandom.h"
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
-#include "game/data/ResourceBindings.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "tests/game/StandIns.h"
 
 #include "BenchApp.h"
 #include "GameBench.h"
@@ -136,32 +136,12 @@ void BM_FeverTrailSlowMotionUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_FeverTrailSlowMotionUpdate)->Unit(benchmark::kMicrosecond)->Iterations(8000);
 
-// A square of w x h cells, each a white disc fading to its rim.
-std::unique_ptr<MemoryImage> Discs(int cells, int side)
-{
-    auto image = std::make_unique<MemoryImage>(&LumoBench::App().mApp);
-    const int w = cells * side;
-    std::vector<uint32_t> argb(static_cast<size_t>(w) * static_cast<size_t>(side), 0);
-    const int r = side / 2;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int dx = x % side - r, dy = y - r, d = dx * dx + dy * dy;
-            if (d < r * r)
-                argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                    static_cast<uint32_t>(255 - 255 * d / (r * r)) << 24 | 0xFFFFFFu;
-        }
-    image->SetPixels(argb.data(), w, side, true);
-    image->mNumCols = cells;
-    image->mNumRows = 1;
-    return image;
-}
-
 void BM_FeverTrailDraw2D(benchmark::State& state)
 {
     std::vector<std::unique_ptr<MemoryImage>> images;
     for (auto [handle, cells, side] : {std::tuple{&IMAGE_FEVERTRAIL, 1, 32}, std::tuple{&IMAGE_SPACESTAR, 1, 16},
                                        std::tuple{&IMAGE_SMOKE, 20, 32}}) {
-        images.push_back(Discs(cells, side));
+        images.push_back(LumoBench::Discs(cells, side));
         *handle = images.back().get();
     }
     FeverGame game;

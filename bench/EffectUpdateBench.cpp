@@ -33,44 +33,7 @@ namespace {
 
 using namespace Lumo;
 
-// A closed box of 100 pegs with five balls in flight and the fever on, run until the trails reach their
-// steady population.
-struct FeverGame
-{
-    std::unique_ptr<Board> board;
-    int kicks = 0;
-
-    FeverGame()
-    {
-        SeedRandom(1);
-        SeedDrawRandom(1);
-        board = std::make_unique<Board>(LumoTest::NoServices(), LumoTest::NoDialogs());
-        for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
-                                             std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
-            RefPtr<Line> wall(new Line());
-            wall->Init(x1, y1, x2, y2);
-            board->AddPhysObj(wall.Get());
-        }
-        for (int row = 0; row < 10; ++row)
-            for (int column = 0; column < 10; ++column)
-                board->AddPhysObj(LumoBench::GridPeg(row, column, column % 4 == 0 ? 2 : 1).Get());
-        board->Rules().SetState(LogicMgr::STATE_AIMING);
-        LumoBench::LaunchFiveBalls(*board);
-        board->Rules().mFever = true;
-        for (int i = 0; i < 300; ++i) {
-            Fly();
-            board->Effects().Update(false);
-        }
-    }
-
-    // The balls' step and their trails, without the effects' own update.
-    void Fly()
-    {
-        board->StepPhysics(false);
-        LumoBench::KickRestingBalls(*board, kicks);
-        board->Rules().AddFlightEffects();
-    }
-};
+using LumoBench::FeverGame;
 
 // A fixed number of updates, so that every run meets the same population.
 void BM_FeverTrailUpdate(benchmark::State& state)

@@ -383,15 +383,21 @@ TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)
     EXPECT_EQ(frame.mPixels[static_cast<size_t>(h / 2) * w + 1] & 0xFFFFFF, 0u);
 }
 
+// The text tests' font, null where none is installed.
+std::unique_ptr<FontFace> OpenTextFont()
+{
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -16;
+    return FontFace::Open(request);
+}
+
 TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
 {
     DirectDrawSurface* surface = Make(60, 30);
     ASSERT_NE(surface, nullptr);
     Fill(surface, 0x000000);
-    FontRequest request;
-    request.mFamily = "Arial";
-    request.mHeight = -16;
-    std::unique_ptr<FontFace> font = FontFace::Open(request);
+    std::unique_ptr<FontFace> font = OpenTextFont();
     if (!font)
         GTEST_SKIP() << "no font installed";
     SurfaceDC* dc = nullptr;
@@ -423,10 +429,7 @@ TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
 // is cleared inside the text's box only, as the conversion clears it.
 TEST_F(DirectDrawTest, TextOverPlainPixelsGivesTheConvertedPixels)
 {
-    FontRequest request;
-    request.mFamily = "Arial";
-    request.mHeight = -16;
-    std::unique_ptr<FontFace> font = FontFace::Open(request);
+    std::unique_ptr<FontFace> font = OpenTextFont();
     if (!font)
         GTEST_SKIP() << "no font installed";
     constexpr int W = 61, H = 29;

@@ -28,6 +28,28 @@ uint64_t Mix(uint64_t hash, uint64_t value)
     return hash;
 }
 
+// A tile's row of pixels copied and compared in place: a library call for each costs more than its 64 bytes.
+void CopyTileRow(uint32_t* to, const uint8_t* from, size_t bytes)
+{
+    if (bytes == TILE * 4)
+        std::memcpy(to, from, TILE * 4);
+    else
+        std::memcpy(to, from, bytes);
+}
+
+bool SameTileRow(const uint32_t* a, const uint8_t* b, size_t bytes)
+{
+    if (bytes != TILE * 4)
+        return std::memcmp(a, b, bytes) == 0;
+    uint64_t x[TILE / 2], y[TILE / 2];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    uint64_t differ = 0;
+    for (int i = 0; i < TILE / 2; ++i)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
 } // namespace
 
 bool Direct3DDevice::KeepsFrames() const
@@ -194,7 +216,7 @@ void Direct3DDevice::SaveTile(int tile)
     const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
     const int across = std::min(TILE, width - x);
     for (int row = y; row < std::min(y + TILE, height); ++row)
-        std::memcpy(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+        CopyTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
                     mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
 }
 
@@ -351,8 +373,8 @@ void Direct3DDevice::EndFrame()
                 const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
                 const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
                 for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
-                    changed = std::memcmp(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                                          mTarget->Row(row) + static_cast<size_t>(x) * 4, across) != 0;
+                    changed = !SameTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                                           mTarget->Row(row) + static_cast<size_t>(x) * 4, across);
             }
             mChangedLastFrame[t] = changed;
         }

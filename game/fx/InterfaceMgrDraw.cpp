@@ -2,7 +2,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/data/TrophyInfo.h"
 #include "game/fx/InterfaceMgr.h"
-#include "game/screens/VexilButton.h"
+#include "game/fx/VexilButton.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

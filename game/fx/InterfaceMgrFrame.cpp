@@ -1,7 +1,7 @@
 #include "foundation/PathHelpers.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/InterfaceMgr.h"
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -26,6 +26,7 @@ public:
     bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
                      int transX, int transY, bool convex) override;
     void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void FillRectRun(const Rect* rects, const Color* colors, int count, int mode) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
@@ -40,6 +41,7 @@ public:
                        const Color& color, int mode, bool quick) override;
     void BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
                           const Color& color, int mode, bool quick) override;
+    void HoldSources(Image* const* sources, int count) override;
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
     void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,

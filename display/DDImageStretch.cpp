@@ -149,7 +149,8 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
 // (the native pixels and their runs) the blit makes on first use. The trails stretch a few small pictures
 // thousands of times a frame (sparks, stars and smoke cells at a few sizes), so a copy is kept with the
 // texels it came from and blitted again while they are the same: a picture's pixels can change without a
-// notice, so they are compared, not the image. Only copies of a whole destination inside the clip are kept.
+// notice, so they are compared, not the image, except within a hold whose caller promises they stay (then
+// once a hold). Only copies of a whole destination inside the clip are kept.
 class DDImage::StretchedParts
 {
 public:
@@ -163,8 +164,12 @@ public:
         const uint32_t* texels = src->GetPixels();
         if (texels == nullptr)
             return nullptr;
+        // A held picture's copies are checked once in the hold.
+        const uint32_t checked = Held(src) ? mHold : 0;
         for (Part& p : mParts)
-            if (p.mSource == src && p.mBounds == bounds && p.mWidth == w && p.mHeight == h && SameTexels(p, src, texels)) {
+            if (p.mSource == src && p.mBounds == bounds && p.mWidth == w && p.mHeight == h &&
+                ((checked != 0 && p.mChecked == checked) || SameTexels(p, src, texels))) {
+                p.mChecked = checked;
                 if (!p.mImage) {
                     p.mImage = std::make_unique<MemoryImage>(app);
                     p.mImage->Allocate(w, h);
@@ -179,11 +184,23 @@ public:
         p.mBounds = bounds;
         p.mWidth = w;
         p.mHeight = h;
+        p.mChecked = checked;
         p.mImage.reset();
         p.mTexels.resize(size_t(bounds.mWidth) * size_t(bounds.mHeight));
         for (int y = 0; y < bounds.mHeight; ++y)
             std::copy_n(Row(src, texels, bounds, y), bounds.mWidth, &p.mTexels[size_t(y) * size_t(bounds.mWidth)]);
         return nullptr;
+    }
+
+    // Each hold has its own number, so that no check outlives it.
+    void Hold(Image* const* sources, int count)
+    {
+        mHeldCount = 0;
+        if (++mHold == 0)
+            mHold = 1;
+        for (int i = 0; i < count && mHeldCount < MOST_HELD; ++i)
+            if (MemoryImage* m = sources[i] ? sources[i]->AsMemoryImage() : nullptr)
+                mHeld[mHeldCount++] = m;
     }
 
 private:
@@ -194,8 +211,19 @@ private:
         int mWidth = 0, mHeight = 0;
         std::vector<uint32_t> mTexels;
         std::unique_ptr<MemoryImage> mImage;
+        // The hold in which the texels were last found the same; 0 for none.
+        uint32_t mChecked = 0;
     };
     static constexpr size_t COUNT = 32;
+    static constexpr int MOST_HELD = 8;
+
+    bool Held(const MemoryImage* src) const
+    {
+        for (int i = 0; i < mHeldCount; ++i)
+            if (mHeld[i] == src)
+                return true;
+        return false;
+    }
 
     static const uint32_t* Row(const MemoryImage* src, const uint32_t* texels, const Rect& bounds, int y)
     {
@@ -220,11 +248,22 @@ private:
 
     Part mParts[COUNT];
     size_t mNext = 0;
+    const MemoryImage* mHeld[MOST_HELD] = {};
+    int mHeldCount = 0;
+    uint32_t mHold = 0;
 };
 
 void DDImage::StretchedPartsDeleter::operator()(StretchedParts* parts) const
 {
     delete parts;
+}
+
+void DDImage::HoldSources(Image* const* sources, int count)
+{
+    if (count > 0 && !mStretchedParts)
+        mStretchedParts.reset(new StretchedParts);
+    if (mStretchedParts)
+        mStretchedParts->Hold(sources, count);
 }
 
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,

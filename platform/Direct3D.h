@@ -276,6 +276,8 @@ private:
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
+    int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     uint64_t mNextSerial = 1;
 };
 

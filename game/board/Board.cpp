@@ -4,6 +4,7 @@
 #include "game/board/CharacterMgr.h"
 #include "game/board/DebugMgr.h"
 #include "game/board/RulesViews.h"
+#include "game/fx/VexilButton.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
@@ -16,7 +17,6 @@
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>

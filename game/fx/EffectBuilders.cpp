@@ -4,8 +4,8 @@
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/Ball.h"
-#include "game/physics/DrawRandom.h"
 #include "graphics/Image.h"
 #include <cmath>
 

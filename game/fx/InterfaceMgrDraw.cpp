@@ -4,7 +4,7 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
-#include "game/screens/VexilButton.h"
+#include "game/fx/VexilButton.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -2,7 +2,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/fx/InterfaceMgr.h"
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -1,6 +1,6 @@
 #include "EffectFixture.h"
-#include "game/fx/BallSparks.h"
 #include "game/fx/SparkleField.h"
+#include "game/look/BallSparks.h"
 #include <cmath>
 #include <gtest/gtest.h>
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/ButtonStyles.h"
+#include "game/fx/ButtonStyles.h"
+#include "game/fx/VexilButton.h"
+#include "game/fx/WidgetMover.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilCheckbox.h"
 #include "game/screens/VexilDialog.h"
 #include "graphics/FontData.h"
@@ -16,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/CheckboxListener.h"
+#include "widgets/Widget.h"
 
 using namespace Lumo;
 using namespace LumoTest;
@@ -458,11 +460,16 @@ TEST_F(SkinTest, HoverSoundShiftsItsPitchAndWaitsThirtyUpdatesBeforeItRepeats)
     mApp.mUpdateCount = 130;
     button->MouseEnter();
     EXPECT_TRUE(mApp.mSounds.Take().empty()) << "within 30 updates";
-    mApp.mScreenMoving = true;
+    Lumo::WidgetMover mover;
+    Lumo::SetScreenMover(&mover);
+    Lumo::Widget screen;
+    mover.SlideIn(&screen, 1);
     mApp.mUpdateCount = 131;
     button->MouseEnter();
-    EXPECT_TRUE(mApp.mSounds.Take().empty()) << "not during a screen transition";
-    mApp.mScreenMoving = false;
+    EXPECT_TRUE(mApp.mSounds.Take().empty()) << "not while the application's mover slides a screen";
+    while (mover.IsMoving())
+        mover.Update();
+    Lumo::SetScreenMover(nullptr);
     mApp.mSounds.mFree = false;
     button->MouseEnter();
     EXPECT_EQ(mApp.mSounds.Take(), Log({"get 7", "get 7"})) << "no free instance: played plainly";

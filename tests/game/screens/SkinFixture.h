@@ -109,7 +109,6 @@ public:
         Add("released " + std::to_string(dialogId) + " " + std::to_string(buttonId));
     }
 
-    bool IsScreenMoving() override { return mScreenMoving; }
     bool HasMainMenu() override { return mMainMenu; }
     int GetGameMode() override { return mGameMode; }
     void SetGameMode(int mode) override
@@ -181,7 +180,6 @@ public:
 
     RecordingSounds mSounds;
     std::vector<std::string> mLog;
-    bool mScreenMoving = false;
     bool mMainMenu = false;
     int mGameMode = 0;
     Lumo::PlayerInfo* mProfile = nullptr;

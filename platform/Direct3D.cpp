@@ -148,6 +148,8 @@ void Direct3DDevice::Detach()
         surface->Release();
     }
     mTextures.clear();
+    mLastTextureSurface = nullptr;
+    mLastTextureCopy = nullptr;
     if (mTarget) {
         mTarget->Release();
         mTarget = nullptr;
@@ -164,6 +166,8 @@ void Direct3DDevice::DropUnusedTextures()
             if (it->second.mPalette)
                 it->second.mPalette->Release();
             it->first->Release();
+            if (it->first == mLastTextureSurface)
+                mLastTextureSurface = nullptr;
             it = mTextures.erase(it);
         } else {
             ++it;
@@ -287,9 +291,38 @@ int32_t Direct3DDevice::EndScene()
     return D3D_OK;
 }
 
+void Direct3DDevice::States::Put(uint32_t state, uint32_t value)
+{
+    if (state < DIRECT) {
+        mValues[state] = value;
+        mSet[state] = true;
+    } else {
+        mOthers[state] = value;
+    }
+}
+
+bool Direct3DDevice::States::Find(uint32_t state, uint32_t& value) const
+{
+    if (state < DIRECT) {
+        value = mValues[state];
+        return mSet[state];
+    }
+    auto it = mOthers.find(state);
+    if (it == mOthers.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+uint32_t Direct3DDevice::States::Or(uint32_t state, uint32_t fallback) const
+{
+    uint32_t value = 0;
+    return Find(state, value) ? value : fallback;
+}
+
 int32_t Direct3DDevice::SetRenderState(uint32_t state, uint32_t value)
 {
-    mRenderStates[state] = value;
+    mRenderStates.Put(state, value);
     return D3D_OK;
 }
 
@@ -297,8 +330,7 @@ int32_t Direct3DDevice::GetRenderState(uint32_t state, uint32_t* value)
 {
     if (!value)
         return D3DERR_INVALIDCALL;
-    auto it = mRenderStates.find(state);
-    *value = it != mRenderStates.end() ? it->second : 0;
+    *value = mRenderStates.Or(state, 0);
     return D3D_OK;
 }
 
@@ -306,7 +338,7 @@ int32_t Direct3DDevice::SetTextureStageState(uint32_t stage, uint32_t state, uin
 {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
-    mStageStates[state] = value;
+    mStageStates.Put(state, value);
     return D3D_OK;
 }
 
@@ -314,8 +346,7 @@ int32_t Direct3DDevice::GetTextureStageState(uint32_t stage, uint32_t state, uin
 {
     if (stage != 0 || !value)
         return D3DERR_INVALIDCALL;
-    auto it = mStageStates.find(state);
-    *value = it != mStageStates.end() ? it->second : 0;
+    *value = mStageStates.Or(state, 0);
     return D3D_OK;
 }
 
@@ -325,6 +356,8 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
         return D3DERR_INVALIDCALL;
     if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
         return D3DERR_INVALIDCALL;
+    if (texture == mTexture)
+        return D3D_OK;
     if (texture)
         texture->AddRef();
     if (mTexture)
@@ -337,10 +370,7 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
 // as source alpha, which is the same for the opaque sources that use it.
 Direct3DDevice::Blend Direct3DDevice::CurrentBlend() const
 {
-    auto state = [this](uint32_t s, uint32_t fallback) {
-        auto it = mRenderStates.find(s);
-        return it != mRenderStates.end() ? it->second : fallback;
-    };
+    auto state = [this](uint32_t s, uint32_t fallback) { return mRenderStates.Or(s, fallback); };
     if (!state(D3DRENDERSTATE_ALPHABLENDENABLE, 0))
         return Blend::Replace;
     uint32_t src = state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
@@ -354,8 +384,7 @@ Direct3DDevice::Blend Direct3DDevice::CurrentBlend() const
 
 bool Direct3DDevice::Linear() const
 {
-    auto filter = mStageStates.find(D3DTSS_MAGFILTER);
-    return filter != mStageStates.end() && filter->second == D3DTFG_LINEAR;
+    return mStageStates.Or(D3DTSS_MAGFILTER, 0) == D3DTFG_LINEAR;
 }
 
 // The 32-bit copy of the current texture surface, converted again when its pixels or palette changed.
@@ -367,8 +396,14 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
     // The target drawn as a texture shows what is drawn so far.
     if (&surface == mTarget)
         Settle(nullptr, false);
-    auto [it, fresh] = mTextures.try_emplace(&surface);
-    TextureCopy& copy = it->second;
+    bool fresh = false;
+    if (mLastTextureSurface != &surface) {
+        auto [it, added] = mTextures.try_emplace(&surface);
+        fresh = added;
+        mLastTextureSurface = &surface;
+        mLastTextureCopy = &it->second;
+    }
+    TextureCopy& copy = *mLastTextureCopy;
     if (fresh)
         surface.AddRef();
     uint32_t paletteVersion = surface.mPalette ? surface.mPalette->Version() : 0;

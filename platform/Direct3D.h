@@ -257,10 +257,24 @@ private:
     int32_t mViewRight = 0; // exclusive
     int32_t mViewBottom = 0;
     bool mInScene = false;
-    std::map<uint32_t, uint32_t> mRenderStates;
-    std::map<uint32_t, uint32_t> mStageStates;
+    // States by number, set or not: every draw reads several, so the common numbers take no look-up.
+    struct States
+    {
+        static constexpr uint32_t DIRECT = 256;
+        uint32_t mValues[DIRECT] = {};
+        bool mSet[DIRECT] = {};
+        std::map<uint32_t, uint32_t> mOthers;
+        void Put(uint32_t state, uint32_t value);
+        bool Find(uint32_t state, uint32_t& value) const;
+        uint32_t Or(uint32_t state, uint32_t fallback) const;
+    };
+    States mRenderStates;
+    States mStageStates;
     DirectDrawSurface* mTexture = nullptr;               // counted
     std::map<DirectDrawSurface*, TextureCopy> mTextures; // each key counted
+    // The entry of the texture drawn last, so a run of draws of one texture finds it without a look-up.
+    DirectDrawSurface* mLastTextureSurface = nullptr;
+    TextureCopy* mLastTextureCopy = nullptr;
     std::vector<uint32_t> mLayer;                        // additive draws go through it
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
     std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer
@@ -277,6 +291,8 @@ private:
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
+    int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     uint64_t mNextSerial = 1;
 };
 

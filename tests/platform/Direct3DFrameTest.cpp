@@ -118,14 +118,14 @@ protected:
     // additive glow that brightens frame by frame where nothing covers it, lines, a texture repainted in the
     // middle of the frame, and other writers (a colour fill, a locked write, a text-like read and write) in
     // the middle of the frame.
-    void DrawFrame(Screen& s, int f)
+    void DrawFrame(Screen& s, int f, uint32_t backdrop = 0xFF102030)
     {
         Direct3DDevice* d = s.mDevice;
         ASSERT_EQ(d->BeginScene(), D3D_OK);
         if (f % 7 != 3) {
             Blend(d, false, false);
             d->SetTexture(0, nullptr);
-            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f + (f == 9 ? 8 : 0), W, H, 0, 0xFF102030);
+            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f + (f == 9 ? 8 : 0), W, H, 0, backdrop);
         }
         Blend(d, false, false);
         d->SetTexture(0, s.mTextures[0]);
@@ -224,6 +224,52 @@ TEST_F(Direct3DFrameTest, KeptFramesDrawWhatDrawingAtOnceDraws)
         EXPECT_EQ(differ, 0) << "first at (" << first % W << ", " << first / W << "): " << std::hex << kept[size_t(std::max(first, 0))]
                              << " against " << atOnce[size_t(std::max(first, 0))];
     }
+}
+
+// Frames that move all over (a backdrop of another colour each time) are drawn at once after the first of
+// them, as a board in play is; when the screen comes to rest its frames are kept again. Every frame's pixels
+// are those drawing at once gives.
+TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
+{
+    auto both = [&](int f, uint32_t backdrop) {
+        GetDirect3DFaults().mDrawAtOnce = false;
+        DrawFrame(mKept, f, backdrop);
+        const std::vector<uint32_t> kept = Pixels(mKept);
+        GetDirect3DFaults().mDrawAtOnce = true;
+        DrawFrame(mAtOnce, f, backdrop);
+        EXPECT_EQ(kept, Pixels(mAtOnce));
+    };
+    // The target's memory seen without a lock, which would draw what waits: whether a draw went in at once.
+    DDSurfaceDesc lock;
+    lock.mSize = DDSURFACEDESC2_SIZE;
+    ASSERT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    mKept.mTarget->Unlock(nullptr);
+    const uint32_t* centre = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 + 6;
+    auto backdropDrawnAtOnce = [&](uint32_t colour) {
+        GetDirect3DFaults().mDrawAtOnce = false;
+        EXPECT_EQ(mKept.mDevice->BeginScene(), D3D_OK);
+        Blend(mKept.mDevice, false, false);
+        mKept.mDevice->SetTexture(0, nullptr);
+        Quad(mKept.mDevice, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, colour);
+        mKept.mDevice->EndScene();
+        const bool atOnce = (*centre & 0xFFFFFF) == (colour & 0xFFFFFF);
+        Pixels(mKept);
+        return atOnce;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", moving frame " << n);
+            both(n % 24, 0xFF000000u | static_cast<uint32_t>(n * 0x0A0B0C + round * 0x3F));
+        }
+        EXPECT_TRUE(backdropDrawnAtOnce(0xFF5A6B7Cu - static_cast<uint32_t>(round)));
+        both(12, 0xFF102030);
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", still frame " << n);
+            both(12, 0xFF102030);
+        }
+    }
+    // At rest, the frames wait to be matched again.
+    EXPECT_FALSE(backdropDrawnAtOnce(0xFF102030));
 }
 
 // Frames that repeat draw nothing again: a still frame leaves every pixel as it was, and the kept frame's

@@ -365,6 +365,67 @@ TEST_F(DirectDrawTest, ThePrimaryIsShownInTheWindow)
     EXPECT_EQ(frame.mPixels[0] & 0xFFFFFF, 0x00FF00u);
 }
 
+// A frame blitted onto the shown surface reaches the window only where it differs from the last one, as
+// long as the window still holds that one; any other change of the shown surface, or a window that may
+// have lost its picture, shows the whole frame.
+TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
+{
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    DirectDrawSurface* frame = Make(64, 48);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(frame, nullptr);
+    auto shown = [&](int x, int y) {
+        SDL_Surface* out = SDL_GetWindowSurface(mWindow);
+        uint32_t value = 0;
+        std::memcpy(&value, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
+        return value & 0xFFFFFF;
+    };
+    auto scribble = [&] {
+        SDL_Surface* out = SDL_GetWindowSurface(mWindow);
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0x12, 0x34, 0x56));
+    };
+    const DDRect window{0, 0, 64, 48};
+    auto present = [&] { EXPECT_EQ(primary->Blt(&window, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK); };
+
+    Fill(frame, 0x0000FF);
+    present();
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(63, 47), 0x0000FFu);
+
+    // Marks what the window was sent: the unchanged rest keeps the marks.
+    scribble();
+    DDRect spot{20, 10, 24, 14};
+    Fill(frame, 0xFF0000, &spot);
+    present();
+    EXPECT_EQ(shown(20, 10), 0xFF0000u);
+    EXPECT_EQ(shown(23, 13), 0xFF0000u);
+    EXPECT_EQ(shown(19, 10), 0x123456u);
+    EXPECT_EQ(shown(24, 13), 0x123456u);
+    EXPECT_EQ(shown(20, 14), 0x123456u);
+    present();
+    EXPECT_EQ(shown(0, 0), 0x123456u) << "an unchanged frame sends nothing";
+
+    // A write into the shown surface by other means shows the whole frame.
+    scribble();
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC_SIZE;
+    ASSERT_EQ(primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    primary->Unlock(nullptr);
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(21, 11), 0xFF0000u);
+
+    // A window of another size holds no frame of ours.
+    scribble();
+    SDL_SetWindowSize(mWindow, 64, 40);
+    SDL_Surface* resized = SDL_GetWindowSurface(mWindow);
+    ASSERT_NE(resized, nullptr);
+    SDL_FillRect(resized, nullptr, SDL_MapRGB(resized->format, 0x12, 0x34, 0x56));
+    present();
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(63, 39), 0x0000FFu);
+}
+
 TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)
 {
     GetDirectDrawFaults().mCapturePresented = true;

@@ -272,6 +272,21 @@ TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
     EXPECT_FALSE(backdropDrawnAtOnce(0xFF102030));
 }
 
+// One frame without a backdrop drawn again and again from the start: its strips all match, yet its additive
+// glow brightens every frame until it saturates, so the tiles whose pixels changed are drawn again each time.
+TEST_F(Direct3DFrameTest, RepeatedFramesDrawAgainWhereTheirPixelsChanged)
+{
+    for (int n = 0; n < 12; ++n) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        GetDirect3DFaults().mDrawAtOnce = false;
+        DrawFrame(mKept, 3);
+        const std::vector<uint32_t> kept = Pixels(mKept);
+        GetDirect3DFaults().mDrawAtOnce = true;
+        DrawFrame(mAtOnce, 3);
+        ASSERT_EQ(kept, Pixels(mAtOnce));
+    }
+}
+
 // Frames that repeat draw nothing again: a still frame leaves every pixel as it was, and the kept frame's
 // pixels stay those drawing at once gives (the glow's brightening is drawn until it saturates).
 TEST_F(Direct3DFrameTest, AStillFrameIsDrawnOnlyWhereItsPixelsStillChange)

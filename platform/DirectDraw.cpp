@@ -66,11 +66,20 @@ bool IsEmpty(const DDRect& r)
 // the end of the last one.
 std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
 {
+    // A 32-bit pixel compares as one word: a library call for each pixel cost more than the copy it saves.
+    auto same = [&](size_t at) {
+        if (bpp != 4)
+            return std::memcmp(a + at, b + at, bpp) == 0;
+        uint32_t x, y;
+        std::memcpy(&x, a + at, 4);
+        std::memcpy(&y, b + at, 4);
+        return x == y;
+    };
     size_t first = 0;
-    while (first < bytes && std::memcmp(a + first, b + first, bpp) == 0)
+    while (first < bytes && same(first))
         first += bpp;
     size_t last = bytes;
-    while (last > first && std::memcmp(a + last - bpp, b + last - bpp, bpp) == 0)
+    while (last > first && same(last - bpp))
         last -= bpp;
     return {first, last};
 }

@@ -405,6 +405,14 @@ TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
     EXPECT_EQ(shown(20, 14), 0x123456u);
     present();
     EXPECT_EQ(shown(0, 0), 0x123456u) << "an unchanged frame sends nothing";
+    // A row's first and last pixels changed only in their upper bytes are part of what changed.
+    DDRect first{0, 30, 1, 31}, last{63, 30, 64, 31};
+    Fill(frame, 0xFF00FF, &first);
+    Fill(frame, 0x00FFFF, &last);
+    present();
+    EXPECT_EQ(shown(0, 30), 0xFF00FFu);
+    EXPECT_EQ(shown(63, 30), 0x00FFFFu);
+    EXPECT_EQ(shown(0, 31), 0x123456u);
 
     // A write into the shown surface by other means shows the whole frame.
     scribble();

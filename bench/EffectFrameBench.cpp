@@ -9,7 +9,7 @@
 #include "foundation/Random.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/SpanRows.h"

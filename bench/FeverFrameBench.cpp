@@ -21,7 +21,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/Line.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

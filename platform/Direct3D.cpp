@@ -568,6 +568,19 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
     const bool add = state.mBlend == Blend::Add;
     const DDPixelFormat& format = mTarget->mFormat;
     const int bytes = mTarget->BytesPerPixel();
+    Lumo::TriTexture texture = state.mTexture;
+    texture.mHasAlpha = texture.mHasAlpha || add;
+    // Straight into the target where that gives the layer's pixels: the strip lies inside the view, so the
+    // layer's window clips it nowhere and moving it there moves its pixels whole, and no pixel takes two of
+    // its triangles, so adding each gives what adding their blend over black gives. The layer's bounds, as a
+    // scissor, keep its last line of defence.
+    if (add && bytes == 4 && mTargetFormat != 0 && !gD3DFaults.mAddThroughLayer && AddsInPlace(verts, count, view)) {
+        const Lumo::Rect bounds(left + cutLeft, top + cutTop, cutRight - cutLeft, cutBottom - cutTop);
+        Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &texture, mTarget->mPixels.data(),
+                                   static_cast<uint32_t>(mTarget->mPitch), Lumo::TRI_FORMAT_ADD888, state.mSmooth,
+                                   state.mVertexColors, true, &bounds);
+        return;
+    }
     auto pixelAt = [&](uint8_t* row, int x) {
         uint32_t value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -599,8 +612,6 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
         v.mX -= static_cast<float>(left);
         v.mY -= static_cast<float>(top);
     }
-    Lumo::TriTexture texture = state.mTexture;
-    texture.mHasAlpha = texture.mHasAlpha || add;
     Lumo::TriRaster::DrawStrip(Lumo::Rect(0, 0, width, height), state.mTint, moved.data(), count, &texture,
                                mLayer.data(), static_cast<uint32_t>(width) * 4, Lumo::TRI_FORMAT_RGB888,
                                state.mSmooth, state.mVertexColors, true, scissor ? &cut : nullptr);
@@ -633,6 +644,35 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
             }
         }
     }
+}
+
+// Whether an additive strip's pixels drawn straight into the target are those of its layer: its vertices lie
+// inside a view that starts at or right of the target's origin (so the layer's origin moves them by whole
+// pixels exactly), and it is one triangle, or a quad whose two triangles lie on either side of the edge they
+// share, as the rasterizer's fixed point places them (so no pixel takes both).
+bool Direct3DDevice::AddsInPlace(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view)
+{
+    // Fixed-point products of positions below 2^15 pixels fit 64 bits.
+    constexpr int32_t FAR = 32767;
+    if ((count != 3 && count != 4) || view.mX < 0 || view.mY < 0 || view.mWidth > FAR - view.mX ||
+        view.mHeight > FAR - view.mY)
+        return false;
+    const float left = static_cast<float>(view.mX), right = static_cast<float>(view.mX + view.mWidth);
+    const float top = static_cast<float>(view.mY), bottom = static_cast<float>(view.mY + view.mHeight);
+    int64_t x[4], y[4];
+    for (int i = 0; i < count; ++i) {
+        const Lumo::TriVertex& v = verts[i];
+        if (!(v.mX >= left && v.mX <= right && v.mY >= top && v.mY <= bottom))
+            return false;
+        x[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mX) * 65536.0);
+        y[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+    }
+    if (count == 3)
+        return true;
+    // The sides of vertices 0 and 3 from the edge 1 - 2.
+    auto side = [&](int k) { return (x[2] - x[1]) * (y[k] - y[1]) - (y[2] - y[1]) * (x[k] - x[1]); };
+    const int64_t first = side(0), last = side(3);
+    return (first > 0 && last < 0) || (first < 0 && last > 0);
 }
 
 // Each segment is a quad one pixel across its minor axis, from end pixel to end pixel, so it covers the

@@ -228,6 +228,7 @@ private:
     // The strip drawn into the target, only inside the scissor when there is one.
     void DrawNow(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                  const Lumo::Rect* scissor);
+    static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
     void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                     const Lumo::Rect* scissor);
 
@@ -319,6 +320,7 @@ struct Direct3DFaults
     uint32_t mTextureFormats = 0xF;  // which of 8888 (1), 4444 (2), 565 (4), palette (8) are enumerated
     bool mNoAlphaPalette = false;    // the triangle caps lack alpha in palettes
     bool mDrawAtOnce = false;        // every draw goes to the target at once: no frame is kept
+    bool mAddThroughLayer = false;   // additive draws go through the black layer, as onto other layouts
 };
 Direct3DFaults& GetDirect3DFaults();
 void ResetDirect3DFaults();

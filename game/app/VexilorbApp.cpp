@@ -1,4 +1,6 @@
 #include "game/app/VexilorbApp.h"
+#include "game/look/BlendedImage.h"
+#include "game/look/ImageMgr.h"
 #include "game/physics/GameHost.h"
 #include "app/ResourceManager.h"
 #include "foundation/PakInterface.h"
@@ -19,9 +21,7 @@
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/editor/LevelEditor.h"
-#include "game/fx/BlendedImage.h"
 #include "game/fx/EffectTypes.h"
-#include "game/fx/ImageMgr.h"
 #include "game/fx/WidgetMover.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
@@ -84,6 +84,7 @@ VexilorbApp::VexilorbApp()
     mEditorStats = std::make_unique<PlayerStats>();
     mImageMgr = std::make_unique<ImageMgr>();
     mWidgetMover = std::make_unique<WidgetMover>();
+    SetScreenMover(mWidgetMover.get());
     mBoardServices = std::make_unique<VexilorbBoardServices>(*this);
     // Before any Board: each Board's host passes the application's questions on to the host it finds.
     mGameHost = std::make_unique<VexilorbGameHost>(*this);
@@ -119,6 +120,8 @@ VexilorbApp::~VexilorbApp()
     gPegShadow = nullptr;
     if(&GetGameHost() == mGameHost.get())
         SetGameHost(nullptr);
+    if(GetScreenMover() == mWidgetMover.get())
+        SetScreenMover(nullptr);
 }
 
 bool VexilorbApp::LoadStartGroup(const char* group)
@@ -215,7 +218,7 @@ void VexilorbApp::ReportMissingDataFile(bool unreadable)
     if(mMainWindow != Platform::kNoWindow)
         Platform::HideWindow(mMainWindow);
     MsgBox(text, mWindowTitle, Platform::MB_OK | Platform::MB_ICONERROR);
-    DoExit(0);
+    DoExit(EXIT_CODE_REFUSED);
 }
 
 void VexilorbApp::ReadFromRegistry()

@@ -185,7 +185,6 @@ public:
     bool AreDerivedImagesReady() const { return mDerivedImagesReady.load(std::memory_order_acquire); }
 
     // GameDialogHost: what the skinned dialogs ask of the application (VexilorbAppDialogHost.cpp).
-    bool IsScreenMoving() override;
     bool HasMainMenu() override { return mMainMenu != nullptr; }
     PlayerInfo* GetCurrentProfile() override { return mProfile; }
     bool IsLoadingComplete() override { return mLoadingHandled; }

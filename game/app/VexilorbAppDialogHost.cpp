@@ -1,6 +1,5 @@
 #include "game/data/PlayerInfo.h"
 #include "game/app/VexilorbApp.h"
-#include "game/fx/WidgetMover.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/OptionsDialog.h"
@@ -17,11 +16,6 @@ constexpr int kMessageWidth = 350;
 constexpr int kOptionsWidth = 440;
 
 } // namespace
-
-bool VexilorbApp::IsScreenMoving()
-{
-    return mWidgetMover != nullptr && mWidgetMover->IsMoving();
-}
 
 Dialog* VexilorbApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                                const std::string& footer, int buttonMode)

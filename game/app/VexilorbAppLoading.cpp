@@ -5,8 +5,8 @@
 #include "game/data/ResourceBindings.h"
 #include "game/app/VexilorbApp.h"
 #include "game/board/Board.h"
-#include "game/fx/BlendedImage.h"
 #include "game/fx/EffectTypes.h"
+#include "game/look/BlendedImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 

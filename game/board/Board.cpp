@@ -4,6 +4,7 @@
 #include "game/board/CharacterMgr.h"
 #include "game/board/DebugMgr.h"
 #include "game/board/RulesViews.h"
+#include "game/fx/VexilButton.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"
 #include "game/board/LogicMgr.h"
@@ -16,7 +17,6 @@
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>
@@ -58,7 +58,7 @@ Board::Board(GameServices& services, DialogFactory& dialogs, std::unique_ptr<Boa
     mAIMgr->SetRulesView(mAIRules.get());
     mDebugRules = MakeDebugRulesView(*mLogicMgr);
     mDebugMgr->SetRulesView(mDebugRules.get());
-    mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
+    mInterfaceMgr = std::make_unique<InterfaceMgr>(*this);
     mSoundMgr = std::make_unique<SoundMgr>(*mServices);
     mGun = new Gun();
     mGun->SetPosition(400 - FIELD_X, 70 - FIELD_Y);

@@ -13,7 +13,7 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InfoBubble.h"
 #include "game/fx/InterfaceMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"
 #include "graphics/DrawMode.h"

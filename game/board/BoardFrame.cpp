@@ -8,7 +8,7 @@
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
-#include "game/screens/VexilButton.h"
+#include "game/fx/VexilButton.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"

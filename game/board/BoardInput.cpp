@@ -1,7 +1,7 @@
 #include "game/board/Board.h"
-#include "game/screens/VexilButton.h"
 #include "game/board/LogicMgr.h"
 #include "game/board/TypedWord.h"
+#include "game/fx/VexilButton.h"
 #include <cctype>
 
 namespace Lumo {

@@ -4,7 +4,7 @@
 #include "foundation/ConfigParser.h"
 #include "game/data/DefinitionErrors.h"
 #include "game/board/Powers.h"
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 #include "game/board/Character.h"
 #include "game/data/CharacterOrder.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 #include <array>
 #include <functional>
 #include <memory>

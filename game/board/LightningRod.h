@@ -1,5 +1,5 @@
 #pragma once
-#include "game/fx/BallSparks.h"
+#include "game/look/BallSparks.h"
 #include <cstdint>
 #include <vector>
 

@@ -7,8 +7,8 @@
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/Ball.h"
-#include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include <cmath>
 

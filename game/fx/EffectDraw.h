@@ -1,43 +1,15 @@
 #pragma once
 #include "app/LumoAppBase.h" // HSLToRGB
 #include "foundation/Color.h"
-#include "foundation/Rect.h"
-#include "graphics/Graphics.h"
+#include "game/look/CellDraw.h"
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace Lumo {
 
-class Graphics;
-class Image;
-class Transform2D;
-
-// Helpers that every effect type's drawing shares: the paint of one draw, the checked cell lookup, the
+// Helpers that every effect type's drawing shares: the look's paint, cell lookup and centred draw, and the
 // float-to-pixel conversions and the effect colours.
-
-// The tint and draw mode of one effect draw. Every draw leaves the draw mode normal and tinting off.
-// Inline: thousands of effects a frame take one each.
-class EffectPaint
-{
-public:
-    EffectPaint(Graphics& g, bool additive, bool tinted, const Color& color) : mG(g)
-    {
-        g.SetDrawMode(additive ? DRAWMODE_ADDITIVE : DRAWMODE_NORMAL);
-        g.SetTintImages(tinted);
-        g.SetColor(color);
-    }
-    ~EffectPaint()
-    {
-        mG.SetDrawMode(DRAWMODE_NORMAL);
-        mG.SetTintImages(false);
-    }
-    EffectPaint(const EffectPaint&) = delete;
-    EffectPaint& operator=(const EffectPaint&) = delete;
-
-private:
-    Graphics& mG;
-};
 
 // Records can hold any float: NaN gives 0 and values beyond the int range give its ends, instead of the
 // undefined conversion. Inline, as every positioned draw takes it.
@@ -81,16 +53,5 @@ inline uint32_t RepeatedMod(uint32_t v, uint32_t n)
 
 // Red, green and blue multiplied by f and truncated; alpha kept.
 Color ScaleRGB(const Color& color, double f);
-
-// The cell's rectangle; false for a missing image or a cell outside the image's grid (record fields
-// choose cells, so a bad one draws nothing).
-bool GetEffectCell(const Image* image, int cell, Rect& out);
-// The number of cells in the image's grid; 0 without an image.
-int CellCount(const Image* image);
-
-// The source drawn centred on (x, y) through the transform; at a sub-pixel position when subPixel is set.
-void DrawCentered(Graphics& g, Image* image, const Transform2D& transform, const Rect& src, float x, float y,
-                  bool subPixel);
-void DrawCentered(Graphics& g, Image* image, const Transform2D& transform, float x, float y, bool subPixel);
 
 } // namespace Lumo

@@ -1,8 +1,8 @@
 #include "game/fx/LoadingParticleEffect.h"
 #include "app/LumoAppBase.h"
 #include "game/data/ResourceBindings.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/CurvedVal.h"
-#include "game/physics/DrawRandom.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include <algorithm>

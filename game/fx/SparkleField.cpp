@@ -2,7 +2,7 @@
 #include "foundation/Transform2D.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/GameResources.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,19 @@ int AppHeight()
     return gLumoAppBase ? gLumoAppBase->mHeight : 600;
 }
 
+WidgetMover* gScreenMover = nullptr;
+
 } // namespace
+
+WidgetMover* GetScreenMover()
+{
+    return gScreenMover;
+}
+
+void SetScreenMover(WidgetMover* mover)
+{
+    gScreenMover = mover;
+}
 
 WidgetMover::WidgetMover() = default;
 

@@ -50,4 +50,9 @@ private:
     static void RemoveAndDelete(Widget* widget);
 };
 
+// The application's mover of its screens and dialogs while it runs, or null. The skinned buttons stay
+// quiet on hover while it slides a screen; the application names its mover and takes it back at its end.
+WidgetMover* GetScreenMover();
+void SetScreenMover(WidgetMover* mover);
+
 } // namespace Lumo

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/RefPtr.h"
-#include "game/fx/BallSparks.h"
+#include "game/look/BallSparks.h"
 #include "game/physics/PhysObj.h"
 
 namespace Lumo {

@@ -3,11 +3,11 @@
 
 #include "foundation/Color.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/BlendedImage.h"
+#include "game/look/BlendedImage.h"
+#include "game/look/ImageUtils.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"
-#include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/fx/BlendedImage.h"
+#include "game/look/BlendedImage.h"
 #include "game/physics/Poly.h"
 
 namespace Lumo {

@@ -6,7 +6,7 @@
 
 #include "foundation/Color.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/AntialiasAlphaEdges.h"
+#include "game/look/AntialiasAlphaEdges.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PegInfo.h"

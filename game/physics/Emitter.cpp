@@ -6,8 +6,8 @@
 
 #include "foundation/DataSync.h"
 #include "foundation/NumberHelpers.h"
-#include "game/fx/ImageMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
+#include "game/look/ImageMgr.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Mover.h"
 

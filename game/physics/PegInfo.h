@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/fx/BallSparks.h"
+#include "game/look/BallSparks.h"
 #include "game/physics/EditValObj.h"
 
 namespace Lumo {

@@ -3,7 +3,7 @@
 #include "foundation/Color.h"
 #include "foundation/TickRamps.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/BlendedImage.h"
+#include "game/look/BlendedImage.h"
 #include "game/physics/Ball.h"
 #include "game/physics/Brick.h"
 #include "game/physics/GameHost.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/DataSync.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Mover.h"
 #include "game/physics/PegInfo.h"

@@ -6,7 +6,7 @@
 #include "foundation/DataSync.h"
 #include "foundation/Geometry.h"
 #include "game/data/ResourceBindings.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/Mover.h"
 

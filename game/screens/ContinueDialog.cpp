@@ -1,9 +1,9 @@
 #include "game/screens/ContinueDialog.h"
 
 #include "app/LumoAppBase.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetManager.h"
 

@@ -10,11 +10,11 @@
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyInfo.h"
 #include "game/data/TrophyMgr.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/BoardDialogPlacement.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Graphics.h"
 #include "widgets/WidgetManager.h"
 

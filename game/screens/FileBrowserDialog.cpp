@@ -6,11 +6,11 @@
 
 #include "foundation/StringHelpers.h"
 #include "game/data/ResourceBindings.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilFrame.h"
 #include "graphics/Graphics.h"
 #include "platform/Shell.h"

@@ -16,7 +16,6 @@ public:
     virtual ~GameDialogHost() = default;
 
     // State.
-    virtual bool IsScreenMoving() { return false; } // a screen transition of the widget mover runs
     virtual bool HasMainMenu() { return false; }
     virtual int GetGameMode() { return 0; }
     virtual void SetGameMode(int /*mode*/) {}

@@ -3,7 +3,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 #include "game/screens/LoungeHost.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -2,7 +2,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageInfo.h"
 #include "game/data/StageMgr.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/LoungeHost.h"
 #include "graphics/DrawMode.h"

@@ -1,5 +1,5 @@
 #include "game/data/ResourceBindings.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/LoungeHost.h"
 #include <cmath>

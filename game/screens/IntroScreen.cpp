@@ -1,3 +1,4 @@
+#include "game/fx/VexilButton.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/IntroScreen.h"
 #include "game/data/ResourceBindings.h"
@@ -6,7 +7,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include <algorithm>
 #include <cstdlib>
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "game/fx/VexilButton.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/VexilButton.h"
 #include "widgets/DialogButton.h"
 #include "widgets/ListWidget.h"
 

@@ -9,10 +9,10 @@
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyInfo.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

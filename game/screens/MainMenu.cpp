@@ -1,3 +1,4 @@
+#include "game/fx/VexilButton.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/MainMenu.h"
 #include "game/data/PlayerInfo.h"
@@ -8,7 +9,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include <algorithm>

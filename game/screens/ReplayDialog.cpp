@@ -4,11 +4,11 @@
 
 #include "foundation/FormatString.h"
 #include "game/data/ResourceBindings.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/BoardDialogPlacement.h"
 #include "game/screens/BoardScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

@@ -5,10 +5,10 @@
 
 #include "app/LumoAppBase.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/ButtonStyles.h"
+#include "game/fx/ButtonStyles.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SimpleButton.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilCheckbox.h"
 #include "game/screens/VexilDialog.h"
 #include "graphics/Font.h"

@@ -4,10 +4,10 @@
 
 #include "app/LumoAppBase.h"
 #include "foundation/DataSync.h"
+#include "game/look/ImageUtils.h"
 #include "game/physics/Ball.h"
 #include "game/physics/PhysObjFactory.h"
 #include "game/screens/BoardDialogHost.h"
-#include "game/screens/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "widgets/WidgetManager.h"
 

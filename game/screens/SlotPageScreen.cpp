@@ -3,10 +3,10 @@
 #include "foundation/FormatString.h"
 #include "foundation/SystemHelpers.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/ImageMgr.h"
+#include "game/fx/VexilButton.h"
+#include "game/look/ImageMgr.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/LumoAppBase.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/ButtonStyles.h"
+#include "game/fx/ButtonStyles.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 

@@ -5,9 +5,9 @@
 
 #include "app/LumoAppBase.h"
 #include "game/data/ResourceBindings.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/GameDialogHost.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/data/ResourceBindings.h"
-#include "game/screens/ButtonStyles.h"
+#include "game/fx/ButtonStyles.h"
 #include "graphics/Graphics.h"
 
 namespace Lumo {

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/Random.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include <cstdint>
 
 namespace LumoTest {

@@ -23,6 +23,7 @@ ORDER = [
     "display",
     "online",
     "game/data",
+    "game/look",
     "game/physics",
     "game/fx",
     "game/board",

@@ -11,6 +11,7 @@
 #include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
+#include "game/fx/VexilButton.h"
 #include "game/fx/WidgetMover.h"
 #include "game/physics/Ball.h"
 #include "game/physics/LevelFile.h"
@@ -26,7 +27,6 @@
 #include "game/screens/SlotMachineDialog.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/StageDialog.h"
-#include "game/screens/VexilButton.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
 

@@ -1,3 +1,4 @@
+#include "game/fx/VexilButton.h"
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
@@ -8,7 +9,6 @@
 #include "game/screens/LevelScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenu.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilDialog.h"
 #include "widgets/Dialog.h"
 #include <filesystem>

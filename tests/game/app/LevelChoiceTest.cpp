@@ -1,4 +1,5 @@
 #include "AppFlowFixture.h"
+#include "game/fx/VexilButton.h"
 #include "game/StandIns.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ResourceBindings.h"
@@ -15,7 +16,6 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/Dialog.h"
-#include "game/screens/VexilButton.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include "game/app/VexilorbBoardServices.h"
 #include "game/board/Board.h"
 #include "game/board/GameServices.h"
-#include "game/fx/ImageMgr.h"
+#include "game/fx/WidgetMover.h"
+#include "game/look/ImageMgr.h"
 #include "game/physics/GameHost.h"
 #include "foundation/Transform2D.h"
 #include "graphics/Graphics.h"
@@ -149,6 +150,17 @@ TEST_F(VexilorbAppTest, LevelObjectsReachTheApplicationThroughEveryBoard)
         }
     }
     EXPECT_EQ(GetGameHost().GetImageMgr(), nullptr);
+}
+
+// The skinned buttons keep their hover sound quiet while the application's mover slides a screen: they find
+// that mover while the application runs, and none after it.
+TEST_F(VexilorbAppTest, TheSkinnedButtonsFindTheApplicationsScreenMover)
+{
+    {
+        VexilorbApp app;
+        EXPECT_EQ(GetScreenMover(), app.mWidgetMover.get());
+    }
+    EXPECT_EQ(GetScreenMover(), nullptr);
 }
 
 // A loaded level's name goes into the caption, through a Board's host as well as the application's own.

@@ -4,8 +4,8 @@
 #include "game/board/harness/PlayHarness.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/Ball.h"
-#include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include <gtest/gtest.h>
 #include <cmath>

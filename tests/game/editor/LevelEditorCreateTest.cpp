@@ -7,6 +7,7 @@
 
 #include "EditorHarness.h"
 #include "common/FakeDialogProgram.h"
+#include "game/look/ImageMgr.h"
 #include "platform/FileDialogProgram.h"
 #include "game/physics/Brick.h"
 #include "game/physics/Emitter.h"
@@ -16,7 +17,6 @@
 #include "game/physics/Poly.h"
 #include "graphics/MemoryImage.h"
 #include "game/physics/GameHost.h"
-#include "game/fx/ImageMgr.h"
 
 using namespace Lumo;
 using LumoTest::EditorHarness;

@@ -4,7 +4,7 @@
 #include "foundation/Random.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/EffectMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "graphics/Graphics.h"
 #include "raster/TriRaster.h"

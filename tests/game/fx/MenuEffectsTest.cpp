@@ -2,7 +2,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/fx/LoadingParticleEffect.h"
 #include "game/fx/MainMenuEffect.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "sound/SoundInstance.h"
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "game/fx/ParticleEmitter.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include <cmath>

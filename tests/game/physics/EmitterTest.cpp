@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/look/DrawRandom.h"
+#include "game/look/ImageMgr.h"
 #include "PhysTestUtil.h"
-#include "game/fx/ImageMgr.h"
-#include "game/physics/DrawRandom.h"
 #include "game/physics/GameHost.h"
 #include "graphics/MemoryImage.h"
 

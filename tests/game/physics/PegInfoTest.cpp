@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/look/DrawRandom.h"
 #include "PhysTestUtil.h"
 #include "game/physics/Ball.h"
-#include "game/physics/DrawRandom.h"
 
 namespace {
 

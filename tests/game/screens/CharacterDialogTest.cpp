@@ -6,12 +6,12 @@
 
 #include "game/data/PlayerInfo.h"
 #include "game/data/TrophyInfo.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/SimpleButton.h"
 #include "game/screens/SkinFixture.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilCheckbox.h"
 #include "widgets/EditWidget.h"
 

@@ -1,5 +1,6 @@
 // Every dialog of the skin drawn with the data set's own art, presented in a window of an X server of the
 // test's own and saved as a PNG in the build's screenshots folder ("dialogs/"), for a person to look at.
+#include "game/fx/VexilButton.h"
 #include "ScreenshotHarness.h"
 #include "game/data/LevelInfo.h"
 #include "game/data/PlayerInfo.h"
@@ -14,7 +15,6 @@
 #include "game/screens/SlotMachineDialog.h"
 #include "game/screens/StageDialog.h"
 #include "game/screens/UserDialog.h"
-#include "game/screens/VexilButton.h"
 #include "widgets/ListWidget.h"
 
 using namespace Lumo;

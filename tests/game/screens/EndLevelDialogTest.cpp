@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "FakeScreenHosts.h"
+#include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
 #include "game/data/PlayerInfo.h"
@@ -11,7 +12,6 @@
 #include "game/data/TrophyInfo.h"
 #include "game/screens/EndLevelDialog.h"
 #include "game/screens/SkinFactories.h"
-#include "game/screens/VexilButton.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/DialogButton.h"

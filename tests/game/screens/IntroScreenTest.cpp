@@ -1,6 +1,6 @@
 #include "FakeLoungeHost.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/IntroScreen.h"
-#include "game/screens/VexilButton.h"
 #include <gtest/gtest.h>
 
 using namespace Lumo;

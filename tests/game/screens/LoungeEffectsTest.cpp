@@ -1,7 +1,7 @@
 #include "FakeLoungeHost.h"
 #include "game/data/ResourceBindings.h"
 #include "foundation/Random.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/screens/InstituteLounge.h"
 #include "game/screens/MainMenu.h"
 #include "graphics/MemoryImage.h"

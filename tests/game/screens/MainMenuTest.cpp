@@ -3,7 +3,7 @@
 #include "game/data/GameDataHost.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 #include "graphics/MemoryImage.h"
 #include <filesystem>
 #include <fstream>

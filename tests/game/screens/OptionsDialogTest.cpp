@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "game/data/PlayerInfo.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilCheckbox.h"
 #include "game/screens/VexilSlider.h"
 

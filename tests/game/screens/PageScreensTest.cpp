@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "FakeScreenHosts.h"
+#include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
 #include "game/data/PlayerInfo.h"
@@ -13,7 +14,6 @@
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/StoryScreen.h"
-#include "game/screens/VexilButton.h"
 #include "widgets/HyperlinkWidget.h"
 
 using namespace Lumo;

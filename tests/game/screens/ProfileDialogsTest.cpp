@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "game/data/PlayerInfo.h"
+#include "game/fx/VexilButton.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/NewUserDialog.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/UserDialog.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilFrame.h"
 #include "widgets/EditWidget.h"
 #include "widgets/KeyCodes.h"

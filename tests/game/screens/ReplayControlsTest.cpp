@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeScreenHosts.h"
+#include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "game/screens/ReplayDialog.h"
-#include "game/screens/VexilButton.h"
 
 using namespace Lumo;
 using namespace ScreenTest;

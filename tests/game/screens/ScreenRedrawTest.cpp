@@ -12,7 +12,7 @@
 #include "game/data/PlayerInfo.h"
 #include "game/data/ResourceBindings.h"
 #include "game/data/StageMgr.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/IntroScreen.h"

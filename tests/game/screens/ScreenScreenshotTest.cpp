@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "FakeScreenHosts.h"
+#include "game/fx/VexilButton.h"
 #include "ScreenshotHarness.h"
 #include "game/data/HighScoreMgr.h"
 #include "game/data/PlayerInfo.h"
@@ -17,7 +18,6 @@
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/StoryScreen.h"
 #include "game/screens/TrophyScreen.h"
-#include "game/screens/VexilButton.h"
 
 using namespace Lumo;
 using namespace LumoTest;

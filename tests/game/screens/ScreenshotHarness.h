@@ -23,7 +23,7 @@
 #include "foundation/PakInterface.h"
 #include "foundation/PakWriter.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 #include "game/screens/SkinFactories.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/VexilDialog.h"

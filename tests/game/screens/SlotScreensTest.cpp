@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "FakeScreenHosts.h"
+#include "game/fx/VexilButton.h"
+#include "game/look/DrawRandom.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
-#include "game/physics/DrawRandom.h"
 #include "game/screens/LevelScreen.h"
 #include "game/screens/TrophyScreen.h"
-#include "game/screens/VexilButton.h"
 #include "game/screens/VexilDialog.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

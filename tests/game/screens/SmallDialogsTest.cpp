@@ -7,6 +7,7 @@
 
 #include "foundation/DataSync.h"
 #include "game/data/LevelInfo.h"
+#include "game/fx/VexilButton.h"
 #include "game/physics/Ball.h"
 #include "game/screens/BoardDialogHost.h"
 #include "game/screens/ContinueDialog.h"
@@ -14,7 +15,6 @@
 #include "game/screens/SkinFixture.h"
 #include "game/screens/SlotMachineDialog.h"
 #include "game/screens/StageDialog.h"
-#include "game/screens/VexilButton.h"
 
 using namespace Lumo;
 using namespace LumoTest;

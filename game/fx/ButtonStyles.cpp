@@ -1,4 +1,4 @@
-#include "game/screens/ButtonStyles.h"
+#include "game/fx/ButtonStyles.h"
 
 #include "game/data/ResourceBindings.h"
 #include "graphics/FontData.h"

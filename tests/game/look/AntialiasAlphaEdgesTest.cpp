@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../../graphics/ImageFixture.h"
-#include "game/fx/AntialiasAlphaEdges.h"
+#include "game/look/AntialiasAlphaEdges.h"
 
 using namespace Lumo;
 

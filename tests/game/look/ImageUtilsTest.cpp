@@ -8,7 +8,7 @@
 #include "../../graphics/ImageFixture.h"
 #include "../../graphics/RecordingImage.h"
 #include "game/data/ResourceBindings.h"
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -1,8 +1,8 @@
-#include "game/fx/BallSparks.h"
+#include "game/look/BallSparks.h"
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/EffectDraw.h"
-#include "game/physics/DrawRandom.h"
+#include "game/look/CellDraw.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "game/fx/AntialiasAlphaEdges.h"
+#include "game/look/AntialiasAlphaEdges.h"
 
 #include "graphics/MemoryImage.h"
 

@@ -1,4 +1,4 @@
-#include "game/fx/BlendedImage.h"
+#include "game/look/BlendedImage.h"
 
 #include <cmath>
 

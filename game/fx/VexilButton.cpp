@@ -1,10 +1,10 @@
-#include "game/screens/VexilButton.h"
+#include "game/fx/VexilButton.h"
 
 #include <utility>
 
 #include "app/LumoAppBase.h"
-#include "game/screens/ButtonStyles.h"
-#include "game/screens/GameDialogHost.h"
+#include "game/fx/ButtonStyles.h"
+#include "game/fx/WidgetMover.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -123,8 +123,8 @@ void VexilButton::MouseEnter()
         return;
     if (app->mUpdateCount - mLastHoverTick <= kHoverSoundGap)
         return;
-    GameDialogHost* host = GetGameDialogHost();
-    if (host != nullptr && host->IsScreenMoving())
+    const WidgetMover* mover = GetScreenMover();
+    if (mover != nullptr && mover->IsMoving())
         return;
     SoundInstance* sound =
         app->mSoundManager != nullptr ? app->mSoundManager->GetSoundInstance(mHoverSound) : nullptr;

@@ -1,4 +1,4 @@
-#include "game/physics/DrawRandom.h"
+#include "game/look/DrawRandom.h"
 
 namespace Lumo {
 

@@ -1,4 +1,4 @@
-#include "game/screens/ImageUtils.h"
+#include "game/look/ImageUtils.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../../graphics/ImageFixture.h"
-#include "game/fx/BlendedImage.h"
+#include "game/look/BlendedImage.h"
 #include "graphics/Graphics.h"
 
 using namespace Lumo;

@@ -1,4 +1,4 @@
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 
 #include "app/LumoAppBase.h"
 #include "display/DDImage.h"

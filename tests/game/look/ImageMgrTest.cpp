@@ -4,7 +4,7 @@
 
 #include "app/LumoAppBase.h"
 #include "display/DDImage.h"
-#include "game/fx/ImageMgr.h"
+#include "game/look/ImageMgr.h"
 
 using namespace Lumo;
 

@@ -82,6 +82,8 @@ struct EffectContext
     // by number need not step along the list. No effect step adds or removes a ball; a count that no
     // longer matches the list sends the steps back to the list.
     Ball* const* balls = nullptr;
+    // Beside them each ball's x and y, read once for the walk: no step moves a ball.
+    const float* ballPlaces = nullptr;
     size_t ballCount = 0;
 };
 

@@ -2,7 +2,7 @@
 #include "game/data/ResourceBindings.h"
 #include "foundation/DataSync.h"
 #include "game/physics/GameHelpers.h"
-#include "game/board/Board.h"
+#include "game/fx/BoardView.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"

@@ -9,7 +9,7 @@
 namespace Lumo {
 
 class Ball;
-class Board;
+class BoardView;
 class Effect;
 class EffectMgr;
 class Graphics;
@@ -73,7 +73,7 @@ constexpr int32_t CURVE_TRAIL_DECOR = 16;
 struct EffectContext
 {
     // The Board whose manager runs the effect; null when there is none (steps that need it do nothing).
-    Board* board = nullptr;
+    BoardView* board = nullptr;
     // The manager that holds the effect, where steps add the effects they spawn; null for a lone effect.
     EffectMgr* mgr = nullptr;
     // The application draws through its 3D renderer: the richer particle counts and the 3D-only steps.

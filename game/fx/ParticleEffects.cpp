@@ -1,8 +1,7 @@
 #include "foundation/Random.h"
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
-#include "game/board/LogicMgr.h"
+#include "game/fx/BoardView.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -268,7 +267,7 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
 void StepCurveTrail(Effect& e, const EffectContext& c)
 {
     ++e.mIParam3;
-    if (e.mIParam4 == 0 || c.board == nullptr || c.board->mSkipStep)
+    if (e.mIParam4 == 0 || c.board == nullptr || c.board->IsHeldStep())
         return;
     const auto& balls = c.board->Balls();
     if (!balls.empty()) {
@@ -345,7 +344,7 @@ void StepBurstStar(Effect& e, const EffectContext& c)
     e.mIParam2 = static_cast<int32_t>(HSLToRGB(PositiveMod(e.mIParam3, 255), 128));
     EffectMgr* mgr = Spawner(c);
     if (!c.accelerated || e.mAge != e.mIParam4 || c.board == nullptr || mgr == nullptr ||
-        c.board->Rules().OrangeLeftCount() != 0 || c.board->Rules().OthersLeftCount() != 0)
+        c.board->OrangeLeftCount() != 0 || c.board->OthersLeftCount() != 0)
         return;
     for (int i = 0; i < 5; ++i) {
         float x = e.mX + NextRandom() % 2;

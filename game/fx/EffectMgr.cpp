@@ -471,6 +471,10 @@ EffectContext EffectMgr::WalkContext()
     EffectContext context = Context();
     mBallView.clear();
     mBallPlaces.clear();
+    if (mBoard != nullptr) {
+        context.ballList = &mBoard->Balls();
+        context.heldStep = mBoard->IsHeldStep();
+    }
     if (mBoard != nullptr)
         for (const RefPtr<Ball>& ball : mBoard->Balls()) {
             mBallView.push_back(ball.Get());

@@ -267,9 +267,9 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
 void StepCurveTrail(Effect& e, const EffectContext& c)
 {
     ++e.mIParam3;
-    if (e.mIParam4 == 0 || c.board == nullptr || c.board->IsHeldStep())
+    if (e.mIParam4 == 0 || c.board == nullptr || (c.ballList != nullptr ? c.heldStep : c.board->IsHeldStep()))
         return;
-    const auto& balls = c.board->Balls();
+    const auto& balls = c.ballList != nullptr ? *c.ballList : c.board->Balls();
     if (!balls.empty()) {
         // Both generators give values of 0 or more.
         const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();

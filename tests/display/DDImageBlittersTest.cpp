@@ -16,6 +16,20 @@ using LumoTest::F888;
 class DDImageBlittersTest : public LumoTest::SurfaceFormatFixture
 {
 protected:
+    void TearDown() override
+    {
+        SetSimdLevel(BestSimdLevel());
+        SurfaceFormatFixture::TearDown();
+    }
+    // Every vector level this CPU has, the plain loops first.
+    static std::vector<SimdLevel> Levels()
+    {
+        std::vector<SimdLevel> levels;
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2})
+            if (int(level) <= int(BestSimdLevel()))
+                levels.push_back(level);
+        return levels;
+    }
     // A 16 x 16 picture of every alpha and many colours, made from two step sizes.
     auto Picture16(uint32_t alphaStep, uint32_t colourStep)
     {
@@ -300,8 +314,11 @@ TEST_F(DDImageBlittersTest, StretchedRunsLeaveTheOneByOnePixels)
         int mMode;
     };
     const Paint PAINTS[] = {{Color(100, 255, 155, 140), 1}, {Color(255, 255, 255), 1}, {Color(40, 90, 255, 200), 0}};
+    for (SimdLevel level : Levels())
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
         Start(format);
         auto src = Picture16(53, 0x030501);
         auto run = Surface(24, 20, 0x2345);
@@ -331,8 +348,11 @@ TEST_F(DDImageBlittersTest, HeldPicturesAreComparedOnceAHold)
 {
     const Rect clip(0, 0, 24, 20), at(3, 4, 6, 6);
     const Color gold(255, 200, 60, 180);
+    for (SimdLevel level : Levels())
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
         Start(format);
         auto held = Picture16(37, 0x010307);
         auto other = Picture16(53, 0x030501);
@@ -369,8 +389,11 @@ TEST_F(DDImageBlittersTest, DrawsInAHoldLeaveThePixelsOfDrawsWithout)
 {
     const Rect clip(0, 0, 24, 20);
     const Color gold(255, 200, 60, 180), blue(40, 90, 255);
+    for (SimdLevel level : Levels())
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
         Start(format);
         auto src = Picture16(37, 0x010307);
         auto opaque = Surface(6, 5, format == F888 ? 0x336699 : 0x3333);

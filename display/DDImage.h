@@ -139,6 +139,8 @@ private:
         void operator()(StretchedParts* parts) const;
     };
     std::unique_ptr<StretchedParts, StretchedPartsDeleter> mStretchedParts;
+    // The lock taken by a hold of sources, given back when it ends.
+    bool mHoldsLock = false;
 };
 
 // True when the image is a DDImage standing for the 3D screen surface.

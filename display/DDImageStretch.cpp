@@ -258,12 +258,21 @@ void DDImage::StretchedPartsDeleter::operator()(StretchedParts* parts) const
     delete parts;
 }
 
+// A hold also keeps the surface locked, so that the many small draws in it skip the lock each; what needs
+// the surface unlocked (surface blits, device-context text) unlocks it for itself, as for any lock.
 void DDImage::HoldSources(Image* const* sources, int count)
 {
     if (count > 0 && !mStretchedParts)
         mStretchedParts.reset(new StretchedParts);
     if (mStretchedParts)
         mStretchedParts->Hold(sources, count);
+    if (count > 0 && !mHoldsLock && Renderer3D() == nullptr && !mVideoOnly) {
+        RefreshAlphaFlags();
+        mHoldsLock = DrawsToSurface(true) && LockSurface();
+    } else if (count <= 0 && mHoldsLock) {
+        mHoldsLock = false;
+        UnlockSurface();
+    }
 }
 
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,

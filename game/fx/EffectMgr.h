@@ -257,6 +257,7 @@ private:
     // The layer being walked and the effect whose step is running.
     EffectList* mWalkList = nullptr;
     std::vector<Ball*> mBallView;
+    std::vector<float> mBallPlaces;
     Effect* mStepping = nullptr;
     bool mSteppingRemoved = false;
 };

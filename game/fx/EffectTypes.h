@@ -2,8 +2,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 
 #include "foundation/Color.h"
+#include "foundation/RefPtr.h"
 #include "foundation/Rect.h"
 
 namespace Lumo {
@@ -82,7 +84,13 @@ struct EffectContext
     // by number need not step along the list. No effect step adds or removes a ball; a count that no
     // longer matches the list sends the steps back to the list.
     Ball* const* balls = nullptr;
+    // Beside them each ball's x and y, read once for the walk: no step moves a ball.
+    const float* ballPlaces = nullptr;
     size_t ballCount = 0;
+    // The Board's ball list and whether its step is held, asked once for the walk (no step changes them), so
+    // that the thousands of sparks a tick do not each ask the Board.
+    const std::list<RefPtr<Ball>>* ballList = nullptr;
+    bool heldStep = false;
 };
 
 // The ball number `index` of the Board's list, whose size the caller gives (index below it), from the

@@ -267,15 +267,24 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
 void StepCurveTrail(Effect& e, const EffectContext& c)
 {
     ++e.mIParam3;
-    if (e.mIParam4 == 0 || c.board == nullptr || c.board->IsHeldStep())
+    if (e.mIParam4 == 0 || c.board == nullptr || (c.ballList != nullptr ? c.heldStep : c.board->IsHeldStep()))
         return;
-    const auto& balls = c.board->Balls();
+    const auto& balls = c.ballList != nullptr ? *c.ballList : c.board->Balls();
     if (!balls.empty()) {
         // Both generators give values of 0 or more.
         const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
         const size_t count = balls.size();
-        const Ball* ball = BallAt(c, RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(count)), count);
-        float dx = e.mX - ball->GetX(), dy = e.mY - ball->GetY();
+        const size_t index = RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(count));
+        float bx, by;
+        if (c.ballPlaces != nullptr && c.ballCount == count) {
+            bx = c.ballPlaces[2 * index];
+            by = c.ballPlaces[2 * index + 1];
+        } else {
+            const Ball* ball = BallAt(c, index, count);
+            bx = ball->GetX();
+            by = ball->GetY();
+        }
+        float dx = e.mX - bx, dy = e.mY - by;
         if (dx == 0.0f && dy == 0.0f)
             return;
         float a = std::max(4.0f, dx * dx + dy * dy);

@@ -16,6 +16,20 @@ using LumoTest::F888;
 class DDImageBlittersTest : public LumoTest::SurfaceFormatFixture
 {
 protected:
+    void TearDown() override
+    {
+        SetSimdLevel(BestSimdLevel());
+        SurfaceFormatFixture::TearDown();
+    }
+    // Every vector level this CPU has, the plain loops first.
+    static std::vector<SimdLevel> Levels()
+    {
+        std::vector<SimdLevel> levels;
+        for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2})
+            if (int(level) <= int(BestSimdLevel()))
+                levels.push_back(level);
+        return levels;
+    }
     // A 16 x 16 picture of every alpha and many colours, made from two step sizes.
     auto Picture16(uint32_t alphaStep, uint32_t colourStep)
     {
@@ -300,8 +314,11 @@ TEST_F(DDImageBlittersTest, StretchedRunsLeaveTheOneByOnePixels)
         int mMode;
     };
     const Paint PAINTS[] = {{Color(100, 255, 155, 140), 1}, {Color(255, 255, 255), 1}, {Color(40, 90, 255, 200), 0}};
+    for (SimdLevel level : Levels())
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
         Start(format);
         auto src = Picture16(53, 0x030501);
         auto run = Surface(24, 20, 0x2345);
@@ -331,8 +348,11 @@ TEST_F(DDImageBlittersTest, HeldPicturesAreComparedOnceAHold)
 {
     const Rect clip(0, 0, 24, 20), at(3, 4, 6, 6);
     const Color gold(255, 200, 60, 180);
+    for (SimdLevel level : Levels())
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
         Start(format);
         auto held = Picture16(37, 0x010307);
         auto other = Picture16(53, 0x030501);
@@ -359,6 +379,45 @@ TEST_F(DDImageBlittersTest, HeldPicturesAreComparedOnceAHold)
         kept->HoldSources(sources, 1);
         draw(held.get(), "held in a new hold");
         kept->HoldSources(nullptr, 0);
+    }
+}
+
+// A hold keeps the surface locked for its draws: fills, straight, additive, stretched and rotated blits, and
+// a blit from another surface (which needs the lock given up and taken again) leave the pixels they leave
+// without a hold, and the hold's end gives the lock back.
+TEST_F(DDImageBlittersTest, DrawsInAHoldLeaveThePixelsOfDrawsWithout)
+{
+    const Rect clip(0, 0, 24, 20);
+    const Color gold(255, 200, 60, 180), blue(40, 90, 255);
+    for (SimdLevel level : Levels())
+    for (Format format : {F565, F888}) {
+        SCOPED_TRACE(format);
+        SCOPED_TRACE(int(level));
+        SetSimdLevel(level);
+        Start(format);
+        auto src = Picture16(37, 0x010307);
+        auto opaque = Surface(6, 5, format == F888 ? 0x336699 : 0x3333);
+        auto held = Surface(24, 20, 0x1234);
+        auto plain = Surface(24, 20, 0x1234);
+        auto draw = [&](DDImage& to) {
+            to.FillRect(Rect(2, 2, 5, 4), gold, 1);
+            to.Blit(src.get(), 3, 1, Rect(0, 0, 16, 16), blue, 0);
+            to.BlitStretched(src.get(), Rect(4, 5, 6, 6), Rect(0, 0, 16, 16), clip, gold, 1, false);
+            to.Blit(opaque.get(), 12, 9, Rect(0, 0, 6, 5), Color(255, 255, 255), 0);
+            to.BlitRotated(src.get(), 9.5f, 6.0f, Rect(0, 0, 16, 16), clip, gold, 1, 0.7, 8.0f, 8.0f);
+            to.FillRect(Rect(1, 12, 20, 3), blue, 0);
+        };
+        Image* const sources[] = {src.get()};
+        held->HoldSources(sources, 1);
+        EXPECT_EQ(held->mLockCount, 1);
+        draw(*held);
+        EXPECT_EQ(held->mLockCount, 1);
+        held->HoldSources(nullptr, 0);
+        EXPECT_EQ(held->mLockCount, 0);
+        draw(*plain);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(Get(*held, x, y), Get(*plain, x, y)) << x << "," << y;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "graphics/BlitRows.h"
 #include "graphics/Graphics.h"
 
 using namespace Lumo;
@@ -167,6 +168,11 @@ TEST_F(DDImagePrimitivesTest, FillRunsLeaveTheOneByOnePixels)
                             Color(60, 60, 60, 100)};
     static_assert(std::size(RECTS) == std::size(COLORS));
     const int count = static_cast<int>(std::size(RECTS));
+    for (SimdLevel level : {SimdLevel::SCALAR, SimdLevel::SSE2, SimdLevel::AVX2}) {
+        if (int(level) > int(BestSimdLevel()))
+            continue;
+        SetSimdLevel(level);
+        SCOPED_TRACE(int(level));
     for (Format format : {F565, F555, F888}) {
         for (int mode : {0, 1}) {
             SCOPED_TRACE(format);
@@ -191,6 +197,8 @@ TEST_F(DDImagePrimitivesTest, FillRunsLeaveTheOneByOnePixels)
             EXPECT_FALSE(run->mBits);
         }
     }
+    }
+    SetSimdLevel(BestSimdLevel());
 }
 
 } // namespace

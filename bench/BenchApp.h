@@ -1,6 +1,7 @@
 #pragma once
 // A headless application with a 32-bit display format, shared by the drawing benchmarks.
 #include "app/LumoAppBase.h"
+#include "display/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 
@@ -25,6 +26,17 @@ inline BenchApp& App()
 {
     static BenchApp app;
     return app;
+}
+
+// A 3D frame ends as presenting it ends it: the draw surface is read, so the device draws what waits.
+inline void EndFrame(Lumo::DDInterface& display)
+{
+    Platform::DDSurfaceDesc desc;
+    desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+    if (display.mDrawSurface != nullptr &&
+        display.mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT | Platform::DDLOCK_READONLY, nullptr) ==
+            Platform::DD_OK)
+        display.mDrawSurface->Unlock(nullptr);
 }
 
 // cells discs side pixels wide in one row, each white fading to its rim: stand-ins for the effects' images.

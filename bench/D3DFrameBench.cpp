@@ -1,7 +1,8 @@
 // One frame of 300 textured 32 x 32 quads with alpha into an 800 x 600 target: through the layer's Direct3D
 // device (the device alone, and the renderer with its texture pieces on top), beside the framework's
 // software path into a memory image. Both draw with the one rasterizer: the 3D path should never be the
-// slower. A rotated variant walks the triangles instead of taking the rectangle road.
+// slower. A rotated variant walks the triangles instead of taking the rectangle road. The quads move from
+// frame to frame and each 3D frame ends as presenting ends it, so the device draws every frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -37,10 +38,11 @@ std::vector<uint32_t> SpritePixels()
     return pixels;
 }
 
-void Position(int i, float& x, float& y)
+// Quad i of a frame; the quads move on from frame to frame, as a game's do, so no frame repeats the last.
+void Position(int i, int frame, float& x, float& y)
 {
-    x = float((i * 37) % (800 - SIZE));
-    y = float((i * 53) % (600 - SIZE));
+    x = float((i * 37 + frame * 7) % (800 - SIZE));
+    y = float((i * 53 + frame * 3) % (600 - SIZE));
 }
 
 // A display in 3D mode on a hidden window of the dummy driver.
@@ -84,12 +86,13 @@ void FrameOfDeviceQuads(benchmark::State& state, bool rotated)
         std::copy_n(&pixels[size_t(y) * SIZE], SIZE,
                     reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch));
     texture->Unlock(nullptr);
+    int frame = 0;
     for (auto _ : state) {
         renderer.BeginScene();
         renderer.mDevice->SetTexture(0, texture);
         for (int i = 0; i < QUADS; ++i) {
             float x, y;
-            Position(i, x, y);
+            Position(i, frame, x, y);
             float c = rotated ? std::cos(0.3f + i * 0.01f) : 1.0f;
             float s = rotated ? std::sin(0.3f + i * 0.01f) : 0.0f;
             const float corners[4][4] = {{0, 0, 0, 0}, {0, SIZE, 0, 1}, {SIZE, 0, 1, 0}, {SIZE, SIZE, 1, 1}};
@@ -105,6 +108,8 @@ void FrameOfDeviceQuads(benchmark::State& state, bool rotated)
             renderer.mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
         }
         renderer.Flush();
+        LumoBench::EndFrame(*display.mDisplay);
+        ++frame;
     }
     texture->Release();
     state.counters["quads/s"] =
@@ -134,13 +139,16 @@ void BM_RendererBlits(benchmark::State& state)
     MemoryImage sprite(&LumoBench::App().mApp);
     std::vector<uint32_t> pixels = SpritePixels();
     sprite.SetPixels(pixels.data(), SIZE, SIZE, true);
+    int frame = 0;
     for (auto _ : state) {
         for (int i = 0; i < QUADS; ++i) {
             float x, y;
-            Position(i, x, y);
+            Position(i, frame, x, y);
             renderer.Blt(&sprite, x, y, Rect(0, 0, SIZE, SIZE), Color(255, 255, 255), 0, false);
         }
         renderer.Flush();
+        LumoBench::EndFrame(*display.mDisplay);
+        ++frame;
     }
     state.counters["quads/s"] =
         benchmark::Counter(double(QUADS) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -156,10 +164,11 @@ void SoftwareFrame(benchmark::State& state, bool rotated)
     std::vector<uint32_t> pixels = SpritePixels();
     sprite.SetPixels(pixels.data(), SIZE, SIZE, true);
     Rect clip(0, 0, 800, 600);
+    int frame = 0;
     for (auto _ : state) {
         for (int i = 0; i < QUADS; ++i) {
             float x, y;
-            Position(i, x, y);
+            Position(i, frame, x, y);
             if (rotated)
                 target.BlitRotated(&sprite, x, y, Rect(0, 0, SIZE, SIZE), clip, Color(255, 255, 255), 0,
                                    0.3 + i * 0.01, SIZE / 2.0f, SIZE / 2.0f);
@@ -167,6 +176,7 @@ void SoftwareFrame(benchmark::State& state, bool rotated)
                 target.Blit(&sprite, int(x), int(y), Rect(0, 0, SIZE, SIZE), Color(255, 255, 255), 0);
         }
         benchmark::DoNotOptimize(target.mBits.get());
+        ++frame;
     }
     state.counters["quads/s"] =
         benchmark::Counter(double(QUADS) * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -33,6 +33,7 @@ const BlitRows* RowsFor(SimdLevel level)
 
 struct Choice
 {
+    Choice() { gSimdLevelInForce.store(mBest, std::memory_order_relaxed); }
     SimdLevel mBest = DetectLevel();
     std::atomic<SimdLevel> mLevel{mBest};
     std::atomic<const BlitRows*> mRows{RowsFor(mBest)};
@@ -44,7 +45,13 @@ Choice& TheChoice()
     return choice;
 }
 
+// Chosen as the program starts, so that the level read without a call is right from the first draw on.
+[[maybe_unused]] const Choice& gChoiceAtStart = TheChoice();
+
 } // namespace
+
+// Constant-initialised: the plain level until the choice above is made.
+std::atomic<SimdLevel> gSimdLevelInForce{SimdLevel::SCALAR};
 
 const BlitRows* ActiveBlitRows()
 {
@@ -68,6 +75,7 @@ SimdLevel SetSimdLevel(SimdLevel level)
         level = c.mBest;
     c.mLevel.store(level, std::memory_order_relaxed);
     c.mRows.store(RowsFor(level), std::memory_order_relaxed);
+    gSimdLevelInForce.store(level, std::memory_order_relaxed);
     return level;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -116,6 +117,13 @@ const BlitRows* ActiveBlitRows();
 // The best level this CPU runs, found once.
 SimdLevel BestSimdLevel();
 SimdLevel CurrentSimdLevel();
+// The same without a call, for draws too small to pay for one: set with the level, and before any
+// draw, when the program starts.
+extern std::atomic<SimdLevel> gSimdLevelInForce;
+inline SimdLevel SimdLevelInForce()
+{
+    return gSimdLevelInForce.load(std::memory_order_relaxed);
+}
 // Chooses a level (capped at the best one) so that tests and benchmarks can compare
 // each variant with the plain loops; returns the level in force.
 SimdLevel SetSimdLevel(SimdLevel level);

@@ -300,12 +300,16 @@ static_assert(offsetof(MemoryImage, mHasAlpha) == offsetof(MemoryImage, mHasTran
 
 constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
 
-// n blocks of 32 bytes, to an aligned place.
-[[gnu::target("avx2")]] inline void Copy32(unsigned char* to, const unsigned char* from, int n)
+// Two or four blocks of 32 bytes to an aligned place, every load issued before any store: a load after a
+// store to an address 4 KiB apart waits for it as if they overlapped, and source and destination rows often
+// lie so.
+template <int N> [[gnu::target("avx2"), gnu::always_inline]] inline void Copy32(unsigned char* to, const unsigned char* from)
 {
-    for (int k = 0; k < n; ++k)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(to) + k,
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from) + k));
+    __m256i block[N];
+    for (int k = 0; k < N; ++k)
+        block[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from) + k);
+    for (int k = 0; k < N; ++k)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to) + k, block[k]);
 }
 
 // A small run copied in 32-byte blocks without the library's tests of size and place. The stores are
@@ -320,13 +324,23 @@ constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     __m256i last0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromEnd));
     __m256i last1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromEnd + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
     ptrdiff_t gap = from - to;
     unsigned char* t = to + 32 - (reinterpret_cast<uintptr_t>(to) & 31);
-    for (; t + 64 < end; t += 128)
-        Copy32(t, t + gap, 4);
-    if (t < end)
-        Copy32(t, t + gap, 2);
+    if ((uintptr_t(to - from) & 0xF00) != 0) {
+        for (; t + 64 < end; t += 128)
+            Copy32<4>(t, t + gap);
+        if (t < end)
+            Copy32<2>(t, t + gap);
+    } else {
+        // A destination up to 255 bytes past its source in a 4 KiB page would have each block's loads wait
+        // on the stores just before them: walked down from the end, the stores stay behind the loads.
+        unsigned char* e = t + ((end - t + 63) & ~ptrdiff_t(63));
+        for (; e - t >= 128; e -= 128)
+            Copy32<4>(e - 128, e - 128 + gap);
+        if (e > t)
+            Copy32<2>(e - 64, e - 64 + gap);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(end), last0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + 32), last1);
 }
@@ -348,16 +362,16 @@ constexpr size_t VECTOR_RUN_MIN = 64, VECTOR_RUN_MAX = 4096;
 {
     size_t bytes = size_t(width) * size_t(height) * sizeof(uint32_t);
     if (destPitch == size_t(width) && srcPitch == size_t(width) &&
-        bytes - VECTOR_RUN_MIN <= VECTOR_RUN_MAX - VECTOR_RUN_MIN && CurrentSimdLevel() == SimdLevel::AVX2) {
+        bytes - VECTOR_RUN_MIN <= VECTOR_RUN_MAX - VECTOR_RUN_MIN && SimdLevelInForce() == SimdLevel::AVX2) {
         CopyRunAvx2(dest, src, bytes);
         return;
     }
-    if (size_t(width) * sizeof(uint32_t) >= VECTOR_RUN_MIN && CurrentSimdLevel() == SimdLevel::AVX2)
+    if (size_t(width) * sizeof(uint32_t) >= VECTOR_RUN_MIN && SimdLevelInForce() == SimdLevel::AVX2)
         return CopyRowsBetweenAvx2(dest, destPitch, src, srcPitch, width, height);
     CopyRows(dest, destPitch, src, srcPitch, width, height);
 }
 
-bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
+[[gnu::always_inline]] inline bool InsideBoth(const MemoryImage& dest, const MemoryImage& src, int x, int y, const Rect& s)
 {
     // A negative size fails its bounds, so only an empty one needs its own test.
     return s.mWidth != 0 && s.mHeight != 0 && MemoryImage::FitsIn(s.mX, s.mWidth, src.mWidth) &&

@@ -291,35 +291,6 @@ int32_t Direct3DDevice::EndScene()
     return D3D_OK;
 }
 
-void Direct3DDevice::States::Put(uint32_t state, uint32_t value)
-{
-    if (state < DIRECT) {
-        mValues[state] = value;
-        mSet[state] = true;
-    } else {
-        mOthers[state] = value;
-    }
-}
-
-bool Direct3DDevice::States::Find(uint32_t state, uint32_t& value) const
-{
-    if (state < DIRECT) {
-        value = mValues[state];
-        return mSet[state];
-    }
-    auto it = mOthers.find(state);
-    if (it == mOthers.end())
-        return false;
-    value = it->second;
-    return true;
-}
-
-uint32_t Direct3DDevice::States::Or(uint32_t state, uint32_t fallback) const
-{
-    uint32_t value = 0;
-    return Find(state, value) ? value : fallback;
-}
-
 int32_t Direct3DDevice::SetRenderState(uint32_t state, uint32_t value)
 {
     mRenderStates.Put(state, value);

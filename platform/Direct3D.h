@@ -264,9 +264,22 @@ private:
         uint32_t mValues[DIRECT] = {};
         bool mSet[DIRECT] = {};
         std::map<uint32_t, uint32_t> mOthers;
-        void Put(uint32_t state, uint32_t value);
-        bool Find(uint32_t state, uint32_t& value) const;
-        uint32_t Or(uint32_t state, uint32_t fallback) const;
+        void Put(uint32_t state, uint32_t value)
+        {
+            if (state < DIRECT) {
+                mValues[state] = value;
+                mSet[state] = true;
+            } else {
+                mOthers[state] = value;
+            }
+        }
+        uint32_t Or(uint32_t state, uint32_t fallback) const
+        {
+            if (state < DIRECT)
+                return mSet[state] ? mValues[state] : fallback;
+            auto it = mOthers.find(state);
+            return it != mOthers.end() ? it->second : fallback;
+        }
     };
     States mRenderStates;
     States mStageStates;

@@ -250,12 +250,13 @@ void Board::DrawOverlay(Graphics* g, int /*priority*/)
     // The slot machine draws itself over the pause shade as the screens' dialog; the stand-in has no look.
     if (mPauseFade != 0 && !mServices->IsDialogShown() &&
         !(mEndLevelDialog->IsInManager() && mEndLevelDialog->IsVisible())) {
+        // g stands at the window's corner here, so the shade and its sign take the Board's own place.
         g->SetColor(Color(0, 0, 0, mPauseFade * 100 / 10));
-        g->FillRect(0, 0, mWidth, mHeight);
+        g->FillRect(mX, mY, mWidth, mHeight);
         if (Image* paused = IMAGE_PAUSED) {
             g->SetTintImages(true);
             g->SetColor(Color(255, 255, 255, mPauseFade * 255 / 10));
-            g->DrawImage(paused, (mWidth - paused->GetWidth()) / 2, (mHeight - paused->GetHeight()) / 2);
+            g->DrawImage(paused, mX + (mWidth - paused->GetWidth()) / 2, mY + (mHeight - paused->GetHeight()) / 2);
             g->SetTintImages(false);
         }
     }

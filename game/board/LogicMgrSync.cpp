@@ -297,8 +297,7 @@ void LogicMgr::Sync(DataSync& sync)
         if (reading) {
             const int count = SyncBoundedCount(sync, 0, STYLE_COUNT);
             mLevelStyleCounts.assign(static_cast<size_t>(count), 0);
-            for (int32_t& value : mLevelStyleCounts)
-                sync.SyncLong(value);
+            sync.SyncLongs(mLevelStyleCounts.data(), mLevelStyleCounts.size());
             mLevelStyleCounts.resize(STYLE_COUNT, 0);
         } else {
             sync.SyncVector(mLevelStyleCounts);

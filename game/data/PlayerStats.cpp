@@ -35,8 +35,7 @@ void LevelStats::Sync(DataSync& sync)
     sync.SyncLong(mRemainingTotal);
     sync.SyncLong(mBestScore);
     sync.SyncLong(mBestBucket);
-    for (int& mark : mOrangeMarks)
-        sync.SyncLong(mark);
+    sync.SyncLongs(mOrangeMarks);
 }
 
 void LevelStats::Add(const LevelStats& other)

@@ -233,8 +233,7 @@ void SlotMachineDialog::SyncState(DataSync& sync)
     sync.SyncFloat(mAngle);
     sync.SyncFloat(mSpeed);
     sync.SyncLong(mSegment);
-    for (int& timer : mLightTimers)
-        sync.SyncLong(timer);
+    sync.SyncLongs(mLightTimers.data(), mLightTimers.size());
     sync.SyncLong(mDingCounter);
     sync.SyncLong(mReserved);
     sync.SyncLong(mBrakeHold);

@@ -182,6 +182,59 @@ TEST_F(Direct3DTest, BlendsModulationAndChangedTexels)
     EXPECT_TRUE(ChannelsNear(Pixel(2, 2), 0x00FF00u));
 }
 
+// States read back as set, by any number; an unset one reads 0, and the blend states left unset take their
+// defaults: a source of one and a destination of zero replace. A draw takes the texture set for it, as
+// textures change from draw to draw.
+TEST_F(Direct3DTest, StatesReadBackAndTexturesChangeFromDrawToDraw)
+{
+    uint32_t value = 7;
+    EXPECT_EQ(mDevice->GetRenderState(D3DRENDERSTATE_SRCBLEND, &value), D3D_OK);
+    EXPECT_EQ(value, 0u);
+    for (uint32_t state : {D3DRENDERSTATE_CULLMODE, 255u, 256u, 4000u}) {
+        EXPECT_EQ(mDevice->SetRenderState(state, state + 3), D3D_OK);
+        EXPECT_EQ(mDevice->GetRenderState(state, &value), D3D_OK);
+        EXPECT_EQ(value, state + 3) << state;
+        EXPECT_EQ(mDevice->SetTextureStageState(0, state, state + 5), D3D_OK);
+        EXPECT_EQ(mDevice->GetTextureStageState(0, state, &value), D3D_OK);
+        EXPECT_EQ(value, state + 5) << state;
+    }
+    EXPECT_EQ(mDevice->GetTextureStageState(0, 300, &value), D3D_OK);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(mDevice->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3DERR_INVALIDCALL);
+
+    const DDPixelFormat argb{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    MakeTexture(argb, 0x80FF0000);
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0);
+    mDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    DrawQuad();
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(2, 2), 0xFF0000u);
+
+    // Red, then green, then red again with its texels changed in between.
+    DirectDrawSurface* red = mTexture;
+    mTexture = nullptr;
+    MakeTexture(argb, 0xFF00FF00);
+    DirectDrawSurface* green = mTexture;
+    Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+    mTexture = red;
+    DrawQuad();
+    mDevice->EndScene();
+    EXPECT_TRUE(ChannelsNear(Pixel(2, 2), 0x800000u));
+    Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+    mTexture = green;
+    DrawQuad();
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
+    mTexture = red;
+    Fill(0xFFFFFF00);
+    Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+    DrawQuad();
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(2, 2), 0xFFFF00u);
+    ReleaseRef(green); // the fixture releases red
+}
+
 TEST_F(Direct3DTest, SceneRulesAndLostTargets)
 {
     D3DTLVertex none[3];

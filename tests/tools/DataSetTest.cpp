@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -247,6 +248,42 @@ TEST_F(DataSetLintTest, EveryImageHoldsTheRectanglesTheGameDrawsFromIt)
     }
     // The fifth level's bar is the whole cell, a segment more than the fourth's.
     EXPECT_GT(barWidth, 148 + 30);
+}
+
+// The certificate shown from the profile list paints a plain patch in the dialog's colour behind its Cancel
+// button; the certificate has that colour there, so the patch does not stand out as a grey box.
+TEST_F(DataSetLintTest, TheCertificateIsThePatchsColourWhereCancelIsPatched)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    ASSERT_TRUE(manager.LoadGroup("MainMenu")) << manager.GetErrorText();
+    MemoryImage* certificate = manager.GetImageThrow("IMAGE_MM_CERTIFICATE").GetImage();
+    ASSERT_NE(certificate, nullptr);
+    const int x0 = 307, y0 = 356, w = 136, h = 50;
+    ASSERT_GE(certificate->mWidth, x0 + w);
+    ASSERT_GE(certificate->mHeight, y0 + h);
+    const uint32_t* pixels = certificate->GetPixels();
+    int off = 0;
+    std::string first;
+    auto check = [&](int x, int y) {
+        const uint32_t p = pixels[y * certificate->mWidth + x];
+        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+        if (std::abs(r - 214) > 3 || std::abs(g - 207) > 3 || std::abs(b - 192) > 3) {
+            if (off++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(r) + ", " +
+                        std::to_string(g) + ", " + std::to_string(b);
+        }
+    };
+    // The patch's edge: where a seam would show.
+    for (int x = x0; x < x0 + w; ++x) {
+        check(x, y0);
+        check(x, y0 + h - 1);
+    }
+    for (int y = y0; y < y0 + h; ++y) {
+        check(x0, y);
+        check(x0 + w - 1, y);
+    }
+    EXPECT_EQ(off, 0) << off << " edge pixels differ from the patch; the first, " << first;
 }
 
 TEST_F(DataSetLintTest, TheMenusWelcomeSetsItsTwoLinesApartInsideTheBubble)

@@ -1016,6 +1016,17 @@ void Parchment(Cell& c)
         ButtonFace(c.mCanvas, Box{210, 263, 330, 307}.Inset(3), FromRgb(0x3AA040), "OK", 0.85f, 0);
         line(64, 204, 393);
         DrawLabel(c.mCanvas, "Date", Face::Sans, 12, 134, 404, ink, ink, 0);
+        // The signature box, in the very colour of the patch the dialog paints over it when its Cancel
+        // button stands there (307, 356, 136 x 50); a pixel wider all round, so the patch's edge meets
+        // the box's plain colour and not its soft edge.
+        const Box signature{306, 355, 444, 407};
+        c.mCanvas.FillColour(
+            [=](float x, float y) {
+                return SdRoundRect(x, y, signature.x0, signature.y0, signature.x1, signature.y1, 0);
+            },
+            FromRgb(0xD6CFC0));
+        line(318, 432, 383);
+        DrawLabel(c.mCanvas, "Signature", Face::Sans, 12, 375, 395, ink, ink, 0);
         return;
     }
     for (int i = 0; i < 4; ++i)

@@ -309,13 +309,19 @@ TEST_F(BoardDrawTest, PixelsOfTheFieldTheFadeAndThePause)
     mBoard->Draw(&g);
     EXPECT_NEAR(static_cast<int>(pixel(200, 200) & 0xFF), 0x7F, 2);
 
-    // The pause shade: black at alpha 100 over the whole Board, outside the field too.
+    // The pause shade: black at alpha 100 over the whole Board, from corner to corner of its rectangle, and
+    // nothing outside it. The Board stands where the game places it.
+    mBoard->Resize(Board::FIELD_X, Board::FIELD_Y, Board::FIELD_WIDTH, Board::FIELD_HEIGHT);
     mBoard->mPauseFade = 10;
     clear();
     mBoard->DrawOverlay(&g, 0);
-    const uint32_t shaded = pixel(10, 10);
-    EXPECT_NEAR(static_cast<int>(shaded & 0xFF), 0x60 * 155 / 255, 2);
-    EXPECT_NEAR(static_cast<int>((shaded >> 16) & 0xFF), 0x20 * 155 / 255, 2);
+    for (auto [x, y] : {std::pair{76, 41}, std::pair{724, 599}, std::pair{400, 320}}) {
+        const uint32_t shaded = pixel(x, y);
+        EXPECT_NEAR(static_cast<int>(shaded & 0xFF), 0x60 * 155 / 255, 2) << x << ", " << y;
+        EXPECT_NEAR(static_cast<int>((shaded >> 16) & 0xFF), 0x20 * 155 / 255, 2) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{74, 300}, std::pair{760, 300}, std::pair{400, 39}})
+        EXPECT_EQ(pixel(x, y), 0xFF204060u) << x << ", " << y;
 }
 
 // A two-peg quick-play level of that name, run to its first aim.

@@ -132,6 +132,38 @@ TEST_F(PageScreensTest, EveryHelpPageHoldsItsTexts)
     }
 }
 
+// The bar behind the paging buttons holds both of them, with as much of it beside Next as beside Previous.
+TEST_F(PageScreensTest, ThePagingButtonsStandOnTheirBar)
+{
+    // The bar's size as the data set makes it.
+    int barWidth = 0;
+    int barHeight = 0;
+#define RES_IMAGE(id, group, w, h, ...)                                                                        \
+    if (std::string(#id) == "IMAGE_HELP_BUTTONOVERLAY") {                                                    \
+        barWidth = w;                                                                                        \
+        barHeight = h;                                                                                       \
+    }
+#define RES_SOUND(...)
+#define RES_FONT(...)
+#include "game/data/ResourceTable.inc"
+#undef RES_IMAGE
+#undef RES_SOUND
+#undef RES_FONT
+    ASSERT_GT(barWidth, 0);
+    HelpScreen help(mHost, true);
+    help.Update();
+    const int barLeft = 224;
+    const int barRight = barLeft + barWidth;
+    const VexilButton& previous = *help.mPreviousButton;
+    const VexilButton& next = *help.mNextButton;
+    ASSERT_GT(next.mWidth, 0);
+    EXPECT_GE(previous.mX, barLeft);
+    EXPECT_LE(next.mX + next.mWidth, barRight) << "Next runs " << next.mX + next.mWidth - barRight
+                                               << " pixels past the bar's end";
+    EXPECT_EQ(previous.mX - barLeft, barRight - (next.mX + next.mWidth));
+    EXPECT_LE(next.mY + next.mHeight, 541 + barHeight);
+}
+
 TEST_F(PageScreensTest, HelpPagingWrapsAndThePicturesFollowOn)
 {
     HelpScreen help(mHost, true);

@@ -34,7 +34,6 @@ Board* VexilorbApp::MakeBoard(bool hidden)
     // A Board that went before may have left its own host in place.
     SetGameHost(mGameHost.get());
     auto* board = new Board(*mBoardServices, mScreenFactory->GetBoardDialogs());
-    board->Hud().SetHudServices(mBoardServices.get());
     if(hidden)
         board->SetVisible(false);
     mWidgetManager->AddWidget(board);

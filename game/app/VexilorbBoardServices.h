@@ -1,6 +1,5 @@
 #pragma once
 #include "game/board/GameServices.h"
-#include "game/fx/HudServices.h"
 
 namespace Lumo {
 
@@ -8,7 +7,7 @@ class VexilorbApp;
 
 // What a Board and its heads-up display ask of the game application, answered by the application and
 // its managers. The application owns one and hands it to every Board it makes.
-class VexilorbBoardServices : public GameServices, public HudServices
+class VexilorbBoardServices : public GameServices
 {
 public:
     explicit VexilorbBoardServices(VexilorbApp& app) : mApp(app) {}

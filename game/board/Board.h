@@ -260,6 +260,7 @@ public:
     float GetZoomCenterX() const override { return mZoomCenterX; }
     float GetZoomCenterY() const override { return mZoomCenterY; }
     bool IsBackdropShown() const override { return mBackdropShown; }
+    Image* GetBackdropImage() const override;
     int GetAppUpdateCount() const override { return mServices->GetUpdateCount(); }
     void SetShakeTicks(int ticks) override { mShakeTicks = ticks; }
     void SetRibbonMarker(bool aced) override { (aced ? mAcedMarker : mRibbonMarker) = true; }

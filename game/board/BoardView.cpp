@@ -1,5 +1,6 @@
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
+#include "graphics/MemoryImage.h"
 
 namespace Lumo {
 
@@ -8,6 +9,11 @@ namespace Lumo {
 void Board::ShowEndBanner(int kind, bool immediate)
 {
     mLogicMgr->ShowEndBanner(kind, immediate);
+}
+
+Image* Board::GetBackdropImage() const
+{
+    return mBackdropImage;
 }
 
 int Board::GetRulesState() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/HudServices.h"
 #include "game/fx/SoundServices.h"
 #include <cstdint>
 #include <string>
@@ -14,9 +15,10 @@ class PlayerInfo;
 class TrophyInfo;
 class Widget;
 
-// What the Board and the rules need of the game application and its managers, its sound side included.
+// What the Board, its rules and its heads-up display need of the game application and its managers, its
+// sound side included.
 // The game application implements it; tests give a fake.
-class GameServices : public SoundServices
+class GameServices : public SoundServices, public HudServices
 {
 public:
     virtual ~GameServices() = default;

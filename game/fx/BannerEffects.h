@@ -3,7 +3,6 @@
 
 namespace Lumo {
 
-class BoardView;
 class Effect;
 class EffectMgr;
 class EffectTypeTable;
@@ -31,12 +30,6 @@ void GetLetterPos(const Effect& letter, float& x, float& y);
 // Adds up to count particles of the type at opaque pixels of the letter's glyph (each try kept with the
 // chance in percent).
 void EmitFromLetter(Effect& letter, EffectMgr& mgr, int count, int32_t type, float px, float py, int chance);
-
-// The level's backdrop as the Board shows it, which the space blast's swirl is cut from; the Board installs
-// it. Without one the swirl is not drawn.
-class Image;
-using BoardBackdropFn = Image* (*)(BoardView& board);
-void SetBoardBackdropSource(BoardBackdropFn source);
 
 // The families of banners, badges, characters and board-wide effects.
 void RegisterBannerEffectTypes(EffectTypeTable& table);

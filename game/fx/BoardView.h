@@ -8,6 +8,7 @@ namespace Lumo {
 
 class Ball;
 class EffectMgr;
+class Image;
 class PhysObj;
 class SoundMgr;
 class TrophyInfo;
@@ -57,6 +58,8 @@ public:
     virtual float GetZoomCenterY() const = 0;
     // The level's backdrop picture stands behind the field.
     virtual bool IsBackdropShown() const = 0;
+    // The level's background picture, which the space blast's swirl is cut from; null when it has none.
+    virtual Image* GetBackdropImage() const = 0;
     // The application's update counter.
     virtual int GetAppUpdateCount() const = 0;
     // The field shakes for this many steps.

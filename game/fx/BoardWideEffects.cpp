@@ -40,8 +40,6 @@ void DrawScaled(Graphics& g, Image* image, float x, float y, float scale, float 
     DrawCentered(g, image, t, x, y, g.mIs3D);
 }
 
-BoardBackdropFn gBackdrop = nullptr;
-
 // ---- type 10
 // A point of the burst's swirl: radius 0.065 b, turning with the age, jittered by the drawing-only source.
 void SpiralPoint(int a, int b, int c, float& x, float& y)
@@ -55,7 +53,7 @@ void SpiralPoint(int a, int b, int c, float& x, float& y)
 
 void DrawSpaceBurst(Effect& e, Graphics& g, const EffectContext& c)
 {
-    Image* backdrop = c.board && gBackdrop ? gBackdrop(*c.board) : nullptr;
+    Image* backdrop = c.board ? c.board->GetBackdropImage() : nullptr;
     if (!c.board || !g.mIs3D || !c.board->IsBackdropShown() || !backdrop || e.mEndTick <= 0)
         return;
     float W = static_cast<float>(backdrop->GetWidth()), H = static_cast<float>(backdrop->GetHeight());
@@ -506,11 +504,6 @@ void EmitFromLetter(Effect& letter, EffectMgr& mgr, int count, int32_t type, flo
             }
         }
     }
-}
-
-void SetBoardBackdropSource(BoardBackdropFn source)
-{
-    gBackdrop = source;
 }
 
 void RegisterBoardWideEffectTypes(EffectTypeTable& table)

@@ -10,7 +10,7 @@
 
 namespace Lumo {
 
-InterfaceMgr::InterfaceMgr(BoardView& board) : mBoard(board)
+InterfaceMgr::InterfaceMgr(BoardView& board, HudServices& services) : mHudServices(services), mBoard(board)
 {
     static const int SIZES[FRAME_COUNT][2] = {{88, 600}, {88, 600}, {624, 74}, {110, 70}, {624, 14}};
     for (int i = 0; i < FRAME_COUNT; ++i) {

@@ -68,13 +68,12 @@ public:
         }
     };
 
-    explicit InterfaceMgr(BoardView& board);
+    // The services outlive the display.
+    InterfaceMgr(BoardView& board, HudServices& services);
     virtual ~InterfaceMgr();
     InterfaceMgr(const InterfaceMgr&) = delete;
     InterfaceMgr& operator=(const InterfaceMgr&) = delete;
 
-    // Null gives the stand-in that answers "none"; the services outlive the display.
-    void SetHudServices(HudServices* services) { mHudServices = services ? services : &mNoHudServices; }
     // The Board's two image buttons, drawn by the display instead of the widget manager.
     void SetBoardButtons(Widget* menuButton, Widget* replayButton)
     {
@@ -191,8 +190,7 @@ private:
     std::string LivesText(const TrophyInfo* challenge) const;
     std::string BallsText(int player) const;
 
-    HudServices mNoHudServices;
-    HudServices* mHudServices = &mNoHudServices;
+    HudServices& mHudServices;
     std::array<std::unique_ptr<MemoryImage>, FRAME_COUNT> mFrame;
     std::array<std::unique_ptr<MemoryImage>, CUT_COUNT> mCutouts;
     Widget* mMenuButton = nullptr;

@@ -240,7 +240,7 @@ std::string InterfaceMgr::BallsText(int player) const
     int balls = mBoard.GetPlayerBalls(player);
     bool current = player == mBoard.GetCurrentPlayer();
     if (!current && mBoard.GetPlayerShots(player) == 0)
-        return mHudServices->GetCharacterName(mBoard.GetPlayerCharacter(player));
+        return mHudServices.GetCharacterName(mBoard.GetPlayerCharacter(player));
     if (current && ((balls == 1 && mBoard.GetRulesState() == BoardView::STATE_AIMING) ||
                     (balls == 0 && mBoard.GetRulesState() == BoardView::STATE_BALL_IN_PLAY)))
         return "Last Ball";
@@ -291,7 +291,7 @@ void InterfaceMgr::GetPanelTexts(std::vector<PanelText>& out)
         AddLabel(out, "Top Score", 1, 20);
         AddRightNumber(out, mTopScore, 20);
         AddLabel(out, "Ace Score", 1, 35);
-        int ace = mHudServices->GetAceScore();
+        int ace = mHudServices.GetAceScore();
         if (ace >= 0)
             AddRightNumber(out, ace, 35);
         return;

@@ -84,7 +84,7 @@ void InterfaceMgr::RebuildFrame()
         ClearFrameImage(*frame);
     for (const FramePiece& piece : FRAME_PIECES)
         CopyFramePiece(*piece.handle, piece.x, piece.y);
-    mHudServices->RebuildPortrait(mFrameCell);
+    mHudServices.RebuildPortrait(mFrameCell);
     MemoryImage& left = *mFrame[FRAME_LEFT];
     for (int i = 0; i < CUT_COUNT; ++i) {
         MemoryImage* mask = dynamic_cast<MemoryImage*>(*CUTOUT_MASKS[i].handle);
@@ -99,13 +99,13 @@ void InterfaceMgr::RebuildFrame()
 
 void InterfaceMgr::LoadTopScore()
 {
-    mAdventureTotal = mHudServices->GetAdventureTotal();
+    mAdventureTotal = mHudServices.GetAdventureTotal();
     mTopScore = 0;
     mTopScoreName.clear();
     std::string name = GetFileName(mBoard.GetLevelPath());
     int score = 0;
     std::string holder;
-    if (!name.empty() && mHudServices->GetTopScore(name, score, holder)) {
+    if (!name.empty() && mHudServices.GetTopScore(name, score, holder)) {
         mTopScore = score;
         mTopScoreName = holder;
     }
@@ -115,7 +115,7 @@ void InterfaceMgr::LoadLevelInfo()
 {
     LoadTopScore();
     int stage = 0, level = 0;
-    mHudServices->GetCurrentStageLevel(stage, level);
+    mHudServices.GetCurrentStageLevel(stage, level);
     mStageNumber = stage + 1;
     mLevelNumber = level + 1;
 }

@@ -17,7 +17,7 @@
 #include "foundation/PakInterface.h"
 #include "foundation/PakWriter.h"
 #include "game/data/ResourceBindings.h"
-#include "game/fx/HudServices.h"
+#include "game/StandIns.h"
 #include "platform/DirectDraw.h"
 #include "raster/TriRaster.h"
 #include "tools/datagen/DataSet.h"
@@ -37,7 +37,7 @@ enum ShotFailure
 };
 
 // The heads-up display's answers for a quick-play game.
-class QuickPlayHudServices : public Lumo::HudServices
+class QuickPlayHudServices : public StandInServices
 {
 public:
     int GetAceScore() override { return 60000; }

@@ -17,9 +17,11 @@
 #include "game/physics/PegInfo.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
+#include "game/fx/HudFixture.h"
 #include "graphics/MemoryImage.h"
 #include "harness/PlayHarness.h"
 #include "platform/FileSystem.h"
+#include "raster/TriRaster.h"
 #include "widgets/WidgetManager.h"
 
 #include "../physics/DrawTestUtil.h"
@@ -353,6 +355,75 @@ TEST(BoardDrawPlayTest, DrawingNeverDrawsFromTheGameGenerator)
         h.GetBoard().DrawOverlay(&g, 0);
     }
     EXPECT_EQ(NextRandom(), expected);
+}
+
+// The space blast tears the level's backdrop open around itself: in 3D the Board's own background picture,
+// swirled, covers the black field near the blast.
+TEST_F(BoardDrawTest, SpaceBlastSwirlsTheLevelsBackdrop)
+{
+    BoundImage burstImage(IMAGE_SPACEBURST, nullptr);
+    // Filled as the application does at start-up, so that triangle blits reach the canvas.
+    TriRaster::InitSpanTable();
+    // Stripes, so that the swirl shows as bent bands of the picture's own colours.
+    auto backdrop = std::make_unique<MemoryImage>();
+    std::vector<uint32_t> stripes(646 * 543);
+    for (int y = 0; y < 543; ++y)
+        for (int x = 0; x < 646; ++x)
+            stripes[static_cast<size_t>(y * 646 + x)] = (x / 20) % 2 != 0 ? 0xFF30C040u : 0xFFC03040u;
+    backdrop->SetPixels(stripes.data(), 646, 543, true);
+    mBoard->mBackdropImage = backdrop.get();
+    auto draw = [this] {
+        std::fill(mCanvas.GetPixels(), mCanvas.GetPixels() + 800 * 600, 0xFF000000u);
+        mCanvas.OnPixelsChanged();
+        Graphics g(&mCanvas);
+        g.mIs3D = true;
+        mBoard->Draw(&g);
+    };
+    // Pixels near the blast (window 400, 320) of either stripe, drawn at the blast's alpha over black.
+    struct Bands
+    {
+        int green = 0, red = 0;
+    };
+    auto bands = [this] {
+        auto near = [](uint32_t p, uint32_t rgb) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF);
+                if (d > 50 || d < -50)
+                    return false;
+            }
+            return true;
+        };
+        Bands b;
+        for (int y = 200; y < 440; ++y)
+            for (int x = 280; x < 520; ++x) {
+                uint32_t p = mCanvas.GetPixels()[y * 800 + x];
+                b.green += near(p, 0x30C040);
+                b.red += near(p, 0xC03040);
+            }
+        return b;
+    };
+    draw();
+    ASSERT_EQ(bands().green + bands().red, 0) << "nothing draws the backdrop itself here";
+
+    Effect& burst = mBoard->Effects().AddEffect(EFFECT_SPACE_BURST, 325, 280, 0, false);
+    burst.mEndTick = 100;
+    burst.mAge = 10;
+    draw();
+    std::filesystem::create_directories(LUMO_TEST_SCREENSHOT_DIR);
+    HudTest::SavePng(mCanvas, std::string(LUMO_TEST_SCREENSHOT_DIR) + "/space_blast_swirl.png");
+    // Both bands show, so it is the picture and not a flat tint.
+    Bands shown = bands();
+    EXPECT_GT(shown.green, 1000) << "the swirl shows the backdrop around the blast";
+    EXPECT_GT(shown.red, 1000);
+
+    // Without the backdrop shown, or without a backdrop, there is no swirl.
+    mBoard->mBackdropShown = false;
+    draw();
+    EXPECT_EQ(bands().green + bands().red, 0);
+    mBoard->mBackdropShown = true;
+    mBoard->mBackdropImage = nullptr;
+    draw();
+    EXPECT_EQ(bands().green + bands().red, 0);
 }
 
 TEST_F(BoardDrawTest, BubblesFadeOutAndAreDeleted)

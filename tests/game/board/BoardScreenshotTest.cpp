@@ -58,8 +58,7 @@ int ShootUnderX()
         return failed;
 
     PlayHarness h;
-    LumoTest::QuickPlayHudServices services;
-    h.GetBoard().Hud().SetHudServices(&services);
+    h.Services().aceScore = 60000;
     h.WriteBase({Wall(0), Wall(640), StaticHole(325, 530, "freeball")});
     h.WriteLevel("shot", Level());
     SeedRandom(21);

@@ -348,16 +348,14 @@ TEST_F(BannerEffectsTest, SpaceBurstNeedsTheBackdropAnd3D)
 {
     Bind(IMAGE_SPACEBURST, Solid(200, 200, 0xFFFFFFFF));
     auto backdrop = Solid(650, 560, 0xFF3060A0);
-    static Image* sBackdrop = nullptr;
-    sBackdrop = backdrop.get();
     Effect& burst = Effects().AddEffect(EFFECT_SPACE_BURST, 325, 280, -1, false);
     burst.mEndTick = 100;
     burst.mAge = 10;
     EffectContext context = Effects().Context();
     mBoard.mBackdropShown = true;
     DrawAlone(burst, true, context);
-    EXPECT_EQ(LitCount(), 0) << "no backdrop source";
-    SetBoardBackdropSource([](BoardView&) { return sBackdrop; });
+    EXPECT_EQ(LitCount(), 0) << "no backdrop";
+    mBoard.mBackdropImage = backdrop.get();
     DrawAlone(burst, false, context);
     EXPECT_EQ(LitCount(), 0) << "2D";
     mBoard.mBackdropShown = false;
@@ -366,7 +364,7 @@ TEST_F(BannerEffectsTest, SpaceBurstNeedsTheBackdropAnd3D)
     mBoard.mBackdropShown = true;
     DrawAlone(burst, true, context);
     EXPECT_GT(LitCount(), 1000);
-    SetBoardBackdropSource(nullptr);
+    mBoard.mBackdropImage = nullptr;
 }
 
 TEST_F(BannerEffectsTest, OneFrameHashOfTheBigTypesIn2DAnd3D)

@@ -2,7 +2,7 @@
 #include "foundation/Rect.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/LogicMgr.h"
-#include "game/fx/HudServices.h"
+#include "game/StandIns.h"
 #include "game/physics/PhysObj.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -213,8 +213,8 @@ inline void SetOrangeLeft(LogicMgr& rules, int n)
     }
 }
 
-// Answers of the game application the panels show.
-class FakeHudServices : public HudServices
+// Answers of the game application the panels show; the rest as without one.
+class FakeHudServices : public LumoTest::StandInServices
 {
 public:
     bool GetTopScore(const std::string& level, int& score, std::string& name) override

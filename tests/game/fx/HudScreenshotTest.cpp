@@ -40,10 +40,9 @@ int ShootUnderX()
         return failed;
 
     LumoTest::QuickPlayHudServices services;
-    Board board(LumoTest::NoServices(), LumoTest::NoDialogs());
+    Board board(services, LumoTest::NoDialogs());
     InterfaceMgr& hud = board.Hud();
     LogicMgr& rules = board.Rules();
-    hud.SetHudServices(&services);
     board.mMode = 2;
     rules.mState = LogicMgr::STATE_AIMING;
     rules.mScore = {48250, 0};

@@ -16,7 +16,7 @@ using namespace Lumo::HudTest;
 
 namespace {
 
-class ChallengeServices : public LumoTest::StandInServices
+class ChallengeServices : public FakeHudServices
 {
 public:
     TrophyInfo* GetChallenge() override { return mChallenge; }
@@ -28,7 +28,6 @@ class HudDrawTest : public ::testing::Test
 protected:
     HudDrawTest() : mBoard(mServices, LumoTest::NoDialogs())
     {
-        Hud().SetHudServices(&mHudServices);
         mScreen.Allocate(800, 600);
     }
     InterfaceMgr& Hud() { return mBoard.Hud(); }
@@ -46,7 +45,6 @@ protected:
     Probe At(int x, int y) { return ProbeAt(mScreen, x, y); }
 
     HudImages mImages;
-    FakeHudServices mHudServices;
     ChallengeServices mServices;
     Board mBoard;
     // The screen is a display image, as in the game: mirrored drawing is the display's.
@@ -69,7 +67,7 @@ TEST_F(HudDrawTest, FrameIsBuiltOnceAndStraddlingPiecesLandInBoth)
 {
     Hud().RebuildFrame();
     EXPECT_EQ(Hud().mFrameCell, 0);
-    EXPECT_EQ(mHudServices.mPortraits, std::vector<int>{0});
+    EXPECT_EQ(mServices.mPortraits, std::vector<int>{0});
     const int TLC = HudImages::FIRST_PIECE, BLC = HudImages::FIRST_PIECE + 10,
               SHOOTER = HudImages::FIRST_PIECE + 17;
     const int LWINDOW = HudImages::FIRST_PIECE + 15, BALLTUBE = HudImages::FIRST_PIECE + 13;
@@ -105,7 +103,7 @@ TEST_F(HudDrawTest, FrameIsBuiltOnceAndStraddlingPiecesLandInBoth)
     IMAGE_IP_TLC = nullptr;
     Hud().RebuildFrame();
     EXPECT_EQ(Hash(*Hud().GetFrameImage(InterfaceMgr::FRAME_LEFT)), before);
-    EXPECT_EQ(mHudServices.mPortraits.size(), 1u);
+    EXPECT_EQ(mServices.mPortraits.size(), 1u);
 }
 
 TEST_F(HudDrawTest, TubeCoverAndFeverMeterProbes)
@@ -260,7 +258,7 @@ TEST_F(HudDrawTest, PanelTextsByMode)
 
     mBoard.mMode = 2;
     Hud().mTopScore = 5000;
-    mHudServices.mAce = 9000;
+    mServices.mAce = 9000;
     Hud().GetPanelTexts(texts);
     EXPECT_EQ(texts, (std::vector<T>{{s, "Quick", 128, 20},
                                      {s, "Score", 128, 35},
@@ -269,7 +267,7 @@ TEST_F(HudDrawTest, PanelTextsByMode)
                                      {s, "5,000", 678 - 35, 20},
                                      {s, "Ace Score", 508, 35},
                                      {s, "9,000", 678 - 35, 35}}));
-    mHudServices.mAce = -1;
+    mServices.mAce = -1;
     Hud().GetPanelTexts(texts);
     EXPECT_EQ(texts.size(), 6u) << "no level information: no ace score";
 
@@ -368,13 +366,13 @@ TEST_F(HudDrawTest, PanelTextsByMode)
 TEST_F(HudDrawTest, TopScoreAndLevelInfoComeFromTheServices)
 {
     mBoard.mLevelPath = "levels/plinko.dat";
-    mHudServices.mTopScore = 4321;
-    mHudServices.mTopName = "Zed";
-    mHudServices.mAdventureTotal = 77;
-    mHudServices.mStage = 1;
-    mHudServices.mLevel = 4;
+    mServices.mTopScore = 4321;
+    mServices.mTopName = "Zed";
+    mServices.mAdventureTotal = 77;
+    mServices.mStage = 1;
+    mServices.mLevel = 4;
     Hud().LoadLevelInfo();
-    EXPECT_EQ(mHudServices.mAskedLevel, "plinko.dat");
+    EXPECT_EQ(mServices.mAskedLevel, "plinko.dat");
     EXPECT_EQ(Hud().mTopScore, 4321);
     EXPECT_EQ(Hud().mTopScoreName, "Zed");
     EXPECT_EQ(Hud().mAdventureTotal, 77);
@@ -382,9 +380,9 @@ TEST_F(HudDrawTest, TopScoreAndLevelInfoComeFromTheServices)
     EXPECT_EQ(Hud().mLevelNumber, 5);
     // A level without a file name asks nothing and shows no top score.
     mBoard.mLevelPath.clear();
-    mHudServices.mAskedLevel.clear();
+    mServices.mAskedLevel.clear();
     Hud().LoadTopScore();
-    EXPECT_TRUE(mHudServices.mAskedLevel.empty());
+    EXPECT_TRUE(mServices.mAskedLevel.empty());
     EXPECT_EQ(Hud().mTopScore, 0);
     EXPECT_TRUE(Hud().mTopScoreName.empty());
 }
@@ -404,7 +402,7 @@ TEST_F(HudDrawTest, OneFrameHashPerMode)
     Hud().mButtonCover = 4;
     Rules().mBalls = {7, 6};
     Rules().mPlayerName = {"Ann", "Bob"};
-    mHudServices.mAce = 60000;
+    mServices.mAce = 60000;
     TrophyInfo challenge;
     challenge.mName = "Peg Party";
     challenge.mSmallDesc = "Clear it";

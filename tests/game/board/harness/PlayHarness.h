@@ -26,6 +26,8 @@ struct FakeGameServices : LumoTest::StandInServices
     int challengeId = 0;
     Lumo::RefPtr<Lumo::LevelInfo> level;
     int mouseX = 400, mouseY = 300;
+    // The level's ace score the display shows; -1 none.
+    int aceScore = -1;
     int adventureProgress = 0;
     std::vector<std::string> dialogs;
     std::vector<int> songs;
@@ -62,6 +64,7 @@ struct FakeGameServices : LumoTest::StandInServices
     }
     int GetMouseX() const override { return mouseX; }
     int GetMouseY() const override { return mouseY; }
+    int GetAceScore() override { return aceScore; }
     struct LevelStatsLine
     {
         std::string key;

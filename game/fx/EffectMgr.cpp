@@ -1,7 +1,7 @@
 #include "game/fx/EffectMgr.h"
 #include "foundation/DataSync.h"
-#include "game/physics/GameHelpers.h"
 #include "game/fx/BoardView.h"
+#include "game/physics/GameHelpers.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"

@@ -1,8 +1,10 @@
 // The shipped program as a player leaves it running: started as a child process on the X server in
-// DISPLAY (an Xvfb is enough) with dummy audio and fresh data and user folders, walked with xdotool to the
-// idle main menu and then to a board with a ball in flight. For each state: the share of one core the
-// process uses (its user and system time over the wall time) and the frames it hands to its window a
-// second, counted by a preloaded shim (bench/shim/PresentCounter.c).
+// DISPLAY (an Xvfb is enough) with dummy audio and fresh data and user folders, walked with xdotool to a
+// screen the player idles on (the main menu, a dialog over it, the statistics, the story page, a board
+// aiming, with a ball in flight, under its menu or its help, a board in a window without the focus). For
+// each state: the share of one core the process uses (its user and system time over the wall time), the
+// frames it hands to its window a second, counted by a preloaded shim (bench/shim/PresentCounter.c), and,
+// when LUMO_BENCH_X_SERVER names the X server's process id, the share the X server spends showing them.
 //
 // LUMO_BENCH_GAME names the program (default: vexilorb beside this bench), LUMO_BENCH_SHOTS a folder that
 // receives a screenshot of each state to look at.
@@ -21,10 +23,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -127,7 +131,14 @@ struct Figures
 {
     double mCoreShare = 0;
     double mFramesPerSecond = 0;
+    double mServerShare = -1; // -1 when the X server's process is not known
 };
+
+pid_t XServer()
+{
+    const char* named = std::getenv("LUMO_BENCH_X_SERVER");
+    return named && *named ? static_cast<pid_t>(std::atoi(named)) : -1;
+}
 
 class GameRun
 {
@@ -219,9 +230,16 @@ public:
     // shows the frame scaled to fit, centred.
     void Click(int x, int y)
     {
-        std::string window = FindWindow();
+        const auto [left, top, scale] = Placement();
+        Run({"xdotool", "mousemove", "--window", FindWindow(), std::to_string(left + static_cast<int>(x * scale)),
+             std::to_string(top + static_cast<int>(y * scale)), "click", "1"});
+    }
+
+    // Where the frame's origin lies in the window, and its scale.
+    std::tuple<int, int, double> Placement()
+    {
         int width = 800, height = 600;
-        std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", window}));
+        std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", FindWindow()}));
         for (std::string line; std::getline(shell, line);) {
             if (line.rfind("WIDTH=", 0) == 0)
                 width = std::stoi(line.substr(6));
@@ -229,28 +247,53 @@ public:
                 height = std::stoi(line.substr(7));
         }
         double scale = std::min(width / 800.0, height / 600.0);
-        int left = static_cast<int>((width - 800 * scale) / 2);
-        int top = static_cast<int>((height - 600 * scale) / 2);
-        Run({"xdotool", "mousemove", "--window", window, std::to_string(left + static_cast<int>(x * scale)),
-             std::to_string(top + static_cast<int>(y * scale)), "click", "1"});
+        return {static_cast<int>((width - 800 * scale) / 2), static_cast<int>((height - 600 * scale) / 2), scale};
     }
     void Type(const std::string& text)
     {
         Run({"xdotool", "type", "--window", FindWindow(), text});
         Run({"xdotool", "key", "--window", FindWindow(), "Return"});
     }
+    void Key(const std::string& keys) { Run({"xdotool", "key", "--window", FindWindow(), keys}); }
     void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
     Figures Measure(double seconds)
     {
+        const pid_t server = XServer();
         const double cpu0 = CpuSeconds(mPid);
+        const double server0 = server > 0 ? CpuSeconds(server) : 0;
         const uint64_t frames0 = *mCounter;
         const auto wall0 = Clock::now();
         Wait(seconds);
         const double cpu1 = CpuSeconds(mPid);
+        const double server1 = server > 0 ? CpuSeconds(server) : 0;
         const uint64_t frames1 = *mCounter;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-        return Figures{(cpu1 - cpu0) / wall, static_cast<double>(frames1 - frames0) / wall};
+        return Figures{(cpu1 - cpu0) / wall, static_cast<double>(frames1 - frames0) / wall,
+                       server > 0 ? (server1 - server0) / wall : -1};
+    }
+
+    void MovePointer(int x, int y)
+    {
+        const auto [left, top, scale] = Placement();
+        Run({"xdotool", "mousemove", "--window", FindWindow(), std::to_string(left + static_cast<int>(x * scale)),
+             std::to_string(top + static_cast<int>(y * scale))});
+    }
+
+    // The focus goes to the desktop's root window: the game's window stays shown, without the focus.
+    void Unfocus()
+    {
+        std::istringstream info(Capture({"xwininfo", "-root"}));
+        for (std::string line; std::getline(info, line);) {
+            const size_t at = line.find("Window id: ");
+            if (at != std::string::npos) {
+                std::istringstream id(line.substr(at + 11));
+                std::string root;
+                id >> root;
+                Run({"xdotool", "windowfocus", root});
+                return;
+            }
+        }
     }
 
     void Shot(const std::string& name)
@@ -291,23 +334,62 @@ bool ToMainMenu(GameRun& game)
     return game.Alive();
 }
 
-// From the main menu: the adventure's first level, its hint dismissed, a ball fired. The hint's button is
-// pressed twice, since it may still be sliding in at the first press; a press on the board fires.
-bool ToBallInFlight(GameRun& game)
+using Step = std::function<bool(GameRun&)>;
+
+// A press at a point of the frame, then time for what it opens to come in.
+Step Press(int x, int y, double seconds)
 {
-    game.Click(668, 58);
-    game.Wait(10);
-    game.Click(398, 392);
-    game.Wait(2);
-    game.Click(398, 392);
+    return [x, y, seconds](GameRun& game) {
+        game.Click(x, y);
+        game.Wait(seconds);
+        return game.Alive();
+    };
+}
+
+// From the main menu: the adventure's story page, clicked through to its first level, whose hint is up.
+bool ToBoardHint(GameRun& game)
+{
+    return Press(668, 58, 6)(game) && Press(400, 300, 8)(game);
+}
+
+// The hint dismissed and the pointer left on the board: the launcher aims, nothing flies. The hint's button
+// is pressed twice, since it may still be sliding in at the first press.
+bool ToBoardAiming(GameRun& game)
+{
+    if (!Press(398, 392, 2)(game) || !Press(398, 392, 1)(game))
+        return false;
+    game.MovePointer(350, 420);
     game.Wait(1);
-    game.Click(350, 420);
-    game.Wait(0.3);
     return game.Alive();
 }
 
-// One run of the game from its first start to a state, measured there for the given seconds.
-void MeasureState(benchmark::State& state, bool board, double seconds)
+// On a board: the developer keys on, and the level editor opened over the board.
+bool ToLevelEditor(GameRun& game)
+{
+    game.Key("ctrl+alt+d");
+    game.Wait(0.5);
+    game.Key("F9");
+    game.Wait(4);
+    return game.Alive();
+}
+
+// One screen a player idles on: how it is reached from the main menu, and how long it is measured.
+struct Stop
+{
+    const char* mName;
+    std::vector<Step> mRoad;
+    double mSeconds = 4;
+};
+
+bool ToUnfocused(GameRun& game)
+{
+    game.Unfocus();
+    game.Wait(2);
+    return game.Alive();
+}
+
+// One run of the game from its first start to a state, measured there.
+void MeasureStop(benchmark::State& state, const Stop& stop)
 {
     for (auto _ : state) {
         GameRun game;
@@ -316,29 +398,48 @@ void MeasureState(benchmark::State& state, bool board, double seconds)
             state.SkipWithError(error.c_str());
             return;
         }
-        if (!ToMainMenu(game) || (board && !ToBallInFlight(game))) {
+        bool there = ToMainMenu(game);
+        for (auto step : stop.mRoad)
+            there = there && step(game);
+        if (!there) {
             state.SkipWithError("the game ended on its way there");
             return;
         }
-        game.Shot(board ? "ball-fired" : "main-menu");
-        Figures f = game.Measure(seconds);
-        game.Shot(board ? "ball-in-flight" : "main-menu-after");
+        game.Shot(std::string(stop.mName) + "-before");
+        Figures f = game.Measure(stop.mSeconds);
+        game.Shot(std::string(stop.mName) + "-after");
         state.counters["core_share"] = f.mCoreShare;
         state.counters["frames_per_s"] = f.mFramesPerSecond;
+        if (f.mServerShare >= 0)
+            state.counters["x_server_share"] = f.mServerShare;
     }
 }
 
-void BM_IdleMainMenu(benchmark::State& state)
-{
-    MeasureState(state, false, 5);
-}
-BENCHMARK(BM_IdleMainMenu)->Iterations(1)->Unit(benchmark::kSecond);
+const Stop kStops[] = {
+    {"IdleMainMenu", {}, 5},
+    {"OptionsOverMainMenu", {Press(339, 578, 3)}},
+    {"Statistics", {Press(182, 578, 4)}},
+    {"StoryPage", {Press(668, 58, 6)}},
+    // The pointer stays over a level's picture.
+    {"QuickPlayLevels", {Press(663, 204, 4)}},
+    {"BoardHint", {ToBoardHint}},
+    {"BoardAiming", {ToBoardHint, ToBoardAiming}},
+    // The ball stays in flight for some seconds after the shot: the measurement keeps inside them.
+    {"BoardBallInFlight", {ToBoardHint, ToBoardAiming, Press(350, 420, 0.3)}, 2.5},
+    {"BoardMenu", {ToBoardHint, ToBoardAiming, Press(63, 566, 3)}},
+    // The help page, from the board's menu.
+    {"BoardHelp", {ToBoardHint, ToBoardAiming, Press(63, 566, 3), Press(306, 413, 3)}},
+    {"BoardUnfocused", {ToBoardHint, ToBoardAiming, ToUnfocused}},
+    {"LevelEditor", {ToBoardHint, ToBoardAiming, ToLevelEditor}},
+};
 
-// The ball stays in flight for some seconds after the shot: the measurement keeps inside them.
-void BM_BoardBallInFlight(benchmark::State& state)
-{
-    MeasureState(state, true, 2.5);
-}
-BENCHMARK(BM_BoardBallInFlight)->Iterations(1)->Unit(benchmark::kSecond);
+const bool kRegistered = [] {
+    for (const Stop& stop : kStops)
+        benchmark::RegisterBenchmark((std::string("BM_") + stop.mName).c_str(),
+                                     [&stop](benchmark::State& state) { MeasureStop(state, stop); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    return true;
+}();
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/Direct3D.h"
 #include "platform/DirectDrawState.h"
@@ -59,6 +60,19 @@ DDRect Intersect(const DDRect& a, const DDRect& b)
 bool IsEmpty(const DDRect& r)
 {
     return r.mLeft >= r.mRight || r.mTop >= r.mBottom;
+}
+
+// The byte range [first, last) of two rows that differ, in whole pixels: from the first pixel that differs to
+// the end of the last one.
+std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+    size_t first = 0;
+    while (first < bytes && std::memcmp(a + first, b + first, bpp) == 0)
+        first += bpp;
+    size_t last = bytes;
+    while (last > first && std::memcmp(a + last - bpp, b + last - bpp, bpp) == 0)
+        last -= bpp;
+    return {first, last};
 }
 
 void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
@@ -334,6 +348,14 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+void DirectDrawSurface::MarkUnshown(const DDRect& area)
+{
+    mUnshown = IsEmpty(mUnshown) ? area
+                                 : DDRect{std::min(mUnshown.mLeft, area.mLeft), std::min(mUnshown.mTop, area.mTop),
+                                          std::max(mUnshown.mRight, area.mRight),
+                                          std::max(mUnshown.mBottom, area.mBottom)};
+}
+
 void DirectDrawSurface::Show()
 {
     if (IsPrimary())
@@ -449,6 +471,26 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
 
     if (sameLayout && !keyed && destW == srcW && destH == srcH) {
         size_t bytes = static_cast<size_t>(visible.mRight - visible.mLeft) * static_cast<size_t>(bpp);
+        // The shown surface takes only the rows that differ, so that the window shows only what changed.
+        if (IsPrimary() && source != this && mTrackedVersion + 1 == mContentVersion) {
+            for (int y = visible.mTop; y < visible.mBottom; ++y) {
+                uint8_t* to = Row(y) + static_cast<size_t>(visible.mLeft) * static_cast<size_t>(bpp);
+                const uint8_t* from = srcPixels +
+                                      static_cast<size_t>(src.mTop + (y - dest.mTop)) *
+                                          static_cast<size_t>(source->mPitch) +
+                                      static_cast<size_t>(src.mLeft + (visible.mLeft - dest.mLeft)) *
+                                          static_cast<size_t>(srcBpp);
+                if (std::memcmp(to, from, bytes) == 0)
+                    continue;
+                const auto [first, last] = DifferingSpan(to, from, bytes, static_cast<size_t>(bpp));
+                std::memcpy(to + first, from + first, last - first);
+                MarkUnshown(DDRect{visible.mLeft + static_cast<int>(first) / bpp, y,
+                                   visible.mLeft + static_cast<int>(last) / bpp, y + 1});
+            }
+            mTrackedVersion = mContentVersion;
+            Show();
+            return DD_OK;
+        }
         for (int y = visible.mTop; y < visible.mBottom; ++y) {
             int sx = src.mLeft + (visible.mLeft - dest.mLeft);
             int sy = src.mTop + (y - dest.mTop);
@@ -492,6 +534,7 @@ int32_t DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t)
         if (surface->mRenderDevice)
             surface->mRenderDevice->Settle(nullptr, true);
     mPixels.swap(mBackBuffer->mPixels);
+    mTrackedVersion = mContentVersion + 1;
     for (DirectDrawSurface* surface : {this, mBackBuffer})
         if (surface->mRenderDevice)
             surface->mRenderDevice->ForgetFrames();
@@ -635,15 +678,33 @@ bool SurfaceDC::TextOut(int x, int y, const std::string& text)
     int h = area.mBottom - area.mTop;
     std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
     DirectDrawSurface& s = *mSurface;
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col)
-            rgb[static_cast<size_t>(row) * w + col] =
-                PixelToRGB(s.ReadPixel(area.mLeft + col, area.mTop + row), s.mFormat);
+    // A 32-bit pixel with 8-bit channels in the low three bytes is its colour as it is; the way back clears
+    // the fourth byte, as the conversion does. Other layouts go pixel by pixel.
+    const bool plain = s.BytesPerPixel() == 4 && s.mFormat.mRBitMask == 0xFF0000u &&
+                       s.mFormat.mGBitMask == 0xFF00u && s.mFormat.mBBitMask == 0xFFu;
+    for (int row = 0; row < h; ++row) {
+        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        if (plain) {
+            std::memcpy(line, s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, static_cast<size_t>(w) * 4);
+            for (int col = 0; col < w; ++col)
+                line[col] &= 0xFFFFFFu;
+        } else {
+            for (int col = 0; col < w; ++col)
+                line[col] = PixelToRGB(s.ReadPixel(area.mLeft + col, area.mTop + row), s.mFormat);
+        }
+    }
     mFont->DrawText(rgb.data(), w, h, w, x - area.mLeft, y - area.mTop, text, mTextColor);
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col)
-            s.WritePixel(area.mLeft + col, area.mTop + row,
-                         RGBToPixel(rgb[static_cast<size_t>(row) * w + col], s.mFormat));
+    for (int row = 0; row < h; ++row) {
+        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        if (plain) {
+            for (int col = 0; col < w; ++col)
+                line[col] &= 0xFFFFFFu;
+            std::memcpy(s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, line, static_cast<size_t>(w) * 4);
+        } else {
+            for (int col = 0; col < w; ++col)
+                s.WritePixel(area.mLeft + col, area.mTop + row, RGBToPixel(line[col], s.mFormat));
+        }
+    }
     return true;
 }
 

@@ -298,6 +298,7 @@ private:
     void WritePixel(int x, int y, uint32_t value);
     int32_t CheckUsable() const;
     void Show();
+    void MarkUnshown(const DDRect& area);
 
     std::shared_ptr<DisplayState> mDisplay;
     uint32_t mCaps;
@@ -316,6 +317,10 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
+    // What changed since the window last showed this surface. Exact only while every change since was a
+    // blit that kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.
+    DDRect mUnshown{0, 0, 0, 0};
+    uint32_t mTrackedVersion = ~0u;
     // The device drawing into this surface, not counted: it may hold draws back, so every other reader and
     // writer of the pixels lets it settle the part they touch first.
     Direct3DDevice* mRenderDevice = nullptr;

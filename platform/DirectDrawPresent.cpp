@@ -13,6 +13,7 @@
 
 #include "platform/DirectDrawState.h"
 #include "platform/Window.h"
+#include "platform/Window.h"
 
 namespace Platform {
 
@@ -32,6 +33,13 @@ struct Presenter
     std::vector<uint32_t> mRow;       // one converted row, for layouts the window does not take as they are
     std::vector<int> mSourceColumns; // for each window column of a scaled frame, its frame column
     SDL_Rect mMapped{0, 0, 0, 0};     // where the pointer mapping last put the mode, empty for none
+    // The window surface that holds the last frame shown whole or in part, and the window's repaint count
+    // then: while both stay, only what changed since needs to go to it.
+    SDL_Surface* mShownOn = nullptr;
+    void* mShownPixels = nullptr;
+    int mShownWidth = 0;
+    int mShownHeight = 0;
+    uint32_t mShownRepaints = 0;
 };
 
 namespace {
@@ -302,6 +310,8 @@ void DisplayState::Present(DirectDrawSurface& primary)
         PresentToSurface(primary);
     else
         PresentToTexture(primary);
+    primary.mUnshown = DDRect{};
+    primary.mTrackedVersion = primary.mContentVersion;
 }
 
 void DisplayState::PresentToSurface(DirectDrawSurface& primary)
@@ -334,11 +344,41 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     const uint8_t* frame = primary.mPixels.data();
     const int bpp = primary.BytesPerPixel();
 
+    // Unscaled in a window that still holds the last frame: only the part that changed since goes to it.
+    const uint32_t repaints = WindowRepaintCount(mWindow);
+    const bool holdsLast = p.mShownOn == out && p.mShownPixels == out->pixels && p.mShownWidth == out->w &&
+                           p.mShownHeight == out->h && p.mShownRepaints == repaints;
+    p.mShownOn = out;
+    p.mShownPixels = out->pixels;
+    p.mShownWidth = out->w;
+    p.mShownHeight = out->h;
+    p.mShownRepaints = repaints;
+    if (holdsLast && !mModeSet && !scaled && wordOut && IsDirectLayout(primary.mFormat) && dest.x == 0 &&
+        dest.y == 0 && primary.mTrackedVersion == primary.mContentVersion) {
+        const int left = std::max(primary.mUnshown.mLeft, 0);
+        const int top = std::max(primary.mUnshown.mTop, 0);
+        const int right = std::min(primary.mUnshown.mRight, width);
+        const int bottom = std::min(primary.mUnshown.mBottom, height);
+        SDL_Rect changed{left, top, right - left, bottom - top};
+        const bool any = changed.w > 0 && changed.h > 0;
+        for (int y = top; any && y < bottom; ++y)
+            std::memcpy(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
+                            static_cast<size_t>(left) * 4,
+                        frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
+                            static_cast<size_t>(left) * 4,
+                        static_cast<size_t>(changed.w) * 4);
+        Capture(out->w, out->h, outFormat, out->pixels, out->pitch);
+        if (SDL_MUSTLOCK(out))
+            SDL_UnlockSurface(out);
+        SDL_UpdateWindowSurfaceRects(window, &changed, any ? 1 : 0);
+        return;
+    }
+
     // What the frame leaves of the window is black.
-    SDL_Rect bars[4] = {{0, 0, out->w, dest.y},
-                        {0, dest.y + dest.h, out->w, out->h - dest.y - dest.h},
-                        {0, dest.y, dest.x, dest.h},
-                        {dest.x + dest.w, dest.y, out->w - dest.x - dest.w, dest.h}};
+    const SDL_Rect bars[4] = {{0, 0, out->w, dest.y},
+                              {0, dest.y + dest.h, out->w, out->h - dest.y - dest.h},
+                              {0, dest.y, dest.x, dest.h},
+                              {dest.x + dest.w, dest.y, out->w - dest.x - dest.w, dest.h}};
     for (const SDL_Rect& bar : bars)
         if (bar.w > 0 && bar.h > 0)
             SDL_FillRect(out, &bar, SDL_MapRGB(out->format, 0, 0, 0));

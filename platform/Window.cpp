@@ -29,6 +29,8 @@ struct WindowRecord
     bool mMinimized = false;
     bool mMaximized = false;
     bool mPaintPending = false;
+    // + 1 whenever what the window shows may be lost or must be drawn whole again.
+    uint32_t mRepaints = 0;
     // The drop being delivered, and the last one whole.
     std::vector<std::string> mDropping;
     std::vector<std::string> mDropped;
@@ -304,6 +306,17 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         return;
     int width, height;
     ClientSize(window, width, height);
+    switch (event.event) {
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MOVED:
+        break;
+    default:
+        ++record->mRepaints;
+        break;
+    }
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
         record->mVisible = true;
@@ -832,8 +845,16 @@ intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t wParam, intp
 
 void InvalidateWindow(WindowId window)
 {
-    if (WindowRecord* record = Find(window))
+    if (WindowRecord* record = Find(window)) {
         record->mPaintPending = true;
+        ++record->mRepaints;
+    }
+}
+
+uint32_t WindowRepaintCount(WindowId window)
+{
+    WindowRecord* record = Find(window);
+    return record != nullptr ? record->mRepaints : 0;
 }
 
 bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height)
@@ -841,6 +862,7 @@ bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int
     WindowRecord* record = Find(window);
     if (record == nullptr || pixels == nullptr || width <= 0 || height <= 0)
         return false;
+    ++record->mRepaints;
     SDL_Surface* target = SDL_GetWindowSurface(record->mSdl);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);

@@ -311,6 +311,9 @@ public:
     virtual void HandleEarlyCmdLineParam(const std::string& name, const std::string& value);
     // Ends the program with the exit code.
     virtual void DoExit(int code);
+    // The code of an end the user did not ask for (an option refused, a recording or the data set missing),
+    // so that whatever started the program hears it did not run.
+    static constexpr int EXIT_CODE_REFUSED = 1;
     void RestoreDisplayMode();
     void StartLoadingThread();
     void WaitForLoadingThread();

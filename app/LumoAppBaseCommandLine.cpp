@@ -63,7 +63,7 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         // After the highest number there is none: refused before anything is pruned or overwritten.
         if (CleanupDemoFiles(prefix, keep, false) == INT_MAX) {
             Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
-            DoExit(0);
+            DoExit(EXIT_CODE_REFUSED);
             return;
         }
         const int64_t highest = CleanupDemoFiles(prefix, keep, true);
@@ -86,7 +86,7 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         // Taken by the early pass.
     } else {
         Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
-        DoExit(0);
+        DoExit(EXIT_CODE_REFUSED);
     }
 }
 

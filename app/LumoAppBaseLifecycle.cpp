@@ -141,7 +141,7 @@ void LumoAppBase::Init()
         if (!ReadDemoFile(error)) {
             mPlaying = false;
             Popup(error);
-            DoExit(0);
+            DoExit(EXIT_CODE_REFUSED);
             return;
         }
     }

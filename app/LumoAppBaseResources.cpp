@@ -16,7 +16,7 @@ void LumoAppBase::ShowResourceError(bool doExit)
 {
     Popup(mResourceManager->GetErrorText());
     if (doExit)
-        DoExit(0);
+        DoExit(EXIT_CODE_REFUSED);
 }
 
 } // namespace Lumo

@@ -101,6 +101,18 @@ void Clear(Image* target)
     g.FillRect(0, 0, 800, 600);
 }
 
+// The frame ends as presenting it ends it: the screen's surface is read, so that the device draws what waits.
+void EndFrame(Display* display)
+{
+    if (display == nullptr || display->display->mDrawSurface == nullptr)
+        return;
+    Platform::DDSurfaceDesc desc;
+    desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+    if (display->display->mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT | Platform::DDLOCK_READONLY,
+                                             nullptr) == Platform::DD_OK)
+        display->display->mDrawSurface->Unlock(nullptr);
+}
+
 void BM_FeverFrame(benchmark::State& state)
 {
     const int balls = static_cast<int>(state.range(0));
@@ -137,6 +149,7 @@ void BM_FeverFrame(benchmark::State& state)
         DrawLayers(effects, target, road == SCREEN_3D);
         if (renderer != nullptr)
             renderer->Flush();
+        EndFrame(display.get());
     }
     state.counters["effects"] = drawn / static_cast<double>(state.iterations());
     state.SetLabel(road == MEMORY_2D ? "2D, memory image" : road == SCREEN_2D ? "2D, screen" : "3D, screen through the rasterizer");

@@ -26,6 +26,7 @@ public:
     bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color, int mode,
                      int transX, int transY, bool convex) override;
     void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void FillRectRun(const Rect* rects, const Color* colors, int count, int mode) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
     void FillSpansCoverage(const SpanRecord* spans, int count, const Color& color, int mode,
@@ -38,6 +39,9 @@ public:
                      int mode, double angle, float centerX, float centerY) override;
     void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                        const Color& color, int mode, bool quick) override;
+    void BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
+                          const Color& color, int mode, bool quick) override;
+    void HoldSources(Image* const* sources, int count) override;
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
     void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
@@ -116,6 +120,10 @@ private:
                             const Color& color, int mode, double angle, float centerX, float centerY);
     void BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                              const Color& color, int mode);
+    // The tinted or additive smooth stretch of bounds to destRect, clipped to clipped, through a fresh
+    // stretched copy of the visible part, from its row first down.
+    void BlitFreshStretch(MemoryImage* src, const Rect& destRect, const Rect& bounds, const Rect& clipped,
+                          int first, const Color& color, int mode);
     // The white straight blit of plain ARGB rows (pitch in pixels) whose top left lands at at's corner, at
     // lies inside the image; false (nothing drawn) where the vector rows do not cover the surface.
     bool BlitPixelsOver(const uint32_t* pixels, int pitch, const Rect& at);

@@ -131,58 +131,86 @@ bool Finite(double a, double b, double c, double d)
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+// One filled rectangle in the locked surface, blended by the colour's alpha.
+void FillNormalIn(const SurfaceView& view, const Rect& rect, const Color& color)
+{
+    const uint32_t* m = view.mMask;
+    uint32_t a = Alpha(color);
+    uint32_t v = 0;
+    if (view.mDepth == 16) {
+        if (a == 255) {
+            for (int c = 0; c < 3; ++c)
+                v |= ((m[c] * (Channel(color, c) + 1)) >> 8) & m[c];
+            ForRect<uint16_t>(view, rect, [v](uint32_t) { return v; });
+            return;
+        }
+        for (int c = 0; c < 3; ++c)
+            v += ((m[c] * (((a * Channel(color, c) + 128) >> 8) + 1)) >> 8) & m[c];
+        ForRect<uint16_t>(view, rect, [&](uint32_t d) {
+            uint32_t out = v;
+            for (int c = 0; c < 3; ++c)
+                out += ((((d & m[c]) * (256 - a)) + m[c]) >> 8) & m[c];
+            return out;
+        });
+        return;
+    }
+    if (a == 255) {
+        for (int c = 0; c < 3; ++c)
+            v |= ((m[c] * Channel(color, c)) >> 8) & m[c];
+        ForRect<uint32_t>(view, rect, [v](uint32_t) { return v; });
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+        v += ((m[c] * (((a * Channel(color, c) + 127) >> 8) + 1)) >> 8) & m[c];
+    ForRect<uint32_t>(view, rect, [&](uint32_t d) {
+        uint32_t out = v;
+        for (int c = 0; c < 3; ++c)
+            out += (((d & m[c]) * (256 - a)) >> 8) & m[c];
+        return out;
+    });
+}
+
+void FillAdditiveIn(const SurfaceView& view, const Rect& rect, const Color& color)
+{
+    if (HasAddTables(view))
+        ForRectAnyDepth(view, rect, MakeAddOp(view, color));
+}
+
 } // namespace
 
 void DDImage::FillRectNormal(const Rect& rect, const Color& color)
 {
     if (mVideoOnly)
         return;
-    WithSurface(*this, [&](const SurfaceView& view) {
-        const uint32_t* m = view.mMask;
-        uint32_t a = Alpha(color);
-        uint32_t v = 0;
-        if (view.mDepth == 16) {
-            if (a == 255) {
-                for (int c = 0; c < 3; ++c)
-                    v |= ((m[c] * (Channel(color, c) + 1)) >> 8) & m[c];
-                ForRect<uint16_t>(view, rect, [v](uint32_t) { return v; });
-                return;
-            }
-            for (int c = 0; c < 3; ++c)
-                v += ((m[c] * (((a * Channel(color, c) + 128) >> 8) + 1)) >> 8) & m[c];
-            ForRect<uint16_t>(view, rect, [&](uint32_t d) {
-                uint32_t out = v;
-                for (int c = 0; c < 3; ++c)
-                    out += ((((d & m[c]) * (256 - a)) + m[c]) >> 8) & m[c];
-                return out;
-            });
-            return;
-        }
-        if (a == 255) {
-            for (int c = 0; c < 3; ++c)
-                v |= ((m[c] * Channel(color, c)) >> 8) & m[c];
-            ForRect<uint32_t>(view, rect, [v](uint32_t) { return v; });
-            return;
-        }
-        for (int c = 0; c < 3; ++c)
-            v += ((m[c] * (((a * Channel(color, c) + 127) >> 8) + 1)) >> 8) & m[c];
-        ForRect<uint32_t>(view, rect, [&](uint32_t d) {
-            uint32_t out = v;
-            for (int c = 0; c < 3; ++c)
-                out += (((d & m[c]) * (256 - a)) >> 8) & m[c];
-            return out;
-        });
-    });
+    WithSurface(*this, [&](const SurfaceView& view) { FillNormalIn(view, rect, color); });
 }
 
 void DDImage::FillRectAdditive(const Rect& rect, const Color& color)
 {
     if (mVideoOnly)
         return;
+    WithSurface(*this, [&](const SurfaceView& view) { FillAdditiveIn(view, rect, color); });
+}
+
+// As FillRect on each in turn, with the surface locked once for the run.
+void DDImage::FillRectRun(const Rect* rects, const Color* colors, int count, int mode)
+{
+    if (count <= 0)
+        return;
+    if (Renderer3D() != nullptr || (mode != 0 && mode != 1) || mVideoOnly)
+        return Image::FillRectRun(rects, colors, count, mode);
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true))
+        return Image::FillRectRun(rects, colors, count, mode);
     WithSurface(*this, [&](const SurfaceView& view) {
-        if (HasAddTables(view))
-            ForRectAnyDepth(view, rect, MakeAddOp(view, color));
+        for (int i = 0; i < count; ++i) {
+            if (mode == 0)
+                FillNormalIn(view, rects[i], colors[i]);
+            else
+                FillAdditiveIn(view, rects[i], colors[i]);
+        }
     });
+    DropSoftwareCopies();
 }
 
 void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color)

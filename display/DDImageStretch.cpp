@@ -149,7 +149,8 @@ void StretchRows(const SurfaceView& view, const MemoryImage& src, const uint32_t
 // (the native pixels and their runs) the blit makes on first use. The trails stretch a few small pictures
 // thousands of times a frame (sparks, stars and smoke cells at a few sizes), so a copy is kept with the
 // texels it came from and blitted again while they are the same: a picture's pixels can change without a
-// notice, so they are compared, not the image. Only copies of a whole destination inside the clip are kept.
+// notice, so they are compared, not the image, except within a hold whose caller promises they stay (then
+// once a hold). Only copies of a whole destination inside the clip are kept.
 class DDImage::StretchedParts
 {
 public:
@@ -163,8 +164,12 @@ public:
         const uint32_t* texels = src->GetPixels();
         if (texels == nullptr)
             return nullptr;
+        // A held picture's copies are checked once in the hold.
+        const uint32_t checked = Held(src) ? mHold : 0;
         for (Part& p : mParts)
-            if (p.mSource == src && p.mBounds == bounds && p.mWidth == w && p.mHeight == h && SameTexels(p, src, texels)) {
+            if (p.mSource == src && p.mBounds == bounds && p.mWidth == w && p.mHeight == h &&
+                ((checked != 0 && p.mChecked == checked) || SameTexels(p, src, texels))) {
+                p.mChecked = checked;
                 if (!p.mImage) {
                     p.mImage = std::make_unique<MemoryImage>(app);
                     p.mImage->Allocate(w, h);
@@ -179,11 +184,23 @@ public:
         p.mBounds = bounds;
         p.mWidth = w;
         p.mHeight = h;
+        p.mChecked = checked;
         p.mImage.reset();
         p.mTexels.resize(size_t(bounds.mWidth) * size_t(bounds.mHeight));
         for (int y = 0; y < bounds.mHeight; ++y)
             std::copy_n(Row(src, texels, bounds, y), bounds.mWidth, &p.mTexels[size_t(y) * size_t(bounds.mWidth)]);
         return nullptr;
+    }
+
+    // Each hold has its own number, so that no check outlives it.
+    void Hold(Image* const* sources, int count)
+    {
+        mHeldCount = 0;
+        if (++mHold == 0)
+            mHold = 1;
+        for (int i = 0; i < count && mHeldCount < MOST_HELD; ++i)
+            if (MemoryImage* m = sources[i] ? sources[i]->AsMemoryImage() : nullptr)
+                mHeld[mHeldCount++] = m;
     }
 
 private:
@@ -194,30 +211,59 @@ private:
         int mWidth = 0, mHeight = 0;
         std::vector<uint32_t> mTexels;
         std::unique_ptr<MemoryImage> mImage;
+        // The hold in which the texels were last found the same; 0 for none.
+        uint32_t mChecked = 0;
     };
     static constexpr size_t COUNT = 32;
+    static constexpr int MOST_HELD = 8;
+
+    bool Held(const MemoryImage* src) const
+    {
+        for (int i = 0; i < mHeldCount; ++i)
+            if (mHeld[i] == src)
+                return true;
+        return false;
+    }
 
     static const uint32_t* Row(const MemoryImage* src, const uint32_t* texels, const Rect& bounds, int y)
     {
         return texels + size_t(bounds.mY + y) * size_t(src->mWidth) + size_t(bounds.mX);
     }
+    // Every row folded into one difference, without a call or a test per texel: the pictures are small
+    // and nearly always unchanged, so the whole comparison is the usual case.
     static bool SameTexels(const Part& p, const MemoryImage* src, const uint32_t* texels)
     {
-        for (int y = 0; y < p.mBounds.mHeight; ++y)
-            if (!std::equal(&p.mTexels[size_t(y) * size_t(p.mBounds.mWidth)],
-                            &p.mTexels[size_t(y) * size_t(p.mBounds.mWidth)] + p.mBounds.mWidth,
-                            Row(src, texels, p.mBounds, y)))
+        const size_t width = size_t(p.mBounds.mWidth);
+        const uint32_t* kept = p.mTexels.data();
+        for (int y = 0; y < p.mBounds.mHeight; ++y, kept += width) {
+            const uint32_t* row = Row(src, texels, p.mBounds, y);
+            uint32_t difference = 0;
+            for (size_t x = 0; x < width; ++x)
+                difference |= kept[x] ^ row[x];
+            if (difference != 0)
                 return false;
+        }
         return true;
     }
 
     Part mParts[COUNT];
     size_t mNext = 0;
+    const MemoryImage* mHeld[MOST_HELD] = {};
+    int mHeldCount = 0;
+    uint32_t mHold = 0;
 };
 
 void DDImage::StretchedPartsDeleter::operator()(StretchedParts* parts) const
 {
     delete parts;
+}
+
+void DDImage::HoldSources(Image* const* sources, int count)
+{
+    if (count > 0 && !mStretchedParts)
+        mStretchedParts.reset(new StretchedParts);
+    if (mStretchedParts)
+        mStretchedParts->Hold(sources, count);
 }
 
 void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
@@ -264,6 +310,18 @@ void DDImage::BlitStretchedQuick(Image* srcImage, const Rect& destRect, const Re
     });
 }
 
+void DDImage::BlitFreshStretch(MemoryImage* src, const Rect& destRect, const Rect& bounds, const Rect& clipped,
+                               int first, const Color& color, int mode)
+{
+    const int w = clipped.mWidth, h = clipped.mHeight;
+    MemoryImage part(mApp);
+    part.Allocate(w, h);
+    part.MemoryImage::BlitStretched(
+        src, Rect(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight), bounds,
+        Rect(0, 0, w, h), Color(255, 255, 255), 0, false);
+    Blit(&part, clipped.mX, clipped.mY + first, Rect(0, first, w, h - first), color, mode);
+}
+
 // Filtered into a temporary image the size of the visible part, which is then blitted into the surface.
 // The white blit takes the filtered pixels a band of rows at a time instead, filtered into rows kept
 // between calls and blitted straight from them: the same pixels, without making the image.
@@ -287,12 +345,7 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
             if (MemoryImage* kept = mStretchedParts->Find(mApp, src, bounds, w, h))
                 return Blit(kept, clipped.mX, clipped.mY, Rect(0, 0, w, h), color, mode);
         }
-        MemoryImage part(mApp);
-        part.Allocate(w, h);
-        part.MemoryImage::BlitStretched(
-            src, Rect(destRect.mX - clipped.mX, destRect.mY - clipped.mY, destRect.mWidth, destRect.mHeight),
-            bounds, Rect(0, 0, w, h), Color(255, 255, 255), 0, false);
-        Blit(&part, clipped.mX, clipped.mY + first, Rect(0, first, w, h - first), color, mode);
+        BlitFreshStretch(src, destRect, bounds, clipped, first, color, mode);
     };
     if (mode != 0 || color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
         return throughImage(0);
@@ -308,6 +361,78 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
         if (!BlitPixelsOver(rows.data(), w, Rect(clipped.mX, clipped.mY + first, w, count)))
             return throughImage(first);
     }
+}
+
+// A run of tinted or additive smooth stretches of one picture onto the surface, as one by one, with the
+// set-up done once: the surface locked once, and each size's kept copy looked up (its texels compared)
+// once, as no other code runs between the draws to change them. Draws outside the clip cost a test.
+void DDImage::BlitStretchedRun(Image* srcImage, const Rect* destRects, int count, const Rect& srcRect,
+                               const Rect& clip, const Color& color, int mode, bool quick)
+{
+    MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
+    const bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
+    const Rect bounds = src ? srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight)) : Rect();
+    if (count <= 0 || !src || src == this || quick || (mode != 0 && mode != 1) || (mode == 0 && white) ||
+        bounds.mWidth <= 0 || bounds.mHeight <= 0 || Renderer3D() != nullptr)
+        return Image::BlitStretchedRun(srcImage, destRects, count, srcRect, clip, color, mode, quick);
+    RefreshAlphaFlags();
+    if (!DrawsToSurface(true) || !LockSurface())
+        return Image::BlitStretchedRun(srcImage, destRects, count, srcRect, clip, color, mode, quick);
+    struct Held
+    {
+        DDImage& image;
+        ~Held()
+        {
+            image.UnlockSurface();
+            image.DropSoftwareCopies();
+        }
+    } held{*this};
+    if (!mStretchedParts)
+        mStretchedParts.reset(new StretchedParts);
+    struct Found
+    {
+        int mWidth, mHeight;
+        MemoryImage* mImage;
+    };
+    constexpr int SIZES = 4;
+    Found found[SIZES];
+    int sizes = 0;
+    const Rect inside = clip.Intersection(Rect(0, 0, mWidth, mHeight));
+    for (int i = 0; i < count; ++i) {
+        const Rect& dest = destRects[i];
+        if (dest.mX >= inside.mX + inside.mWidth || dest.mY >= inside.mY + inside.mHeight ||
+            dest.mX + dest.mWidth <= inside.mX || dest.mY + dest.mHeight <= inside.mY)
+            continue;
+        Rect clipped;
+        FRect source;
+        if (!MemoryImage::StretchSourceRect(dest, bounds, inside, clipped, source))
+            continue;
+        if (!(clipped == dest)) {
+            BlitFreshStretch(src, dest, bounds, clipped, 0, color, mode);
+            continue;
+        }
+        MemoryImage* kept = nullptr;
+        for (int k = 0; k < sizes && !kept; ++k)
+            if (found[k].mWidth == dest.mWidth && found[k].mHeight == dest.mHeight)
+                kept = found[k].mImage;
+        if (!kept) {
+            kept = mStretchedParts->Find(mApp, src, bounds, dest.mWidth, dest.mHeight);
+            // A miss may have put a new record in the place of one found before.
+            if (!kept)
+                sizes = 0;
+            else if (sizes < SIZES)
+                found[sizes++] = Found{dest.mWidth, dest.mHeight, kept};
+        }
+        if (!kept) {
+            BlitFreshStretch(src, dest, bounds, clipped, 0, color, mode);
+            continue;
+        }
+        kept->mDrawn = true;
+        if (mode == 0)
+            kept->RefreshAlphaFlags();
+        BlitSurfaceRuns(kept, dest.mX, dest.mY, Rect(0, 0, dest.mWidth, dest.mHeight), color, mode == 1, false);
+    }
+    src->mDrawn = true;
 }
 
 } // namespace Lumo

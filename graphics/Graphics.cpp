@@ -109,6 +109,29 @@ void Graphics::FillRect(const Rect& rect)
     FillRect(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
 }
 
+void Graphics::FillRectRun(const Rect* rects, const Color* colors, int count)
+{
+    constexpr int CHUNK = 64;
+    Rect placed[CHUNK];
+    Color painted[CHUNK];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        // What fills nothing is left out before the image sees it.
+        const Rect r = Rect(TransX(rects[i].mX), TransY(rects[i].mY), rects[i].mWidth, rects[i].mHeight)
+                           .Intersection(mClipRect);
+        if (colors[i].mAlpha == 0 || r.mWidth <= 0 || r.mHeight <= 0)
+            continue;
+        placed[n] = r;
+        painted[n] = colors[i];
+        if (++n == CHUNK) {
+            mDestImage->FillRectRun(placed, painted, n, mDrawMode);
+            n = 0;
+        }
+    }
+    if (n > 0)
+        mDestImage->FillRectRun(placed, painted, n, mDrawMode);
+}
+
 void Graphics::DrawRect(int x, int y, int w, int h)
 {
     if (mColor.mAlpha == 0)

@@ -75,6 +75,9 @@ public:
     // Shapes: current colour and draw mode, never scaled.
     void FillRect(int x, int y, int w, int h);
     void FillRect(const Rect& rect);
+    // Each rectangle filled with its own colour in the current draw mode, as that many FillRect calls
+    // with those colours fill them (the current colour is left as it was).
+    void FillRectRun(const Rect* rects, const Color* colors, int count);
     // Outline of (w + 1) x (h + 1) pixels.
     void DrawRect(int x, int y, int w, int h);
     void DrawRect(const Rect& rect);

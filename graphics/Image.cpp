@@ -23,6 +23,12 @@ bool Image::FillPolygon(const IntPoint*, int, const Rect&, const Color&, int, in
 
 void Image::FillRect(const Rect&, const Color&, int) {}
 
+void Image::FillRectRun(const Rect* rects, const Color* colors, int count, int mode)
+{
+    for (int i = 0; i < count; ++i)
+        FillRect(rects[i], colors[i], mode);
+}
+
 void Image::DrawRect(const Rect& rect, const Color& color, int mode)
 {
     FillRect(Rect(rect.mX, rect.mY, rect.mWidth + 1, 1), color, mode);
@@ -63,6 +69,8 @@ void Image::BlitStretchedRun(Image* src, const Rect* destRects, int count, const
     for (int i = 0; i < count; ++i)
         BlitStretched(src, destRects[i], srcRect, clip, color, mode, quick);
 }
+
+void Image::HoldSources(Image* const*, int) {}
 
 void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
                        bool)

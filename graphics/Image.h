@@ -40,6 +40,8 @@ public:
     virtual bool FillPolygon(const IntPoint* points, int count, const Rect& clip, const Color& color,
                              int mode, int transX, int transY, bool convex);
     virtual void FillRect(const Rect& rect, const Color& color, int mode);
+    // FillRect of each rectangle in turn with its colour; images that can share the set-up over the run do.
+    virtual void FillRectRun(const Rect* rects, const Color* colors, int count, int mode);
     virtual void DrawRect(const Rect& rect, const Color& color, int mode);
     virtual void ClearRect(const Rect& rect);
     virtual void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode);
@@ -59,6 +61,9 @@ public:
     // the stretch of a shape once for the run do.
     virtual void BlitStretchedRun(Image* src, const Rect* destRects, int count, const Rect& srcRect,
                                   const Rect& clip, const Color& color, int mode, bool quick);
+    // The caller's promise that these pictures are not written until the next call (count 0 ends it): an
+    // image that checks copies kept from them against their texels may check each copy once meanwhile.
+    virtual void HoldSources(Image* const* sources, int count);
     virtual void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                             const Color& color, int mode, const Rect& srcRect, bool smooth);
     // triangles holds count groups of three vertices.

@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ char gCrashPath[PATH_MAX];
 const char* (*gNameOf)(uint32_t) = nullptr;
 void (*gReport)(const CrashInfo&) = nullptr;
 unsigned gWatchdogSeconds = 30;
+unsigned gStepSeconds = 3;
 struct sigaction gPrevious[SIGNAL_COUNT];
 bool gInstalled = false;
 std::terminate_handler gPreviousTerminate = nullptr;
@@ -355,6 +357,7 @@ bool InstallCrashHandler(const CrashSetup& setup)
     gNameOf = setup.mNameOf;
     gReport = setup.mReport;
     gWatchdogSeconds = setup.mWatchdogSeconds;
+    gStepSeconds = setup.mStepSeconds;
     // The first backtrace loads the unwinder; done here, the handler's call allocates nothing.
     void* warm[4];
     backtrace(warm, 4);
@@ -420,6 +423,32 @@ void PrepareThreadForCrashes()
     (void)stack;
 }
 
+namespace {
+
+// The alarm during a guarded step: the step's time is up. The alarm goes to the process, so a thread other
+// than the reporting one passes it on; outside a step it is the watchdog and ends the process.
+void StepDeadline(int)
+{
+    const long thread = static_cast<long>(syscall(SYS_gettid));
+    if (thread != gCrashThread.load()) {
+        syscall(SYS_tgkill, getpid(), gCrashThread.load(), SIGALRM);
+        return;
+    }
+    if (gInStep.exchange(false))
+        siglongjmp(gStepJump, 1);
+    ::signal(SIGALRM, SIG_DFL);
+    raise(SIGALRM);
+}
+
+uint64_t MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+} // namespace
+
 bool RunCrashReportStep(void (*step)(void*), void* data)
 {
     const bool reporting = gInCrash.load() && gCrashThread.load() == static_cast<long>(syscall(SYS_gettid));
@@ -427,12 +456,45 @@ bool RunCrashReportStep(void (*step)(void*), void* data)
         step(data);
         return true;
     }
-    if (sigsetjmp(gStepJump, 1) != 0)
-        return false;
-    gInStep = true;
-    step(data);
-    gInStep = false;
-    return true;
+    // The watchdog stands aside while the step runs under its own, shorter alarm, and then goes on with what
+    // it had left (at least a second, so it still ends a report that hangs later).
+    const unsigned watchdogLeft = alarm(0);
+    const uint64_t started = MonotonicMs();
+    struct sigaction deadline
+    {};
+    deadline.sa_handler = StepDeadline;
+    sigemptyset(&deadline.sa_mask);
+    struct sigaction previous
+    {};
+    sigaction(SIGALRM, &deadline, &previous);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+
+    bool finished = false;
+    if (sigsetjmp(gStepJump, 1) == 0) {
+        // Threads of some libraries block the alarm; the reporting thread may be one of them.
+        pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+        unsigned limit = gStepSeconds > 0 ? gStepSeconds : 1;
+        if (watchdogLeft != 0 && watchdogLeft < limit)
+            limit = watchdogLeft;
+        gInStep = true;
+        alarm(limit);
+        step(data);
+        alarm(0);
+        gInStep = false;
+        finished = true;
+    }
+    alarm(0);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (watchdogLeft != 0) {
+        const uint64_t spent = (MonotonicMs() - started) / 1000;
+        alarm(spent + 1 < watchdogLeft ? watchdogLeft - static_cast<unsigned>(spent) : 1);
+    }
+    return finished;
 }
 
 bool GetLogicalAddress(uintptr_t address, std::string& modulePath, uint32_t& section, uint32_t& offset)

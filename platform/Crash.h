@@ -41,6 +41,9 @@ struct CrashSetup
     void (*mReport)(const CrashInfo& info) = nullptr;
     // Seconds the report may take before the watchdog ends the process.
     unsigned mWatchdogSeconds = 30;
+    // Seconds one guarded step may take before it is given up as if it had faulted, well inside the watchdog,
+    // so a step that hangs on what the crash left locked does not take the report down with it.
+    unsigned mStepSeconds = 3;
 };
 
 // Installs the handlers for the whole process (on the calling thread's alternate stack); false when a
@@ -52,9 +55,10 @@ void RemoveCrashHandler();
 // still reported, and reported as one.
 void PrepareThreadForCrashes();
 
-// Runs one step of a crash's full report on the reporting thread so that a fault inside it ends only the
-// step, which then answers false, and the report goes on; for a step that touches what the crash may have
-// left broken. Outside a crash it is a plain call. Steps do not nest.
+// Runs one step of a crash's full report on the reporting thread so that a fault inside it, or its running
+// past the step's seconds, ends only the step, which then answers false, and the report goes on; for a step
+// that touches what the crash may have left broken or locked. Outside a crash it is a plain call. Steps do
+// not nest.
 bool RunCrashReportStep(void (*step)(void*), void* data);
 
 // The code a signal stands for, from its number and si_code.

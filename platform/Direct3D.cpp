@@ -148,6 +148,8 @@ void Direct3DDevice::Detach()
         surface->Release();
     }
     mTextures.clear();
+    mLastTextureSurface = nullptr;
+    mLastTextureCopy = nullptr;
     if (mTarget) {
         mTarget->Release();
         mTarget = nullptr;
@@ -164,6 +166,8 @@ void Direct3DDevice::DropUnusedTextures()
             if (it->second.mPalette)
                 it->second.mPalette->Release();
             it->first->Release();
+            if (it->first == mLastTextureSurface)
+                mLastTextureSurface = nullptr;
             it = mTextures.erase(it);
         } else {
             ++it;
@@ -287,9 +291,38 @@ int32_t Direct3DDevice::EndScene()
     return D3D_OK;
 }
 
+void Direct3DDevice::States::Put(uint32_t state, uint32_t value)
+{
+    if (state < DIRECT) {
+        mValues[state] = value;
+        mSet[state] = true;
+    } else {
+        mOthers[state] = value;
+    }
+}
+
+bool Direct3DDevice::States::Find(uint32_t state, uint32_t& value) const
+{
+    if (state < DIRECT) {
+        value = mValues[state];
+        return mSet[state];
+    }
+    auto it = mOthers.find(state);
+    if (it == mOthers.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+uint32_t Direct3DDevice::States::Or(uint32_t state, uint32_t fallback) const
+{
+    uint32_t value = 0;
+    return Find(state, value) ? value : fallback;
+}
+
 int32_t Direct3DDevice::SetRenderState(uint32_t state, uint32_t value)
 {
-    mRenderStates[state] = value;
+    mRenderStates.Put(state, value);
     return D3D_OK;
 }
 
@@ -297,8 +330,7 @@ int32_t Direct3DDevice::GetRenderState(uint32_t state, uint32_t* value)
 {
     if (!value)
         return D3DERR_INVALIDCALL;
-    auto it = mRenderStates.find(state);
-    *value = it != mRenderStates.end() ? it->second : 0;
+    *value = mRenderStates.Or(state, 0);
     return D3D_OK;
 }
 
@@ -306,7 +338,7 @@ int32_t Direct3DDevice::SetTextureStageState(uint32_t stage, uint32_t state, uin
 {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
-    mStageStates[state] = value;
+    mStageStates.Put(state, value);
     return D3D_OK;
 }
 
@@ -314,8 +346,7 @@ int32_t Direct3DDevice::GetTextureStageState(uint32_t stage, uint32_t state, uin
 {
     if (stage != 0 || !value)
         return D3DERR_INVALIDCALL;
-    auto it = mStageStates.find(state);
-    *value = it != mStageStates.end() ? it->second : 0;
+    *value = mStageStates.Or(state, 0);
     return D3D_OK;
 }
 
@@ -325,6 +356,8 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
         return D3DERR_INVALIDCALL;
     if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
         return D3DERR_INVALIDCALL;
+    if (texture == mTexture)
+        return D3D_OK;
     if (texture)
         texture->AddRef();
     if (mTexture)
@@ -337,10 +370,7 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
 // as source alpha, which is the same for the opaque sources that use it.
 Direct3DDevice::Blend Direct3DDevice::CurrentBlend() const
 {
-    auto state = [this](uint32_t s, uint32_t fallback) {
-        auto it = mRenderStates.find(s);
-        return it != mRenderStates.end() ? it->second : fallback;
-    };
+    auto state = [this](uint32_t s, uint32_t fallback) { return mRenderStates.Or(s, fallback); };
     if (!state(D3DRENDERSTATE_ALPHABLENDENABLE, 0))
         return Blend::Replace;
     uint32_t src = state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
@@ -354,8 +384,7 @@ Direct3DDevice::Blend Direct3DDevice::CurrentBlend() const
 
 bool Direct3DDevice::Linear() const
 {
-    auto filter = mStageStates.find(D3DTSS_MAGFILTER);
-    return filter != mStageStates.end() && filter->second == D3DTFG_LINEAR;
+    return mStageStates.Or(D3DTSS_MAGFILTER, 0) == D3DTFG_LINEAR;
 }
 
 // The 32-bit copy of the current texture surface, converted again when its pixels or palette changed.
@@ -367,8 +396,14 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
     // The target drawn as a texture shows what is drawn so far.
     if (&surface == mTarget)
         Settle(nullptr, false);
-    auto [it, fresh] = mTextures.try_emplace(&surface);
-    TextureCopy& copy = it->second;
+    bool fresh = false;
+    if (mLastTextureSurface != &surface) {
+        auto [it, added] = mTextures.try_emplace(&surface);
+        fresh = added;
+        mLastTextureSurface = &surface;
+        mLastTextureCopy = &it->second;
+    }
+    TextureCopy& copy = *mLastTextureCopy;
     if (fresh)
         surface.AddRef();
     uint32_t paletteVersion = surface.mPalette ? surface.mPalette->Version() : 0;
@@ -562,6 +597,19 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
     const bool add = state.mBlend == Blend::Add;
     const DDPixelFormat& format = mTarget->mFormat;
     const int bytes = mTarget->BytesPerPixel();
+    Lumo::TriTexture texture = state.mTexture;
+    texture.mHasAlpha = texture.mHasAlpha || add;
+    // Straight into the target where that gives the layer's pixels: the strip lies inside the view, so the
+    // layer's window clips it nowhere and moving it there moves its pixels whole, and no pixel takes two of
+    // its triangles, so adding each gives what adding their blend over black gives. The layer's bounds, as a
+    // scissor, keep its last line of defence.
+    if (add && bytes == 4 && mTargetFormat != 0 && !gD3DFaults.mAddThroughLayer && AddsInPlace(verts, count, view)) {
+        const Lumo::Rect bounds(left + cutLeft, top + cutTop, cutRight - cutLeft, cutBottom - cutTop);
+        Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &texture, mTarget->mPixels.data(),
+                                   static_cast<uint32_t>(mTarget->mPitch), Lumo::TRI_FORMAT_ADD888, state.mSmooth,
+                                   state.mVertexColors, true, &bounds);
+        return;
+    }
     auto pixelAt = [&](uint8_t* row, int x) {
         uint32_t value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -593,8 +641,6 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
         v.mX -= static_cast<float>(left);
         v.mY -= static_cast<float>(top);
     }
-    Lumo::TriTexture texture = state.mTexture;
-    texture.mHasAlpha = texture.mHasAlpha || add;
     Lumo::TriRaster::DrawStrip(Lumo::Rect(0, 0, width, height), state.mTint, moved.data(), count, &texture,
                                mLayer.data(), static_cast<uint32_t>(width) * 4, Lumo::TRI_FORMAT_RGB888,
                                state.mSmooth, state.mVertexColors, true, scissor ? &cut : nullptr);
@@ -627,6 +673,35 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
             }
         }
     }
+}
+
+// Whether an additive strip's pixels drawn straight into the target are those of its layer: its vertices lie
+// inside a view that starts at or right of the target's origin (so the layer's origin moves them by whole
+// pixels exactly), and it is one triangle, or a quad whose two triangles lie on either side of the edge they
+// share, as the rasterizer's fixed point places them (so no pixel takes both).
+bool Direct3DDevice::AddsInPlace(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view)
+{
+    // Fixed-point products of positions below 2^15 pixels fit 64 bits.
+    constexpr int32_t FAR = 32767;
+    if ((count != 3 && count != 4) || view.mX < 0 || view.mY < 0 || view.mWidth > FAR - view.mX ||
+        view.mHeight > FAR - view.mY)
+        return false;
+    const float left = static_cast<float>(view.mX), right = static_cast<float>(view.mX + view.mWidth);
+    const float top = static_cast<float>(view.mY), bottom = static_cast<float>(view.mY + view.mHeight);
+    int64_t x[4], y[4];
+    for (int i = 0; i < count; ++i) {
+        const Lumo::TriVertex& v = verts[i];
+        if (!(v.mX >= left && v.mX <= right && v.mY >= top && v.mY <= bottom))
+            return false;
+        x[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mX) * 65536.0);
+        y[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+    }
+    if (count == 3)
+        return true;
+    // The sides of vertices 0 and 3 from the edge 1 - 2.
+    auto side = [&](int k) { return (x[2] - x[1]) * (y[k] - y[1]) - (y[2] - y[1]) * (x[k] - x[1]); };
+    const int64_t first = side(0), last = side(3);
+    return (first > 0 && last < 0) || (first < 0 && last > 0);
 }
 
 // Each segment is a quad one pixel across its minor axis, from end pixel to end pixel, so it covers the

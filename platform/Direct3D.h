@@ -228,6 +228,7 @@ private:
     // The strip drawn into the target, only inside the scissor when there is one.
     void DrawNow(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                  const Lumo::Rect* scissor);
+    static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
     void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                     const Lumo::Rect* scissor);
 
@@ -256,10 +257,24 @@ private:
     int32_t mViewRight = 0; // exclusive
     int32_t mViewBottom = 0;
     bool mInScene = false;
-    std::map<uint32_t, uint32_t> mRenderStates;
-    std::map<uint32_t, uint32_t> mStageStates;
+    // States by number, set or not: every draw reads several, so the common numbers take no look-up.
+    struct States
+    {
+        static constexpr uint32_t DIRECT = 256;
+        uint32_t mValues[DIRECT] = {};
+        bool mSet[DIRECT] = {};
+        std::map<uint32_t, uint32_t> mOthers;
+        void Put(uint32_t state, uint32_t value);
+        bool Find(uint32_t state, uint32_t& value) const;
+        uint32_t Or(uint32_t state, uint32_t fallback) const;
+    };
+    States mRenderStates;
+    States mStageStates;
     DirectDrawSurface* mTexture = nullptr;               // counted
     std::map<DirectDrawSurface*, TextureCopy> mTextures; // each key counted
+    // The entry of the texture drawn last, so a run of draws of one texture finds it without a look-up.
+    DirectDrawSurface* mLastTextureSurface = nullptr;
+    TextureCopy* mLastTextureCopy = nullptr;
     std::vector<uint32_t> mLayer;                        // additive draws go through it
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
     std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer
@@ -276,6 +291,8 @@ private:
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
+    int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     uint64_t mNextSerial = 1;
 };
 
@@ -290,6 +307,7 @@ struct Direct3DFaults
     uint32_t mTextureFormats = 0xF;  // which of 8888 (1), 4444 (2), 565 (4), palette (8) are enumerated
     bool mNoAlphaPalette = false;    // the triangle caps lack alpha in palettes
     bool mDrawAtOnce = false;        // every draw goes to the target at once: no frame is kept
+    bool mAddThroughLayer = false;   // additive draws go through the black layer, as onto other layouts
 };
 Direct3DFaults& GetDirect3DFaults();
 void ResetDirect3DFaults();

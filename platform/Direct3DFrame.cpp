@@ -21,6 +21,10 @@ namespace {
 constexpr int TILE = 16;
 // A frame never read (a minimised window still drawing) ends by itself after so many strips.
 constexpr size_t MOST_WAITING = 50000;
+// A kept frame that drew three quarters of its work again was all but drawn anew, at the cost of matching and
+// saving on top: the frames after it are drawn at once, as a board in play moves all over, and only every so
+// many is kept again to see whether the screen has come to rest.
+constexpr int AT_ONCE_RUN = 16;
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
@@ -42,6 +46,8 @@ void Direct3DDevice::ForgetFrames()
     mFrame = Frame{};
     mLastFrame = Frame{};
     mKnowsLastFrame = false;
+    mAtOnceFrames = 0;
+    mFrameDrew = false;
     mRetired.clear();
     if (!mTarget)
         return;
@@ -64,6 +70,14 @@ void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
 
 void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* vertices, int count)
 {
+    // A frame drawn at once that the next matches against nothing needs no record of its draws.
+    if (!mKnowsLastFrame && mAtOnceFrames > 1) {
+        mFrameDrew = true;
+        DrawNow(state, vertices, count,
+                Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop), nullptr);
+        return;
+    }
+    mFrameDrew = true;
     Command c;
     c.mBlend = state.mBlend;
     c.mTint = state.mTint.ToInt();
@@ -294,9 +308,13 @@ void Direct3DDevice::EndFrame()
             for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
                 marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
     };
+    bool movedAllOver = false;
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
+        // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
+        if (mFrameDrew && mAtOnceFrames > 0)
+            --mAtOnceFrames;
     } else if (!mWaiting) {
         // No strip yet: what others touched so far belongs to the frame to come, whose strips follow it.
         return;
@@ -342,6 +360,24 @@ void Direct3DDevice::EndFrame()
         for (size_t k = 0; k < last.size(); ++k)
             if (!matchedLast[k])
                 markBounds(dirty, last[k].mBounds);
+        // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
+        // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
+        // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
+        uint64_t work = 0, again = 0;
+        for (const Command& c : now) {
+            const int32_t(&b)[4] = c.mBounds;
+            if (c.mForeign || b[0] >= b[2] || b[1] >= b[3])
+                continue;
+            uint64_t covered = 0, drawn = 0;
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
+                    ++covered;
+                    drawn += dirty[static_cast<size_t>(ty * mTilesAcross + tx)];
+                }
+            work += 1 + covered;
+            again += drawn > 0 ? 1 + drawn : 0;
+        }
+        movedAllOver = again * 4 >= work * 3;
         for (size_t t = 0; t < tiles; ++t)
             dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
         DrawTiles(dirty, static_cast<uint32_t>(now.size()));
@@ -361,7 +397,10 @@ void Direct3DDevice::EndFrame()
     mFrame.mCommands.clear();
     mFrame.mVertices.clear();
     mWaiting = false;
-    mKnowsLastFrame = KeepsFrames();
+    mFrameDrew = false;
+    if (movedAllOver)
+        mAtOnceFrames = AT_ONCE_RUN;
+    mKnowsLastFrame = KeepsFrames() && mAtOnceFrames == 0;
     std::fill(mTileDone.begin(), mTileDone.end(), 0);
     std::fill(mTileSaved.begin(), mTileSaved.end(), 0);
     mRetired.clear();

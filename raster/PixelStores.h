@@ -88,6 +88,33 @@ struct StoreRgb888
     }
 };
 
+// 32-bit pixels that take the colour StoreRgb888 would write over black, added byte by byte with saturation to
+// the three colour bytes; the fourth byte is kept.
+struct StoreAdd888
+{
+    using Pixel = uint32_t;
+    static constexpr int kBlock = 4;
+
+    static void Opaque(Pixel* p, uint32_t c)
+    {
+        const uint32_t d = *p;
+        uint32_t out = d & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const uint32_t sum = ((d >> shift) & 0xFF) + ((c >> shift) & 0xFF);
+            out |= (sum > 255 ? 255 : sum) << shift;
+        }
+        *p = out;
+    }
+
+    // Over black the blend leaves the premultiplied source as it is.
+    static void Blend(Pixel* p, uint32_t src, uint32_t) { Opaque(p, src); }
+
+    static void BlendVertex(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        Blend(p, ScaleChannels(((r >> 16) << 16) | ((g >> 16) << 8) | (b >> 16), a), a);
+    }
+};
+
 // 16-bit destinations: the fields are scaled in place with a 5-bit inverse weight, no division.
 template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Store16
 {

@@ -20,7 +20,7 @@ template <class Store> void StoreScalar(void* dest, const uint32_t* colours, con
 }
 
 constexpr SpanRows SCALAR_ROWS = {{&StoreScalar<StoreArgb8888>, &StoreScalar<StoreRgb888>,
-                                   &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>},
+                                   &StoreScalar<StoreRgb565>, &StoreScalar<StoreRgb555>, &StoreScalar<StoreAdd888>},
                                   {},
                                   {},
                                   {},

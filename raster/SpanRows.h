@@ -34,8 +34,8 @@ struct TexturedRun
 constexpr int SPAN_ROW_BLEND = 1;
 constexpr int SPAN_ROW_TINT = 2;
 
-// Destination blocks, as the stores number them: ARGB8888, RGB888, RGB565, RGB555.
-constexpr int SPAN_ROW_BLOCKS = 4;
+// Destination blocks, as the stores number them: ARGB8888, RGB888, RGB565, RGB555, ADD888.
+constexpr int SPAN_ROW_BLOCKS = 5;
 
 // Each row takes its block's pixels (uint32_t or uint16_t).
 using SpanStoreRow = void (*)(void* dest, const uint32_t* colours, const uint8_t* codes, int count);

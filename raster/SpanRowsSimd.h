@@ -115,6 +115,18 @@ template <typename O> struct SpanRowKernels
         }
     };
 
+    // StoreAdd888: the colour the RGB888 store writes over black, added with saturation; StoreMasked takes it
+    // by its own road, as no lane's result is the colour alone.
+    struct DestAdd888
+    {
+        using Pixel = uint32_t;
+        static constexpr bool kAdds = true;
+        static V Load(const Pixel* p) { return O::Load(p); }
+        static void Store(Pixel* p, V v) { O::Store(p, v); }
+        static V Opaque(V s) { return s; }
+        static V Blend(V, V s, V, V) { return s; }
+    };
+
     template <uint32_t RedMask, int RedShift, uint32_t GreenMask, int GreenShift> struct Dest16
     {
         using Pixel = uint16_t;
@@ -181,6 +193,12 @@ template <typename O> struct SpanRowKernels
         if (O::AllSet(skip))
             return;
         const V d = D::Load(dest);
+        if constexpr (requires { D::kAdds; }) {
+            // Over black an opaque lane is its colour and a blend its colour premultiplied; a skip adds nothing.
+            const V drawn = PREMULTIPLIED ? colour : O::Select(opaque, colour, ScaleBy(colour, sa));
+            D::Store(dest, O::AddSatU8(d, O::AndNot(skip, O::And(drawn, O::Set32(0xFFFFFFu)))));
+            return;
+        }
         if (O::AllSet(O::Or(opaque, skip))) {
             D::Store(dest, O::Select(skip, d, D::Opaque(colour)));
             return;
@@ -965,6 +983,7 @@ template <typename O> struct SpanRowKernels
         Fill<DestRgb888>(rows, 1);
         Fill<DestRgb565>(rows, 2);
         Fill<DestRgb555>(rows, 3);
+        Fill<DestAdd888>(rows, 4);
         return rows;
     }
 };

@@ -8,14 +8,17 @@ constexpr int TRI_FORMAT_ARGB8888 = 0x8888;
 constexpr int TRI_FORMAT_RGB888 = 0x888;
 constexpr int TRI_FORMAT_RGB565 = 0x565;
 constexpr int TRI_FORMAT_RGB555 = 0x555;
+// 32-bit pixels that take a draw added: what the RGB888 store would write over black, added to each colour
+// byte with saturation, the fourth byte kept. Additive draws go straight into their target so.
+constexpr int TRI_FORMAT_ADD888 = 0xA888;
 
-// Feature bits of a span routine index; the format block sits in bits 5 and 6.
+// Feature bits of a span routine index; the format block sits in bits 5 to 7.
 constexpr int SPAN_TEXTURED = 0x10;
 constexpr int SPAN_BLEND = 0x08;
 constexpr int SPAN_VERTEX_COLORS = 0x04;
 constexpr int SPAN_TINT = 0x02;
 constexpr int SPAN_SMOOTH = 0x01;
-constexpr int SPAN_TABLE_SIZE = 128;
+constexpr int SPAN_TABLE_SIZE = 160;
 
 // One corner of a triangle in fixed point: position and texels 16.16, colour channels 8.16.
 struct SpanVertex

@@ -474,7 +474,14 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     };
     // Each triangle waits for the next one, and the two are walked together: a quad's two, or two of a
     // clipped polygon's fan, often meet on a row with one span between them.
-    SpanVertex pending[3];
+    // Left unset until written whole: these are made for every strip, and clearing them first cost more
+    // than converting its vertices.
+    union Pending
+    {
+        Pending() {}
+        SpanVertex mVertex[3];
+    } held;
+    SpanVertex* const pending = held.mVertex;
     bool hasPending = false;
     auto add = [&](const SpanVertex& a, const SpanVertex& b, const SpanVertex& c) {
         if (hasPending) {
@@ -496,7 +503,12 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
     for (int i = 0; direct && i < count; ++i)
         direct = IsFinite(verts[i], textured) && Inside(verts[i], left, right, top, bottom);
     if (direct) {
-        SpanVertex fixed[kDirect];
+        union Fixed
+        {
+            Fixed() {}
+            SpanVertex mVertex[kDirect];
+        } store;
+        SpanVertex* const fixed = store.mVertex;
         for (int i = 0; i < count; ++i)
             toFixed(verts[i], fixed[i]);
         for (int k = 0; k + 2 < count; ++k) {

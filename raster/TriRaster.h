@@ -99,6 +99,8 @@ public:
                           (vertexColors ? SPAN_VERTEX_COLORS : 0) | (tint ? SPAN_TINT : 0) |
                           (smooth ? SPAN_SMOOTH : 0);
         switch (format) {
+        case TRI_FORMAT_ADD888:
+            return index + 0x80;
         case TRI_FORMAT_RGB555:
             return index + 0x60;
         case TRI_FORMAT_RGB565:

@@ -11,7 +11,7 @@ namespace {
 
 using namespace Raster;
 
-using Stores = std::tuple<StoreArgb8888, StoreRgb888, StoreRgb565, StoreRgb555>;
+using Stores = std::tuple<StoreArgb8888, StoreRgb888, StoreRgb565, StoreRgb555, StoreAdd888>;
 
 // Each entry as a routine of one triangle and of two.
 struct Entry

@@ -218,7 +218,7 @@ void VexilorbApp::ReportMissingDataFile(bool unreadable)
     if(mMainWindow != Platform::kNoWindow)
         Platform::HideWindow(mMainWindow);
     MsgBox(text, mWindowTitle, Platform::MB_OK | Platform::MB_ICONERROR);
-    DoExit(0);
+    DoExit(EXIT_CODE_REFUSED);
 }
 
 void VexilorbApp::ReadFromRegistry()

@@ -58,7 +58,7 @@ Board::Board(GameServices& services, DialogFactory& dialogs, std::unique_ptr<Boa
     mAIMgr->SetRulesView(mAIRules.get());
     mDebugRules = MakeDebugRulesView(*mLogicMgr);
     mDebugMgr->SetRulesView(mDebugRules.get());
-    mInterfaceMgr = std::make_unique<InterfaceMgr>(*this, *mLogicMgr);
+    mInterfaceMgr = std::make_unique<InterfaceMgr>(*this);
     mSoundMgr = std::make_unique<SoundMgr>(*mServices);
     mGun = new Gun();
     mGun->SetPosition(400 - FIELD_X, 70 - FIELD_Y);

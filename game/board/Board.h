@@ -2,6 +2,7 @@
 #include "foundation/RefPtr.h"
 #include "game/board/BoardDialogs.h"
 #include "game/board/GameServices.h"
+#include "game/fx/BoardView.h"
 #include "game/physics/Ball.h"
 #include "game/physics/BroadPhase.h"
 #include "game/physics/Gun.h"
@@ -42,7 +43,7 @@ class SoundMgr;
 
 // The play-field widget that owns one running game: the level's objects and balls in play, the broad
 // phase and the per-game managers. The game application makes one and keeps it.
-class Board : public Widget, public ButtonListener
+class Board : public Widget, public ButtonListener, public BoardView
 {
 public:
     using ObjectList = std::list<RefPtr<PhysObj>>;
@@ -50,10 +51,6 @@ public:
     // Where the menu and instant-replay buttons stand (window coordinates).
     static constexpr int MENU_BUTTON_X = 12, MENU_BUTTON_Y = 540;
     static constexpr int REPLAY_BUTTON_X = 736, REPLAY_BUTTON_Y = 540;
-    static constexpr int FIELD_X = 75;
-    static constexpr int FIELD_Y = 40;
-    static constexpr int FIELD_WIDTH = 650;
-    static constexpr int FIELD_HEIGHT = 560;
     static constexpr int NORMAL_TIME_SCALE = 250;
     static constexpr int DEMO_CHARACTER = 11;
     // The version every record is written with; readers refuse anything newer.
@@ -157,7 +154,7 @@ public:
     void UpdateZoom();
     bool WillHitLastPegs(Ball* ball);
     // The current step runs no physics: slow motion holds it.
-    bool IsHeldStep() const { return mSkipStep; }
+    bool IsHeldStep() const override { return mSkipStep; }
     // Input the widget manager would give; the harness drives the same slots.
     void MouseMove(int x, int y) override;
     void MouseDown(int x, int y, int button, int clickCount) override;
@@ -239,7 +236,7 @@ public:
 
     GameServices& Services() { return *mServices; }
     DialogFactory& Dialogs() { return *mDialogs; }
-    EffectMgr& Effects() { return *mEffectMgr; }
+    EffectMgr& Effects() override { return *mEffectMgr; }
     InterfaceMgr& Hud() { return *mInterfaceMgr; }
     LogicMgr& Rules() { return *mLogicMgr; }
     CharacterMgr& Characters() { return *mCharacters; }
@@ -248,15 +245,50 @@ public:
     bool IsRightButtonDown() const { return mRightButtonDown; }
     bool IsMouseOverReplayButton() const;
     Widget* ReplayButton() const;
-    SoundMgr& Sounds() { return *mSoundMgr; }
+    SoundMgr& Sounds() override { return *mSoundMgr; }
     FloatingTextMgr& Texts() { return *mFloatingTextMgr; }
-    bool EndLevelDialogInManager() const { return mEndLevelDialog->IsInManager(); }
-    // The page stands over the field (an instant replay hides it while it plays).
-    bool EndLevelDialogShown() const { return mEndLevelDialog->IsInManager() && mEndLevelDialog->IsVisible(); }
+    bool EndLevelDialogInManager() const override { return mEndLevelDialog->IsInManager(); }
+    bool EndLevelDialogShown() const override { return mEndLevelDialog->IsInManager() && mEndLevelDialog->IsVisible(); }
     int EndLevelResult() const { return mEndLevelDialog->GetResultCode(); }
     BroadPhase& Broad() { return *mBroadPhase; }
-    const ObjectList& Objects() const { return mObjects; }
-    const std::list<RefPtr<Ball>>& Balls() const { return mBalls; }
+    const ObjectList& Objects() const override { return mObjects; }
+    const std::list<RefPtr<Ball>>& Balls() const override { return mBalls; }
+
+    // What the effects and the heads-up display read and nudge; the rules' part is in BoardView.cpp.
+    int GetStepCounter() const override { return mStepCounter; }
+    float GetZoomAmount() const override { return mZoom; }
+    float GetZoomCenterX() const override { return mZoomCenterX; }
+    float GetZoomCenterY() const override { return mZoomCenterY; }
+    bool IsBackdropShown() const override { return mBackdropShown; }
+    int GetAppUpdateCount() const override { return mServices->GetUpdateCount(); }
+    void SetShakeTicks(int ticks) override { mShakeTicks = ticks; }
+    void SetRibbonMarker(bool aced) override { (aced ? mAcedMarker : mRibbonMarker) = true; }
+    void ShowEndBanner(int kind, bool immediate) override;
+    int GetMode() const override { return mMode; }
+    TrophyInfo* GetChallenge() override { return mServices->GetChallenge(); }
+    int GetChallengeLevel() const override { return mChallengeLevel; }
+    int GetChallengeTries() const override { return mChallengeTries; }
+    const std::string& GetLevelPath() const override { return mLevelPath; }
+    std::string GetProfileName() const override { return mServices->GetProfileName(); }
+    bool IsReplayButtonDisabled() const override { return mReplayButtonDisabled; }
+    void SetReplayButtonPulses(int periods) override { mReplayButtonPulses = periods; }
+    int GetRulesState() const override;
+    int GetRulesStateTimer() const override;
+    bool IsTwoPlayers() const override;
+    int GetCurrentPlayer() const override;
+    bool IsFeverOn() const override;
+    int32_t GetPlayerScore(int player) const override;
+    int32_t GetPlayerBalls(int player) const override;
+    int GetPlayerCharacter(int player) const override;
+    const std::string& GetPlayerName(int player) const override;
+    int GetPlayerShots(int player) const override;
+    int32_t GetShotScore() const override;
+    int32_t GetStyleTotal() const override;
+    int GetStyleShotTotal() const override;
+    int CountUniqueStyleShots() const override;
+    int OrangeLeftCount() const override;
+    int OthersLeftCount() const override;
+    void SetReloadTicks(int ticks) override;
 
     // Slow motion
     bool mSlowMotion = false;

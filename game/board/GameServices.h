@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/SoundServices.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,13 +11,12 @@ class GameStats;
 class LevelInfo;
 struct LevelStats;
 class PlayerInfo;
-class SoundInstance;
 class TrophyInfo;
 class Widget;
 
-// What the Board and the rules need of the game application and its managers. The game application
-// implements it; tests give a fake.
-class GameServices
+// What the Board and the rules need of the game application and its managers, its sound side included.
+// The game application implements it; tests give a fake.
+class GameServices : public SoundServices
 {
 public:
     virtual ~GameServices() = default;
@@ -43,14 +43,6 @@ public:
     // A whole data file through the application (and its input recording); false when it cannot be read.
     virtual bool ReadFile(const std::string& /*path*/, std::vector<uint8_t>& /*bytes*/) = 0;
 
-    // Sound and music, through the application's managers.
-    virtual int GetUpdateCount() const = 0;
-    virtual double GetMusicVolume() const = 0;
-    virtual double GetSfxVolume() const = 0;
-    virtual SoundInstance* GetSoundInstance(int /*soundId*/) = 0;
-    virtual void PauseAllMusic(bool /*paused*/) = 0;
-    // The current song's volume as a factor of its normal volume.
-    virtual void SetSongVolume(double /*factor*/) = 0;
     virtual void SetArrowCursor() = 0;
     // A new Board's slide-in waits for the Board's first update, so that the time its level took to load
     // is not skipped over. Lets the slide go and answers whether the Board is still sliding.

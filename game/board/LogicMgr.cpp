@@ -7,7 +7,6 @@
 #include "game/board/Board.h"
 #include "game/board/CharacterMgr.h"
 #include "game/board/LightningRod.h"
-#include "game/fx/BannerEffects.h"
 #include "game/fx/FloatingTextMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -31,8 +30,6 @@ LogicMgr::LogicMgr(Board& board)
     : mBoard(board), mLightningRod(std::make_unique<LightningRod>(*this))
 {
     mStatusLabel.reserve(15);
-    // An aced ribbon that gives way to the blue one asks the rules for it.
-    SetEndBannerHandler([](Board& b, int kind, bool immediate) { b.Rules().ShowEndBanner(kind, immediate); });
     StartLevel(true, false);
 }
 

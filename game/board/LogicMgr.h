@@ -2,6 +2,7 @@
 #include "foundation/RefPtr.h"
 #include "game/data/PlayerStats.h"
 #include "game/data/GameStats.h"
+#include "game/fx/BoardView.h"
 #include "game/physics/PhysObj.h"
 #include <array>
 #include <cstdint>
@@ -65,20 +66,8 @@ struct MainBallHit
 class LogicMgr
 {
 public:
-    enum State : int32_t
-    {
-        STATE_IDLE = 0,
-        STATE_AIMING = 1,
-        STATE_BALL_IN_PLAY = 2,
-        STATE_SHOT_END = 3,
-        STATE_COIN_TOSS = 4,
-        STATE_LEVEL_OVER = 5,
-        STATE_AFTER_SHOT = 6,
-        STATE_RELOAD_WAIT = 7,
-        STATE_LEVEL_INTRO = 8,
-        STATE_INTRO_WAIT = 9,
-        STATE_ZEN_SEARCH = 10,
-    };
+    using State = BoardView::RulesState;
+    using enum BoardView::RulesState;
     static constexpr int POWER_COUNT = 15;
     static constexpr int STYLE_COUNT = GameStats::STYLE_SHOT_COUNT;
     static constexpr int MAX_BALL_TRACK = 30000;

@@ -1,7 +1,7 @@
 #include "game/fx/BannerEffects.h"
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
+#include "game/fx/BoardView.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -25,8 +25,6 @@ constexpr int RAINBOW_POINTS = 126;
 // The star heads ride the rainbow's head while it is still growing.
 constexpr int RAINBOW_STAR_LAST = 121;
 
-EndBannerFn gEndBanner = nullptr;
-
 void DrawPlaced(Graphics& g, Image* image, float x, float y, float scale, int alpha)
 {
     Transform2D t;
@@ -49,16 +47,16 @@ void StepRibbon(Effect& e, const EffectContext& c)
 {
     if (e.mAge > 0 && e.mAge == e.mEndTick && c.board) {
         if (e.mIParam3 == 1)
-            c.board->mAcedMarker = true;
+            c.board->SetRibbonMarker(true);
         else
-            c.board->mRibbonMarker = true;
+            c.board->SetRibbonMarker(false);
     }
     if ((e.mAge > 80 || e.mEndTick > 0) && e.mIParam3 >= 2) {
         --e.mIParam3;
         EffectMgr* mgr = c.mgr ? c.mgr : (c.board ? &c.board->Effects() : nullptr);
         // The blue ribbon pops up at the right while this one slides to the left slot.
-        if (gEndBanner && c.board)
-            gEndBanner(*c.board, 2, true);
+        if (c.board)
+            c.board->ShowEndBanner(2, true);
         else if (mgr)
             mgr->AddRibbon(0, 465.0f, 280.0f, 0);
         if (mgr) {
@@ -265,11 +263,6 @@ void DrawMasterBadge(Effect& e, Graphics& g, const EffectContext&)
 }
 
 } // namespace
-
-void SetEndBannerHandler(EndBannerFn handler)
-{
-    gEndBanner = handler;
-}
 
 int32_t NextCoinAngle(int32_t angle)
 {

@@ -3,7 +3,7 @@
 
 namespace Lumo {
 
-class Board;
+class BoardView;
 class Effect;
 class EffectMgr;
 class EffectTypeTable;
@@ -32,15 +32,10 @@ void GetLetterPos(const Effect& letter, float& x, float& y);
 // chance in percent).
 void EmitFromLetter(Effect& letter, EffectMgr& mgr, int count, int32_t type, float px, float py, int chance);
 
-// The rules' level-end banner (kind, immediate); the Board's rules install it. Without one a ribbon that
-// gives way makes the blue ribbon itself.
-using EndBannerFn = void (*)(Board& board, int kind, bool immediate);
-void SetEndBannerHandler(EndBannerFn handler);
-
 // The level's backdrop as the Board shows it, which the space blast's swirl is cut from; the Board installs
 // it. Without one the swirl is not drawn.
 class Image;
-using BoardBackdropFn = Image* (*)(Board& board);
+using BoardBackdropFn = Image* (*)(BoardView& board);
 void SetBoardBackdropSource(BoardBackdropFn source);
 
 // The families of banners, badges, characters and board-wide effects.

@@ -2,7 +2,7 @@
 #include "foundation/Random.h"
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
+#include "game/fx/BoardView.h"
 #include "game/fx/BannerEffects.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
@@ -56,7 +56,7 @@ void SpiralPoint(int a, int b, int c, float& x, float& y)
 void DrawSpaceBurst(Effect& e, Graphics& g, const EffectContext& c)
 {
     Image* backdrop = c.board && gBackdrop ? gBackdrop(*c.board) : nullptr;
-    if (!c.board || !g.mIs3D || !c.board->mBackdropShown || !backdrop || e.mEndTick <= 0)
+    if (!c.board || !g.mIs3D || !c.board->IsBackdropShown() || !backdrop || e.mEndTick <= 0)
         return;
     float W = static_cast<float>(backdrop->GetWidth()), H = static_cast<float>(backdrop->GetHeight());
     if (W <= 0 || H <= 0)
@@ -200,7 +200,7 @@ constexpr int LETTER_GLOW[10] = {0, 1, 4, 0, 0, 0, 5, 6, 3, 2};
 int UpdateCount(const EffectContext& c)
 {
     if (c.board)
-        return c.board->Services().GetUpdateCount();
+        return c.board->GetAppUpdateCount();
     return gLumoAppBase ? gLumoAppBase->mUpdateCount : 0;
 }
 
@@ -248,15 +248,16 @@ void DrawFeverLetter(Effect& e, Graphics& g, const EffectContext&)
 }
 
 // A ball's window position lies in the 80 x 80 square around the letter.
-bool BallBehind(const Board& board, float px, float py, bool accelerated)
+bool BallBehind(const BoardView& board, float px, float py, bool accelerated)
 {
-    int left = SaturateInt(px) - 40 + Board::FIELD_X, top = SaturateInt(py) - 40 + Board::FIELD_Y;
+    int left = SaturateInt(px) - 40 + BoardView::FIELD_X, top = SaturateInt(py) - 40 + BoardView::FIELD_Y;
     for (const RefPtr<Ball>& ball : board.Balls()) {
-        float wx = ball->mPos.x + Board::FIELD_X, wy = ball->mPos.y + Board::FIELD_Y;
-        if (accelerated && board.mZoom > 0.0f) {
-            float z = board.mZoom + 1.0f;
-            wx = board.mZoomCenterX + (wx - board.mZoomCenterX) * z;
-            wy = board.mZoomCenterY + (wy - board.mZoomCenterY) * z;
+        float wx = ball->mPos.x + BoardView::FIELD_X, wy = ball->mPos.y + BoardView::FIELD_Y;
+        if (accelerated && board.GetZoomAmount() > 0.0f) {
+            float z = board.GetZoomAmount() + 1.0f;
+            float cx = board.GetZoomCenterX(), cy = board.GetZoomCenterY();
+            wx = cx + (wx - cx) * z;
+            wy = cy + (wy - cy) * z;
         }
         int bx = SaturateInt(wx), by = SaturateInt(wy);
         if (bx >= left && bx < left + 80 && by >= top && by < top + 80)
@@ -271,14 +272,14 @@ void StepFeverLetter(Effect& e, const EffectContext& c)
         e.mY -= 1.0f;
     if (e.mAge < 0 || !c.board)
         return;
-    Board& board = *c.board;
+    BoardView& board = *c.board;
     int mark = e.mIParam4;
     int remaining = e.Remaining();
     if (mark == 1) {
         if (e.mAge == 0)
             board.Sounds().PlaySound(SOUND_WHISTLE, 1);
         if (e.mAge == 15) {
-            board.mShakeTicks = 10;
+            board.SetShakeTicks(10);
             board.Sounds().PlaySound(SOUND_FEVERHIT, 1);
         }
     } else if ((mark == 2 || mark == 3) && (e.mAge == 20 || remaining == 20)) {
@@ -333,12 +334,12 @@ void DrawCheerCharacter(Effect& e, Graphics& g, const EffectContext& c)
     float H = static_cast<float>(figure->GetHeight());
     float side = right ? -1.0f : 1.0f;
     float px = e.mX + static_cast<float>(static_cast<int>(H * 0.5f * side)) * p, py = e.mY - H * p;
-    const int strip = Board::FIELD_HEIGHT - 33;
+    const int strip = BoardView::FIELD_HEIGHT - 33;
     g.PushState();
     if (e.mLayer <= 0)
-        g.ClipRect(0, strip, Board::FIELD_WIDTH, 33);
+        g.ClipRect(0, strip, BoardView::FIELD_WIDTH, 33);
     else
-        g.ClipRect(px <= 300 ? 3 : -3, 0, Board::FIELD_WIDTH, strip);
+        g.ClipRect(px <= 300 ? 3 : -3, 0, BoardView::FIELD_WIDTH, strip);
     g.DrawImageMirrored(figure, SaturateInt(px), SaturateInt(py), right);
     g.PopState();
     Image* bubble = IMAGE_RUFOSPEECH;
@@ -377,11 +378,11 @@ void StepCheerCharacter(Effect& e, const EffectContext& c)
     if (e.mAge >= e.mEndTick - 20)
         return;
     int w = IMAGE_RUFO->GetWidth() + 100;
-    int x0 = e.mIParam3 != 0 ? Board::FIELD_WIDTH - w : 0;
-    float top = static_cast<float>(Board::FIELD_HEIGHT - (IMAGE_RUFO->GetHeight() + 50));
+    int x0 = e.mIParam3 != 0 ? BoardView::FIELD_WIDTH - w : 0;
+    float top = static_cast<float>(BoardView::FIELD_HEIGHT - (IMAGE_RUFO->GetHeight() + 50));
     for (const RefPtr<Ball>& ball : c.board->Balls()) {
         const Vector2& b = ball->mPos;
-        if (b.x >= x0 && b.x < x0 + w && b.y >= top && b.y < Board::FIELD_HEIGHT) {
+        if (b.x >= x0 && b.x < x0 + w && b.y >= top && b.y < BoardView::FIELD_HEIGHT) {
             // It retreats from where it stands.
             e.mAge = std::max(e.mEndTick - e.mAge, e.mEndTick - 20);
             return;
@@ -409,7 +410,7 @@ void DrawBallShrink(Effect& e, Graphics& g, const EffectContext& c)
     if (s != 1.0f)
         tr.Scale(s, s);
     if (ball->mPassThrough && g.mIs3D && c.board)
-        tr.RotateRad(static_cast<float>(c.board->mStepCounter) * 0.05f);
+        tr.RotateRad(static_cast<float>(c.board->GetStepCounter()) * 0.05f);
     DrawCentered(g, image, tr, e.mX, e.mY, true);
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/Random.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
+#include "game/fx/BoardView.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/SoundMgr.h"
@@ -121,7 +121,7 @@ void EffectMgr::AddLargeBurst(float x, float y)
 {
     if (mBoard == nullptr)
         return;
-    mBoard->mShakeTicks = 20;
+    mBoard->SetShakeTicks(20);
     AddBurst(x, y, 80, 150, 2.5, 1.5, 4.0);
 }
 
@@ -129,7 +129,7 @@ void EffectMgr::AddSmallBurst(float x, float y)
 {
     if (mBoard == nullptr)
         return;
-    mBoard->mShakeTicks = 0;
+    mBoard->SetShakeTicks(0);
     AddBurst(x, y, 20, 20, 1.25, 0.75, 2.0);
 }
 
@@ -266,8 +266,8 @@ void EffectMgr::AddCheerCharacter(int phrase, bool rightSide)
     if (mBoard == nullptr)
         return;
     int imageWidth = IMAGE_RUFO != nullptr ? IMAGE_RUFO->GetWidth() : 0;
-    float x = static_cast<float>(rightSide ? Board::FIELD_WIDTH - 40 : 40 - imageWidth);
-    float y = static_cast<float>(Board::FIELD_HEIGHT - 3);
+    float x = static_cast<float>(rightSide ? BoardView::FIELD_WIDTH - 40 : 40 - imageWidth);
+    float y = static_cast<float>(BoardView::FIELD_HEIGHT - 3);
     if (phrase < 0)
         phrase = NextRandom();
     // Drawn once behind the frame and once in front of it.

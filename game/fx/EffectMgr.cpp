@@ -1,13 +1,15 @@
 #include "game/fx/EffectMgr.h"
+#include "game/data/ResourceBindings.h"
 #include "foundation/DataSync.h"
 #include "game/physics/GameHelpers.h"
-#include "game/board/Board.h"
+#include "game/fx/BoardView.h"
 #include "game/physics/Ball.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace Lumo {
@@ -497,20 +499,59 @@ void EffectMgr::Draw(int layer, Graphics& g)
     EffectContext context = Context();
     const EffectTypeTable& types = GetEffectTypes();
     const EffectList& list = mLayers[static_cast<size_t>(layer + 1)];
+    // No effect writes the trails' pictures while a layer draws: a target that checks the copies it keeps
+    // of them against their texels checks each once for the layer.
+    Image* const stable[] = {IMAGE_SMOKE, IMAGE_SPACESTAR, IMAGE_FEVERTRAIL, IMAGE_STREAK, IMAGE_CURVE};
+    struct Hold
+    {
+        Image* target;
+        ~Hold()
+        {
+            if (target != nullptr)
+                target->HoldSources(nullptr, 0);
+        }
+    } hold{g.mDestImage};
+    if (g.mDestImage != nullptr)
+        g.mDestImage->HoldSources(stable, static_cast<int>(std::size(stable)));
     // As in the walk: the effects lie scattered over the pool, so one a few entries ahead is asked for
     // while this one draws.
     constexpr ptrdiff_t PREFETCH_AHEAD = 6;
     Effect* const* const first = list.First();
     Effect* const* const last = list.Last();
+    // Neighbours drawn as additive squares (the trails' sparks, thousands in fever) are filled as one run:
+    // in their order, and before any other draw, so that every pixel sees the same draws in the same order.
+    constexpr int SQUARES = 64;
+    Rect squares[SQUARES];
+    Color colors[SQUARES];
+    int queued = 0;
+    auto fillSquares = [&] {
+        if (queued == 0)
+            return;
+        // The state each square's own paint leaves: normal mode, no tint, its colour.
+        g.SetDrawMode(DRAWMODE_ADDITIVE);
+        g.FillRectRun(squares, colors, queued);
+        g.SetDrawMode(DRAWMODE_NORMAL);
+        g.SetTintImages(false);
+        g.SetColor(colors[queued - 1]);
+        queued = 0;
+    };
     for (Effect* const* at = first; at != last; ++at) {
         if (last - at > PREFETCH_AHEAD && at[PREFETCH_AHEAD] != nullptr)
             __builtin_prefetch(at[PREFETCH_AHEAD]);
         Effect* effect = *at;
         if (effect == nullptr || effect->mAge < 0)
             continue;
-        if (EffectDrawFn draw = types.Get(effect->mType).draw)
-            draw(*effect, g, context);
+        const EffectBehaviour& behaviour = types.Get(effect->mType);
+        if (behaviour.square != nullptr && behaviour.square(*effect, g, squares[queued], colors[queued])) {
+            if (++queued == SQUARES)
+                fillSquares();
+            continue;
+        }
+        fillSquares();
+        if (behaviour.draw != nullptr)
+            behaviour.draw(*effect, g, context);
     }
+    fillSquares();
 }
 
 size_t EffectMgr::Count() const

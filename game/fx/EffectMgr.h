@@ -190,7 +190,7 @@ public:
     static constexpr int TOP_LAYER = 2;
 
     // The Board gives itself; a manager without one runs its effects as if no Board were shown.
-    explicit EffectMgr(Board* board = nullptr) : mBoard(board) {}
+    explicit EffectMgr(BoardView* board = nullptr) : mBoard(board) {}
     virtual ~EffectMgr();
     EffectMgr(const EffectMgr&) = delete;
     EffectMgr& operator=(const EffectMgr&) = delete;
@@ -230,7 +230,7 @@ public:
     void AddStyleStars(float x, float y);
     Effect* AddBumperFlash(PhysObj* bumper);
 
-    Board* GetBoard() const { return mBoard; }
+    BoardView* GetBoard() const { return mBoard; }
     // What the effects of this manager see: its Board, itself and the game's 3D acceleration.
     EffectContext Context();
 
@@ -250,7 +250,7 @@ private:
     void AddBurst(float x, float y, int streaks, int stars, double streakSpeed, double streakBase,
                   double starSpeed);
 
-    Board* mBoard;
+    BoardView* mBoard;
     // Declared before the layers, so that it outlives the effects they point to.
     EffectPool mPool;
     std::array<EffectList, LAYER_COUNT> mLayers;

@@ -7,7 +7,13 @@ void EffectTypeTable::Set(int32_t type, EffectDrawFn draw, EffectStepFn step)
 {
     if (type < 1 || type > MAX_TYPE)
         return;
-    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step};
+    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step, nullptr};
+}
+
+void EffectTypeTable::SetSquare(int32_t type, EffectSquareFn square)
+{
+    if (type >= 1 && type <= MAX_TYPE)
+        mTypes[static_cast<size_t>(type)].square = square;
 }
 
 const EffectTypeTable& GetEffectTypes()

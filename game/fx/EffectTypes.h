@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/Color.h"
+#include "foundation/Rect.h"
+
 namespace Lumo {
 
 class Ball;
-class Board;
+class BoardView;
 class Effect;
 class EffectMgr;
 class Graphics;
@@ -70,7 +73,7 @@ constexpr int32_t CURVE_TRAIL_DECOR = 16;
 struct EffectContext
 {
     // The Board whose manager runs the effect; null when there is none (steps that need it do nothing).
-    Board* board = nullptr;
+    BoardView* board = nullptr;
     // The manager that holds the effect, where steps add the effects they spawn; null for a lone effect.
     EffectMgr* mgr = nullptr;
     // The application draws through its 3D renderer: the richer particle counts and the 3D-only steps.
@@ -94,12 +97,16 @@ inline Ball* BallAt(const EffectContext& context, size_t index, size_t listSize)
 
 using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
 using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);
+// For a type whose draw may be one additive filled square: false where it draws otherwise, else the square
+// and its colour, which the manager fills in runs with its neighbours' squares, in the same order.
+using EffectSquareFn = bool (*)(const Effect& effect, const Graphics& g, Rect& square, Color& color);
 
 // One type's look and its per-tick step; either may be absent.
 struct EffectBehaviour
 {
     EffectDrawFn draw = nullptr;
     EffectStepFn step = nullptr;
+    EffectSquareFn square = nullptr;
 };
 
 // The behaviours by type number. Each family of types fills in its entries in its own file.
@@ -109,6 +116,8 @@ public:
     static constexpr int MAX_TYPE = 52;
 
     void Set(int32_t type, EffectDrawFn draw, EffectStepFn step);
+    // For a type already set.
+    void SetSquare(int32_t type, EffectSquareFn square);
     // An empty behaviour for a number without one (reserved types and anything outside 1..52). Inline,
     // since the effect walk looks up every effect's type.
     const EffectBehaviour& Get(int32_t type) const

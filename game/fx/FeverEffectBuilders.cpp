@@ -1,5 +1,4 @@
 #include "foundation/Random.h"
-#include "game/board/Board.h"
 #include "game/fx/EffectMgr.h"
 #include "game/physics/Ball.h"
 #include <algorithm>

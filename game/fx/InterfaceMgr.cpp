@@ -2,8 +2,6 @@
 #include "foundation/DataSync.h"
 #include "game/physics/GameHelpers.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
-#include "game/board/LogicMgr.h"
 #include "game/fx/SoundMgr.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
@@ -12,7 +10,7 @@
 
 namespace Lumo {
 
-InterfaceMgr::InterfaceMgr(Board& board, LogicMgr& rules) : mBoard(board), mRules(rules)
+InterfaceMgr::InterfaceMgr(BoardView& board) : mBoard(board)
 {
     static const int SIZES[FRAME_COUNT][2] = {{88, 600}, {88, 600}, {624, 74}, {110, 70}, {624, 14}};
     for (int i = 0; i < FRAME_COUNT; ++i) {
@@ -129,7 +127,7 @@ void InterfaceMgr::DropBall(int)
 
 void InterfaceMgr::BallDelivered()
 {
-    mRules.mReloadTicks = 2;
+    mBoard.SetReloadTicks(2);
 }
 
 void InterfaceMgr::ReleaseBall()
@@ -244,11 +242,11 @@ void InterfaceMgr::CountScoresUp()
     }
     for (int p = 0; p < 2; ++p) {
         int32_t& shown = mShownScore[static_cast<size_t>(p)];
-        int32_t real = mRules.mScore[static_cast<size_t>(p)];
+        int32_t real = mBoard.GetPlayerScore(p);
         if (shown < real) {
             int64_t g = static_cast<int64_t>(real) - shown;
             int step = 10;
-            if (mRules.mState == LogicMgr::STATE_LEVEL_OVER || g > 100000)
+            if (mBoard.GetRulesState() == BoardView::STATE_LEVEL_OVER || g > 100000)
                 step = 5000;
             else if (g > 10000)
                 step = 1000;
@@ -270,9 +268,9 @@ void InterfaceMgr::CountScoresUp()
 
 void InterfaceMgr::UpdateTopScore()
 {
-    if (mTopScore > 0 && mShownScore[0] > mTopScore && mBoard.mMode != 6) {
+    if (mTopScore > 0 && mShownScore[0] > mTopScore && mBoard.GetMode() != 6) {
         mTopScore = mShownScore[0];
-        std::string name = mBoard.Services().GetProfileName();
+        std::string name = mBoard.GetProfileName();
         if (!name.empty())
             mTopScoreName = name;
     }
@@ -280,19 +278,19 @@ void InterfaceMgr::UpdateTopScore()
 
 bool InterfaceMgr::ScoresShown() const
 {
-    return mShownScore[0] == mRules.mScore[0] && mShownScore[1] == mRules.mScore[1];
+    return mShownScore[0] == mBoard.GetPlayerScore(0) && mShownScore[1] == mBoard.GetPlayerScore(1);
 }
 
 void InterfaceMgr::ShowScoresNow()
 {
-    mShownScore = mRules.mScore;
+    mShownScore = {mBoard.GetPlayerScore(0), mBoard.GetPlayerScore(1)};
     UpdateTopScore();
 }
 
 void InterfaceMgr::ResetFeverMeter()
 {
     // With more than 25 orange pegs every segment lit during the shot glows: 0, never the "none" of -1.
-    mGlowFrom = std::max(FEVER_SEGMENTS - mRules.OrangeLeftCount(), 0);
+    mGlowFrom = std::max(FEVER_SEGMENTS - mBoard.OrangeLeftCount(), 0);
     mFlashSegment = -1;
     mIndicatorTimer = 0;
     mMeterLit = false;
@@ -321,8 +319,8 @@ void InterfaceMgr::ResetFeverLights()
 
 void InterfaceMgr::UpdateFreeBallMeter()
 {
-    if (mRules.mState == LogicMgr::STATE_BALL_IN_PLAY && !mRules.mFever) {
-        int32_t s = mRules.mShotScore;
+    if (mBoard.GetRulesState() == BoardView::STATE_BALL_IN_PLAY && !mBoard.IsFeverOn()) {
+        int32_t s = mBoard.GetShotScore();
         bool hit = false;
         for (int32_t threshold : {125000, 75000, 25000}) {
             if (s >= threshold && mMeterShown < threshold) {
@@ -368,7 +366,7 @@ void InterfaceMgr::UpdateFeverFlash()
     if (++mFlashStep != 10)
         return;
     mFlashStep = 0;
-    int lit = FEVER_SEGMENTS - mRules.OrangeLeftCount();
+    int lit = FEVER_SEGMENTS - mBoard.OrangeLeftCount();
     if (lit > mGlowFrom) {
         mFlashSegment = mFlashSegment == -1 ? mGlowFrom : mFlashSegment + 1;
         if (mFlashSegment >= lit) {
@@ -382,11 +380,11 @@ void InterfaceMgr::UpdateFeverFlash()
 
 void InterfaceMgr::UpdateButtonCover()
 {
-    if (mBoard.mReplayButtonDisabled) {
+    if (mBoard.IsReplayButtonDisabled()) {
         mButtonCover = std::min(mButtonCover + 1, 10);
     } else if (mButtonCover > 0) {
         if (--mButtonCover == 0)
-            mBoard.mReplayButtonPulses = mRules.mFever ? 8 : 1;
+            mBoard.SetReplayButtonPulses(mBoard.IsFeverOn() ? 8 : 1);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/fx/BoardView.h"
 #include "game/fx/HudServices.h"
 #include <array>
 #include <cstdint>
@@ -8,12 +9,10 @@
 
 namespace Lumo {
 
-class Board;
 class DataSync;
 class Font;
 class Graphics;
 class Image;
-class LogicMgr;
 class MemoryImage;
 class TrophyInfo;
 class Widget;
@@ -69,7 +68,7 @@ public:
         }
     };
 
-    InterfaceMgr(Board& board, LogicMgr& rules);
+    explicit InterfaceMgr(BoardView& board);
     virtual ~InterfaceMgr();
     InterfaceMgr(const InterfaceMgr&) = delete;
     InterfaceMgr& operator=(const InterfaceMgr&) = delete;
@@ -198,8 +197,7 @@ private:
     std::array<std::unique_ptr<MemoryImage>, CUT_COUNT> mCutouts;
     Widget* mMenuButton = nullptr;
     Widget* mReplayButton = nullptr;
-    Board& mBoard;
-    LogicMgr& mRules;
+    BoardView& mBoard;
     int mBallHeight = DEFAULT_BALL_HEIGHT;
 };
 

@@ -1,8 +1,6 @@
 #include "foundation/NumberHelpers.h"
 #include "game/data/ResourceBindings.h"
 #include "game/data/TrophyInfo.h"
-#include "game/board/Board.h"
-#include "game/board/LogicMgr.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/fx/VexilButton.h"
 #include "graphics/DrawMode.h"
@@ -86,15 +84,15 @@ void InterfaceMgr::Draw(Graphics& g)
     DrawButtonCover(g);
     DrawFeverMeter(g);
 
-    if (!mRules.mTwoPlayers) {
+    if (!mBoard.IsTwoPlayers()) {
         DrawHighlights(g);
     } else {
         // The player to aim blinks for 80 ticks, then stays lit; outside aiming both sides show as usual.
-        bool aiming = mRules.mState == LogicMgr::STATE_AIMING;
+        bool aiming = mBoard.GetRulesState() == BoardView::STATE_AIMING;
         if (!aiming)
             DrawHighlights(g);
-        if (!aiming || mRules.mStateTicks >= 80 || (mRules.mStateTicks / 15) % 2 == 1)
-            DrawHighlight(g, mRules.mCurrentPlayer == 1 ? 1 : 0, true);
+        if (!aiming || mBoard.GetRulesStateTimer() >= 80 || (mBoard.GetRulesStateTimer() / 15) % 2 == 1)
+            DrawHighlight(g, mBoard.GetCurrentPlayer() == 1 ? 1 : 0, true);
     }
     std::vector<PanelText> texts;
     GetPanelTexts(texts);
@@ -129,7 +127,7 @@ void InterfaceMgr::DrawButtonCover(Graphics& g)
 
 void InterfaceMgr::DrawFeverMeter(Graphics& g)
 {
-    int lit = FEVER_SEGMENTS - mRules.OrangeLeftCount();
+    int lit = FEVER_SEGMENTS - mBoard.OrangeLeftCount();
     int shown = lit;
     if (mFillBlink != 0 && mLevelBeforeShot != -1 && lit > mLevelBeforeShot && (mFillBlink / 30) % 2 == 0 &&
         mLightsCounter == 0)
@@ -218,34 +216,33 @@ std::string InterfaceMgr::ChallengeProgress(const TrophyInfo& challenge, bool du
     if (!duel) {
         int r = challenge.GetRequirementTotal();
         if (r > 0)
-            return Printf("Chal. %d/%d", r - mRules.GetStyleShotTotal(), r);
+            return Printf("Chal. %d/%d", r - mBoard.GetStyleShotTotal(), r);
         if (challenge.mUniqueStyleShotsReq > 0)
-            return Printf("Chal. %d/%d", mRules.CountUniqueStyleShots(), challenge.mUniqueStyleShotsReq);
+            return Printf("Chal. %d/%d", mBoard.CountUniqueStyleShots(), challenge.mUniqueStyleShotsReq);
         if (challenge.mStyleScoreReq > 0)
-            return Printf("Chal. %dK/%dK", mRules.mStyleTotal / 1000, challenge.mStyleScoreReq / 1000);
+            return Printf("Chal. %dK/%dK", mBoard.GetStyleTotal() / 1000, challenge.mStyleScoreReq / 1000);
     }
     if (challenge.mLevels.size() == 1)
         return "Challenge";
-    return Printf("Chal. %d/%d", mBoard.mChallengeLevel + 1, static_cast<int>(challenge.mLevels.size()));
+    return Printf("Chal. %d/%d", mBoard.GetChallengeLevel() + 1, static_cast<int>(challenge.mLevels.size()));
 }
 
 std::string InterfaceMgr::LivesText(const TrophyInfo* challenge) const
 {
     if (!challenge || challenge->mLives <= 1)
         return {};
-    return mBoard.mChallengeTries == 1 ? std::string("Last Life")
-                                       : Printf("Lives: %d", mBoard.mChallengeTries, 0);
+    return mBoard.GetChallengeTries() == 1 ? std::string("Last Life")
+                                       : Printf("Lives: %d", mBoard.GetChallengeTries(), 0);
 }
 
 std::string InterfaceMgr::BallsText(int player) const
 {
-    size_t p = static_cast<size_t>(player);
-    int balls = mRules.mBalls[p];
-    bool current = player == mRules.mCurrentPlayer;
-    if (!current && mRules.mStats[p][GameStats::SHOTS] == 0)
-        return mHudServices->GetCharacterName(mRules.mCharacter[p]);
-    if (current && ((balls == 1 && mRules.mState == LogicMgr::STATE_AIMING) ||
-                    (balls == 0 && mRules.mState == LogicMgr::STATE_BALL_IN_PLAY)))
+    int balls = mBoard.GetPlayerBalls(player);
+    bool current = player == mBoard.GetCurrentPlayer();
+    if (!current && mBoard.GetPlayerShots(player) == 0)
+        return mHudServices->GetCharacterName(mBoard.GetPlayerCharacter(player));
+    if (current && ((balls == 1 && mBoard.GetRulesState() == BoardView::STATE_AIMING) ||
+                    (balls == 0 && mBoard.GetRulesState() == BoardView::STATE_BALL_IN_PLAY)))
         return "Last Ball";
     return Printf("Balls %d", balls, 0);
 }
@@ -253,19 +250,19 @@ std::string InterfaceMgr::BallsText(int player) const
 void InterfaceMgr::GetPanelTexts(std::vector<PanelText>& out)
 {
     out.clear();
-    TrophyInfo* challenge = mBoard.Services().GetChallenge();
-    bool inChallenge = mBoard.mMode == 4 && challenge;
-    if (mRules.mTwoPlayers) {
+    TrophyInfo* challenge = mBoard.GetChallenge();
+    bool inChallenge = mBoard.GetMode() == 4 && challenge;
+    if (mBoard.IsTwoPlayers()) {
         std::string lives = inChallenge ? LivesText(challenge) : std::string();
-        AddLabel(out, inChallenge ? ChallengeProgress(*challenge, true) : mRules.mPlayerName[0], 0, 20);
+        AddLabel(out, inChallenge ? ChallengeProgress(*challenge, true) : mBoard.GetPlayerName(0), 0, 20);
         AddLabel(out, lives.empty() ? BallsText(0) : lives, 0, 35);
         AddScore(out, mShownScore[0], 0);
-        AddLabel(out, mRules.mPlayerName[1], 1, 20);
+        AddLabel(out, mBoard.GetPlayerName(1), 1, 20);
         AddLabel(out, BallsText(1), 1, 35);
         AddScore(out, mShownScore[1], 1);
         return;
     }
-    switch (mBoard.mMode) {
+    switch (mBoard.GetMode()) {
     case 1:
         AddLabel(out, "Stage", 0, 20);
         AddLabel(out, Printf("%d-%d", mStageNumber, mLevelNumber), 0, 35, 12);
@@ -302,7 +299,7 @@ void InterfaceMgr::GetPanelTexts(std::vector<PanelText>& out)
     default:
         break;
     }
-    const char* label = mBoard.mMode == 0 ? "Dev" : (mBoard.mMode == 6 ? "Demo" : "");
+    const char* label = mBoard.GetMode() == 0 ? "Dev" : (mBoard.GetMode() == 6 ? "Demo" : "");
     if (*label)
         AddLabel(out, label, 0, 20);
     AddLabel(out, "Score", 0, 35);
@@ -341,7 +338,7 @@ void InterfaceMgr::DrawOverlay(Graphics& g)
 {
     DrawFreeBallMeter(g);
     if (mIndicatorTimer <= 0 && FONT_BALLSLEFT) {
-        std::string text = std::to_string(mRules.mBalls[mRules.mCurrentPlayer == 1 ? 1 : 0]);
+        std::string text = std::to_string(mBoard.GetPlayerBalls(mBoard.GetCurrentPlayer() == 1 ? 1 : 0));
         g.SetFont(FONT_BALLSLEFT);
         g.SetColor(WHITE);
         g.DrawString(text, 39 - TextWidth(FONT_BALLSLEFT, text) / 2, 140);
@@ -414,7 +411,7 @@ void InterfaceMgr::DrawIndicator(Graphics& g)
     if (t == 0)
         return;
     int k = t / 15;
-    TrophyInfo* challenge = mBoard.mMode == 4 ? mBoard.Services().GetChallenge() : nullptr;
+    TrophyInfo* challenge = mBoard.GetMode() == 4 ? mBoard.GetChallenge() : nullptr;
     bool freeBallsAllowed = !(challenge && challenge->mNoFreeballs);
     Image* image = !freeBallsAllowed || (k / 4) % 2 == 1 ? IMAGE_INT_FBPOINTS : IMAGE_INT_FBFREEBALL;
     int level = mMeterPeak < 75000 ? 0 : (mMeterPeak < 125000 ? 1 : 2);
@@ -428,7 +425,7 @@ void InterfaceMgr::DrawIndicator(Graphics& g)
         column = k % 2;
         u = k - 20;
     }
-    if (mRules.mTwoPlayers)
+    if (mBoard.IsTwoPlayers())
         image = IMAGE_INT_FBPOINTS;
     int a = 255;
     if (t < 10)

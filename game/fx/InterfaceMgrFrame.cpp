@@ -1,6 +1,5 @@
 #include "foundation/PathHelpers.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
 #include "game/fx/InterfaceMgr.h"
 #include "game/look/ImageUtils.h"
 #include "graphics/Graphics.h"
@@ -103,7 +102,7 @@ void InterfaceMgr::LoadTopScore()
     mAdventureTotal = mHudServices->GetAdventureTotal();
     mTopScore = 0;
     mTopScoreName.clear();
-    std::string name = GetFileName(mBoard.mLevelPath);
+    std::string name = GetFileName(mBoard.GetLevelPath());
     int score = 0;
     std::string holder;
     if (!name.empty() && mHudServices->GetTopScore(name, score, holder)) {

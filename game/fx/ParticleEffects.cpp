@@ -1,8 +1,7 @@
 #include "foundation/Random.h"
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
-#include "game/board/Board.h"
-#include "game/board/LogicMgr.h"
+#include "game/fx/BoardView.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -215,45 +214,60 @@ void StepFeverStar(Effect& e, const EffectContext&)
 }
 
 // ---- type 18
-void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
+Color CurveTrailColor(const Effect& e, float speed)
 {
-    float speed = Speed(e);
-    Color color;
     if (e.mIParam4 == 0) {
         int b = PositiveMod(static_cast<int64_t>(e.mIParam3) + e.mIParam2, 30);
         int c = b < 16 ? b : 30 - b;
-        color = ScaleRGB(Color::FromInt(HSLToRGB(SaturateInt(e.mAge * 2.0) % 255, 128)), (c * 75 / 15) / 255.0);
-    } else {
-        double alpha = (e.mIParam4 & 4) ? speed * 30.0 + 32.0 : speed * 30.0 + 16.0;
-        color = Rgb(e.mIParam2, std::min(255, SaturateInt(alpha)));
+        return ScaleRGB(Color::FromInt(HSLToRGB(SaturateInt(e.mAge * 2.0) % 255, 128)), (c * 75 / 15) / 255.0);
     }
-    EffectPaint paint(g, true, true, color);
-    if (e.mIParam4 != 0 && g.mIs3D) {
-        Image* image = (e.mIParam4 & 4) ? IMAGE_CURVE : IMAGE_STREAK;
-        float angle = static_cast<float>(std::atan2(e.mVx, e.mVy) + PI);
-        Transform2D t;
-        if (e.mIParam4 & 4) {
-            speed = std::min(speed, 4.0f);
-            if (e.mIParam4 & 8) {
-                t.Scale(speed * 0.3f + 0.35f, speed * 0.3f + 0.35f);
-                image = IMAGE_SPACESTAR;
-            } else {
-                t.Scale(speed * 0.35f, 1.5f);
-            }
-        } else {
-            t.Scale(0.35f, speed * 0.3f + 0.05f);
-        }
-        t.RotateRad(angle);
-        DrawCentered(g, image, t, e.mX, e.mY, false);
+    double alpha = (e.mIParam4 & 4) ? speed * 30.0 + 32.0 : speed * 30.0 + 16.0;
+    return Rgb(e.mIParam2, std::min(255, SaturateInt(alpha)));
+}
+
+// Without 3D, and for the plain trail always, a curve trail is one additive square.
+bool CurveTrailSquare(const Effect& e, const Graphics& g, Rect& square, Color& color)
+{
+    if (e.mIParam4 != 0 && g.mIs3D)
+        return false;
+    color = CurveTrailColor(e, Speed(e));
+    square = Rect(SaturateInt(e.mX - e.mIParam1), SaturateInt(e.mY - e.mIParam1), 2 * e.mIParam1, 2 * e.mIParam1);
+    return true;
+}
+
+void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
+{
+    Rect square;
+    Color color;
+    if (CurveTrailSquare(e, g, square, color)) {
+        EffectPaint paint(g, true, true, color);
+        g.FillRect(square);
         return;
     }
-    g.FillRect(SaturateInt(e.mX - e.mIParam1), SaturateInt(e.mY - e.mIParam1), 2 * e.mIParam1, 2 * e.mIParam1);
+    float speed = Speed(e);
+    EffectPaint paint(g, true, true, CurveTrailColor(e, speed));
+    Image* image = (e.mIParam4 & 4) ? IMAGE_CURVE : IMAGE_STREAK;
+    float angle = static_cast<float>(std::atan2(e.mVx, e.mVy) + PI);
+    Transform2D t;
+    if (e.mIParam4 & 4) {
+        speed = std::min(speed, 4.0f);
+        if (e.mIParam4 & 8) {
+            t.Scale(speed * 0.3f + 0.35f, speed * 0.3f + 0.35f);
+            image = IMAGE_SPACESTAR;
+        } else {
+            t.Scale(speed * 0.35f, 1.5f);
+        }
+    } else {
+        t.Scale(0.35f, speed * 0.3f + 0.05f);
+    }
+    t.RotateRad(angle);
+    DrawCentered(g, image, t, e.mX, e.mY, false);
 }
 
 void StepCurveTrail(Effect& e, const EffectContext& c)
 {
     ++e.mIParam3;
-    if (e.mIParam4 == 0 || c.board == nullptr || c.board->mSkipStep)
+    if (e.mIParam4 == 0 || c.board == nullptr || c.board->IsHeldStep())
         return;
     const auto& balls = c.board->Balls();
     if (!balls.empty()) {
@@ -321,7 +335,7 @@ void StepBurstStar(Effect& e, const EffectContext& c)
     e.mIParam2 = static_cast<int32_t>(HSLToRGB(PositiveMod(e.mIParam3, 255), 128));
     EffectMgr* mgr = Spawner(c);
     if (!c.accelerated || e.mAge != e.mIParam4 || c.board == nullptr || mgr == nullptr ||
-        c.board->Rules().OrangeLeftCount() != 0 || c.board->Rules().OthersLeftCount() != 0)
+        c.board->OrangeLeftCount() != 0 || c.board->OthersLeftCount() != 0)
         return;
     for (int i = 0; i < 5; ++i) {
         float x = e.mX + NextRandom() % 2;
@@ -521,6 +535,7 @@ void RegisterParticleEffectTypes(EffectTypeTable& table)
     table.Set(EFFECT_SPACE_STAR, DrawSpaceStar, StepSpaceStar);
     table.Set(EFFECT_FEVER_STAR, DrawFeverStar, StepFeverStar);
     table.Set(EFFECT_CURVE_TRAIL, DrawCurveTrail, StepCurveTrail);
+    table.SetSquare(EFFECT_CURVE_TRAIL, CurveTrailSquare);
     table.Set(EFFECT_FEVER_TRAIL, DrawFeverTrail, nullptr);
     table.Set(EFFECT_BURST_STAR, DrawBurstStar, StepBurstStar);
     table.Set(EFFECT_TRAIL_STAR, DrawTrailStar, StepTrailStar);

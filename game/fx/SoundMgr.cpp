@@ -1,7 +1,7 @@
 #include "game/fx/SoundMgr.h"
 #include "foundation/DataSync.h"
+#include "game/fx/SoundServices.h"
 #include "game/physics/GameHelpers.h"
-#include "game/board/GameServices.h"
 #include "sound/SoundInstance.h"
 #include <algorithm>
 #include <cmath>

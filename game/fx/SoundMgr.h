@@ -6,8 +6,8 @@
 namespace Lumo {
 
 class DataSync;
-class GameServices;
 class SoundInstance;
+class SoundServices;
 
 // One request to play a sound effect.
 struct SoundRequest
@@ -26,7 +26,7 @@ struct SoundRequest
 class SoundMgr
 {
 public:
-    explicit SoundMgr(GameServices& services) : mServices(services) {}
+    explicit SoundMgr(SoundServices& services) : mServices(services) {}
     virtual ~SoundMgr();
     SoundMgr(const SoundMgr&) = delete;
     SoundMgr& operator=(const SoundMgr&) = delete;
@@ -54,7 +54,7 @@ public:
     std::list<SoundInstance*> mFading;
 
 private:
-    GameServices& mServices;
+    SoundServices& mServices;
 };
 
 } // namespace Lumo

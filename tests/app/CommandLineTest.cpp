@@ -105,7 +105,7 @@ TEST(CommandLineTest, AnUnknownOptionIsShownAndEndsTheProgram)
             app.SetCommandLine(2, argv);
             app.Init();
         },
-        ::testing::ExitedWithCode(0), "Invalid command line parameter: -bogus");
+        ::testing::ExitedWithCode(1), "Invalid command line parameter: -bogus");
 }
 
 TEST(CommandLineTest, ANumberedRecordingAfterTheHighestNumberIsRefused)
@@ -123,7 +123,7 @@ TEST(CommandLineTest, ANumberedRecordingAfterTheHighestNumberIsRefused)
             // Not reached: nothing may be written or pruned.
             std::fprintf(stderr, "went on recording to %s\n", app.mDemoFileName.c_str());
         },
-        ::testing::ExitedWithCode(0), "Invalid command line parameter: -recnum");
+        ::testing::ExitedWithCode(1), "Invalid command line parameter: -recnum");
     HeadlessApp app;
     app.mProductName = "NumberedFull";
     EXPECT_TRUE(std::filesystem::exists(DataFolderOf(app) + "lumoapp5.dmo")) << "nothing pruned";

@@ -350,7 +350,7 @@ TEST_F(LumoAppTest, BuildInformationInReportsAndVersion)
     EXPECT_EQ(params.at("referid"), "r1");
 
     // Other names go to the framework's own handling, which refuses this one; then the program ends.
-    EXPECT_EXIT(mApp.HandleCmdLineParam("-other", ""), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(mApp.HandleCmdLineParam("-other", ""), ::testing::ExitedWithCode(1),
                 "Invalid command line parameter: -other");
     // The box is answered headless, its text on standard error; then the program ends.
     EXPECT_EXIT(mApp.HandleCmdLineParam("-version", "ignored"), ::testing::ExitedWithCode(0),

@@ -321,7 +321,7 @@ TEST_F(ResourceManagerTest, MissingManifestIsShownAndEndsTheProgram)
             ManifestApp app;
             app.LoadResourceManifest();
         },
-        ::testing::ExitedWithCode(0), "popup: Resource file not found: properties.resources\\.xml");
+        ::testing::ExitedWithCode(1), "popup: Resource file not found: properties.resources\\.xml");
 
     WriteDisk("properties/resources.xml", "<ResourceManifest><Resources id=\"a\"></Resources></ResourceManifest>");
     ManifestApp good;

@@ -14,7 +14,28 @@ using LumoTest::F565;
 using LumoTest::F888;
 
 class DDImageBlittersTest : public LumoTest::SurfaceFormatFixture
-{};
+{
+protected:
+    // A 16 x 16 picture of every alpha and many colours, made from two step sizes.
+    auto Picture16(uint32_t alphaStep, uint32_t colourStep)
+    {
+        std::vector<uint32_t> pixels(16 * 16);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint32_t((i * alphaStep) % 256) << 24 | uint32_t(i * colourStep);
+        return Source(pixels, 16);
+    }
+    // The 16 x 16 picture's stretch as the surface drew it before copies were kept: a fresh copy each time.
+    void FreshStretch(DDImage& to, MemoryImage* src, const Rect& dest, const Rect& clip, const Color& color, int mode)
+    {
+        const Rect at = dest.Intersection(clip);
+        MemoryImage part(&mApp);
+        part.Allocate(at.mWidth, at.mHeight);
+        part.MemoryImage::BlitStretched(src, Rect(dest.mX - at.mX, dest.mY - at.mY, dest.mWidth, dest.mHeight),
+                                        Rect(0, 0, 16, 16), Rect(0, 0, at.mWidth, at.mHeight), Color(255, 255, 255),
+                                        0, false);
+        to.Blit(&part, at.mX, at.mY, Rect(0, 0, at.mWidth, at.mHeight), color, mode);
+    }
+};
 
 TEST_F(DDImageBlittersTest, PixelRulesPerFormat)
 {
@@ -245,30 +266,99 @@ TEST_F(DDImageBlittersTest, KeptStretchedCopiesLeaveAFreshCopysPixels)
     for (Format format : {F565, F888}) {
         SCOPED_TRACE(format);
         Start(format);
-        std::vector<uint32_t> pixels(16 * 16);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = uint32_t((i * 37) % 256) << 24 | uint32_t(i * 0x010307);
-        auto src = Source(pixels, 16);
+        auto src = Picture16(37, 0x010307);
         auto kept = Surface(24, 20, 0x1234);
         auto fresh = Surface(24, 20, 0x1234);
         for (const Step& step : STEPS) {
             if (step.mChangeSource)
                 src->GetPixels()[17] ^= 0x00FF00FF;
             kept->BlitStretched(src.get(), step.mDest, Rect(0, 0, 16, 16), clip, step.mColor, step.mMode, false);
-            // The copy as the draw made it before copies were kept.
-            const Rect at = step.mDest.Intersection(clip);
-            MemoryImage part(&mApp);
-            part.Allocate(at.mWidth, at.mHeight);
-            part.MemoryImage::BlitStretched(src.get(),
-                                            Rect(step.mDest.mX - at.mX, step.mDest.mY - at.mY, step.mDest.mWidth,
-                                                 step.mDest.mHeight),
-                                            Rect(0, 0, 16, 16), Rect(0, 0, at.mWidth, at.mHeight),
-                                            Color(255, 255, 255), 0, false);
-            fresh->Blit(&part, at.mX, at.mY, Rect(0, 0, at.mWidth, at.mHeight), step.mColor, step.mMode);
+            FreshStretch(*fresh, src.get(), step.mDest, clip, step.mColor, step.mMode);
             for (int y = 0; y < 20; ++y)
                 for (int x = 0; x < 24; ++x)
                     ASSERT_EQ(Get(*kept, x, y), Get(*fresh, x, y)) << x << "," << y << " after " << step.mDest.mX;
         }
+    }
+}
+
+// A run of tinted or additive smooth stretches of one picture onto the surface (the star trails' road) leaves
+// the pixels of the same stretches one by one: sizes seen once, twice and more (fresh copies, then kept ones),
+// overlapping draws, draws cut by the clip, wholly outside it and empty, in both modes; and a run after the
+// picture's pixels changed without a notice takes the new pixels.
+TEST_F(DDImageBlittersTest, StretchedRunsLeaveTheOneByOnePixels)
+{
+    const Rect clip(1, 1, 22, 18);
+    const Rect RUN[] = {Rect(2, 3, 6, 6),   Rect(4, 4, 6, 6),  Rect(9, 2, 4, 4),    Rect(10, 3, 4, 4),
+                        Rect(5, 5, 6, 6),   Rect(11, 4, 4, 4), Rect(-3, 2, 6, 6),   Rect(30, 2, 4, 4),
+                        Rect(12, 12, 2, 2), Rect(13, 12, 2, 2), Rect(14, 13, 2, 2), Rect(6, 6, 0, 3),
+                        Rect(20, 16, 6, 6), Rect(12, 13, 2, 2), Rect(3, 3, 12, 12), Rect(4, 4, 6, 6),
+                        Rect(-4, 8, 6, 6),  Rect(22, 10, 4, 4)};
+    const int count = static_cast<int>(std::size(RUN));
+    struct Paint
+    {
+        Color mColor;
+        int mMode;
+    };
+    const Paint PAINTS[] = {{Color(100, 255, 155, 140), 1}, {Color(255, 255, 255), 1}, {Color(40, 90, 255, 200), 0}};
+    for (Format format : {F565, F888}) {
+        SCOPED_TRACE(format);
+        Start(format);
+        auto src = Picture16(53, 0x030501);
+        auto run = Surface(24, 20, 0x2345);
+        auto single = Surface(24, 20, 0x2345);
+        for (int pass = 0; pass < 3; ++pass) {
+            if (pass == 2)
+                src->GetPixels()[40] ^= 0x00FF00FF;
+            for (const Paint& paint : PAINTS) {
+                run->BlitStretchedRun(src.get(), RUN, count, Rect(0, 0, 16, 16), clip, paint.mColor, paint.mMode,
+                                      false);
+                for (const Rect& dest : RUN)
+                    single->BlitStretched(src.get(), dest, Rect(0, 0, 16, 16), clip, paint.mColor, paint.mMode,
+                                          false);
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 24; ++x)
+                        ASSERT_EQ(Get(*run, x, y), Get(*single, x, y))
+                            << x << "," << y << " pass " << pass << " mode " << paint.mMode;
+            }
+        }
+        EXPECT_FALSE(run->mBits);
+    }
+}
+
+// Within a hold the held pictures' kept copies are compared once; a picture not held, and a held one after
+// the hold, are compared at every draw, so changes without a notice still show.
+TEST_F(DDImageBlittersTest, HeldPicturesAreComparedOnceAHold)
+{
+    const Rect clip(0, 0, 24, 20), at(3, 4, 6, 6);
+    const Color gold(255, 200, 60, 180);
+    for (Format format : {F565, F888}) {
+        SCOPED_TRACE(format);
+        Start(format);
+        auto held = Picture16(37, 0x010307);
+        auto other = Picture16(53, 0x030501);
+        auto kept = Surface(24, 20, 0x1234);
+        auto fresh = Surface(24, 20, 0x1234);
+        auto draw = [&](MemoryImage* src, const char* what) {
+            kept->BlitStretched(src, at, Rect(0, 0, 16, 16), clip, gold, 1, false);
+            FreshStretch(*fresh, src, at, clip, gold, 1);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 24; ++x)
+                    ASSERT_EQ(Get(*kept, x, y), Get(*fresh, x, y)) << x << "," << y << " " << what;
+        };
+        Image* const sources[] = {held.get()};
+        kept->HoldSources(sources, 1);
+        for (int i = 0; i < 3; ++i) {
+            draw(held.get(), "held");
+            draw(other.get(), "other");
+        }
+        other->GetPixels()[40] ^= 0x00FF00FF;
+        draw(other.get(), "other changed in the hold");
+        kept->HoldSources(nullptr, 0);
+        held->GetPixels()[40] ^= 0x00FF00FF;
+        draw(held.get(), "held changed after the hold");
+        kept->HoldSources(sources, 1);
+        draw(held.get(), "held in a new hold");
+        kept->HoldSources(nullptr, 0);
     }
 }
 

@@ -2,6 +2,9 @@
 #include "SurfaceFormatFixture.h"
 
 #include <cstring>
+#include <iterator>
+
+#include "graphics/Graphics.h"
 
 using namespace Lumo;
 using namespace Platform;
@@ -148,6 +151,46 @@ TEST_F(DDImagePrimitivesTest, VideoOnlyImagesTakeNoFillsOrLines)
     image->DrawLine(0.0, 0.0, 3.0, 2.0, Color(255, 255, 255, 255), 1);
     image->mVideoOnly = false;
     EXPECT_TRUE(Changed(*image, 0).empty());
+}
+
+// A run of fills, each with its colour, leaves the pixels of the same fills one by one: overlapping, cut by
+// the clip and the image's edge, wholly outside, empty and of alpha 0, in both modes and every layout.
+TEST_F(DDImagePrimitivesTest, FillRunsLeaveTheOneByOnePixels)
+{
+    const Rect RECTS[] = {Rect(0, 0, 2, 2),  Rect(1, 1, 2, 2),   Rect(1, 1, 2, 2),  Rect(-3, 4, 5, 3), Rect(15, 9, 6, 6),
+                          Rect(30, 2, 2, 2), Rect(6, 6, 0, 2),   Rect(7, 3, 4, 4),  Rect(8, 4, 2, 2),  Rect(9, 5, 1, 1),
+                          Rect(4, -2, 3, 4), Rect(12, 2, 3, 3),  Rect(2, 8, 2, 2)};
+    const Color COLORS[] = {Color(255, 40, 10, 255), Color(10, 200, 90, 128), Color(10, 200, 90, 128),
+                            Color(255, 255, 255, 200), Color(90, 90, 255, 64), Color(255, 0, 0, 255),
+                            Color(255, 255, 0, 255), Color(200, 100, 50, 30), Color(255, 255, 255, 0),
+                            Color(255, 255, 255, 255), Color(0, 128, 255, 180), Color(255, 128, 0, 255),
+                            Color(60, 60, 60, 100)};
+    static_assert(std::size(RECTS) == std::size(COLORS));
+    const int count = static_cast<int>(std::size(RECTS));
+    for (Format format : {F565, F555, F888}) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(format);
+            SCOPED_TRACE(mode);
+            Start(format);
+            auto run = Surface(20, 14, 0x2143);
+            auto single = Surface(20, 14, 0x2143);
+            Graphics runs(run.get()), singles(single.get());
+            for (Graphics* g : {&runs, &singles}) {
+                g->Translate(1, 1);
+                g->ClipRect(0, 0, 17, 11);
+                g->SetDrawMode(mode);
+            }
+            runs.FillRectRun(RECTS, COLORS, count);
+            for (int i = 0; i < count; ++i) {
+                singles.SetColor(COLORS[i]);
+                singles.FillRect(RECTS[i]);
+            }
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 20; ++x)
+                    ASSERT_EQ(Get(*run, x, y), Get(*single, x, y)) << x << "," << y;
+            EXPECT_FALSE(run->mBits);
+        }
+    }
 }
 
 } // namespace

@@ -258,11 +258,14 @@ TEST(CrashReportTest, ACrashedChildLeavesItsReport)
 namespace {
 
 // The application hears of the crash before the report is made; what it touches may be what the crash
-// broke, and a fault of its own in there still leaves the whole report, the recording and the windows.
+// broke or left locked, and a fault or a hang of its own in there still leaves the whole report, the
+// recording and the windows.
+enum class Hearing { Quietly, Faulting, Hanging };
+
 struct HearingApp : LumoAppBase
 {
     std::string mFolder;
-    bool mFaults = false;
+    Hearing mHearing = Hearing::Quietly;
     void OnCrash() override
     {
         LumoAppBase::OnCrash();
@@ -272,8 +275,11 @@ struct HearingApp : LumoAppBase
         std::ofstream(mFolder + "/heard.txt")
             << "report " << (report.find("OS Ver: ") != std::string::npos) << " clipboard "
             << Platform::GetClipboardText().size() << " crashed " << mCrashed;
-        if (mFaults)
+        if (mHearing == Hearing::Faulting)
             CrashByNullWrite();
+        // As if waiting for a lock the crashed thread holds.
+        while (mHearing == Hearing::Hanging)
+            pause();
     }
 };
 
@@ -286,32 +292,39 @@ TEST(CrashReportTest, TheApplicationHearsOfTheCrashFirst)
         const char* mName;
         void (*mCrash)();
         int mSignal;
-        bool mFaults;
+        Hearing mHearing;
     };
     const Case cases[] = {
-        {"null write", CrashByNullWrite, SIGSEGV, false},
-        {"null write, and the application faults too", CrashByNullWrite, SIGSEGV, true},
-        {"uncaught exception", CrashByUncaughtException, SIGABRT, false},
-        {"uncaught exception, and the application faults too", CrashByUncaughtException, SIGABRT, true},
-        {"null write on an unprepared thread", CrashByNullWriteOnAnUnpreparedThread, SIGSEGV, false},
+        {"null write", CrashByNullWrite, SIGSEGV, Hearing::Quietly},
+        {"null write, and the application faults too", CrashByNullWrite, SIGSEGV, Hearing::Faulting},
+        {"uncaught exception", CrashByUncaughtException, SIGABRT, Hearing::Quietly},
+        {"uncaught exception, and the application faults too", CrashByUncaughtException, SIGABRT,
+         Hearing::Faulting},
+        {"null write on an unprepared thread", CrashByNullWriteOnAnUnpreparedThread, SIGSEGV, Hearing::Quietly},
         {"uncaught exception on an unprepared thread, and the application faults too",
-         CrashByUncaughtExceptionOnAnUnpreparedThread, SIGABRT, true},
+         CrashByUncaughtExceptionOnAnUnpreparedThread, SIGABRT, Hearing::Faulting},
+        {"null write, and the application hangs", CrashByNullWrite, SIGSEGV, Hearing::Hanging},
+        {"null write on an unprepared thread, and the application hangs", CrashByNullWriteOnAnUnpreparedThread,
+         SIGSEGV, Hearing::Hanging},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         const std::string folder = LumoTest::ScratchDir() + "/crash-first-" + std::to_string(&c - cases);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        static bool faults;
-        faults = c.mFaults;
+        static Hearing hearing;
+        hearing = c.mHearing;
+        const auto started = std::chrono::steady_clock::now();
         int status = CrashInChild(folder, c.mCrash, nullptr, [](const std::string& where) -> LumoAppBase* {
             auto* app = new HearingApp();
             app->mFolder = where;
-            app->mFaults = faults;
+            app->mHearing = hearing;
             return app;
         });
+        // A hang is given up after the step's few seconds, long before the watchdog's thirty.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        // The crash's own signal ends the process, not a second fault.
+        // The crash's own signal ends the process, not a second fault or the watchdog.
         EXPECT_EQ(WTERMSIG(status), c.mSignal);
         EXPECT_EQ(LumoTest::ReadFileBytes(folder + "/heard.txt"), "report 0 clipboard 0 crashed 1");
         const std::string report = LumoTest::ReadFileBytes(folder + "/crash.txt");

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/Direct3D.h"
@@ -117,14 +118,14 @@ protected:
     // additive glow that brightens frame by frame where nothing covers it, lines, a texture repainted in the
     // middle of the frame, and other writers (a colour fill, a locked write, a text-like read and write) in
     // the middle of the frame.
-    void DrawFrame(Screen& s, int f)
+    void DrawFrame(Screen& s, int f, uint32_t backdrop = 0xFF102030)
     {
         Direct3DDevice* d = s.mDevice;
         ASSERT_EQ(d->BeginScene(), D3D_OK);
         if (f % 7 != 3) {
             Blend(d, false, false);
             d->SetTexture(0, nullptr);
-            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f + (f == 9 ? 8 : 0), W, H, 0, 0xFF102030);
+            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f + (f == 9 ? 8 : 0), W, H, 0, backdrop);
         }
         Blend(d, false, false);
         d->SetTexture(0, s.mTextures[0]);
@@ -225,6 +226,52 @@ TEST_F(Direct3DFrameTest, KeptFramesDrawWhatDrawingAtOnceDraws)
     }
 }
 
+// Frames that move all over (a backdrop of another colour each time) are drawn at once after the first of
+// them, as a board in play is; when the screen comes to rest its frames are kept again. Every frame's pixels
+// are those drawing at once gives.
+TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
+{
+    auto both = [&](int f, uint32_t backdrop) {
+        GetDirect3DFaults().mDrawAtOnce = false;
+        DrawFrame(mKept, f, backdrop);
+        const std::vector<uint32_t> kept = Pixels(mKept);
+        GetDirect3DFaults().mDrawAtOnce = true;
+        DrawFrame(mAtOnce, f, backdrop);
+        EXPECT_EQ(kept, Pixels(mAtOnce));
+    };
+    // The target's memory seen without a lock, which would draw what waits: whether a draw went in at once.
+    DDSurfaceDesc lock;
+    lock.mSize = DDSURFACEDESC2_SIZE;
+    ASSERT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    mKept.mTarget->Unlock(nullptr);
+    const uint32_t* centre = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 + 6;
+    auto backdropDrawnAtOnce = [&](uint32_t colour) {
+        GetDirect3DFaults().mDrawAtOnce = false;
+        EXPECT_EQ(mKept.mDevice->BeginScene(), D3D_OK);
+        Blend(mKept.mDevice, false, false);
+        mKept.mDevice->SetTexture(0, nullptr);
+        Quad(mKept.mDevice, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, colour);
+        mKept.mDevice->EndScene();
+        const bool atOnce = (*centre & 0xFFFFFF) == (colour & 0xFFFFFF);
+        Pixels(mKept);
+        return atOnce;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", moving frame " << n);
+            both(n % 24, 0xFF000000u | static_cast<uint32_t>(n * 0x0A0B0C + round * 0x3F));
+        }
+        EXPECT_TRUE(backdropDrawnAtOnce(0xFF5A6B7Cu - static_cast<uint32_t>(round)));
+        both(12, 0xFF102030);
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", still frame " << n);
+            both(12, 0xFF102030);
+        }
+    }
+    // At rest, the frames wait to be matched again.
+    EXPECT_FALSE(backdropDrawnAtOnce(0xFF102030));
+}
+
 // Frames that repeat draw nothing again: a still frame leaves every pixel as it was, and the kept frame's
 // pixels stay those drawing at once gives (the glow's brightening is drawn until it saturates).
 TEST_F(Direct3DFrameTest, AStillFrameIsDrawnOnlyWhereItsPixelsStillChange)
@@ -245,6 +292,124 @@ TEST_F(Direct3DFrameTest, AStillFrameIsDrawnOnlyWhereItsPixelsStillChange)
     mKept.mTarget->Unlock(nullptr);
     DrawFrame(mKept, 12);
     EXPECT_EQ(Pixels(mKept)[20 * W + 5], 0x00ABCDEFu) << std::hex << before;
+}
+
+// Additive strips drawn straight into the target against the same strips through the black layer: random
+// targets (the fourth byte too) under random strips of every shape the device takes (upright and turned
+// quads, crossed quads whose triangles overlap, single triangles, fans, lists, longer strips, strips across
+// the view's edges and far outside it, specks), nearest and bilinear, tinted, coloured per vertex or not,
+// textured or flat, in the whole target and in a viewport. Every pixel must be the layer's.
+TEST_F(Direct3DFrameTest, AdditiveStripsInPlaceGiveTheLayersPixels)
+{
+    GetDirect3DFaults().mDrawAtOnce = true;
+    std::mt19937 rng(54);
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    auto fillTarget = [&](Screen& s, uint32_t seed) {
+        std::mt19937 fill(seed);
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(s.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] =
+                    fill() % 4 == 0 ? 0xFFF0F0F0u - (fill() & 0x1F1F1F) : static_cast<uint32_t>(fill());
+        s.mTarget->Unlock(nullptr);
+    };
+    for (Screen* s : {&mKept, &mAtOnce})
+        for (int i = 0; i < 3; ++i)
+            PaintTexture(s->mTextures[static_cast<size_t>(i)], i, 5);
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int shape = round % 10;
+        std::vector<D3DTLVertex> v;
+        uint32_t type = D3DPT_TRIANGLESTRIP;
+        auto vertex = [&](float x, float y) {
+            D3DTLVertex t;
+            t.mX = x;
+            t.mY = y;
+            t.mU = real(-0.2f, 1.2f);
+            t.mV = real(-0.2f, 1.2f);
+            t.mColor = 0xFFFFFFFFu;
+            v.push_back(t);
+        };
+        const float cx = real(-4, W + 4), cy = real(-4, H + 4), w = real(0.2f, 30), h = real(0.2f, 30);
+        const float angle = shape == 0 ? 0.0f : real(0, 6.3f);
+        const float c = std::cos(angle), sn = std::sin(angle);
+        auto corner = [&](float dx, float dy) { vertex(cx + dx * w * c - dy * h * sn, cy + dx * w * sn + dy * h * c); };
+        switch (shape) {
+        case 0: // upright
+        case 1: // turned
+        case 2:
+            corner(-0.5f, -0.5f), corner(-0.5f, 0.5f), corner(0.5f, -0.5f), corner(0.5f, 0.5f);
+            break;
+        case 3: // crossed: its two triangles overlap
+            corner(-0.5f, -0.5f), corner(0.5f, 0.5f), corner(-0.5f, 0.5f), corner(0.5f, -0.5f);
+            break;
+        case 4: // any four points
+            for (int i = 0; i < 4; ++i)
+                vertex(real(-6, W + 6), real(-6, H + 6));
+            break;
+        case 5:
+            for (int i = 0; i < 3; ++i)
+                corner(real(-1, 1), real(-1, 1));
+            break;
+        case 6: // a fan of four, or of six, or a list of two triangles
+            type = round % 3 == 0 ? D3DPT_TRIANGLEFAN : D3DPT_TRIANGLELIST;
+            for (int i = 0; i < (round % 3 == 1 ? 4 : 6); ++i)
+                corner(real(-1, 1), real(-1, 1));
+            break;
+        case 7: // a longer strip, folding over itself
+            for (int i = 0; i < 6; ++i)
+                corner(real(-1, 1), real(-1, 1));
+            break;
+        case 8: // a speck, or a quad on whole and half pixels
+            if (round % 4 == 0) {
+                const float x = std::floor(cx), y = std::floor(cy), half = (round / 4) % 2 ? 0.5f : 0.0f;
+                vertex(x + half, y + half), vertex(x + half, y + 3 + half), vertex(x + 5 + half, y + half),
+                    vertex(x + 5 + half, y + 3 + half);
+            } else {
+                corner(-0.01f, -0.01f), corner(-0.01f, 0.01f), corner(0.01f, -0.01f), corner(0.01f, 0.01f);
+            }
+            break;
+        default: // far outside
+            for (float x : {-40000.0f, 30.0f})
+                for (float y : {-5.0f, 90000.0f})
+                    vertex(x, y);
+            break;
+        }
+        const int colours = round % 3;
+        const uint32_t tint = (rng() & 0xFFFFFFu) | (rng() % 2 ? 0xFF000000u : (rng() & 0xFF) << 24);
+        for (D3DTLVertex& t : v)
+            t.mColor = colours == 0 ? 0xFFFFFFFFu : colours == 1 ? tint : static_cast<uint32_t>(rng());
+        const int texture = static_cast<int>(rng() % 4);
+        const bool linear = rng() % 2 != 0;
+        const bool viewport = round % 5 == 4;
+        std::vector<uint32_t> pixels[2];
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = road == 0 ? mKept : mAtOnce;
+            GetDirect3DFaults().mAddThroughLayer = road == 0;
+            fillTarget(s, static_cast<uint32_t>(round));
+            Direct3DDevice* d = s.mDevice;
+            D3DViewport7 view{0, 0, W, H, 0, 1};
+            if (viewport)
+                view = D3DViewport7{7, 5, 41, 33, 0, 1};
+            ASSERT_EQ(d->SetViewport(&view), D3D_OK);
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, true, linear);
+            d->SetTexture(0, texture == 3 ? nullptr : s.mTextures[static_cast<size_t>(texture)]);
+            ASSERT_EQ(d->DrawPrimitive(type, D3DFVF_TLVERTEX, v.data(), static_cast<uint32_t>(v.size()), 0), D3D_OK);
+            d->EndScene();
+            pixels[road] = Pixels(s);
+        }
+        GetDirect3DFaults().mAddThroughLayer = false;
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < pixels[0].size(); ++i)
+            if (pixels[0][i] != pixels[1][i] && differ++ == 0)
+                first = static_cast<int>(i);
+        ASSERT_EQ(differ, 0) << "shape " << shape << " first at (" << first % W << ", " << first / W
+                             << "): " << std::hex << pixels[1][size_t(std::max(first, 0))] << " against the layer's "
+                             << pixels[0][size_t(std::max(first, 0))];
+    }
 }
 
 } // namespace

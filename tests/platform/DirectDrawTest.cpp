@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <thread>
@@ -443,15 +444,21 @@ TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)
     EXPECT_EQ(frame.mPixels[static_cast<size_t>(h / 2) * w + 1] & 0xFFFFFF, 0u);
 }
 
+// The text tests' font, null where none is installed.
+std::unique_ptr<FontFace> OpenTextFont()
+{
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -16;
+    return FontFace::Open(request);
+}
+
 TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
 {
     DirectDrawSurface* surface = Make(60, 30);
     ASSERT_NE(surface, nullptr);
     Fill(surface, 0x000000);
-    FontRequest request;
-    request.mFamily = "Arial";
-    request.mHeight = -16;
-    std::unique_ptr<FontFace> font = FontFace::Open(request);
+    std::unique_ptr<FontFace> font = OpenTextFont();
     if (!font)
         GTEST_SKIP() << "no font installed";
     SurfaceDC* dc = nullptr;
@@ -476,6 +483,63 @@ TEST_F(DirectDrawTest, TextDrawsIntoTheSurfaceThroughADeviceContext)
                 (x < 30 ? litInside : litOutside)++;
     EXPECT_GT(litInside, 20);
     EXPECT_EQ(litOutside, 0) << "the clip rectangle holds";
+}
+
+// Text over 32-bit pixels with 8-bit channels takes their colours as they are; its pixels must be those the
+// same text gives over the same colours on a layout converted pixel by pixel (24-bit), and the fourth byte
+// is cleared inside the text's box only, as the conversion clears it.
+TEST_F(DirectDrawTest, TextOverPlainPixelsGivesTheConvertedPixels)
+{
+    std::unique_ptr<FontFace> font = OpenTextFont();
+    if (!font)
+        GTEST_SKIP() << "no font installed";
+    constexpr int W = 61, H = 29;
+    DirectDrawSurface* plain = Make(W, H);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC2_SIZE;
+    desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.mWidth = W;
+    desc.mHeight = H;
+    desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+    DirectDrawSurface* converted = nullptr;
+    ASSERT_EQ(mDD->CreateSurface(&desc, &converted), DD_OK);
+    mSurfaces.push_back(converted);
+    ASSERT_NE(plain, nullptr);
+    std::vector<uint32_t> ground(static_cast<size_t>(W) * H);
+    uint32_t seed = 77;
+    for (uint32_t& g : ground)
+        g = seed = seed * 1664525u + 1013904223u;
+    for (DirectDrawSurface* s : {plain, converted}) {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC_SIZE;
+        ASSERT_EQ(s->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        const int bytes = static_cast<int>(lock.mPixelFormat.mRGBBitCount / 8);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                std::memcpy(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch + x * bytes,
+                            &ground[static_cast<size_t>(y) * W + x], static_cast<size_t>(bytes));
+        s->Unlock(nullptr);
+        SurfaceDC* dc = nullptr;
+        ASSERT_EQ(s->GetDC(&dc), DD_OK);
+        dc->SelectFont(font.get());
+        dc->SetTextColor(0x40C0FF);
+        dc->IntersectClipRect(3, 1, 50, 27);
+        EXPECT_TRUE(dc->TextOut(5, 4, "Wg&"));
+        EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    }
+    const int right = std::min(50, 5 + font->MeasureText("Wg&")), bottom = std::min(27, 4 + font->GetHeight());
+    int lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint32_t before = ground[static_cast<size_t>(y) * W + x];
+            const uint32_t p = Pixel(plain, x, y), c = Pixel(converted, x, y);
+            const bool boxed = x >= 5 && x < right && y >= 4 && y < bottom;
+            ASSERT_EQ(p & 0xFFFFFFu, c & 0xFFFFFFu) << x << "," << y;
+            ASSERT_EQ(p >> 24, boxed ? 0u : before >> 24) << x << "," << y;
+            lit += (p & 0xFFFFFFu) != (before & 0xFFFFFFu);
+        }
+    EXPECT_GT(lit, 20);
 }
 
 } // namespace

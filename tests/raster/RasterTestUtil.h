@@ -33,7 +33,7 @@ inline int BytesPerPixel(int format)
     return (format == Lumo::TRI_FORMAT_RGB565 || format == Lumo::TRI_FORMAT_RGB555) ? 2 : 4;
 }
 
-// A destination of any of the four formats, with a pitch that may be wider than its rows.
+// A destination of any of the formats, with a pitch that may be wider than its rows.
 struct Surface
 {
     int mFormat;
@@ -89,7 +89,7 @@ inline void DrawEntry(Surface& s, int bits, const Lumo::SpanVertex (&tri)[3],
                                   (bits & Lumo::SPAN_SMOOTH) != 0, s.Clip());
 }
 
-constexpr int ALL_FORMATS[4] = {Lumo::TRI_FORMAT_ARGB8888, Lumo::TRI_FORMAT_RGB888, Lumo::TRI_FORMAT_RGB565,
-                                Lumo::TRI_FORMAT_RGB555};
+constexpr int ALL_FORMATS[5] = {Lumo::TRI_FORMAT_ARGB8888, Lumo::TRI_FORMAT_RGB888, Lumo::TRI_FORMAT_RGB565,
+                                Lumo::TRI_FORMAT_RGB555, Lumo::TRI_FORMAT_ADD888};
 
 } // namespace RasterTest

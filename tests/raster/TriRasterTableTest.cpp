@@ -40,7 +40,7 @@ TEST_F(SpanTable, IndexFromFlagsAndFormat)
 
 TEST_F(SpanTable, EntriesFollowTheBlockRule)
 {
-    for (int block = 0; block < 4; ++block) {
+    for (int block = 0; block < 5; ++block) {
         const int base = block * 0x20;
         SpanRoutine v = TriRaster::GetSpanEntry(base + 0x04);
         SpanRoutine vt = TriRaster::GetSpanEntry(base + 0x06);
@@ -61,7 +61,7 @@ TEST_F(SpanTable, EntriesFollowTheBlockRule)
         ASSERT_NE(TriRaster::GetSpanEntry(i), nullptr) << i;
         distinct.insert(TriRaster::GetSpanEntry(i));
     }
-    EXPECT_EQ(distinct.size(), 71u);
+    EXPECT_EQ(distinct.size(), 89u);
 }
 
 TEST_F(SpanTable, SetSpanEntryLeavesTheTableAsItWas)

@@ -87,6 +87,8 @@ protected:
     std::map<std::string, std::string> mEnv;
 };
 
+// An option refused, or a recording that cannot be played, ends with a failing exit code, so a script or a
+// launcher that starts the program hears that it did not run.
 TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBeforeTheWindow)
 {
     if (!std::filesystem::exists(ProgramPath()))
@@ -97,19 +99,23 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
     {
         std::vector<std::string> args;
         std::vector<std::string> shown;
+        int exitCode;
     } cases[] = {
         {{"-version"},
-         {"[message box] Version Info", "Product: PinzoSkarn\r\nVersion: " + version + "\r\nBuild Num: 0\r\n"}},
-        {{"-bogus-option"}, {"[message box] FATAL ERROR", "Invalid command line parameter: -bogus-option"}},
+         {"[message box] Version Info", "Product: PinzoSkarn\r\nVersion: " + version + "\r\nBuild Num: 0\r\n"},
+         0},
+        {{"-bogus-option"}, {"[message box] FATAL ERROR", "Invalid command line parameter: -bogus-option"}, 1},
+        {{"--help"}, {"Invalid command line parameter: --help"}, 1},
         // A quoted value with a blank stays one parameter: the option after it is the one refused.
-        {{"-demofile=my demo.dmo", "-nope"}, {"Invalid command line parameter: -nope\n"}},
+        {{"-demofile=my demo.dmo", "-nope"}, {"Invalid command line parameter: -nope\n"}, 1},
+        {{"-play", "-demofile=none here.dmo"}, {"[message box] FATAL ERROR", "Demo file not found: "}, 1},
     };
     int run = 0;
     for (const Case& c : cases) {
         ProgramProcess program;
         ASSERT_TRUE(program.Start(ProgramPath(), c.args, mRoot, mEnv, "run" + std::to_string(run++)));
         ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << c.args[0];
-        EXPECT_EQ(program.ExitCode(), 0) << c.args[0];
+        EXPECT_EQ(program.ExitCode(), c.exitCode) << c.args[0];
         const std::string err = program.Stderr();
         for (const std::string& text : c.shown)
             EXPECT_NE(err.find(text), std::string::npos) << c.args[0] << " shows " << text << "\n" << err;

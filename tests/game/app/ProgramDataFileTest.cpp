@@ -95,7 +95,7 @@ TEST(ProgramDataFileTest, WithoutItsArchiveTheProgramNamesTheMissingFileAndWhere
         GTEST_SKIP() << "the program is not built";
 
     const std::string output = LumoTest::ScratchDir() + "/no-archive.txt";
-    EXPECT_EQ(RunProgramIn(folder, output), 0);
+    EXPECT_EQ(RunProgramIn(folder, output), 1);
     const std::string said = LumoTest::ReadFileBytes(output);
     const std::string where = fs::canonical(folder).string() + "/main.pak";
     EXPECT_NE(said.find("A file of the game is missing: main.pak"), std::string::npos) << said;
@@ -115,7 +115,7 @@ TEST(ProgramDataFileTest, AFifoInPlaceOfTheSettingsStoreDoesNotHoldTheStart)
     ASSERT_EQ(mkfifo((folder + "config/vexilorb/registry.dat").c_str(), 0600), 0);
 
     const std::string output = LumoTest::ScratchDir() + "/fifo-store.txt";
-    EXPECT_EQ(RunProgramIn(folder, output, {"XDG_CONFIG_HOME=" + folder + "config"}), 0);
+    EXPECT_EQ(RunProgramIn(folder, output, {"XDG_CONFIG_HOME=" + folder + "config"}), 1);
     EXPECT_NE(LumoTest::ReadFileBytes(output).find("A file of the game is missing: main.pak"), std::string::npos);
     fs::remove_all(folder);
 }

@@ -357,7 +357,7 @@ TEST_F(BannerEffectsTest, SpaceBurstNeedsTheBackdropAnd3D)
     mBoard.mBackdropShown = true;
     DrawAlone(burst, true, context);
     EXPECT_EQ(LitCount(), 0) << "no backdrop source";
-    SetBoardBackdropSource([](Board&) { return sBackdrop; });
+    SetBoardBackdropSource([](BoardView&) { return sBackdrop; });
     DrawAlone(burst, false, context);
     EXPECT_EQ(LitCount(), 0) << "2D";
     mBoard.mBackdropShown = false;

@@ -352,14 +352,14 @@ bool ToBoardHint(GameRun& game)
     return Press(668, 58, 6)(game) && Press(400, 300, 8)(game);
 }
 
-// The hint dismissed and the pointer left on the board: the launcher aims, nothing flies. The hint's button
-// is pressed twice, since it may still be sliding in at the first press.
+// The hint dismissed (it has long come in) and the pointer left on the board: the launcher aims, nothing
+// flies. A second press would fire.
 bool ToBoardAiming(GameRun& game)
 {
-    if (!Press(398, 392, 2)(game) || !Press(398, 392, 1)(game))
+    if (!Press(398, 392, 2)(game))
         return false;
     game.MovePointer(350, 420);
-    game.Wait(1);
+    game.Wait(2);
     return game.Alive();
 }
 

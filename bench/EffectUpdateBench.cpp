@@ -39,14 +39,7 @@ using LumoBench::FeverGame;
 void BM_FeverTrailUpdate(benchmark::State& state)
 {
     FeverGame game;
-    EffectMgr& effects = game.board->Effects();
-    for (auto _ : state) {
-        state.PauseTiming();
-        game.Fly();
-        state.ResumeTiming();
-        effects.Update(false);
-    }
-    state.counters["effects"] = static_cast<double>(effects.Count());
+    game.TimeEffectUpdates(state);
 }
 BENCHMARK(BM_FeverTrailUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -154,14 +154,7 @@ BENCHMARK(BM_FeverFrame)
 void BM_FeverUpdate(benchmark::State& state)
 {
     FeverGame game(static_cast<int>(state.range(0)));
-    EffectMgr& effects = game.board->Effects();
-    for (auto _ : state) {
-        state.PauseTiming();
-        game.Fly();
-        state.ResumeTiming();
-        effects.Update(false);
-    }
-    state.counters["effects"] = static_cast<double>(effects.Count());
+    game.TimeEffectUpdates(state);
 }
 BENCHMARK(BM_FeverUpdate)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -10,6 +10,7 @@
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
 #include "tests/game/StandIns.h"
+#include <benchmark/benchmark.h>
 
 #include <array>
 #include <memory>
@@ -88,6 +89,19 @@ struct FeverGame
         board->StepPhysics(false);
         KickRestingBalls(*board, kicks);
         board->Rules().AddFlightEffects();
+    }
+
+    // Times the effects' own update, the flight and the new trails left outside the timing.
+    void TimeEffectUpdates(benchmark::State& state)
+    {
+        Lumo::EffectMgr& effects = board->Effects();
+        for (auto _ : state) {
+            state.PauseTiming();
+            Fly();
+            state.ResumeTiming();
+            effects.Update(false);
+        }
+        state.counters["effects"] = static_cast<double>(effects.Count());
     }
 };
 

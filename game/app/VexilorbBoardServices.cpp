@@ -287,4 +287,9 @@ int VexilorbBoardServices::GetAceScore()
     return level != nullptr ? level->mAceScore : -1;
 }
 
+std::string VexilorbBoardServices::GetCharacterName(int character)
+{
+    return mApp.mCharacterMgr != nullptr ? mApp.mCharacterMgr->GetCharacterName(character) : std::string();
+}
+
 } // namespace Lumo

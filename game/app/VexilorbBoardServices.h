@@ -81,6 +81,7 @@ public:
     int GetAdventureTotal() override;
     void GetCurrentStageLevel(int& stage, int& level) override;
     int GetAceScore() override;
+    std::string GetCharacterName(int character) override;
 
 private:
     VexilorbApp& mApp;

@@ -281,4 +281,20 @@ TEST_F(LevelEndRecordsTest, BoardsShareTheApplicationsCast)
     EXPECT_EQ(&board.Characters(), mApp->mCharacterMgr.get());
 }
 
+// The heads-up display names a duel's waiting player by their character, read from the application's cast.
+TEST_F(LevelEndRecordsTest, TheDisplayNamesCharactersFromTheApplicationsCast)
+{
+    Board& board = NewGame(3, "s0l0");
+    // A cast of four, each named by its number.
+    board.Characters().ResetToDefault();
+    std::vector<Character>& cast = board.Characters().mCharacters;
+    cast.resize(4, cast.front());
+    for (size_t i = 0; i < cast.size(); ++i)
+        cast[i].mName = "C" + std::to_string(i);
+    HudServices& hud = Services();
+    EXPECT_EQ(hud.GetCharacterName(0), "C0");
+    EXPECT_EQ(hud.GetCharacterName(3), "C3");
+    EXPECT_EQ(hud.GetCharacterName(4), "") << "no such character";
+}
+
 } // namespace

@@ -35,7 +35,6 @@ struct Choice
 {
     Choice() { gSimdLevelInForce.store(mBest, std::memory_order_relaxed); }
     SimdLevel mBest = DetectLevel();
-    std::atomic<SimdLevel> mLevel{mBest};
     std::atomic<const BlitRows*> mRows{RowsFor(mBest)};
 };
 
@@ -65,7 +64,8 @@ SimdLevel BestSimdLevel()
 
 SimdLevel CurrentSimdLevel()
 {
-    return TheChoice().mLevel.load(std::memory_order_relaxed);
+    TheChoice();
+    return SimdLevelInForce();
 }
 
 SimdLevel SetSimdLevel(SimdLevel level)
@@ -73,7 +73,6 @@ SimdLevel SetSimdLevel(SimdLevel level)
     Choice& c = TheChoice();
     if (int(level) > int(c.mBest))
         level = c.mBest;
-    c.mLevel.store(level, std::memory_order_relaxed);
     c.mRows.store(RowsFor(level), std::memory_order_relaxed);
     gSimdLevelInForce.store(level, std::memory_order_relaxed);
     return level;

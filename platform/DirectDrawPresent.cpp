@@ -13,7 +13,6 @@
 
 #include "platform/DirectDrawState.h"
 #include "platform/Window.h"
-#include "platform/Window.h"
 
 namespace Platform {
 

@@ -474,13 +474,12 @@ EffectContext EffectMgr::WalkContext()
     if (mBoard != nullptr) {
         context.ballList = &mBoard->Balls();
         context.heldStep = mBoard->IsHeldStep();
-    }
-    if (mBoard != nullptr)
         for (const RefPtr<Ball>& ball : mBoard->Balls()) {
             mBallView.push_back(ball.Get());
             mBallPlaces.push_back(ball->GetX());
             mBallPlaces.push_back(ball->GetY());
         }
+    }
     context.balls = mBallView.data();
     context.ballPlaces = mBallPlaces.data();
     context.ballCount = mBallView.size();

@@ -7,6 +7,7 @@
 
 #include "platform/Direct3DDraw.h"
 #include "platform/DirectDrawState.h"
+#include "raster/DrawnColumns.h"
 #include "raster/TriRaster.h"
 
 namespace Platform {
@@ -383,7 +384,9 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
         const size_t width = static_cast<size_t>(surface.mWidth);
         RetirePixels(copy.mPixels);
         copy.mSerial = mNextSerial++;
-        copy.mPixels.resize(width * static_cast<size_t>(surface.mHeight));
+        // The texels, then where they can add anything, which the additive rows read to pass over the rest.
+        const size_t texels = width * static_cast<size_t>(surface.mHeight);
+        copy.mPixels.resize(texels + Lumo::Raster::DrawnColumnWords(surface.mWidth, surface.mHeight));
         uint32_t entries[256] = {};
         bool indexed = (surface.mFormat.mFlags & DDPF_PALETTEINDEXED8) != 0;
         if (indexed && surface.mPalette)
@@ -412,6 +415,10 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
                 alphaAnd &= out[x];
         }
         copy.mHasAlpha = (alphaAnd >> 24) != 0xFF;
+        copy.mDrawn = copy.mPixels.size() > texels;
+        if (copy.mDrawn)
+            Lumo::Raster::MakeDrawnColumns(copy.mPixels.data(), surface.mWidth, surface.mHeight,
+                                           copy.mPixels.data() + texels);
         copy.mVersion = surface.mContentVersion;
         copy.mPaletteVersion = paletteVersion;
         if (surface.mPalette)
@@ -461,6 +468,9 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
                              : Lumo::TriTexture{&WHITE_TEXEL, 1, 1, false};
     state.mSmooth = texture && Linear();
     state.mTextureSerial = texture ? texture->mSerial : 0;
+    if (texture && texture->mDrawn)
+        state.mTexture.mDrawn =
+            texture->mPixels.data() + static_cast<size_t>(mTexture->mWidth) * static_cast<size_t>(mTexture->mHeight);
     // Direct3D 7 puts a pixel's centre on its integer coordinates, as the rasterizer does.
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;

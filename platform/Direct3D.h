@@ -174,6 +174,7 @@ private:
     {
         std::vector<uint32_t> mPixels; // 0xAARRGGBB
         bool mHasAlpha = false;        // some texel is not opaque
+        bool mDrawn = false;           // the texels are followed by their drawn columns
         uint64_t mSerial = 0;          // new with every conversion, for the whole device
         uint32_t mVersion = 0;
         DirectDrawPalette* mPalette = nullptr; // counted
@@ -200,6 +201,7 @@ private:
         uint32_t mFlat = 0;
         uint64_t mSerial = 0;
         const uint32_t* mPixels = nullptr;
+        const uint32_t* mDrawn = nullptr; // the texture's drawn columns, or null
         int32_t mTextureWidth = 0;
         int32_t mTextureHeight = 0;
         int32_t mView[4] = {};   // left, top, right, bottom (exclusive)

@@ -112,6 +112,7 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
         c.mTextureKind = 2;
         c.mSerial = state.mTextureSerial;
         c.mPixels = state.mTexture.mPixels;
+        c.mDrawn = state.mTexture.mDrawn;
     } else if (state.mTexture.mPixels != &WHITE_TEXEL) {
         c.mTextureKind = 1;
         c.mFlat = *state.mTexture.mPixels;
@@ -245,7 +246,8 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
     const uint32_t* pixels = command.mTextureKind == 0   ? &WHITE_TEXEL
                              : command.mTextureKind == 1 ? &command.mFlat
                                                          : command.mPixels;
-    state.mTexture = Lumo::TriTexture{pixels, command.mTextureWidth, command.mTextureHeight, command.mTextureAlpha};
+    state.mTexture = Lumo::TriTexture{pixels, command.mTextureWidth, command.mTextureHeight, command.mTextureAlpha,
+                                      command.mTextureKind == 2 ? command.mDrawn : nullptr};
     const Lumo::Rect view(command.mView[0], command.mView[1], command.mView[2] - command.mView[0],
                           command.mView[3] - command.mView[1]);
     DrawNow(state, mFrame.mVertices.data() + command.mFirst, static_cast<int>(command.mCount), view, scissor);

@@ -1,4 +1,5 @@
 #pragma once
+#include "raster/DrawnColumns.h"
 #include "raster/PixelStores.h"
 #include "raster/SpanRows.h"
 #include "raster/SpanTypes.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 // The span routines as templates over the feature bits and the destination store; the table
 // instantiates one routine per combination, so no feature is tested inside a pixel loop.
@@ -268,7 +270,18 @@ template <class Store, int Bits> struct TexturedKernel
                                          static_cast<uint32_t>(mColor.mAlpha),
                                          static_cast<uint32_t>(mColor.mRed),
                                          static_cast<uint32_t>(mColor.mGreen),
-                                         static_cast<uint32_t>(mColor.mBlue)};
+                                         static_cast<uint32_t>(mColor.mBlue),
+                                         nullptr,
+                                         0};
+                // Only bilinear pixels that add nothing leave their pixel alone, and only on an additive
+                // target; the rows pass over them.
+                if constexpr (kSmooth && std::is_same_v<Store, StoreAdd888>) {
+                    if (mTexture.mDrawn) {
+                        found.mRun.mDrawn = mTexture.mDrawn;
+                        found.mRun.mDrawnLevel = DrawnLevel(kTint, found.mRun.mAlpha, found.mRun.mRed,
+                                                            found.mRun.mGreen, found.mRun.mBlue);
+                    }
+                }
             }
         }
         return found;

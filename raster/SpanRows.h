@@ -29,6 +29,8 @@ struct TexturedRun
     uint32_t mRed;
     uint32_t mGreen;
     uint32_t mBlue;
+    const uint32_t* mDrawn; // the texture's drawn columns, or null
+    int32_t mDrawnLevel;    // the level of them this colour needs (DrawnLevel)
 };
 
 constexpr int SPAN_ROW_BLEND = 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "raster/DrawnColumns.h"
 #include "raster/SpanRows.h"
 
 namespace Lumo::Raster {
@@ -476,9 +477,90 @@ template <typename O> struct SpanRowKernels
         CopyOut(dest, d, n);
     }
 
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
-    static void Textured(void* destBytes, int count, const TexturedRun& run)
+    // Whether a block's bilinear pixels that add 0 leave their pixel as it is: only an additive target's do.
+    template <class D, bool SMOOTH> static constexpr bool kLeavesWeak = SMOOTH && requires { D::kAdds; };
+
+    // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
+    // (raster/DrawnColumns.h); the others add 0. Every pixel is kept where the span leaves its texture row
+    // pair, steps backwards or reaches columns the texture's edges do not bound. Pixel k reads the texels
+    // i, i + 1, i + width and i + width + 1 from the flat index i = row x width + column: a column of -1
+    // reads the last texel of the rows above, and one of width - 1 the first of the rows below.
+    // floor(n / d) for 0 <= n < 2^40 and d > 0, from inverse = 1 / d: the product lies within one of it, and a
+    // whole division would cost more than the rest of a span's set-up.
+    static int64_t WholeSteps(int64_t n, int64_t d, double inverse)
     {
+        int64_t q = static_cast<int64_t>(static_cast<double>(n) * inverse);
+        while (q > 0 && q * d > n)
+            --q;
+        while ((q + 1) * d <= n)
+            ++q;
+        return q;
+    }
+
+    // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
+    // (raster/DrawnColumns.h); every other pixel adds 0. inverse is 1 / the step along. Every pixel is kept
+    // where the span leaves its texture row, steps backwards or reads columns the words do not cover.
+    static void AddingPixels(const TexturedRun& span, int count, double inverse, int& first, int& last)
+    {
+        first = 0;
+        last = count - 1;
+        const int64_t width = span.mWidth;
+        if (!span.mDrawn || count <= 0 || width <= 0 || width > DRAWN_MOST_WIDTH)
+            return;
+        const int64_t step = static_cast<int32_t>(span.mStepU);
+        const int64_t u = static_cast<int32_t>(span.mU), uLast = u + int64_t(count - 1) * step;
+        const int64_t v = static_cast<int32_t>(span.mV);
+        const int64_t vLast = v + int64_t(count - 1) * int64_t(static_cast<int32_t>(span.mStepV));
+        if (step < 0 || uLast > INT32_MAX || vLast < INT32_MIN || vLast > INT32_MAX || (v >> 16) != (vLast >> 16))
+            return;
+        const int64_t row = v >> 16;
+        int64_t low = width + 1, high = -2;
+        if (span.mDrawnLevel >= 0 && row >= -2 && row * width <= int64_t(span.mCount)) {
+            const uint32_t word = span.mDrawn[size_t(row + 2) * DRAWN_LEVELS + size_t(span.mDrawnLevel)];
+            low = DrawnFirst(word);
+            high = DrawnLast(word);
+        }
+        if (low > high) {
+            low = width + 1;
+            high = -2;
+        }
+        // Pixels at columns -1 .. low - 2 read no column from low on, those at high + 1 .. width - 1 none up
+        // to high.
+        if ((u >> 16) >= -1) {
+            const int64_t from = std::min(low - 1, width) * 65536;
+            if (u < from)
+                first = step == 0 ? count : int(std::min<int64_t>(WholeSteps(from - u - 1, step, inverse) + 1, count));
+        }
+        if ((uLast >> 16) <= width - 1) {
+            const int64_t to = (std::max(high, int64_t(-2)) + 1) * 65536;
+            if (uLast >= to)
+                last = to - 1 - u < 0 || step == 0 ? -1
+                                                   : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, inverse), count - 1));
+        }
+    }
+
+    // 1 / a run's step along, for AddingPixels.
+    static double InverseStep(const TexturedRun& span)
+    {
+        const int32_t step = static_cast<int32_t>(span.mStepU);
+        return span.mDrawn && step > 0 ? 1.0 / static_cast<double>(step) : 0.0;
+    }
+
+    // A span's row; PASSED says its pixels that add nothing are passed over already.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT, bool PASSED = false>
+    static void Textured(void* destBytes, int count, const TexturedRun& whole)
+    {
+        TexturedRun run = whole;
+        if constexpr (kLeavesWeak<D, SMOOTH> && !PASSED) {
+            int from, to;
+            AddingPixels(whole, count, InverseStep(whole), from, to);
+            if (from > to)
+                return;
+            destBytes = static_cast<typename D::Pixel*>(destBytes) + from;
+            count = to - from + 1;
+            run.mU += run.mStepU * uint32_t(from);
+            run.mV += run.mStepV * uint32_t(from);
+        }
         auto* dest = static_cast<typename D::Pixel*>(destBytes);
         const TexturedRun span = Readable(run);
         V u = Positions(span.mU, span.mStepU, O::Lanes());
@@ -659,6 +741,44 @@ template <typename O> struct SpanRowKernels
         std::memset(copy + high, 0, size_t(length - high) * sizeof(uint32_t));
     }
 
+    // A row of two runs cut to the pixels of either that may add anything, as AddingPixels finds them; false
+    // where none may. Pixels between the two parts stay in.
+    template <class D>
+    static bool AddingJob(TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second,
+                          double inverse1, double inverse2)
+    {
+        const int split = job.mSplit, count = job.mCount;
+        int from1 = 0, to1 = -1, from2 = 0, to2 = -1;
+        if (split > 0) {
+            TexturedRun one = first;
+            one.mU = job.mU;
+            one.mV = job.mV;
+            AddingPixels(one, split, inverse1, from1, to1);
+        }
+        if (count > split) {
+            TexturedRun two = second;
+            two.mU = job.mSecondU;
+            two.mV = job.mSecondV;
+            AddingPixels(two, count - split, inverse2, from2, to2);
+            from2 += split;
+            to2 += split;
+        }
+        const int from = from1 <= to1 ? from1 : from2, to = from2 <= to2 ? to2 : to1;
+        if (from > to)
+            return false;
+        if (from < split) {
+            job.mU += first.mStepU * uint32_t(from);
+            job.mV += first.mStepV * uint32_t(from);
+        } else {
+            job.mSecondU += second.mStepU * uint32_t(from - split);
+            job.mSecondV += second.mStepV * uint32_t(from - split);
+        }
+        job.mDest = static_cast<typename D::Pixel*>(job.mDest) + from;
+        job.mSplit = std::clamp(split - from, 0, to - from + 1);
+        job.mCount = to - from + 1;
+        return true;
+    }
+
     // Rows of two runs side by side: each lane takes its texture position from the run its pixel lies in.
     // Turned sprites' two triangles meet so on most rows, and one call then serves both spans with one last
     // few. The lanes' offsets by the steps are made once for all the rows.
@@ -681,8 +801,13 @@ template <typename O> struct SpanRowKernels
         // A turned quad's runs step too far down for any span of a whole vector to keep to one texture row.
         const bool alongRows = MayKeepToRow(first, N) || MayKeepToRow(second, N);
         [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
+        [[maybe_unused]] const double inverse1 = InverseStep(first), inverse2 = InverseStep(second);
         for (int k = 0; k < n; ++k) {
-            const TexturedRowJob& job = jobs[k];
+            TexturedRowJob job = jobs[k];
+            if constexpr (kLeavesWeak<D, SMOOTH>) {
+                if (!AddingJob<D>(job, first, second, inverse1, inverse2))
+                    continue;
+            }
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);
             const int split = job.mSplit, count = job.mCount;
             if constexpr (O::kPermute) {
@@ -720,9 +845,9 @@ template <typename O> struct SpanRowKernels
                 two.mV = job.mSecondV;
                 // A lone span comes with an empty partner, which costs a call for nothing.
                 if (split > 0)
-                    Textured<D, SMOOTH, BLEND, TINT>(dest, split, one);
+                    Textured<D, SMOOTH, BLEND, TINT, true>(dest, split, one);
                 if (count > split)
-                    Textured<D, SMOOTH, BLEND, TINT>(dest + split, count - split, two);
+                    Textured<D, SMOOTH, BLEND, TINT, true>(dest + split, count - split, two);
                 continue;
             }
             V u1 = O::Add32(O::Set32(job.mU), laneU1), v1 = O::Add32(O::Set32(job.mV), laneV1);
@@ -892,7 +1017,9 @@ template <typename O> struct SpanRowKernels
                            static_cast<uint32_t>(c.mAlpha),
                            static_cast<uint32_t>(c.mRed),
                            static_cast<uint32_t>(c.mGreen),
-                           static_cast<uint32_t>(c.mBlue)};
+                           static_cast<uint32_t>(c.mBlue),
+                           nullptr,
+                           0};
     }
 
     template <class D, bool BLEND, bool TINT>

@@ -39,6 +39,8 @@ struct SpanTexture
     const uint32_t* mPixels = nullptr;
     int32_t mWidth = 0;
     int32_t mCount = 0; // width x height
+    // Where its texels can add anything (raster/DrawnColumns.h), or null where that is not known.
+    const uint32_t* mDrawn = nullptr;
 };
 
 // The draw colour, each channel 0..255.

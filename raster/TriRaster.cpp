@@ -418,6 +418,7 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
                         texels <= INT32_MAX)
                            ? static_cast<int32_t>(texels)
                            : 0;
+        block.mDrawn = block.mCount > 0 ? texture->mDrawn : nullptr;
         texWidth = static_cast<float>(texture->mWidth);
         texHeight = static_cast<float>(texture->mHeight);
     }

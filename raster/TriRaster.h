@@ -19,6 +19,8 @@ struct TriTexture
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mHasAlpha = false;
+    // Where its texels can add anything (raster/DrawnColumns.h), or null.
+    const uint32_t* mDrawn = nullptr;
 };
 
 // The software triangle rasterizer: clips triangle strips to a window and fills them through a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Direct3D.h"
+#include "raster/SpanRows.h"
 
 using namespace Platform;
 
@@ -46,15 +47,8 @@ protected:
             ASSERT_EQ(mDD->CreateSurface(&desc, &s->mTarget), DD_OK);
             ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, s->mTarget, &s->mDevice), D3D_OK);
             for (int i = 0; i < 3; ++i) {
-                DDSurfaceDesc t;
-                t.mSize = DDSURFACEDESC2_SIZE;
-                t.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-                t.mWidth = t.mHeight = 8;
-                t.mCaps.mCaps = DDSCAPS_TEXTURE;
-                t.mPixelFormat = DDPixelFormat{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-                DirectDrawSurface* texture = nullptr;
-                ASSERT_EQ(mDD->CreateSurface(&t, &texture), DD_OK);
-                s->mTextures.push_back(texture);
+                DirectDrawSurface* texture = AddTexture(*s, 8);
+                ASSERT_NE(texture, nullptr);
                 PaintTexture(texture, i, 0);
             }
         }
@@ -72,6 +66,22 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ResetDirectDrawFaults();
         ResetDirect3DFaults();
+    }
+
+    // A square 32-bit texture with alpha, which the screen releases with its others; null where none was made.
+    DirectDrawSurface* AddTexture(Screen& s, int size)
+    {
+        DDSurfaceDesc t;
+        t.mSize = DDSURFACEDESC2_SIZE;
+        t.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        t.mWidth = t.mHeight = static_cast<uint32_t>(size);
+        t.mCaps.mCaps = DDSCAPS_TEXTURE;
+        t.mPixelFormat = DDPixelFormat{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        DirectDrawSurface* texture = nullptr;
+        if (mDD->CreateSurface(&t, &texture) != DD_OK)
+            return nullptr;
+        s.mTextures.push_back(texture);
+        return texture;
     }
 
     // Texture 0 is opaque, 1 has a soft alpha edge, 2 is half clear; the generation changes the colours.
@@ -424,6 +434,74 @@ TEST_F(Direct3DFrameTest, AdditiveStripsInPlaceGiveTheLayersPixels)
         ASSERT_EQ(differ, 0) << "shape " << shape << " first at (" << first % W << ", " << first / W
                              << "): " << std::hex << pixels[1][size_t(std::max(first, 0))] << " against the layer's "
                              << pixels[0][size_t(std::max(first, 0))];
+    }
+}
+
+// Frames like the main menu's swirl: a backdrop, then many additive bilinear sprites of a soft flame shrunk and
+// grown, each with a trail of fainter copies whose alpha falls to nothing, all moving from frame to frame. The
+// device keeps its frames and its vector rows pass over the pixels that add nothing; drawn at once with the
+// scalar spans, which pass over none, every frame's pixels must be the same.
+TEST_F(Direct3DFrameTest, SwirlsOfFaintAdditiveSpritesDrawTheScalarPixels)
+{
+    std::vector<DirectDrawSurface*> flames;
+    for (Screen* s : {&mKept, &mAtOnce}) {
+        DirectDrawSurface* flame = AddTexture(*s, 32);
+        ASSERT_NE(flame, nullptr);
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(flame->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double d = std::hypot(x + 0.5 - 16, (y + 0.5 - 18) * 1.4) / 13;
+                const uint32_t a = static_cast<uint32_t>(255 * std::max(0.0, 1 - d));
+                // A few stray texels on the texture's edges, which samples across a row's end read.
+                const bool stray = (x == 0 || x == 31) && y % 9 == 4;
+                const uint32_t texel = stray ? 0xC0FFFFFFu : a << 24 | (255u - a / 4) << 16 | (160u + a / 3) << 8 | a / 2;
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = texel;
+            }
+        flame->Unlock(nullptr);
+        flames.push_back(flame);
+    }
+    auto frame = [&](Screen& s, DirectDrawSurface* flame, int f) {
+        Direct3DDevice* d = s.mDevice;
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        Blend(d, false, false);
+        d->SetTexture(0, s.mTextures[0]);
+        Quad(d, W / 2.0f, H / 2.0f, W + 2.0f, H + 2.0f, 0, 0xFF7F7F7F);
+        Blend(d, true, true);
+        d->SetTexture(0, flame);
+        for (int p = 0; p < 24; ++p) {
+            const float scale = 0.15f + 0.06f * static_cast<float>(p % 21);
+            for (int k = 0; k <= 12; ++k) {
+                const int age = f + p * 7 - k * 3;
+                const float turn = 0.09f * static_cast<float>(age) + static_cast<float>(p);
+                const float radius = 26.0f - static_cast<float>((age % 60 + 60) % 60) * 0.4f;
+                // Alphas falling to 0 along the trail, most of them faint.
+                const uint32_t alpha = static_cast<uint32_t>(std::max(0, (p % 5 == 0 ? 200 : 22) * (12 - k) / 12));
+                const uint32_t colour = alpha << 24 | (p % 3 == 0 ? 0xFFFFFFu : 0xFFC080u);
+                Quad(d, W / 2.0f + radius * std::cos(turn), H / 2.0f + radius * std::sin(turn), 32 * scale,
+                     32 * scale, p % 4 == 3 ? 0.3f * static_cast<float>(age) : 0.0f, colour);
+            }
+        }
+        d->EndScene();
+    };
+    for (int f = 0; f < 30; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        Lumo::Raster::SetSpanSimdLevel(Lumo::Raster::BestSpanSimdLevel());
+        GetDirect3DFaults().mDrawAtOnce = false;
+        frame(mKept, flames[0], f);
+        const std::vector<uint32_t> kept = Pixels(mKept);
+        Lumo::Raster::SetSpanSimdLevel(Lumo::SimdLevel::SCALAR);
+        GetDirect3DFaults().mDrawAtOnce = true;
+        frame(mAtOnce, flames[1], f);
+        const std::vector<uint32_t> scalar = Pixels(mAtOnce);
+        Lumo::Raster::SetSpanSimdLevel(Lumo::Raster::BestSpanSimdLevel());
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != scalar[i] && differ++ == 0)
+                first = static_cast<int>(i);
+        ASSERT_EQ(differ, 0) << "first at (" << first % W << ", " << first / W << "): " << std::hex
+                             << kept[size_t(std::max(first, 0))] << " against " << scalar[size_t(std::max(first, 0))];
     }
 }
 

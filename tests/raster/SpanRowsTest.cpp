@@ -1,5 +1,6 @@
 #include "raster/SpanRows.h"
 #include "RasterTestUtil.h"
+#include "raster/DrawnColumns.h"
 #include "raster/PixelStores.h"
 #include "raster/SpanRoutines.h"
 #include "raster/TriRaster.h"
@@ -694,4 +695,173 @@ TEST_F(SpanRowsTest, RectanglesRunningPastTheirTextureAreWalked)
         }
         EXPECT_EQ(whole.mBytes, each.mBytes) << Name(level);
     }
+}
+
+namespace {
+
+// Sprite textures as additive effects have them, each with its drawn columns: a soft disc on clear texels, a
+// glow on opaque black, faint texels with a few bright ones on the texture's edges and corners (a pixel's
+// four texels reach across a row's end to the next), a texture of random texels, a faint glow, and one clear
+// all over.
+struct SpriteTexture
+{
+    int32_t mWidth, mHeight;
+    std::vector<uint32_t> mTexels;
+    std::vector<uint32_t> mDrawn;
+
+    SpanTexture Plain() const { return SpanTexture{mTexels.data(), mWidth, int32_t(mTexels.size())}; }
+    SpanTexture WithColumns() const
+    {
+        SpanTexture t = Plain();
+        t.mDrawn = mDrawn.data();
+        return t;
+    }
+};
+
+std::vector<SpriteTexture> SpriteTextures(std::mt19937& rng)
+{
+    std::vector<SpriteTexture> out;
+    auto make = [&](int32_t w, int32_t h, auto&& texel) {
+        SpriteTexture t{w, h, std::vector<uint32_t>(size_t(w) * size_t(h)), {}};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                t.mTexels[size_t(y) * size_t(w) + size_t(x)] = texel(x, y);
+        t.mDrawn.resize(DrawnColumnWords(w, h));
+        MakeDrawnColumns(t.mTexels.data(), w, h, t.mDrawn.data());
+        out.push_back(std::move(t));
+    };
+    auto fall = [](int32_t x, int32_t y, double cx, double cy, double r) {
+        return std::max(0.0, 1.0 - std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r);
+    };
+    make(32, 28, [&](int32_t x, int32_t y) {
+        const uint32_t a = uint32_t(255 * fall(x, y, 16, 14, 13));
+        return a << 24 | 0xFFE0A0u;
+    });
+    make(24, 24, [&](int32_t x, int32_t y) {
+        const uint32_t c = uint32_t(255 * fall(x, y, 11, 13, 9) * fall(x, y, 11, 13, 9));
+        return 0xFF000000u | c << 16 | c / 2 << 8 | c / 4;
+    });
+    make(19, 13, [&](int32_t x, int32_t) {
+        const bool edge = (x == 0 || x == 18) && rng() % 3 == 0;
+        const uint32_t a = edge ? 128 + rng() % 128 : rng() % 6;
+        return a << 24 | (edge ? 0xFFFFFFu : (rng() & 0x3F3F3F));
+    });
+    make(13, 11, [&](int32_t, int32_t) { return RandomPixel(rng); });
+    // A faint glow whose strengths climb from 0 to 12 across it: which of them add depends on the tint.
+    make(20, 16, [&](int32_t x, int32_t y) {
+        const uint32_t c = uint32_t(13 * fall(x, y, 10, 8, 8));
+        return 0xFF000000u | c << 16 | (c * 3 / 4) << 8 | c;
+    });
+    make(9, 7, [](int32_t, int32_t) { return 0u; });
+    return out;
+}
+
+} // namespace
+
+// Additive bilinear sprites drawn with their textures' drawn columns, which let the rows pass over pixels that
+// add nothing, against the same sprites without them and the scalar kernel's pixels: upright quads shrunk far
+// or grown, at whole and odd corners, turned ones, sprites reading a few texels past the texture's edges,
+// faint tints (whose alpha leaves only the brightest texels adding anything), tints with no alpha or no
+// colour, and the sample untinted, on grounds near white and at random, at every level.
+TEST_F(SpanRowsTest, AdditiveSpritesPassOverOnlyPixelsThatAddNothing)
+{
+    std::mt19937 rng(71);
+    const std::vector<SpriteTexture> textures = SpriteTextures(rng);
+    static const int32_t ALPHAS[] = {0, 1, 2, 3, 5, 8, 13, 20, 40, 100, 255};
+    static const double SCALES[] = {0.08, 0.15, 0.3, 0.5, 0.77, 1.0, 1.6, 2.5};
+    auto sub = [&](int range) { return double(rng() % (range * 16)) / 16.0; };
+    for (int round = 0; round < 900; ++round) {
+        const SpriteTexture& t = textures[size_t(round) % textures.size()];
+        const int kind = round / int(textures.size()) % 4;
+        const double scale = SCALES[rng() % 8];
+        const double w = t.mWidth * scale, h = t.mHeight * scale;
+        // Texture positions mostly on the texture, now and then up to two texels past its edges.
+        const bool past = rng() % 4 == 0;
+        const double u0 = past ? sub(4) - 2 : 0, v0 = past ? sub(4) - 2 : 0;
+        const double u1 = past ? t.mWidth + sub(4) - 2 : t.mWidth, v1 = past ? t.mHeight + sub(4) - 2 : t.mHeight;
+        const double x0 = kind == 0 ? std::floor(sub(40)) - 4 : sub(40) - 4, y0 = sub(30) - 4;
+        SpanVertex q[4] = {Vtx(x0, y0, 0, u0, v0), Vtx(x0 + w, y0, 0, u1, v0), Vtx(x0, y0 + h, 0, u0, v1),
+                           Vtx(x0 + w, y0 + h, 0, u1, v1)};
+        if (kind == 3) {
+            const double a = double(rng() % 628) / 100.0, cx = x0 + w / 2, cy = y0 + h / 2;
+            for (SpanVertex& v : q) {
+                const double dx = v.mX / 65536.0 - cx, dy = v.mY / 65536.0 - cy;
+                v.mX = Fx(cx + dx * std::cos(a) - dy * std::sin(a));
+                v.mY = Fx(cy + dx * std::sin(a) + dy * std::cos(a));
+            }
+        }
+        const bool tinted = rng() % 5 != 0;
+        auto channel = [&] { return rng() % 6 == 0 ? 0 : int32_t(rng() % 256); };
+        const SpanColor tint{ALPHAS[rng() % 11], channel(), channel(), rng() % 3 == 0 ? 255 : channel()};
+        const bool diagonal = rng() % 2;
+        const SpanVertex first[3] = {q[diagonal ? 2 : 0], q[diagonal ? 0 : 1], q[diagonal ? 3 : 2]};
+        const SpanVertex second[3] = {q[diagonal ? 0 : 1], q[diagonal ? 1 : 3], q[diagonal ? 3 : 2]};
+        Surface ground(TRI_FORMAT_ADD888, 64, 48, 0, 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                ground.Set(x, y, round % 3 == 0 ? 0xFFF8F8F8u - (rng() & 0x070707) : RandomPixel(rng));
+        const SpanClip clip = round % 5 == 4 ? SpanClip{3, 2, 57, 41} : SpanClip{0, 0, 63, 47};
+        SCOPED_TRACE(testing::Message() << "round " << round << " texture " << round % textures.size() << " kind "
+                                        << kind << " scale " << scale << " tint " << tinted << " alpha "
+                                        << tint.mAlpha);
+        std::vector<uint8_t> reference;
+        for (SimdLevel level : Levels()) {
+            SCOPED_TRACE(Name(level));
+            SetSpanSimdLevel(level);
+            for (const SpanTexture& texture : {t.Plain(), t.WithColumns()}) {
+                SCOPED_TRACE(texture.mDrawn ? "with drawn columns" : "without");
+                Surface pair = ground, alone = ground;
+                TriRaster::DrawTrianglePair(first, second, pair.Data(), pair.mPitch, texture, tint, TRI_FORMAT_ADD888,
+                                            1, 1, 0, tinted, 1, clip);
+                for (const SpanVertex* tri : {first, second})
+                    TriRaster::DrawTriangle(tri, alone.Data(), alone.mPitch, texture, tint, TRI_FORMAT_ADD888, 1, 1,
+                                            0, tinted, 1, clip);
+                if (reference.empty())
+                    reference = pair.mBytes;
+                ASSERT_EQ(pair.mBytes, reference);
+                ASSERT_EQ(alone.mBytes, reference);
+            }
+        }
+    }
+}
+
+// The drawn columns of a few pairs of rows at a few levels: the least and greatest column that a sample there
+// reads a texel of the level's strength from, a column of -1 or of the width standing for the neighbouring
+// rows' ends; and the level a draw's colour asks for.
+TEST_F(SpanRowsTest, DrawnColumnsBoundTheTexelsStrongEnough)
+{
+    const uint32_t texels[3 * 5] = {0x00FFFFFFu, 0x10FFFFFFu, 0x80FF0000u, 0xFF000000u, 0xFF000001u,
+                                    0xFF808080u, 0, 0, 0, 0x02FFFFFFu,
+                                    0, 0, 0, 0, 0};
+    std::vector<uint32_t> drawn(DrawnColumnWords(5, 3));
+    ASSERT_EQ(drawn.size(), size_t(6 * DRAWN_LEVELS));
+    MakeDrawnColumns(texels, 5, 3, drawn.data());
+    // Strengths: row 0 is 0, 15, 127, 0, 0; row 1 is 127, 0, 0, 0, 1; row 2 has none. Row 1 starts with a
+    // strong texel, which a sample at column 4 of rows 0 and -1 reads; it ends with a weak one, which those at
+    // column -1 of rows 1 and 2 read.
+    const struct
+    {
+        int mTop, mLevel, mFirst, mLast; // none where first > last
+    } CASES[] = {{-2, 0, 1, 0}, {-1, 0, 1, 5}, {0, 0, 0, 5}, {1, 0, -1, 4}, {2, 0, -1, -1}, {3, 0, 1, 0},
+                 {0, 4, 0, 5},  {1, 4, 0, 0},  {-1, 4, 2, 5}, {0, 7, 1, 0}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(testing::Message() << "rows from " << c.mTop << " level " << c.mLevel);
+        const uint32_t word = drawn[size_t((c.mTop + 2) * DRAWN_LEVELS + c.mLevel)];
+        if (c.mFirst > c.mLast) {
+            EXPECT_GT(DrawnFirst(word), DrawnLast(word));
+        } else {
+            EXPECT_EQ(DrawnFirst(word), c.mFirst);
+            EXPECT_EQ(DrawnLast(word), c.mLast);
+        }
+    }
+    EXPECT_EQ(DrawnColumnWords(DRAWN_MOST_WIDTH + 1, 4), 0u);
+    // Untinted, every texel of any strength adds; a tint of alpha 20 at full colour needs 14 (level 3),
+    // alpha 2 needs 129 (level 7), alpha 1 or no colour nothing at all.
+    EXPECT_EQ(DrawnLevel(false, 0, 0, 0, 0), 0);
+    EXPECT_EQ(DrawnLevel(true, 255, 255, 255, 255), 1);
+    EXPECT_EQ(DrawnLevel(true, 20, 255, 255, 255), 3);
+    EXPECT_EQ(DrawnLevel(true, 20, 0, 64, 0), 5);
+    EXPECT_EQ(DrawnLevel(true, 2, 255, 255, 255), 7);
+    EXPECT_EQ(DrawnLevel(true, 1, 255, 255, 255), -1);
+    EXPECT_EQ(DrawnLevel(true, 255, 0, 0, 0), -1);
 }

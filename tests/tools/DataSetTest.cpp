@@ -38,6 +38,7 @@
 #include "game/physics/LevelFile.h"
 #include "game/physics/Mover.h"
 #include "tools/datagen/Music.h"
+#include "tools/datagen/Painters.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/XmWriter.h"
 
@@ -318,6 +319,34 @@ TEST_F(DataSetLintTest, TheMenusWelcomeSetsItsTwoLinesApartInsideTheBubble)
         EXPECT_FALSE(edge) << "the title fits the bubble";
     }
     FONT_PLAIN2BIG = nullptr;
+}
+
+// The Board lays the frame's inner shadow from (76, 49) over its 650-wide field at x 75, whose frame covers 13
+// pixels on each side: the shadow's left and right strips fall alike on the field's two edges, so nothing
+// dark stands inside the field short of the right frame.
+TEST(DataSetArtTest, TheFieldsInnerShadowFallsAlikeOnBothSides)
+{
+    const Row& row = RowNamed("IMAGE_INT_BACKSHADOW");
+    const Canvas shadow = PaintImage(row, row.mWidth, row.mHeight);
+    const int originX = 76, fieldLeft = 75, fieldWidth = 650, frame = 13;
+    // Only the strips the Board draws: the left one 30 wide, the right one from x 615 on.
+    auto alphaAt = [&](int windowX, int y) {
+        const int x = windowX - originX;
+        const bool drawn = (x >= 0 && x < 30) || (x >= 615 && x < shadow.Width());
+        return drawn ? shadow.At(x, y).a : 0.0f;
+    };
+    int worst = -1;
+    float worstGap = 0;
+    for (int y = 40; y < row.mHeight - 40; y += 20)
+        for (int k = 0; k < 30; ++k) {
+            const int left = fieldLeft + frame + k, right = fieldLeft + fieldWidth - 1 - frame - k;
+            const float gap = std::fabs(alphaAt(left, y) - alphaAt(right, y));
+            if (gap > worstGap) {
+                worstGap = gap;
+                worst = k;
+            }
+        }
+    EXPECT_LE(worstGap, 0.02f) << "the shadow differs most " << worst << " pixels in from the frames";
 }
 
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)

@@ -935,7 +935,8 @@ void Screen(Cell& c)
         // The OK button draws only while hovered or pressed; its resting face is part of the screen.
         ButtonFace(cv, Box{741, 541, 797, 589}.Inset(3), FromRgb(0x30A050), "OK", 0.85f, 0);
     } else {
-        windows.push_back(Box{40, 60, 760, 500});
+        // The statistics page: its panels and their frames reach down to y 518.
+        windows.push_back(Box{40, 60, 760, 530});
     }
     for (const Box& w : windows) {
         DrawPanel(cv, w.Inset(-10), 14, c.mColour, true, true);
@@ -948,9 +949,11 @@ void Screen(Cell& c)
             }
     }
     if (c.Is("map")) {
+        // The statistics page lays four panels of text over the window: its pegs stand in the margins
+        // beside them, where they do not show through the text.
         for (int i = 0; i < 10; ++i) {
-            float x = 90 + i * 66.0f, y = 280 + 120 * std::sin(i * 0.9f);
-            DrawSphere(cv, x, y, 12, i % 5 == 4 ? PegColour(1) : PegColour(0));
+            float x = i < 5 ? 66.0f : 734.0f, y = 110 + (i % 5) * 90.0f;
+            DrawSphere(cv, x, y, 12, i % 5 == 2 ? PegColour(1) : PegColour(0));
         }
     }
     (void)b;
@@ -1085,15 +1088,18 @@ void Portal(Cell& c)
 
 void Selector(Cell& c)
 {
-    Box b = c.mBox.Inset(3);
+    // The slot pages draw this 4 pixels in from their 250 x 215 slot button, over the frame whose panel
+    // around the thumbnail stands 11 pixels in from this picture's sides and 9 from its top and bottom: the
+    // ring hugs that panel, 2 pixels outside its rim.
+    Box b{c.mBox.x0 + 9, c.mBox.y0 + 7, c.mBox.x1 - 9, c.mBox.y1 - 7};
     Rgba col = c.mColour;
     Canvas glow(c.mCanvas.Width(), c.mCanvas.Height());
     glow.FillColour(
-        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 10)) - 3; }, col);
+        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 16)) - 3; }, col);
     glow.Blur(4);
     c.mCanvas.Composite(glow, 0, 0);
     c.mCanvas.FillColour(
-        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 10)) - 1.2f; },
+        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 16)) - 1.2f; },
         White());
 }
 

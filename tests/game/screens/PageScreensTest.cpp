@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DataSetArt.h"
 #include "FakeScreenHosts.h"
 #include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
+#include "game/data/HighScoreMgr.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
@@ -295,6 +297,39 @@ TEST_F(PageScreensTest, StatisticsValuesAndRowColours)
     ASSERT_NE(screen.mScreenImage, nullptr);
     screen.ButtonReleased(AdventureScreen::MAIN_MENU_ID);
     EXPECT_EQ(mHost.Take(), std::vector<std::string>{"main menu"});
+}
+
+// The score rows run through the hues down to a deep blue; on the page's own art each row's number stands out
+// from the panel right beside it.
+TEST_F(PageScreensTest, StatisticsRowsStandOutFromTheirPanels)
+{
+    LumoTest::ArtBinding frame(IMAGE_DLG_BLUEFRAME, "IMAGE_DLG_BLUEFRAME");
+    LumoTest::ArtBinding page(IMAGE_ADV_ADVENTURE, "IMAGE_ADV_ADVENTURE");
+    HighScoreMgr scores;
+    mHost.mHighScores = &scores;
+    PlayerInfo profile;
+    profile.mName = "Ada";
+    for (int n = 1; n <= 10; ++n)
+        profile.mTopScores.insert(n * 1000);
+    mHost.mProfile = &profile;
+    auto* font = mHandles.Font(FONT_OVERLOAD12OUTLINE);
+    font->mCalls->clear();
+    AdventureScreen screen(mHost);
+    ASSERT_NE(screen.mScreenImage, nullptr);
+    int rows = 0;
+    for (const auto& call : *font->mCalls) {
+        if ((call.mX != 110 && call.mX != 430) || call.mY < 145 || call.mY >= 360)
+            continue;
+        ++rows;
+        SCOPED_TRACE(call.mText + " at (" + std::to_string(call.mX) + ", " + std::to_string(call.mY) + ")");
+        // Between the number and the name, a few pixels above the baseline.
+        const uint32_t p = screen.mScreenImage->GetPixels()[(call.mY - 4) * 800 + call.mX + 24];
+        const Color panel((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        EXPECT_GE(LumoTest::Contrast(call.mColor, panel), 2.0)
+            << "row " << call.mColor.mRed << ", " << call.mColor.mGreen << ", " << call.mColor.mBlue << " on "
+            << panel.mRed << ", " << panel.mGreen << ", " << panel.mBlue;
+    }
+    EXPECT_EQ(rows, 20) << "ten numbered rows in each score panel";
 }
 
 } // namespace

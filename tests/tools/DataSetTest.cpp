@@ -21,6 +21,9 @@
 #include "game/data/ResourceBindings.h"
 #include "game/screens/FakeLoungeHost.h"
 #include "game/screens/InstituteLounge.h"
+#include "game/fx/VexilButton.h"
+#include "game/screens/SkinFactories.h"
+#include "graphics/Graphics.h"
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -347,6 +350,46 @@ TEST(DataSetArtTest, TheFieldsInnerShadowFallsAlikeOnBothSides)
             }
         }
     EXPECT_LE(worstGap, 0.02f) << "the shadow differs most " << worst << " pixels in from the frames";
+}
+
+// Captions are set in the button font a fixed 5 pixels below their button's middle; with the data set's font
+// the caption's ink is centred on the button's face all the same, on a standard and on a small text button.
+TEST_F(DataSetLintTest, CaptionsStandInTheMiddleOfTheirButtons)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    for (const char* group : {"LoadingThread", "Dialog"})
+        ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
+    FONT_BUTTON = manager.GetFontThrow("FONT_BUTTON");
+    IMAGE_DLG_BUTTON3 = manager.GetImageThrow("IMAGE_DLG_BUTTON3").GetImage();
+    IMAGE_DLG_PURPLEBUTTON = manager.GetImageThrow("IMAGE_DLG_PURPLEBUTTON").GetImage();
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text button" : "standard button");
+        auto draw = [&](const std::string& label) {
+            std::unique_ptr<VexilButton> button(text ? CreateTextButton(label, 1, nullptr)
+                                                     : CreateButton(1, nullptr, label));
+            auto image = std::make_unique<MemoryImage>();
+            image->Allocate(button->mWidth, button->mHeight);
+            Graphics g(image.get());
+            button->Draw(&g);
+            return image;
+        };
+        const auto plain = draw("");
+        const auto captioned = draw("Quit");
+        int top = -1, bottom = -1;
+        for (int y = 0; y < plain->mHeight; ++y)
+            for (int x = 0; x < plain->mWidth; ++x)
+                if (plain->GetPixels()[y * plain->mWidth + x] != captioned->GetPixels()[y * plain->mWidth + x]) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "no caption drawn";
+        EXPECT_NEAR((top + bottom + 1) / 2.0, plain->mHeight / 2.0, 2.0)
+            << "caption rows " << top << ".." << bottom << " on a button " << plain->mHeight << " high";
+    }
+    FONT_BUTTON = nullptr;
+    IMAGE_DLG_BUTTON3 = nullptr;
+    IMAGE_DLG_PURPLEBUTTON = nullptr;
 }
 
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)

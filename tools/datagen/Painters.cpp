@@ -216,6 +216,16 @@ void Hill(Cell& c)
 void Panel(Cell& c)
 {
     float r = std::min(10.0f, std::min(c.mBox.W(), c.mBox.H()) / 3);
+    // The help page of the game modes: its text rows run 138 pixels in from this picture's left, one every
+    // 90 pixels, so the picture is the four modes' buttons in a column beside them and clear elsewhere.
+    if (c.Is("modes")) {
+        const std::pair<uint32_t, const char*> modes[4] = {
+            {0xE07020, "Adventure"}, {0x3A70D0, "Quick Play"}, {0xB040B0, "Duel"}, {0x30A050, "Challenge"}};
+        for (int i = 0; i < 4; ++i)
+            ButtonFace(c.mCanvas, Box{8, 90.0f * i + 12, 128, 90.0f * i + 58}, FromRgb(modes[i].first), modes[i].second,
+                       1.0f, 0);
+        return;
+    }
     // A column drawn as a top piece and segments stacked under it, 2 pixels overlapping: the top is open
     // at its bottom edge and a segment at both, so that the stack reads as one panel.
     if (c.Is("top") || c.Is("segment")) {

@@ -16,6 +16,8 @@
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/StoryScreen.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/HyperlinkWidget.h"
 
 using namespace Lumo;
@@ -185,6 +187,39 @@ TEST_F(PageScreensTest, HelpPagingWrapsAndThePicturesFollowOn)
     EXPECT_EQ(HelpScreen::FirstLineOffset(2, false), 31);
     EXPECT_EQ(HelpScreen::FirstLineOffset(1, true), 46);
     EXPECT_EQ(HelpScreen::FirstLineOffset(2, true), 40);
+}
+
+// The game modes' page draws its one large picture after its rows of text, over them: the picture keeps those
+// rows' places clear.
+TEST_F(PageScreensTest, TheGameModesPictureLeavesItsRowsInSight)
+{
+    LumoTest::ArtBinding modes(IMAGE_HELP_MODES, "IMAGE_HELP_MODES");
+    HelpScreen help(mHost, true);
+    help.SetPage(5);
+    auto* font = mHandles.Font(FONT_PLAINOUTLINE);
+    font->mCalls->clear();
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    help.Draw(&g);
+    auto* picture = static_cast<MemoryImage*>(IMAGE_HELP_MODES);
+    int lines = 0;
+    for (const auto& call : *font->mCalls) {
+        if (call.mY < 170)
+            continue;
+        ++lines;
+        SCOPED_TRACE(call.mText);
+        int covered = 0;
+        const int width = font->MeasureString(call.mText);
+        for (int y = call.mY - 10; y <= call.mY + 2; ++y)
+            for (int x = call.mX; x < call.mX + width; ++x) {
+                const int px = x - 32, py = y - 170;
+                if (px >= 0 && py >= 0 && px < picture->mWidth && py < picture->mHeight)
+                    covered += (picture->GetPixels()[py * picture->mWidth + px] >> 24) > 16;
+            }
+        EXPECT_EQ(covered, 0) << "pixels of the picture over the line";
+    }
+    EXPECT_EQ(lines, 7) << "the page's row lines";
 }
 
 class StoryScreenTest : public PageScreensTest

@@ -392,6 +392,30 @@ TEST_F(DataSetLintTest, CaptionsStandInTheMiddleOfTheirButtons)
     IMAGE_DLG_PURPLEBUTTON = nullptr;
 }
 
+// The pieces of the frame's top edge, at the places the display copies them to, close the frame from the left
+// plate to the right one: no part of the field shows between them, but for the launcher's round window.
+TEST(DataSetArtTest, TheTopFramePiecesCloseAroundTheLauncher)
+{
+    const struct
+    {
+        const char* id;
+        int x, y;
+    } pieces[] = {{"IMAGE_IP_TL1", 130, 42}, {"IMAGE_IP_TL2", 292, 0},         {"IMAGE_IP_TR2", 477, 0},
+                  {"IMAGE_IP_TR1", 511, 42}, {"IMAGE_IP_SHOOTERORB", 312, 0}};
+    Canvas top(800, 80);
+    for (const auto& piece : pieces) {
+        const Row& row = RowNamed(piece.id);
+        top.Composite(PaintImage(row, row.mWidth, row.mHeight), piece.x, piece.y);
+    }
+    int open = 0;
+    std::string first;
+    for (int y = 42; y < 74; ++y)
+        for (int x = 130; x < 673; ++x)
+            if (std::abs(x - 400) > 45 && top.At(x, y).a < 0.9f && open++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    EXPECT_EQ(open, 0) << "pixels of the field show through the frame, the first at " << first;
+}
+
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)
 {
     MusicTest::OfflineModule offline("bass.dll");

@@ -2,6 +2,7 @@
 // the command line of an application object; every run is the built program in a child process.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,7 +110,15 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
         // A quoted value with a blank stays one parameter: the option after it is the one refused.
         {{"-demofile=my demo.dmo", "-nope"}, {"Invalid command line parameter: -nope\n"}, 1},
         {{"-play", "-demofile=none here.dmo"}, {"[message box] FATAL ERROR", "Demo file not found: "}, 1},
+        // A folder to run from that is not there, or is a file, is refused before anything is read.
+        {{"-changedir=" + mRoot + "/no such folder"},
+         {"[message box] FATAL ERROR", "Invalid command line parameter: -changedir",
+          "The folder was not found or cannot be opened: " + mRoot + "/no such folder"},
+         1},
+        {{"-changedir=" + mRoot + "/a file", "-version"}, {"The folder was not found or cannot be opened: "}, 1},
+        {{"-changedir=" + mRoot, "-version"}, {"[message box] Version Info"}, 0},
     };
+    std::ofstream(mRoot + "/a file") << "not a folder";
     int run = 0;
     for (const Case& c : cases) {
         ProgramProcess program;
@@ -123,6 +132,43 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
         // It ends in the command line, before the sound layer is asked for.
         EXPECT_EQ(err.find("bass.dll"), std::string::npos) << err;
     }
+}
+
+// The deliberate crash: the crash window and the report file, and the end a crash has, not a clean one.
+TEST_F(ProgramCommandLineTest, CrashLeavesItsReportAndEndsAsACrashDoes)
+{
+    if (!std::filesystem::exists(ProgramPath()))
+        GTEST_SKIP() << "the program is not built";
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(ProgramPath(), {"-crash"}, mRoot, mEnv));
+    ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << program.Stderr();
+    EXPECT_EQ(program.ExitCode(), 128 + SIGTRAP) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("[message box] Fatal Error!"), std::string::npos) << program.Stderr();
+    const std::string report = LumoTest::ReadFileBytes(GameDataFolder() + "crash.txt");
+    EXPECT_EQ(report.rfind("Exception: Breakpoint (code 0x80000003)", 0), 0u) << report;
+}
+
+// Without its music library the program cannot run: it says so and ends with a failing exit code.
+TEST_F(ProgramCommandLineTest, AMissingMusicLibraryEndsWithItsMessageAndAFailingExitCode)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    // The program looks for its modules beside its own file: a copy in a folder without the library.
+    const std::string folder = mRoot + "/install";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"vexilorb", "main.pak"}) {
+        const std::filesystem::path from = std::filesystem::path(ProgramPath()).parent_path() / name;
+        std::error_code error;
+        std::filesystem::create_hard_link(from, folder + "/" + name, error);
+        if (error)
+            std::filesystem::copy_file(from, folder + "/" + name);
+    }
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(folder + "/vexilorb", {}, mRoot, mEnv));
+    ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << program.Stderr();
+    EXPECT_EQ(program.ExitCode(), 1) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("[message box] Error\nCan't find bass.dll."), std::string::npos)
+        << program.Stderr();
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

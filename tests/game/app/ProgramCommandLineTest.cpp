@@ -2,7 +2,12 @@
 // the command line of an application object; every run is the built program in a child process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +17,7 @@
 #include "game/StandIns.h"
 #include "common/ProgramProcess.h"
 #include "common/TestEnv.h"
+#include "common/XvfbServer.h"
 #include "foundation/SystemHelpers.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ProfileMgr.h"
@@ -37,6 +43,26 @@ bool HasProgramAndData()
 {
     return std::filesystem::exists(ProgramPath()) &&
            std::filesystem::exists(std::filesystem::path(ProgramPath()).parent_path() / "main.pak");
+}
+
+// A click at a point of the frame of the only window shown on display, through xdotool.
+bool ClickWindow(const std::string& display, int x, int y)
+{
+    const std::string find = "DISPLAY=" + display + " xdotool search --onlyvisible --name . 2>/dev/null";
+    std::string window;
+    if (FILE* pipe = popen(find.c_str(), "r")) {
+        char line[64];
+        while (fgets(line, sizeof line, pipe) != nullptr)
+            window = line;
+        pclose(pipe);
+    }
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    if (window.empty())
+        return false;
+    const std::string click = "DISPLAY=" + display + " xdotool mousemove --window " + window + " " +
+                              std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+    return std::system(click.c_str()) == 0;
 }
 
 class ProgramCommandLineTest : public ::testing::Test
@@ -169,6 +195,54 @@ TEST_F(ProgramCommandLineTest, AMissingMusicLibraryEndsWithItsMessageAndAFailing
     EXPECT_EQ(program.ExitCode(), 1) << program.Stderr();
     EXPECT_NE(program.Stderr().find("[message box] Error\nCan't find bass.dll."), std::string::npos)
         << program.Stderr();
+}
+
+// A replay holds the player's name and play: saved from the replay controls, it is the player's alone,
+// as the rest of their data is.
+TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    LumoTest::XvfbServer server("1024x768x24");
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not available";
+    if (std::system(("DISPLAY=" + server.mDisplay + " xdotool version >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    AddProfile("Tester");
+    const std::string replay = WriteReplay("my shot.rplx");
+    mEnv["DISPLAY"] = server.mDisplay;
+    mEnv["SDL_VIDEODRIVER"] = "x11";
+    mEnv["SDL_RENDER_DRIVER"] = "software";
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {replay}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
+
+    // The column's Save opens the replay dialog, whose Save writes the file under its offered name. Each
+    // press is repeated until the file is there: the column and the dialog slide in at the game's pace.
+    const std::string folder = GameDataFolder() + "userdata/replays";
+    const std::string saved = folder + "/Replay1.rplx";
+    const auto savedWithin = [&](int ms) {
+        for (int waited = 0; waited < ms && !std::filesystem::exists(saved); waited += 50) {
+            const timespec pause{0, 50 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return std::filesystem::exists(saved);
+    };
+    for (int attempt = 0; attempt < 20 && !std::filesystem::exists(saved); ++attempt) {
+        ASSERT_TRUE(game.Running()) << game.Stderr();
+        ClickWindow(server.mDisplay, 765, 558);
+        if (savedWithin(1500))
+            break;
+        ClickWindow(server.mDisplay, 396, 409);
+        savedWithin(1500);
+    }
+    ASSERT_TRUE(std::filesystem::exists(saved)) << game.Stderr();
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(folder), 0700) << std::oct << mode(folder);
+    EXPECT_EQ(mode(saved), 0600) << std::oct << mode(saved);
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

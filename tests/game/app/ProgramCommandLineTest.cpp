@@ -22,6 +22,7 @@
 #include "game/data/PlayerInfo.h"
 #include "game/data/ProfileMgr.h"
 #include "game/board/Board.h"
+#include "game/physics/LevelFile.h"
 
 using LumoTest::ProgramFolders;
 using LumoTest::ProgramProcess;
@@ -45,24 +46,55 @@ bool HasProgramAndData()
            std::filesystem::exists(std::filesystem::path(ProgramPath()).parent_path() / "main.pak");
 }
 
-// A click at a point of the frame of the only window shown on display, through xdotool.
-bool ClickWindow(const std::string& display, int x, int y)
+// The only window shown on a display of the test's own, driven through xdotool as a user drives it.
+class ShownWindow
 {
-    const std::string find = "DISPLAY=" + display + " xdotool search --onlyvisible --name . 2>/dev/null";
-    std::string window;
-    if (FILE* pipe = popen(find.c_str(), "r")) {
-        char line[64];
-        while (fgets(line, sizeof line, pipe) != nullptr)
-            window = line;
-        pclose(pipe);
+public:
+    explicit ShownWindow(std::string display) : mDisplay(std::move(display)) {}
+    bool Available() const { return Run("version"); }
+    // A press of a mouse button at a point of the window; buttons 4 and 5 turn the wheel.
+    bool Click(int x, int y, int button = 1) const
+    {
+        return OnWindow("mousemove --window %W " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                        std::to_string(button));
     }
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
-        window.pop_back();
-    if (window.empty())
-        return false;
-    const std::string click = "DISPLAY=" + display + " xdotool mousemove --window " + window + " " +
-                              std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
-    return std::system(click.c_str()) == 0;
+    bool Key(const std::string& keys) const { return OnWindow("key --window %W " + keys); }
+
+private:
+    bool Run(const std::string& args) const
+    {
+        return std::system(("DISPLAY=" + mDisplay + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool OnWindow(std::string args) const
+    {
+        std::string window;
+        if (FILE* pipe = popen(("DISPLAY=" + mDisplay + " xdotool search --onlyvisible --name . 2>/dev/null").c_str(),
+                               "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, pipe) != nullptr)
+                window = line;
+            pclose(pipe);
+        }
+        while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+            window.pop_back();
+        const size_t at = args.find("%W");
+        if (window.empty() || at == std::string::npos)
+            return false;
+        return Run(args.replace(at, 2, window));
+    }
+
+    std::string mDisplay;
+};
+
+// Waits up to ms for done to hold, looking every 50 ms; whether it held.
+template <class Done>
+bool HoldsWithin(int ms, Done done)
+{
+    for (int waited = 0; waited < ms && !done(); waited += 50) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return done();
 }
 
 class ProgramCommandLineTest : public ::testing::Test
@@ -109,6 +141,27 @@ protected:
         return path;
     }
 
+    // A display of the test's own for the program's window (drawn by SDL's software paths), driven through
+    // xdotool, and a player who exists; what the machine lacks for it, when it lacks something.
+    std::string StartDisplay()
+    {
+        if (!HasProgramAndData())
+            return "the program or its data set is not built";
+        mServer = std::make_unique<LumoTest::XvfbServer>("1024x768x24");
+        if (!mServer->Start())
+            return "Xvfb is not available";
+        mWindow = std::make_unique<ShownWindow>(mServer->mDisplay);
+        if (!mWindow->Available())
+            return "xdotool is not installed";
+        mEnv["DISPLAY"] = mServer->mDisplay;
+        mEnv["SDL_VIDEODRIVER"] = "x11";
+        mEnv["SDL_RENDER_DRIVER"] = "software";
+        AddProfile("Tester");
+        return {};
+    }
+
+    std::unique_ptr<LumoTest::XvfbServer> mServer;
+    std::unique_ptr<ShownWindow> mWindow;
     std::string mRoot;
     std::unique_ptr<ProgramFolders> mFolders;
     std::map<std::string, std::string> mEnv;
@@ -201,18 +254,11 @@ TEST_F(ProgramCommandLineTest, AMissingMusicLibraryEndsWithItsMessageAndAFailing
 // as the rest of their data is.
 TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
 {
-    if (!HasProgramAndData())
-        GTEST_SKIP() << "the program or its data set is not built";
-    LumoTest::XvfbServer server("1024x768x24");
-    if (!server.Start())
-        GTEST_SKIP() << "Xvfb is not available";
-    if (std::system(("DISPLAY=" + server.mDisplay + " xdotool version >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "xdotool is not installed";
-    AddProfile("Tester");
+    const std::string missing = StartDisplay();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const ShownWindow& window = *mWindow;
     const std::string replay = WriteReplay("my shot.rplx");
-    mEnv["DISPLAY"] = server.mDisplay;
-    mEnv["SDL_VIDEODRIVER"] = "x11";
-    mEnv["SDL_RENDER_DRIVER"] = "software";
     ProgramProcess game;
     ASSERT_TRUE(game.Start(ProgramPath(), {replay}, mRoot, mEnv));
     ASSERT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
@@ -221,28 +267,84 @@ TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
     // press is repeated until the file is there: the column and the dialog slide in at the game's pace.
     const std::string folder = GameDataFolder() + "userdata/replays";
     const std::string saved = folder + "/Replay1.rplx";
-    const auto savedWithin = [&](int ms) {
-        for (int waited = 0; waited < ms && !std::filesystem::exists(saved); waited += 50) {
-            const timespec pause{0, 50 * 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
-        }
-        return std::filesystem::exists(saved);
-    };
-    for (int attempt = 0; attempt < 20 && !std::filesystem::exists(saved); ++attempt) {
+    const auto isSaved = [&] { return std::filesystem::exists(saved); };
+    for (int attempt = 0; attempt < 20 && !isSaved(); ++attempt) {
         ASSERT_TRUE(game.Running()) << game.Stderr();
-        ClickWindow(server.mDisplay, 765, 558);
-        if (savedWithin(1500))
+        window.Click(765, 558);
+        if (HoldsWithin(1500, isSaved))
             break;
-        ClickWindow(server.mDisplay, 396, 409);
-        savedWithin(1500);
+        window.Click(396, 409);
+        HoldsWithin(1500, isSaved);
     }
-    ASSERT_TRUE(std::filesystem::exists(saved)) << game.Stderr();
+    ASSERT_TRUE(isSaved()) << game.Stderr();
     const auto mode = [](const std::string& path) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
     };
     EXPECT_EQ(mode(folder), 0700) << std::oct << mode(folder);
     EXPECT_EQ(mode(saved), 0600) << std::oct << mode(saved);
+}
+
+// The level editor opened on the shown Board with the developer keys, as its users open it. A level object
+// picked while a new one still followed the mouse stays in the level that the test play hands over.
+TEST_F(ProgramCommandLineTest, TheEditorsTestPlayKeepsAnObjectPickedWhileANewOneFollowedTheMouse)
+{
+    const std::string missing = StartDisplay();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const ShownWindow& window = *mWindow;
+    // The editor writes beside the data set, in the program folder: one of the test's own.
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(ProgramPath()).parent_path();
+    const std::string folder = mRoot + "/install";
+    fs::create_directories(folder + "/LevelEditor");
+    std::error_code linked;
+    fs::create_hard_link(bin / "main.pak", folder + "/main.pak", linked);
+    if (linked)
+        fs::copy_file(bin / "main.pak", folder + "/main.pak");
+    fs::copy_file(bin / "LevelEditor/panels.cfg", folder + "/LevelEditor/panels.cfg");
+    for (const char* data : {"characters", "fonts", "images", "levels", "music"})
+        fs::create_directory_symlink(bin / data, folder + "/" + data);
+    const std::string replay = WriteReplay("edited shot.rplx");
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {"-changedir=" + folder, replay}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
+
+    const std::string handed = folder + "/LevelEditor/editlevel.dat";
+    const auto objectsHanded = [&] {
+        const std::string bytes = LumoTest::ReadFileBytes(handed);
+        std::vector<Lumo::RefPtr<Lumo::PhysObj>> objects;
+        std::string error;
+        Lumo::LevelFile::Read(bytes.data(), bytes.size(), objects, &error);
+        return objects;
+    };
+    // A new peg from the wheel, placed with a click, and a test play: the level as the player made it.
+    window.Key("ctrl+alt+d");
+    for (int attempt = 0; attempt < 10 && !fs::exists(handed); ++attempt) {
+        ASSERT_TRUE(game.Running()) << game.Stderr();
+        window.Key("F9");
+        // The editor comes up within a frame or two; nothing the program prints tells when.
+        HoldsWithin(3000, [] { return false; });
+        window.Click(300, 300, 5);
+        window.Click(300, 300);
+        window.Key("ctrl+e");
+        HoldsWithin(3000, [&] { return fs::exists(handed); });
+    }
+    const auto made = objectsHanded();
+    ASSERT_FALSE(made.empty()) << game.Stderr();
+    const std::string first = LumoTest::ReadFileBytes(handed);
+
+    // Another new peg follows the mouse; with single select on, the wheel picks the level's objects in
+    // its stead; then the test play.
+    window.Key("F9");
+    HoldsWithin(3000, [] { return false; });
+    window.Click(360, 300, 5);
+    window.Key("s");
+    window.Click(360, 300, 4);
+    window.Key("ctrl+e");
+    ASSERT_TRUE(HoldsWithin(10000, [&] { return LumoTest::ReadFileBytes(handed) != first; })) << game.Stderr();
+    const auto played = objectsHanded();
+    EXPECT_EQ(played.size(), made.size() + 1) << "every object of the level and the new peg";
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

@@ -9,6 +9,7 @@
 #include "game/look/DrawRandom.h"
 #include "game/physics/Ball.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -30,30 +31,33 @@ inline void StepCurveTrail(Effect& e, const EffectContext& c)
     const size_t count = balls.size();
     const size_t index = RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(count));
     float bx, by;
-    if (c.ballPlaces != nullptr && c.ballCount == count) {
+    if (c.ballPlaces != nullptr && c.ballCount == count) [[likely]] {
         bx = c.ballPlaces[2 * index];
         by = c.ballPlaces[2 * index + 1];
     } else {
-        const Ball* ball = BallAt(c, index, count);
-        bx = ball->GetX();
-        by = ball->GetY();
+        const std::array<float, 2> place = BallPlaceAt(c, index, count);
+        bx = place[0];
+        by = place[1];
     }
     const float dx = e.mX - bx, dy = e.mY - by;
-    if (dx == 0.0f && dy == 0.0f)
-        return;
-    const float a = std::max(4.0f, dx * dx + dy * dy);
-    if (a < 1000.0f) {
-        // Near the picked ball the sparkle is pulled and curled round it.
-        e.mVx += dx * 2.0f / a;
-        e.mVy += dy * 2.0f / a;
-        const double t = (e.mIParam4 & 1) ? -0.04 : 0.04;
-        const float vx = e.mVx, vy = e.mVy;
-        e.mVx = static_cast<float>(vx * std::cos(t) + vy * std::sin(t));
-        e.mVy = static_cast<float>(vy * std::cos(t) - vx * std::sin(t));
+    // Near the picked ball the sparkle is pulled and curled round it, else it slows. Far is the rule (the
+    // pick is one of all the balls), so the near test stands first: "below 1000 after raising to 4" is
+    // "not 1000 or more", NaN included, and a sparkle on the ball's very place counts as near.
+    const float square = dx * dx + dy * dy;
+    if (square >= 1000.0f) [[likely]] {
+        e.mVx *= 0.95f;
+        e.mVy *= 0.95f;
         return;
     }
-    e.mVx *= 0.95f;
-    e.mVy *= 0.95f;
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    const float a = std::max(4.0f, square);
+    e.mVx += dx * 2.0f / a;
+    e.mVy += dy * 2.0f / a;
+    const double t = (e.mIParam4 & 1) ? -0.04 : 0.04;
+    const float vx = e.mVx, vy = e.mVy;
+    e.mVx = static_cast<float>(vx * std::cos(t) + vy * std::sin(t));
+    e.mVy = static_cast<float>(vy * std::cos(t) - vx * std::sin(t));
 }
 
 } // namespace Lumo

@@ -1,10 +1,10 @@
 #include "game/fx/EffectMgr.h"
-#include "game/data/ResourceBindings.h"
 #include "foundation/DataSync.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/BoardView.h"
 #include "game/fx/CurveTrailStep.h"
-#include "game/physics/GameHelpers.h"
 #include "game/physics/Ball.h"
+#include "game/physics/GameHelpers.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
@@ -508,7 +508,11 @@ void EffectMgr::Update(bool slowMotionStep)
 {
     const EffectContext context = WalkContext();
     const EffectTypeTable& types = GetEffectTypes();
-    Walk([&](Effect& e) { return e.Tick(slowMotionStep, context, types); });
+    // A walk for each value, so that the thousands of ticks do not test it.
+    if (slowMotionStep)
+        Walk([&](Effect& e) { return e.Tick(true, context, types); });
+    else
+        Walk([&](Effect& e) { return e.Tick(false, context, types); });
 }
 
 void EffectMgr::UpdateScaled(float fraction)

@@ -482,6 +482,12 @@ Ball* BallInList(const EffectContext& context, size_t index)
     return it->Get();
 }
 
+std::array<float, 2> BallPlaceAt(const EffectContext& context, size_t index, size_t listSize)
+{
+    const Ball* ball = BallAt(context, index, listSize);
+    return {ball->GetX(), ball->GetY()};
+}
+
 Image* GetFeverStarCopy(int index)
 {
     if (index < 0 || index >= FEVER_STAR_COPIES)

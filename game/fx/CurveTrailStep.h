@@ -7,7 +7,6 @@
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
 #include "game/look/DrawRandom.h"
-#include "game/physics/Ball.h"
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -308,13 +308,15 @@ int Register()
                                          static_cast<Mode>(m));
         }
     }
-    benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false, TRI_FORMAT_ARGB8888)
+    benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false,
+                                 TRI_FORMAT_ARGB8888)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true,
                                  TRI_FORMAT_ARGB8888)
         ->Unit(benchmark::kMicrosecond);
     // Added onto the field, as the device draws additive strips straight into its target.
-    benchmark::RegisterBenchmark("TriRasterSprites/ADD888/turned_tinted", OursSprites, false, TRI_FORMAT_ADD888)
+    benchmark::RegisterBenchmark("TriRasterSprites/ADD888/turned_tinted", OursSprites, false,
+                                 TRI_FORMAT_ADD888)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SDL_RenderGeometrySprites/ARGB8888/turned_tinted", SdlSprites)
         ->Unit(benchmark::kMicrosecond);

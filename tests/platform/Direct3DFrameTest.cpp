@@ -189,7 +189,9 @@ protected:
         DDSurfaceDesc lock;
         lock.mSize = DDSURFACEDESC2_SIZE;
         EXPECT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        auto* centre = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 + 6;
+        auto* centre =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 +
+            6;
         *centre = 0x00ABCDEF;
         mKept.mTarget->Unlock(nullptr);
         EXPECT_EQ(mKept.mDevice->BeginScene(), D3D_OK);
@@ -281,15 +283,16 @@ TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
 }
 
 // A board in fever moves all over for seconds on end. Each kept frame that finds the screen moving all over
-// again doubles the run drawn at once after it, from 16 frames up to 64; once a kept frame finds the screen at
-// rest, every frame is kept, and the next spell of moving frames starts again from 16.
+// again doubles the run drawn at once after it, from 16 frames up to 64; once a kept frame finds the screen
+// at rest, every frame is kept, and the next spell of moving frames starts again from 16.
 TEST_F(Direct3DFrameTest, LongSpellsOfMovingFramesAreKeptLessAndLessOften)
 {
     std::vector<int> kept;
     int frame = 0;
     auto draw = [&](int count, bool moving) {
         for (int i = 0; i < count; ++i, ++frame)
-            if (!BackdropDrawnAtOnce(moving ? 0xFF000000u | static_cast<uint32_t>(frame * 0x0A0B0C) : 0xFF405060u))
+            if (!BackdropDrawnAtOnce(moving ? 0xFF000000u | static_cast<uint32_t>(frame * 0x0A0B0C)
+                                            : 0xFF405060u))
                 kept.push_back(frame);
     };
     auto gaps = [&](size_t from) {

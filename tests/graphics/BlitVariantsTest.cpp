@@ -217,6 +217,25 @@ TEST_F(BlitVariantsTest, OpaqueCopiesAtEveryDistanceInAPageMatchThePlainLoops)
     }
 }
 
+// Small opaque pictures and parts of them, rows of every width up to well past a long row, copied into a
+// larger image at random places, their rows lying apart there.
+TEST_F(BlitVariantsTest, SmallOpaqueCopiesIntoALargerImageMatchThePlainLoops)
+{
+    std::mt19937 rng(29);
+    for (int n = 0; n < 400; ++n) {
+        const int srcW = int(rng() % 90) + 1, srcH = int(rng() % 12) + 1;
+        const int w = int(rng() % unsigned(srcW)) + 1, h = int(rng() % unsigned(srcH)) + 1;
+        const Rect part(int(rng() % unsigned(srcW - w + 1)), int(rng() % unsigned(srcH - h + 1)), w, h);
+        const int destW = 150, destH = 20;
+        const Geometry g{srcW, srcH, destW, destH, int(rng() % unsigned(destW - w + 1)),
+                         int(rng() % unsigned(destH - h + 1)), part};
+        std::vector<uint32_t> src = Random(rng, size_t(srcW) * size_t(srcH), SRC_OPAQUE);
+        std::vector<uint32_t> dest = Random(rng, size_t(destW) * size_t(destH), SRC_OPAQUE);
+        ExpectSame(src, dest, g, DEST_OPAQUE, TINTS[0], DRAWMODE_NORMAL,
+                   "opaque copy of " + std::to_string(w) + " x " + std::to_string(h));
+    }
+}
+
 // Both stretches, enlarging and reducing, clipped, over random pictures.
 // Palette sources (few colours, so the palette form takes them) in both modes and every tint.
 TEST_F(BlitVariantsTest, PaletteSourcesMatchThePlainLoops)

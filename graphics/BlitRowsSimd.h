@@ -109,15 +109,17 @@ template <typename O> struct BlitRowKernels
     }
 
     // Runs body(dest, src) over each row's whole vectors, then over its tail.
-    // The last count (< N) pixels of a row, worked on in copies.
+    // The last count (< N) pixels of a row, worked on in copies, padded as CopyPadded pads (the source with
+    // clear black). The copies are written and read back whole: a vector read over several smaller writes
+    // waits for them to reach the cache, which cost more than a narrow sprite's whole row.
     template <typename Body> static void Tail(uint32_t* dest, const uint32_t* src, int count, Body body)
     {
-        uint32_t d[N], s[N] = {};
-        size_t bytes = size_t(count) * sizeof(uint32_t);
-        CopyPadded(d, dest, count);
-        std::memcpy(s, src, bytes);
+        alignas(sizeof(V)) uint32_t d[N], s[N];
+        const V live = O::CmpGt32(O::Set32(uint32_t(count)), O::LaneIndex());
+        O::Store(d, O::Choose(live, O::LoadLanes(dest, live), O::Set32(dest[0])));
+        O::Store(s, O::LoadLanes(src, live));
         body(d, s);
-        std::memcpy(dest, d, bytes);
+        O::StoreLanes(dest, live, O::Load(d));
     }
 
     // Rows that follow each other in both images are one row.

@@ -152,7 +152,8 @@ void BM_AlphaIntoScreen(benchmark::State& state)
 void RunPixmanIntoScreen(benchmark::State& state, pixman_op_t op, SourceKind kind)
 {
     int w = int(state.range(0)), h = int(state.range(1));
-    std::vector<uint32_t> srcPixels = kind == OPAQUE ? SourcePixels(w, h, kind) : Premultiplied(SourcePixels(w, h, kind));
+    std::vector<uint32_t> srcPixels =
+        kind == OPAQUE ? SourcePixels(w, h, kind) : Premultiplied(SourcePixels(w, h, kind));
     std::vector<uint32_t> destPixels = SourcePixels(SCREEN_W, SCREEN_H, OPAQUE);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
     pixman_image_t* dest =

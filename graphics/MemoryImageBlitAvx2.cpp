@@ -111,11 +111,12 @@ struct Avx2Ops
     // where unpacking each byte beside the alpha took five shuffles.
     static V ColoursTimesAlpha(V s)
     {
-        const V alpha = _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
-                                                                15, -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1,
-                                                                15, -1, 15, -1));
+        const V alpha = _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1,
+                                                                15, -1, 15, -1, 3, -1, 3, -1, 7, -1, 7, -1,
+                                                                11, -1, 11, -1, 15, -1, 15, -1));
         const V redBlue = _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), alpha);
-        const V green = _mm256_and_si256(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), alpha), _mm256_set1_epi32(0xFF00));
+        const V green =
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), alpha), _mm256_set1_epi32(0xFF00));
         return _mm256_or_si256(redBlue, green);
     }
     // Each 32-bit lane's value below 65536 in both of its halves, and one below 256 moved to the top byte,

@@ -349,10 +349,9 @@ template <int N> [[gnu::target("avx2"), gnu::always_inline]] inline void Copy32(
 // blocks of 32 bytes from its start and from its end, which meet or overlap: a call and the long copy's
 // set-up a row cost more than the row. Each row's loads are issued before its stores.
 template <int BLOCKS>
-[[gnu::target("avx2"), gnu::always_inline]] inline void CopyShortRowsAvx2(unsigned char* to, size_t toPitch,
-                                                                          const unsigned char* from,
-                                                                          size_t fromPitch, size_t rowBytes,
-                                                                          int height)
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+CopyShortRowsAvx2(unsigned char* to, size_t toPitch, const unsigned char* from, size_t fromPitch,
+                  size_t rowBytes, int height)
 {
     constexpr int HALF = BLOCKS / 2;
     const size_t back = rowBytes - HALF * 32;
@@ -374,12 +373,13 @@ constexpr size_t SHORT_ROW_MIN = 32, SHORT_ROW_MAX = 256;
 // Rows from another image, whose pixels cannot overlap these, in the vector copy: a whole picture as one
 // run, whatever its size, as its stores keep it in the cache where the library's would stream it past.
 [[gnu::target("avx2"), gnu::noinline]] void CopyRowsBetweenAvx2(uint32_t* dest, size_t destPitch,
-                                                                const uint32_t* src, size_t srcPitch, int width,
-                                                                int height)
+                                                                const uint32_t* src, size_t srcPitch,
+                                                                int width, int height)
 {
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
     // The long copy takes 64 bytes at least; rows joined into less are short rows.
-    if (destPitch == size_t(width) && srcPitch == size_t(width) && rowBytes * size_t(height) >= VECTOR_RUN_MIN)
+    if (destPitch == size_t(width) && srcPitch == size_t(width) &&
+        rowBytes * size_t(height) >= VECTOR_RUN_MIN)
         return CopyRunAvx2(dest, src, rowBytes * size_t(height));
     if (rowBytes <= SHORT_ROW_MAX) {
         auto* to = reinterpret_cast<unsigned char*>(dest);

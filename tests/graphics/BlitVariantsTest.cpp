@@ -227,8 +227,8 @@ TEST_F(BlitVariantsTest, SmallOpaqueCopiesIntoALargerImageMatchThePlainLoops)
         const int w = int(rng() % unsigned(srcW)) + 1, h = int(rng() % unsigned(srcH)) + 1;
         const Rect part(int(rng() % unsigned(srcW - w + 1)), int(rng() % unsigned(srcH - h + 1)), w, h);
         const int destW = 150, destH = 20;
-        const Geometry g{srcW, srcH, destW, destH, int(rng() % unsigned(destW - w + 1)),
-                         int(rng() % unsigned(destH - h + 1)), part};
+        const int x = int(rng() % unsigned(destW - w + 1)), y = int(rng() % unsigned(destH - h + 1));
+        const Geometry g{srcW, srcH, destW, destH, x, y, part};
         std::vector<uint32_t> src = Random(rng, size_t(srcW) * size_t(srcH), SRC_OPAQUE);
         std::vector<uint32_t> dest = Random(rng, size_t(destW) * size_t(destH), SRC_OPAQUE);
         ExpectSame(src, dest, g, DEST_OPAQUE, TINTS[0], DRAWMODE_NORMAL,

@@ -201,14 +201,18 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
 
 // Opaque copies whose rows lie at every distance from their source rows within a 4 KiB page (the
 // destination's rows one pixel longer than the source's), including those just past the source, which the
-// vector copy walks down from the end; and whole pictures copied as one run, from 64 bytes up.
+// vector copy walks down from the end; and whole pictures copied as one run, from 64 bytes up to past
+// the second-level cache.
 TEST_F(BlitVariantsTest, OpaqueCopiesAtEveryDistanceInAPageMatchThePlainLoops)
 {
     std::vector<Geometry> geometries;
     for (int w : {16, 17, 24, 33, 48, 64, 100, 250})
         geometries.push_back({w, 1100, w + 1, 1100, 0, 0, Rect(0, 0, w, 1100)});
-    for (int side : {4, 5, 8, 9, 12, 16, 20, 31, 32, 33})
+    for (int side : {4, 5, 8, 9, 12, 16, 20, 31, 32, 33, 367, 401})
         geometries.push_back({side, side, side, side, 0, 0, Rect(0, 0, side, side)});
+    // Large runs a few rows into either picture, so that the two do not lie a whole number of pages apart.
+    geometries.push_back({401, 401, 401, 402, 0, 1, Rect(0, 0, 401, 401)});
+    geometries.push_back({367, 370, 367, 367, 0, 0, Rect(0, 3, 367, 367)});
     std::mt19937 rng(23);
     for (const Geometry& g : geometries) {
         std::vector<uint32_t> src = Random(rng, size_t(g.mSrcW) * size_t(g.mSrcH), SRC_OPAQUE);

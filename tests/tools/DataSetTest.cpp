@@ -414,6 +414,9 @@ TEST(DataSetArtTest, TheTopFramePiecesCloseAroundTheLauncher)
             if (std::abs(x - 400) > 45 && top.At(x, y).a < 0.9f && open++ == 0)
                 first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
     EXPECT_EQ(open, 0) << "pixels of the field show through the frame, the first at " << first;
+    // The character's portrait looks out through the launcher's window.
+    for (int y = 50; y < 74; y += 4)
+        EXPECT_LT(top.At(400, y).a, 0.1f) << "the launcher's window is covered at y " << y;
 }
 
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)

@@ -745,7 +745,7 @@ template <typename O> struct BlitRowKernels
         // Each vector's sampling is long: the row's destination lines are asked for at once, so that
         // they arrive together.
         PrefetchRow(r.mDest, int(r.mCount));
-        auto blend = [&r, &k](uint32_t* dp, V texel[4], V w[4]) {
+        auto blend = [&](uint32_t* dp, V texel[4], V w[4]) {
             if constexpr (ADD)
                 RotatedAddBlend<TINTED>(r, dp, texel, w);
             else

@@ -105,43 +105,47 @@ public:
     }
     void SyncByte(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = *p; },
+        SyncFixed<1>([&](const uint8_t* p) { v = LoadLE<uint8_t>(p); },
                      [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteStream(v); });
     }
     void SyncByteSigned(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
+        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(LoadLE<uint8_t>(p)); },
                      [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
                      [&] { SyncByteSignedStream(v); });
     }
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
     {
-        if (mReadLent || mWriteLent) {
+        if (mReadLent)
             mIn.mBits = 0;
+        else if (mWriteLent)
             mOut.mMask = 0;
-        } else {
+        else
             ResetBitsStream();
-        }
     }
     void SyncBoolByte(bool& b)
     {
-        SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); },
-                     [&] { SyncBoolByteStream(b); });
+        SyncFixed<1>([&](const uint8_t* p) { b = LoadLE<uint8_t>(p) != 0; },
+                     [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&] { SyncBoolByteStream(b); });
     }
-    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
-    // writes starts out of line.
+    // Kept small, so that a record's loop over eight bools still unrolls (it is near the compiler's limit)
+    // and the run stays in registers.
     void SyncBool(bool& b)
     {
+        const uint8_t* at = mIn.mAt;
         size_t bits = mIn.mBits;
-        if (bits <= 1) {
-            if (mIn.mAt == mIn.mEnd) {
+        if (bits <= 1 || at != mIn.mRunEnd) {
+            if (at == mIn.mEnd) {
                 WriteBool(b);
                 return;
             }
-            bits = size_t(*mIn.mAt++) | 0x100;
+            bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
+            mIn.mAt = at + 1;
+            mIn.mRunEnd = at + 1;
         }
-        b = (bits & 1) != 0;
+        // (A bool set through its byte: the compiler's own conversion would store twice.)
+        b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
         mIn.mBits = bits >> 1;
     }
     void SyncDouble(double& d)
@@ -158,9 +162,17 @@ public:
     }
     void SyncString(std::string& text)
     {
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= 2) {
-            const uint16_t len = LoadLE<uint16_t>(TakeRead(2));
-            text.assign(reinterpret_cast<const char*>(TakeRead(len)), len);
+        const uint8_t* in = mIn.mAt;
+        if (static_cast<size_t>(mIn.mEnd - in) >= 2) {
+            const uint16_t len = LoadLE<uint16_t>(in);
+            in += 2;
+            if (static_cast<size_t>(mIn.mEnd - in) < len) {
+                // A text cut short fails past its length, as the reader's does.
+                mIn.mAt = in;
+                ShortRead();
+            }
+            mIn.mAt = in + len;
+            text.assign(reinterpret_cast<const char*>(in), len);
             return;
         }
         // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
@@ -168,7 +180,6 @@ public:
         if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + 2 + len;
-            mOut.mMask = 0;
             StoreLE(at, len);
             if (len > 0)
                 std::memcpy(at + 2, text.data(), len);
@@ -248,12 +259,10 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + N;
-            mIn.mBits = 0;
             read(at);
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + N;
-            mOut.mMask = 0;
             write(at);
         } else {
             stream();
@@ -268,13 +277,11 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + bytes;
-            mIn.mBits = 0;
             for (size_t i = 0; i < count; ++i)
                 values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + bytes;
-            mOut.mMask = 0;
             for (size_t i = 0; i < count; ++i)
                 StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
         } else {
@@ -282,25 +289,25 @@ private:
                 one(values[i]);
         }
     }
-    // Bounds checked once per value; a short read fails exactly where the reader's own read would.
+    // Bounds checked once per value; a short read fails exactly where the reader's own read would. Moving
+    // on ends a bool run; taking no bytes leaves it to the caller.
     const uint8_t* TakeRead(size_t n)
     {
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) < n)
             ShortRead();
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + n;
-        mIn.mBits = 0;
         return at;
     }
     void WriteBool(bool& b)
     {
         const size_t mask = mOut.mMask;
-        if (static_cast<uint8_t>(mask) != 0) {
-            // Branch-free: the bools of a record are as likely set as clear.
-            const size_t acc = mOut.mAcc | (mask & (size_t(0) - static_cast<size_t>(b)));
-            mOut.mAcc = acc;
+        uint8_t* at = mOut.mAt;
+        if (static_cast<uint8_t>(mask) != 0 && at == mOut.mRunEnd) {
+            // Branch-free: the bools of a record are as likely set as clear. The byte is read back rather
+            // than kept beside the mask: one store less for each bool.
+            StoreByte(at - 1, static_cast<uint8_t>(LoadLE<uint8_t>(at - 1) | mask * static_cast<size_t>(b)));
             mOut.mMask = mask << 1;
-            StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
         } else {
             SyncBoolStream(b);
         }
@@ -322,23 +329,33 @@ private:
     uint64_t RemainingBitsToRead();
     int UsedBitsOfRun() const;
 
+    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
+    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
+    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
+    // Values come out of the buffer as loads of their own width and type: a byte load may read anything,
+    // and would keep the stores to the cursors in place (char8_t as below).
     template <class U> static U LoadLE(const uint8_t* p)
     {
-        U v = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&v, p, sizeof(U));
-        } else {
+        static_assert(std::is_unsigned_v<U> &&
+                      (sizeof(U) == 1 || sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+        if constexpr (sizeof(U) == 1) {
+            return static_cast<U>(*reinterpret_cast<const char8_t*>(p));
+        } else if constexpr (std::endian::native != std::endian::little) {
+            U v = 0;
             for (size_t i = 0; i < sizeof(U); ++i)
-                v = static_cast<U>(v | static_cast<U>(static_cast<U>(p[i]) << (8 * i)));
+                v = static_cast<U>(v | static_cast<U>(static_cast<U>(LoadLE<uint8_t>(p + i)) << (8 * i)));
+            return v;
+        } else if constexpr (sizeof(U) == 2) {
+            return *reinterpret_cast<const Unaligned16*>(p);
+        } else if constexpr (sizeof(U) == 4) {
+            return *reinterpret_cast<const Unaligned32*>(p);
+        } else {
+            return *reinterpret_cast<const Unaligned64*>(p);
         }
-        return v;
     }
     // Values go into the buffer as stores of their own width and type, not byte copies: a byte store may
     // alias anything, and would make the compiler reload the write cursor after every field.
     // (char8_t is no byte type to the aliasing rules.)
-    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
-    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
-    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
     static void StoreByte(uint8_t* p, uint8_t v) { *reinterpret_cast<char8_t*>(p) = static_cast<char8_t>(v); }
     template <class U> static void StoreLE(uint8_t* p, U v)
     {
@@ -390,23 +407,29 @@ private:
     DataWriter* mWriter = nullptr;
     // The read and write positions while the reader's or writer's memory is lent to this sync. Pointers
     // and size_t, which the ints, floats and bools a record stores into cannot alias, so those stores
-    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes.
+    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes: a run
+    // goes on only while the cursor stands just past the run's byte, so a value moving the cursor ends it
+    // without a store of its own.
     struct ReadCursor
     {
         const uint8_t* mAt = nullptr;
         const uint8_t* mEnd = nullptr;
-        // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below
-        // a marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
+        // Just past the run's byte (the last one a bool read).
+        const uint8_t* mRunEnd = nullptr;
+        // The bits of the run's byte still to be read, from the next bool's down, below a marking bit: 0 or
+        // 1 when no run is going on (1 once its eighth bool is read).
         size_t mBits = 0;
+        size_t RunBits() const { return mAt == mRunEnd ? mBits : 0; }
     };
     struct WriteCursor
     {
         uint8_t* mAt = nullptr;
         uint8_t* mEnd = nullptr;
-        // The next bool's bit in the run's byte (the last one written); its low byte is 0 when no run is
-        // going on. The byte's value so far is kept here too, so a bool stores it without a reload.
+        // Just past the run's byte (the last one a bool wrote).
+        uint8_t* mRunEnd = nullptr;
+        // The next bool's bit in the run's byte; its low byte is 0 when no run is going on.
         size_t mMask = 0;
-        size_t mAcc = 0;
+        size_t RunMask() const { return mAt == mRunEnd ? mMask : 0; }
     };
     ReadCursor mIn;
     WriteCursor mOut;
@@ -433,27 +456,27 @@ inline void DataSync::SyncBools(bool* values, size_t count)
     const size_t bytes = (count + 7) / 8;
     if (count == 0)
         return;
-    if (mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+    if (mIn.RunBits() <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + bytes;
+        mIn.mRunEnd = at + bytes;
         for (size_t i = 0; i < count; ++i)
-            values[i] = ((at[i / 8] >> (i % 8)) & 1) != 0;
-        mIn.mBits = (size_t(at[bytes - 1]) | 0x100) >> (count - 8 * (bytes - 1));
+            values[i] = ((LoadLE<uint8_t>(at + i / 8) >> (i % 8)) & 1) != 0;
+        mIn.mBits = (size_t(LoadLE<uint8_t>(at + bytes - 1)) | 0x100) >> (count - 8 * (bytes - 1));
         return;
     }
-    if (static_cast<uint8_t>(mOut.mMask) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+    if (static_cast<uint8_t>(mOut.RunMask()) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
         uint8_t* at = mOut.mAt;
         mOut.mAt = at + bytes;
-        size_t acc = 0;
+        mOut.mRunEnd = at + bytes;
         for (size_t k = 0; k < bytes; ++k) {
-            acc = 0;
+            size_t acc = 0;
             for (size_t j = 0; j < 8 && 8 * k + j < count; ++j)
                 acc |= size_t(values[8 * k + j]) << j;
             StoreByte(at + k, static_cast<uint8_t>(acc));
         }
         // Eight bools in the last byte end the run, as the eighth of single bools does.
         mOut.mMask = size_t(1) << (count - 8 * (bytes - 1));
-        mOut.mAcc = acc;
         return;
     }
     for (size_t i = 0; i < count; ++i)

@@ -37,7 +37,6 @@ bool DataSync::BorrowCursor()
         r.mLentTo->ReturnCursor();
     mIn.mAt = r.mBlock + r.mPos;
     mIn.mEnd = r.mBlock + r.mSize;
-    mIn.mRunEnd = mIn.mAt;
     mIn.mBits = r.mBitCounter != 0 ? (size_t(r.mBitByte) | 0x100) >> r.mBitCounter : 0;
     r.mLentTo = this;
     mReadLent = true;
@@ -54,8 +53,13 @@ bool DataSync::BorrowWriteCursor(size_t n)
     w.EnsureCapacity(w.mLength + n);
     mOut.mAt = w.mData.get() + w.mLength;
     mOut.mEnd = w.mData.get() + w.mCapacity;
-    mOut.mRunEnd = mOut.mAt;
-    mOut.mMask = w.mBitCounter != 0 ? size_t(1) << w.mBitCounter : 0;
+    if (w.mBitCounter != 0) {
+        mOut.mMask = size_t(1) << w.mBitCounter;
+        mOut.mAcc = w.mData[w.mLength - 1];
+    } else {
+        mOut.mMask = 0;
+        mOut.mAcc = 0;
+    }
     w.mLentTo = this;
     mWriteLent = true;
     return true;
@@ -68,7 +72,7 @@ void DataSync::ReturnCursor()
         r.mPos = static_cast<size_t>(mIn.mAt - r.mBlock);
         r.mBitCounter = UsedBitsOfRun();
         // The bits already read are gone from the run; the reader reads only those after them.
-        r.mBitByte = static_cast<uint8_t>(mIn.RunBits() << r.mBitCounter);
+        r.mBitByte = static_cast<uint8_t>(mIn.mBits << r.mBitCounter);
         r.mLentTo = nullptr;
         mIn = ReadCursor();
         mReadLent = false;
@@ -76,8 +80,7 @@ void DataSync::ReturnCursor()
     if (mWriteLent) {
         DataWriter& w = *mWriter;
         w.mLength = static_cast<size_t>(mOut.mAt - w.mData.get());
-        const size_t mask = mOut.RunMask();
-        w.mBitCounter = static_cast<uint8_t>(mask) != 0 ? std::countr_zero(mask) : 0;
+        w.mBitCounter = static_cast<uint8_t>(mOut.mMask) != 0 ? std::countr_zero(mOut.mMask) : 0;
         w.mLentTo = nullptr;
         mOut = WriteCursor();
         mWriteLent = false;
@@ -105,8 +108,7 @@ bool DataSync::PrepareWrite(size_t n)
 // The reader's count of the bools read from the current byte, 0 when no run is going on.
 int DataSync::UsedBitsOfRun() const
 {
-    const size_t bits = mIn.RunBits();
-    return bits > 1 ? 9 - std::bit_width(bits) : 0;
+    return mIn.mBits > 1 ? 9 - std::bit_width(mIn.mBits) : 0;
 }
 
 void DataSync::ShortRead()
@@ -314,7 +316,7 @@ void DataSync::SyncBoolStream(bool& b)
             return;
         }
         // With the cursor lent, the inline read fails only at the end of the block.
-        if (mIn.RunBits() <= 1 && mIn.mAt == mIn.mEnd)
+        if (mIn.mBits <= 1 && mIn.mAt == mIn.mEnd)
             ShortRead();
         SyncBool(b);
         return;
@@ -323,14 +325,14 @@ void DataSync::SyncBoolStream(bool& b)
         Writer().WriteBit(b);
         return;
     }
-    if (static_cast<uint8_t>(mOut.RunMask()) == 0) {
+    if (static_cast<uint8_t>(mOut.mMask) == 0) {
         if (mOut.mAt == mOut.mEnd && !PrepareWrite(1)) {
             Writer().WriteBit(b);
             return;
         }
         StoreByte(mOut.mAt++, 0);
-        mOut.mRunEnd = mOut.mAt;
         mOut.mMask = 1;
+        mOut.mAcc = 0;
     }
     SyncBool(b);
 }

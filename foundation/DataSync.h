@@ -129,20 +129,19 @@ public:
         SyncFixed<1>([&](const uint8_t* p) { b = LoadLE<uint8_t>(p) != 0; },
                      [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&] { SyncBoolByteStream(b); });
     }
-    // Kept small, so that a record's loop over eight bools still unrolls (it is near the compiler's limit)
-    // and the run stays in registers.
+    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
+    // writes starts out of line.
     void SyncBool(bool& b)
     {
-        const uint8_t* at = mIn.mAt;
         size_t bits = mIn.mBits;
-        if (bits <= 1 || at != mIn.mRunEnd) {
+        if (bits <= 1) {
+            const uint8_t* at = mIn.mAt;
             if (at == mIn.mEnd) {
                 WriteBool(b);
                 return;
             }
             bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
             mIn.mAt = at + 1;
-            mIn.mRunEnd = at + 1;
         }
         // (A bool set through its byte: the compiler's own conversion would store twice.)
         b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
@@ -172,6 +171,7 @@ public:
                 ShortRead();
             }
             mIn.mAt = in + len;
+            EndReadRun();
             text.assign(reinterpret_cast<const char*>(in), len);
             return;
         }
@@ -180,6 +180,7 @@ public:
         if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + 2 + len;
+            EndWriteRun();
             StoreLE(at, len);
             if (len > 0)
                 std::memcpy(at + 2, text.data(), len);
@@ -259,10 +260,12 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + N;
+            EndReadRun();
             read(at);
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + N;
+            EndWriteRun();
             write(at);
         } else {
             stream();
@@ -277,11 +280,13 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + bytes;
+            EndReadRun();
             for (size_t i = 0; i < count; ++i)
                 values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + bytes;
+            EndWriteRun();
             for (size_t i = 0; i < count; ++i)
                 StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
         } else {
@@ -289,25 +294,37 @@ private:
                 one(values[i]);
         }
     }
-    // Bounds checked once per value; a short read fails exactly where the reader's own read would. Moving
-    // on ends a bool run; taking no bytes leaves it to the caller.
+    // Bounds checked once per value; a short read fails exactly where the reader's own read would.
     const uint8_t* TakeRead(size_t n)
     {
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) < n)
             ShortRead();
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + n;
+        mIn.mBits = 0;
         return at;
+    }
+    // A value read or written ends a run of bools. Most values follow other values, with no run to end: a
+    // test is cheaper than a store for each.
+    void EndReadRun()
+    {
+        if (mIn.mBits != 0)
+            mIn.mBits = 0;
+    }
+    void EndWriteRun()
+    {
+        if (mOut.mMask != 0)
+            mOut.mMask = 0;
     }
     void WriteBool(bool& b)
     {
         const size_t mask = mOut.mMask;
-        uint8_t* at = mOut.mAt;
-        if (static_cast<uint8_t>(mask) != 0 && at == mOut.mRunEnd) {
-            // Branch-free: the bools of a record are as likely set as clear. The byte is read back rather
-            // than kept beside the mask: one store less for each bool.
-            StoreByte(at - 1, static_cast<uint8_t>(LoadLE<uint8_t>(at - 1) | mask * static_cast<size_t>(b)));
+        if (static_cast<uint8_t>(mask) != 0) {
+            // Branch-free: the bools of a record are as likely set as clear.
+            const size_t acc = mOut.mAcc | mask * static_cast<size_t>(b);
+            mOut.mAcc = acc;
             mOut.mMask = mask << 1;
+            StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
         } else {
             SyncBoolStream(b);
         }
@@ -407,29 +424,23 @@ private:
     DataWriter* mWriter = nullptr;
     // The read and write positions while the reader's or writer's memory is lent to this sync. Pointers
     // and size_t, which the ints, floats and bools a record stores into cannot alias, so those stores
-    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes: a run
-    // goes on only while the cursor stands just past the run's byte, so a value moving the cursor ends it
-    // without a store of its own.
+    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes.
     struct ReadCursor
     {
         const uint8_t* mAt = nullptr;
         const uint8_t* mEnd = nullptr;
-        // Just past the run's byte (the last one a bool read).
-        const uint8_t* mRunEnd = nullptr;
-        // The bits of the run's byte still to be read, from the next bool's down, below a marking bit: 0 or
-        // 1 when no run is going on (1 once its eighth bool is read).
+        // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below
+        // a marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
         size_t mBits = 0;
-        size_t RunBits() const { return mAt == mRunEnd ? mBits : 0; }
     };
     struct WriteCursor
     {
         uint8_t* mAt = nullptr;
         uint8_t* mEnd = nullptr;
-        // Just past the run's byte (the last one a bool wrote).
-        uint8_t* mRunEnd = nullptr;
-        // The next bool's bit in the run's byte; its low byte is 0 when no run is going on.
+        // The next bool's bit in the run's byte (the last one written); its low byte is 0 when no run is
+        // going on. The byte's value so far is kept here too, so a bool stores it without a reload.
         size_t mMask = 0;
-        size_t RunMask() const { return mAt == mRunEnd ? mMask : 0; }
+        size_t mAcc = 0;
     };
     ReadCursor mIn;
     WriteCursor mOut;
@@ -456,27 +467,27 @@ inline void DataSync::SyncBools(bool* values, size_t count)
     const size_t bytes = (count + 7) / 8;
     if (count == 0)
         return;
-    if (mIn.RunBits() <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+    if (mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + bytes;
-        mIn.mRunEnd = at + bytes;
         for (size_t i = 0; i < count; ++i)
             values[i] = ((LoadLE<uint8_t>(at + i / 8) >> (i % 8)) & 1) != 0;
         mIn.mBits = (size_t(LoadLE<uint8_t>(at + bytes - 1)) | 0x100) >> (count - 8 * (bytes - 1));
         return;
     }
-    if (static_cast<uint8_t>(mOut.RunMask()) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+    if (static_cast<uint8_t>(mOut.mMask) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
         uint8_t* at = mOut.mAt;
         mOut.mAt = at + bytes;
-        mOut.mRunEnd = at + bytes;
+        size_t acc = 0;
         for (size_t k = 0; k < bytes; ++k) {
-            size_t acc = 0;
+            acc = 0;
             for (size_t j = 0; j < 8 && 8 * k + j < count; ++j)
                 acc |= size_t(values[8 * k + j]) << j;
             StoreByte(at + k, static_cast<uint8_t>(acc));
         }
         // Eight bools in the last byte end the run, as the eighth of single bools does.
         mOut.mMask = size_t(1) << (count - 8 * (bytes - 1));
+        mOut.mAcc = acc;
         return;
     }
     for (size_t i = 0; i < count; ++i)

@@ -170,12 +170,13 @@ const StreamCase STREAM_CASES[] = {
      [](DataSync& s) {
          SyncEveryWidth(s, [&s] { CheckBool(s, true); });
          std::string text = "ab";
+         CheckBool(s, true);
          s.SyncString(text);
          CheckBool(s, true);
          EXPECT_EQ(text, "ab");
      },
-     {0x01, 0,    0,    0,    0,    0,   0,    0xF0, 0x3F, 0x01, 0,    0,    0,   0xC0, 0x01, 0xFF,
-      0xFF, 0x01, 0xFE, 0xFF, 0x01, 200, 0x01, 0xFF, 0x01, 0x01, 0x02, 0x00, 'a', 'b',  0x01}},
+     {0x01, 0,    0,    0,    0,    0,   0,    0xF0, 0x3F, 0x01, 0,    0,    0,    0xC0, 0x01, 0xFF,
+      0xFF, 0x01, 0xFE, 0xFF, 0x01, 200, 0x01, 0xFF, 0x01, 0x01, 0x01, 0x02, 0x00, 'a',  'b',  0x01}},
     {"no bytes end a bool run, no values go on with it",
      [](DataSync& s) {
          int none[1] = {7};

@@ -7,7 +7,6 @@
 
 #include "platform/Direct3DDraw.h"
 #include "platform/DirectDrawState.h"
-#include "raster/DrawnColumns.h"
 #include "raster/TriRaster.h"
 
 namespace Platform {

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/Color.h"
 #include "foundation/Rect.h"
+#include "raster/DrawnColumns.h"
 #include "raster/SpanTypes.h"
 #include "raster/TriVertex.h"
 

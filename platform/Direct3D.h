@@ -228,6 +228,11 @@ private:
     // The strip drawn into the target, only inside the scissor when there is one.
     void DrawNow(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                  const Lumo::Rect* scissor);
+    // The pixels a strip may write inside the view (left, top, right, bottom, exclusive).
+    static void StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
+                            int32_t (&bounds)[4]);
+    // The target marks what the strip may write.
+    void MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view, const Lumo::Rect* scissor);
     static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
     void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                     const Lumo::Rect* scissor);

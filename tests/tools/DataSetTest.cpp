@@ -546,3 +546,27 @@ TEST(DataSetBuildTest, ThePartnerDocumentAndTheNoticeNameTheGameAsTheGameDoes)
     for (const std::string& text : {PartnerDocument(), NoticeText()})
         EXPECT_EQ(text.find("Vexil"), std::string::npos);
 }
+
+// An installed copy is read by players who did not build it: a folder the build keeps private hides files
+// that are themselves readable by all.
+TEST(DataSetBuildTest, EveryFolderOfTheBuiltDataSetOpensToWhoeverMayReadItsFiles)
+{
+    namespace fs = std::filesystem;
+    const char* bin = std::getenv("LUMO_TEST_TOOLS");
+    if (!bin || !fs::exists(fs::path(bin) / "main.pak"))
+        GTEST_SKIP() << "no built data set";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(bin)) {
+        if (!entry.is_regular_file() || entry.path().parent_path() == fs::path(bin))
+            continue;
+        const unsigned file = unsigned(entry.status().permissions());
+        const unsigned folder = unsigned(fs::status(entry.path().parent_path()).permissions());
+        for (unsigned reader : {0400u, 0040u, 0004u}) // owner, group, others
+            if (file & reader) {
+                EXPECT_TRUE((folder & reader) && (folder & (reader >> 2)))
+                    << entry.path().parent_path() << " hides " << entry.path().filename();
+            }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

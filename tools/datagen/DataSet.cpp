@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "foundation/PakWriter.h"
 #include "platform/AtomicSave.h"
@@ -66,6 +69,28 @@ std::string XmlEscape(const std::string& text)
             out += c;
     }
     return out;
+}
+
+// The data set is read by every player of an installed copy, so its folders take the build's umask as its
+// files do, rather than the private mode of the player's own folders. A folder left by an older build is
+// opened up as well.
+bool CreateDataFolder(const std::string& out, const std::string& relative)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(fs::path(out) / relative, error);
+    if (error)
+        return false;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fs::path folder = out;
+    for (const fs::path& part : fs::path(relative)) {
+        folder /= part;
+        fs::permissions(folder, fs::perms(0777 & ~mask), error);
+        if (error || !fs::is_directory(folder))
+            return false;
+    }
+    return true;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -273,7 +298,7 @@ std::vector<uint8_t> BuildContactSheet(const FileMap& files)
 bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<std::string>& waiting)
 {
     const std::string out = options.mOutFolder;
-    if (out.empty() || !Platform::CreateFolderPath(out + "/music")) {
+    if (out.empty() || !CreateDataFolder(out, "music")) {
         error = "cannot create the output folder " + out;
         return false;
     }
@@ -295,7 +320,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
         }
     if (options.mWithProperties) {
         const std::string properties = PartnerDocument();
-        if (!Platform::CreateFolderPath(out + "/properties") ||
+        if (!CreateDataFolder(out, "properties") ||
             !WriteBytes(out + "/properties/partner.xml", ToBytes(properties))) {
             error = "cannot write the properties document";
             return false;
@@ -325,7 +350,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
 
     // The definitions, read back by the game's own readers before the build counts them as written.
     Definitions definitions = BuildDefinitions();
-    if (!Platform::CreateFolderPath(out + "/levels") ||
+    if (!CreateDataFolder(out, "levels") ||
         !WriteBytes(out + "/levels/stages.cfg", ToBytes(definitions.mStages)) ||
         !WriteBytes(out + "/levels/trophy.cfg", ToBytes(definitions.mTrophies))) {
         error = "cannot write the definition files";
@@ -333,13 +358,13 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
     }
     // The levels beside their definitions, loose like them.
     for (auto& [path, bytes] : BuildLevelFiles())
-        if (!Platform::CreateFolderPath(out + "/" + path.substr(0, path.rfind('/'))) ||
+        if (!CreateDataFolder(out, path.substr(0, path.rfind('/'))) ||
             !WriteBytes(out + "/" + path, bytes)) {
             error = "cannot write " + path;
             return false;
         }
     // The cast as loose files beside the other definitions, read back the same way.
-    if (!Platform::CreateFolderPath(out + "/characters")) {
+    if (!CreateDataFolder(out, "characters")) {
         error = "cannot create the characters folder";
         return false;
     }
@@ -349,7 +374,7 @@ bool BuildDataSet(const BuildOptions& options, std::string& error, std::vector<s
             return false;
         }
     // The level editor's panels, in the folder where the editor also keeps its own files.
-    if (!Platform::CreateFolderPath(out + "/LevelEditor") ||
+    if (!CreateDataFolder(out, "LevelEditor") ||
         !WriteBytes(out + "/" + EditorDefinitions::FILE_NAME, ToBytes(BuildEditorPanels()))) {
         error = "cannot write the editor's panels";
         return false;

@@ -290,7 +290,12 @@ int32_t Direct3DDevice::EndScene()
     if (!mInScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
     mInScene = false;
-    DropUnusedTextures();
+    // A screen holds thousands of textures and frees one rarely: a walk over them all in every scene cost a
+    // tenth of a board at rest, so they are looked over every so many scenes.
+    if (++mScenesSinceSweep >= SCENES_PER_SWEEP) {
+        mScenesSinceSweep = 0;
+        DropUnusedTextures();
+    }
     return D3D_OK;
 }
 

@@ -312,6 +312,8 @@ private:
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     uint64_t mNextSerial = 1;
+    static constexpr int SCENES_PER_SWEEP = 16;
+    int mScenesSinceSweep = 0;
 };
 
 // Knobs for tests, reset by ResetDirect3DFaults. They act on every device.

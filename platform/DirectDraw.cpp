@@ -413,24 +413,34 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
         std::memcpy(to + first, from + first, last - first);
         MarkUnshown(DDRect{left + static_cast<int>(first / bpp), y, left + static_cast<int>(last / bpp), y + 1});
     };
-    const int sourceLeft = visible.mLeft + shiftX, sourceRight = visible.mRight + shiftX;
-    for (int y = visible.mTop; y < visible.mBottom; ++y) {
-        if (!known) {
+    if (!known) {
+        for (int y = visible.mTop; y < visible.mBottom; ++y)
             copy(y, visible.mLeft, visible.mRight);
-            continue;
-        }
-        const uint8_t* tiles = source.mWrittenTiles.data() +
-                               static_cast<size_t>((y + shiftY) / WRITE_TILE) * static_cast<size_t>(source.mTilesAcross);
-        for (int tx = sourceLeft / WRITE_TILE; tx * WRITE_TILE < sourceRight;) {
-            if (!tiles[tx]) {
-                ++tx;
-                continue;
+    } else {
+        // Band by band of tiles: the runs of marked tiles across, then each row of the band along them.
+        const int sourceLeft = visible.mLeft + shiftX, sourceRight = visible.mRight + shiftX;
+        std::vector<std::pair<int, int>> runs;
+        for (int y = visible.mTop; y < visible.mBottom;) {
+            const int band = (y + shiftY) / WRITE_TILE;
+            const int bandEnd = std::min(visible.mBottom, (band + 1) * WRITE_TILE - shiftY);
+            const uint8_t* tiles =
+                source.mWrittenTiles.data() + static_cast<size_t>(band) * static_cast<size_t>(source.mTilesAcross);
+            runs.clear();
+            for (int tx = sourceLeft / WRITE_TILE; tx * WRITE_TILE < sourceRight;) {
+                if (!tiles[tx]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx + 1;
+                while (end * WRITE_TILE < sourceRight && tiles[end])
+                    ++end;
+                runs.emplace_back(std::max(tx * WRITE_TILE, sourceLeft) - shiftX,
+                                  std::min(end * WRITE_TILE, sourceRight) - shiftX);
+                tx = end;
             }
-            int end = tx + 1;
-            while (end * WRITE_TILE < sourceRight && tiles[end])
-                ++end;
-            copy(y, std::max(tx * WRITE_TILE, sourceLeft) - shiftX, std::min(end * WRITE_TILE, sourceRight) - shiftX);
-            tx = end;
+            for (; y < bandEnd; ++y)
+                for (const auto& [left, right] : runs)
+                    copy(y, left, right);
         }
     }
     source.mTilesAcross = (source.mWidth + WRITE_TILE - 1) / WRITE_TILE;

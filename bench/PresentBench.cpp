@@ -49,15 +49,20 @@ struct Window
         desc.mSize = DDSURFACEDESC2_SIZE;
         desc.mFlags = DDSD_CAPS;
         desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
+        return mWindow && DirectDrawCreateEx(&mDD) == DD_OK &&
+               mDD->SetCooperativeLevel(SDL_GetWindowID(mWindow), DDSCL_NORMAL) == DD_OK &&
+               mDD->CreateSurface(&desc, &mPrimary) == DD_OK && CreateFrame(&mFrame) == DD_OK;
+    }
+    // An off-screen surface of the window's size.
+    int32_t CreateFrame(DirectDrawSurface** out)
+    {
         DDSurfaceDesc frame;
         frame.mSize = DDSURFACEDESC2_SIZE;
         frame.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         frame.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
         frame.mWidth = WIDTH;
         frame.mHeight = HEIGHT;
-        return mWindow && DirectDrawCreateEx(&mDD) == DD_OK &&
-               mDD->SetCooperativeLevel(SDL_GetWindowID(mWindow), DDSCL_NORMAL) == DD_OK &&
-               mDD->CreateSurface(&desc, &mPrimary) == DD_OK && mDD->CreateSurface(&frame, &mFrame) == DD_OK;
+        return mDD->CreateSurface(&frame, out);
     }
     ~Window()
     {
@@ -103,21 +108,26 @@ void BM_PresentFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond);
 
-// A frame that changed everywhere, blitted onto the shown surface: compared, copied and sent whole.
+// A frame that changed everywhere, blitted onto the shown surface: compared, copied and sent whole. Two
+// frames of different colours take turns.
 void BM_PresentFrameChangedAllOver(benchmark::State& state)
 {
     Window w;
-    if (!w.Open()) {
+    DirectDrawSurface* other = nullptr;
+    if (!w.Open() || w.CreateFrame(&other) != DD_OK) {
         state.SkipWithError("no window or surfaces");
+        ReleaseRef(other);
         return;
     }
-    uint32_t color = 0x336699;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.Fill(DDRect{0, 0, WIDTH, HEIGHT}, color ^= 0x010101);
-        state.ResumeTiming();
-        w.Present();
-    }
+    const DDRect all{0, 0, WIDTH, HEIGHT};
+    w.Fill(all, 0x336699);
+    DDBltFX fx;
+    fx.mFillColor = 0x996633;
+    other->Blt(&all, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    bool turn = false;
+    for (auto _ : state)
+        w.mPrimary->Blt(&all, (turn = !turn) ? other : w.mFrame, &all, DDBLT_WAIT, nullptr);
+    ReleaseRef(other);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }

@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev
   libjpeg62-turbo-dev libvorbisidec-dev libvorbis-dev libopenmpt-dev libmpg123-dev libopenjp2-7-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev libpixman-1-dev fonts-dejavu-core
-  fonts-liberation2 clang libclang-rt-14-dev xvfb python3)
+  fonts-liberation2 clang libclang-rt-14-dev xvfb xdotool python3)
 
 install_missing() {
   local missing=()

@@ -1,6 +1,7 @@
 #include "app/LumoAppBase.h"
 
 #include <algorithm>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,10 @@ std::string NumberedDemoPrefix(const std::string& prefix)
     const bool placed = !prefix.empty() && (prefix[0] == '/' || prefix.find(':') != std::string::npos);
     return placed ? prefix : GetAppDataFolder() + prefix;
 }
+
+// The status a shell gives a run that the breakpoint signal ended; the deliberate crash ends with it, as a
+// real one ends by its signal, without leaving a core file behind.
+constexpr int EXIT_CODE_CRASHED = 128 + SIGTRAP;
 
 // A decimal value as atoi reads it (not a number is 0), held to the int range, where atoi has no result.
 int64_t CommandLineNumber(const std::string& value)
@@ -98,7 +103,7 @@ void LumoAppBase::StartCrashReportNow()
     info.mCode = 0x80000003; // a breakpoint: what a deliberate stop is called
     info.mAddress = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     HandleCrash(info);
-    DoExit(0);
+    DoExit(EXIT_CODE_CRASHED);
 }
 
 std::string LumoAppBase::InstanceLockName() const { return mProductName + "Mutex"; }

@@ -110,12 +110,20 @@ void LumoAppBase::Init()
     mDemoValuesOpen = false;
     if (mShutdown)
         return;
+    const std::string ownFolder = mProgramFolder;
     const std::string args = GetCommandLineArgs();
     if (!args.empty())
         SplitCommandLine(args, true);
     // A recording to be played back is read here, before the reads it must answer (the input player).
-    if (!SkipChangeDir(mProgramFolder))
-        Platform::SetCurrentFolder(mProgramFolder);
+    // A folder named on the command line that cannot be made current is refused: run from wherever it was
+    // started, the program would read and write in a folder nobody chose.
+    if (!SkipChangeDir(mProgramFolder) && !Platform::SetCurrentFolder(mProgramFolder) &&
+        mProgramFolder != ownFolder) {
+        Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + "-changedir\n\n" +
+              "The folder was not found or cannot be opened: " + mProgramFolder);
+        DoExit(EXIT_CODE_REFUSED);
+        return;
+    }
     // The display and sound layers are built in, so the check for them always passes.
     InitPropertiesHook();
     ReadFromRegistry();

@@ -57,7 +57,8 @@ namespace Lumo {
 void EndWithMusicLibraryError(const std::string& text)
 {
     Platform::ShowMessageBox(nullptr, text, "Error", Platform::MB_OK | Platform::MB_ICONERROR);
-    std::exit(0);
+    // The program cannot run without its music library: a launcher or script must hear that it failed.
+    std::exit(1);
 }
 
 } // namespace Lumo

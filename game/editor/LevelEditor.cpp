@@ -188,8 +188,12 @@ void LevelEditor::DeselectObject(PhysObj* object)
 
 void LevelEditor::ClearSelection()
 {
-    if (mPlacing != 0)
+    // The pending objects stay where they are, placed: a selection that follows can only be the level's
+    // own objects, which no cancel of a placement may delete.
+    if (mPlacing != 0) {
         mLevelChanged = true;
+        mPlacing = 0;
+    }
     for (const RefPtr<PhysObj>& object : mSelection)
         object->mEditorSelection = 0;
     mRubberBand = false;

@@ -1,9 +1,10 @@
 #include "game/fx/EffectMgr.h"
-#include "game/data/ResourceBindings.h"
 #include "foundation/DataSync.h"
+#include "game/data/ResourceBindings.h"
 #include "game/fx/BoardView.h"
-#include "game/physics/GameHelpers.h"
+#include "game/fx/CurveTrailStep.h"
 #include "game/physics/Ball.h"
+#include "game/physics/GameHelpers.h"
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
@@ -88,10 +89,10 @@ inline bool Effect::Tick(bool slowMotionStep, const EffectContext& context, cons
     if (slowMotionStep && mFullSpeed)
         return true;
     mAge = CountUp(mAge);
-    const EffectStepFn step = types.Get(mType).step;
     if (mAge < 0) {
-        if (mType == FEVER_LETTER && step != nullptr)
-            step(*this, context);
+        if (mType == FEVER_LETTER)
+            if (const EffectStepFn step = types.Get(mType).step)
+                step(*this, context);
         return true;
     }
     if (mEndTick != 0 && mAge > mEndTick)
@@ -99,10 +100,9 @@ inline bool Effect::Tick(bool slowMotionStep, const EffectContext& context, cons
     if (mType == CURVE_TRAIL) {
         if (slowMotionStep)
             return true;
-        if (step != nullptr)
-            step(*this, context);
+        StepCurveTrail(*this, context);
     } else {
-        if (step != nullptr)
+        if (const EffectStepFn step = types.Get(mType).step)
             step(*this, context);
         if (mType == BALL_SHRINK)
             return true;
@@ -119,10 +119,8 @@ inline bool Effect::TickScaled(float fraction, const EffectContext& context, con
         return Tick(false, context, types);
     if (mAge < 0)
         return true;
-    if (mType == CURVE_TRAIL) {
-        if (const EffectStepFn step = types.Get(mType).step)
-            step(*this, context);
-    }
+    if (mType == CURVE_TRAIL)
+        StepCurveTrail(*this, context);
     Move(fraction);
     return true;
 }
@@ -432,35 +430,55 @@ template <class StepFn> void EffectMgr::Walk(StepFn step)
     } done{*this};
     for (EffectList& list : mLayers) {
         mWalkList = &list;
-        list.mRead = list.mWrite = list.mHead;
-        while (list.mRead < list.mSlots.size()) {
+        // The positions are kept here and handed to the list only around a step that may move them.
+        size_t read = list.mHead, write = list.mHead;
+        Effect** slots = list.mSlots.data();
+        size_t end = list.mSlots.size();
+        while (read < end) {
             // The effects lie scattered over the pool: ask for one a few entries ahead while this one steps.
-            if (list.mRead + PREFETCH_AHEAD < list.mSlots.size())
-                __builtin_prefetch(list.mSlots[list.mRead + PREFETCH_AHEAD]);
-            Effect* e = list.mSlots[list.mRead];
+            if (read + PREFETCH_AHEAD < end)
+                __builtin_prefetch(slots[read + PREFETCH_AHEAD]);
+            Effect* e = slots[read];
             if (e != nullptr) {
-                mStepping = e;
-                const bool kept = step(*e);
-                mStepping = nullptr;
-                // A front insert during the step may have moved the positions; they are read again.
-                Effect*& slot = list.mSlots[list.mRead];
-                if (mSteppingRemoved) {
-                    mSteppingRemoved = false;
-                    mPool.Delete(e);
-                } else if (!kept) {
-                    slot = nullptr;
+                bool kept;
+                if (e->mType == Effect::CURVE_TRAIL) {
+                    // A curve trail's step neither adds nor removes an effect, so nothing of the walk moves:
+                    // the thousands of trail sparkles a tick step without its bookkeeping.
+                    kept = step(*e);
+                } else {
+                    list.mRead = read;
+                    list.mWrite = write;
+                    mStepping = e;
+                    kept = step(*e);
+                    mStepping = nullptr;
+                    // A front insert or an append during the step may have moved the entries.
+                    read = list.mRead;
+                    write = list.mWrite;
+                    slots = list.mSlots.data();
+                    end = list.mSlots.size();
+                    if (mSteppingRemoved) {
+                        mSteppingRemoved = false;
+                        mPool.Delete(e);
+                        ++read;
+                        continue;
+                    }
+                }
+                if (!kept) {
+                    slots[read] = nullptr;
                     --list.mLive;
                     mPool.Delete(e);
-                } else if (list.mWrite != list.mRead) {
-                    list.mSlots[list.mWrite++] = e;
-                    slot = nullptr;
+                } else if (write != read) {
+                    slots[write++] = e;
+                    slots[read] = nullptr;
                 } else {
-                    ++list.mWrite;
+                    ++write;
                 }
             }
-            ++list.mRead;
+            ++read;
         }
-        list.mSlots.resize(list.mWrite);
+        list.mRead = read;
+        list.mWrite = write;
+        list.mSlots.resize(write);
         if (list.mHoles)
             list.Compact();
     }
@@ -490,7 +508,11 @@ void EffectMgr::Update(bool slowMotionStep)
 {
     const EffectContext context = WalkContext();
     const EffectTypeTable& types = GetEffectTypes();
-    Walk([&](Effect& e) { return e.Tick(slowMotionStep, context, types); });
+    // A walk for each value, so that the thousands of ticks do not test it.
+    if (slowMotionStep)
+        Walk([&](Effect& e) { return e.Tick(true, context, types); });
+    else
+        Walk([&](Effect& e) { return e.Tick(false, context, types); });
 }
 
 void EffectMgr::UpdateScaled(float fraction)

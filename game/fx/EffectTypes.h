@@ -102,6 +102,8 @@ inline Ball* BallAt(const EffectContext& context, size_t index, size_t listSize)
         return context.balls[index];
     return BallInList(context, index);
 }
+// The x and y of that ball, out of line: the walk's steps read the places it keeps.
+std::array<float, 2> BallPlaceAt(const EffectContext& context, size_t index, size_t listSize);
 
 using EffectDrawFn = void (*)(Effect& effect, Graphics& g, const EffectContext& context);
 using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);

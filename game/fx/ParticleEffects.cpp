@@ -2,6 +2,7 @@
 #include "foundation/Transform2D.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/BoardView.h"
+#include "game/fx/CurveTrailStep.h"
 #include "game/fx/EffectDraw.h"
 #include "game/fx/EffectMgr.h"
 #include "game/fx/EffectTypes.h"
@@ -264,44 +265,6 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
     DrawCentered(g, image, t, e.mX, e.mY, false);
 }
 
-void StepCurveTrail(Effect& e, const EffectContext& c)
-{
-    ++e.mIParam3;
-    if (e.mIParam4 == 0 || c.board == nullptr || (c.ballList != nullptr ? c.heldStep : c.board->IsHeldStep()))
-        return;
-    const auto& balls = c.ballList != nullptr ? *c.ballList : c.board->Balls();
-    if (!balls.empty()) {
-        // Both generators give values of 0 or more.
-        const int32_t pick = (e.mIParam4 & CURVE_TRAIL_DECOR) != 0 ? DrawRandom() : NextRandom();
-        const size_t count = balls.size();
-        const size_t index = RepeatedMod(static_cast<uint32_t>(pick), static_cast<uint32_t>(count));
-        float bx, by;
-        if (c.ballPlaces != nullptr && c.ballCount == count) {
-            bx = c.ballPlaces[2 * index];
-            by = c.ballPlaces[2 * index + 1];
-        } else {
-            const Ball* ball = BallAt(c, index, count);
-            bx = ball->GetX();
-            by = ball->GetY();
-        }
-        float dx = e.mX - bx, dy = e.mY - by;
-        if (dx == 0.0f && dy == 0.0f)
-            return;
-        float a = std::max(4.0f, dx * dx + dy * dy);
-        if (a < 1000.0f) {
-            e.mVx += dx * 2.0f / a;
-            e.mVy += dy * 2.0f / a;
-            double t = (e.mIParam4 & 1) ? -0.04 : 0.04;
-            float vx = e.mVx, vy = e.mVy;
-            e.mVx = static_cast<float>(vx * std::cos(t) + vy * std::sin(t));
-            e.mVy = static_cast<float>(vy * std::cos(t) - vx * std::sin(t));
-            return;
-        }
-    }
-    e.mVx *= 0.95f;
-    e.mVy *= 0.95f;
-}
-
 // ---- type 19
 void DrawFeverTrail(Effect& e, Graphics& g, const EffectContext&)
 {
@@ -517,6 +480,12 @@ Ball* BallInList(const EffectContext& context, size_t index)
     auto it = balls.begin();
     std::advance(it, static_cast<std::ptrdiff_t>(index));
     return it->Get();
+}
+
+std::array<float, 2> BallPlaceAt(const EffectContext& context, size_t index, size_t listSize)
+{
+    const Ball* ball = BallAt(context, index, listSize);
+    return {ball->GetX(), ball->GetY()};
 }
 
 Image* GetFeverStarCopy(int index)

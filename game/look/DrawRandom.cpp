@@ -2,19 +2,11 @@
 
 namespace Lumo {
 
-namespace {
-uint32_t gDrawRandomState = 1;
-}
-
-int32_t DrawRandom()
-{
-    gDrawRandomState = gDrawRandomState * 1103515245u + 12345u;
-    return static_cast<int32_t>((gDrawRandomState >> 16) & 0x7FFFu);
-}
+uint32_t DrawRandomState::gState = 1;
 
 void SeedDrawRandom(uint32_t seed)
 {
-    gDrawRandomState = seed;
+    DrawRandomState::gState = seed;
 }
 
 } // namespace Lumo

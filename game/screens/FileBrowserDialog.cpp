@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "foundation/FolderHelpers.h"
 #include "foundation/StringHelpers.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/VexilButton.h"
@@ -254,7 +255,8 @@ void FileBrowserDialog::OpenFolder()
 {
     const std::string folder = GetFolder();
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    // Made as the game makes every folder of the player's data: open to the player alone.
+    CreateDirectoryPath(folder);
     // The shell opener starts the system's file browser without waiting for it.
     Platform::OpenFolder(std::filesystem::absolute(folder, error).string());
 }

@@ -8,6 +8,7 @@
 
 #include "app/LumoAppBase.h"
 #include "foundation/DataWriter.h"
+#include "foundation/FolderHelpers.h"
 #include "foundation/FormatString.h"
 #include "foundation/StringHelpers.h"
 #include "game/data/PlayerInfo.h"
@@ -283,8 +284,11 @@ bool ReplayFileDialog::WriteReplayFile(const std::string& path)
 {
     if (mApp.IsPlayingRecording())
         return false;
+    // A replay holds the player's name and play: the folder and the file are the player's alone, as the
+    // rest of their data. A folder an older version made open to others is closed again.
     std::error_code error;
-    fs::create_directories(GetFolder(), error);
+    CreateDirectoryPath(GetFolder());
+    fs::permissions(GetFolder(), fs::perms::owner_all, error);
     const size_t count = mBoard.SnapshotCount();
     if (count == 0)
         return false;
@@ -308,7 +312,10 @@ bool ReplayFileDialog::WriteReplayFile(const std::string& path)
     if (!file.OpenFile(path))
         return false;
     file.WriteBytes(bytes.data(), bytes.size());
-    return file.Close();
+    if (!file.Close())
+        return false;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
+    return true;
 }
 
 bool ReplayFileDialog::Rename()

@@ -278,14 +278,14 @@ void NoEntry() {}
 
 TEST(BassInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Lumo::CreateBassInstance("nosuchbass.dll"), testing::ExitedWithCode(1),
                 "Can't find bass.dll\\.");
 }
 
 TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
 {
     Platform::RegisterBuiltinModule("bassnoinit.dll", {{"BASS_GetVersion", NoEntry}});
-    EXPECT_EXIT(Lumo::CreateBassInstance("bassnoinit.dll"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Lumo::CreateBassInstance("bassnoinit.dll"), testing::ExitedWithCode(1),
                 "BASS_Init function not found in bass.dll");
 }
 
@@ -352,7 +352,7 @@ RequiredBassEntries(std::initializer_list<Platform::BuiltinEntry> overrides = {}
 TEST(BassInstanceDeathTest, MissingBothVolumeEntriesEndsTheProgram)
 {
     Platform::RegisterBuiltinModule("bassnovolume.dll", RequiredBassEntries());
-    EXPECT_EXIT(Lumo::CreateBassInstance("bassnovolume.dll"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Lumo::CreateBassInstance("bassnovolume.dll"), testing::ExitedWithCode(1),
                 "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
 }
 

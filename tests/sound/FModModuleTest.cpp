@@ -191,7 +191,7 @@ TEST_F(FModModuleTest, StreamPlaysOnAChannelUntilClosed)
 
 TEST(FModInstanceDeathTest, MissingLibraryEndsTheProgram)
 {
-    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Lumo::CreateFModInstance("nosuchfmod.dll"), testing::ExitedWithCode(1),
                 "Can't find fmod.dll\\.");
 }
 
@@ -200,7 +200,7 @@ void NoEntry() {}
 TEST(FModInstanceDeathTest, MissingEntryPointNamesItDecoratedAndQuoted)
 {
     Platform::RegisterBuiltinModule("fmodnohwnd.dll", {{"FSOUND_SetBufferSize", NoEntry}});
-    EXPECT_EXIT(Lumo::CreateFModInstance("fmodnohwnd.dll"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Lumo::CreateFModInstance("fmodnohwnd.dll"), testing::ExitedWithCode(1),
                 "\"_FSOUND_SetHWND@4\" function not found in fmod.dll");
 }
 

@@ -2,6 +2,12 @@
 // the command line of an application object; every run is the built program in a child process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,10 +17,12 @@
 #include "game/StandIns.h"
 #include "common/ProgramProcess.h"
 #include "common/TestEnv.h"
+#include "common/XvfbServer.h"
 #include "foundation/SystemHelpers.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/ProfileMgr.h"
 #include "game/board/Board.h"
+#include "game/physics/LevelFile.h"
 
 using LumoTest::ProgramFolders;
 using LumoTest::ProgramProcess;
@@ -36,6 +44,57 @@ bool HasProgramAndData()
 {
     return std::filesystem::exists(ProgramPath()) &&
            std::filesystem::exists(std::filesystem::path(ProgramPath()).parent_path() / "main.pak");
+}
+
+// The only window shown on a display of the test's own, driven through xdotool as a user drives it.
+class ShownWindow
+{
+public:
+    explicit ShownWindow(std::string display) : mDisplay(std::move(display)) {}
+    bool Available() const { return Run("version"); }
+    // A press of a mouse button at a point of the window; buttons 4 and 5 turn the wheel.
+    bool Click(int x, int y, int button = 1) const
+    {
+        return OnWindow("mousemove --window %W " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                        std::to_string(button));
+    }
+    bool Key(const std::string& keys) const { return OnWindow("key --window %W " + keys); }
+
+private:
+    bool Run(const std::string& args) const
+    {
+        return std::system(("DISPLAY=" + mDisplay + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool OnWindow(std::string args) const
+    {
+        std::string window;
+        if (FILE* pipe = popen(("DISPLAY=" + mDisplay + " xdotool search --onlyvisible --name . 2>/dev/null").c_str(),
+                               "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, pipe) != nullptr)
+                window = line;
+            pclose(pipe);
+        }
+        while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+            window.pop_back();
+        const size_t at = args.find("%W");
+        if (window.empty() || at == std::string::npos)
+            return false;
+        return Run(args.replace(at, 2, window));
+    }
+
+    std::string mDisplay;
+};
+
+// Waits up to ms for done to hold, looking every 50 ms; whether it held.
+template <class Done>
+bool HoldsWithin(int ms, Done done)
+{
+    for (int waited = 0; waited < ms && !done(); waited += 50) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return done();
 }
 
 class ProgramCommandLineTest : public ::testing::Test
@@ -82,6 +141,27 @@ protected:
         return path;
     }
 
+    // A display of the test's own for the program's window (drawn by SDL's software paths), driven through
+    // xdotool, and a player who exists; what the machine lacks for it, when it lacks something.
+    std::string StartDisplay()
+    {
+        if (!HasProgramAndData())
+            return "the program or its data set is not built";
+        mServer = std::make_unique<LumoTest::XvfbServer>("1024x768x24");
+        if (!mServer->Start())
+            return "Xvfb is not available";
+        mWindow = std::make_unique<ShownWindow>(mServer->mDisplay);
+        if (!mWindow->Available())
+            return "xdotool is not installed";
+        mEnv["DISPLAY"] = mServer->mDisplay;
+        mEnv["SDL_VIDEODRIVER"] = "x11";
+        mEnv["SDL_RENDER_DRIVER"] = "software";
+        AddProfile("Tester");
+        return {};
+    }
+
+    std::unique_ptr<LumoTest::XvfbServer> mServer;
+    std::unique_ptr<ShownWindow> mWindow;
     std::string mRoot;
     std::unique_ptr<ProgramFolders> mFolders;
     std::map<std::string, std::string> mEnv;
@@ -109,7 +189,15 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
         // A quoted value with a blank stays one parameter: the option after it is the one refused.
         {{"-demofile=my demo.dmo", "-nope"}, {"Invalid command line parameter: -nope\n"}, 1},
         {{"-play", "-demofile=none here.dmo"}, {"[message box] FATAL ERROR", "Demo file not found: "}, 1},
+        // A folder to run from that is not there, or is a file, is refused before anything is read.
+        {{"-changedir=" + mRoot + "/no such folder"},
+         {"[message box] FATAL ERROR", "Invalid command line parameter: -changedir",
+          "The folder was not found or cannot be opened: " + mRoot + "/no such folder"},
+         1},
+        {{"-changedir=" + mRoot + "/a file", "-version"}, {"The folder was not found or cannot be opened: "}, 1},
+        {{"-changedir=" + mRoot, "-version"}, {"[message box] Version Info"}, 0},
     };
+    std::ofstream(mRoot + "/a file") << "not a folder";
     int run = 0;
     for (const Case& c : cases) {
         ProgramProcess program;
@@ -123,6 +211,140 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
         // It ends in the command line, before the sound layer is asked for.
         EXPECT_EQ(err.find("bass.dll"), std::string::npos) << err;
     }
+}
+
+// The deliberate crash: the crash window and the report file, and the end a crash has, not a clean one.
+TEST_F(ProgramCommandLineTest, CrashLeavesItsReportAndEndsAsACrashDoes)
+{
+    if (!std::filesystem::exists(ProgramPath()))
+        GTEST_SKIP() << "the program is not built";
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(ProgramPath(), {"-crash"}, mRoot, mEnv));
+    ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << program.Stderr();
+    EXPECT_EQ(program.ExitCode(), 128 + SIGTRAP) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("[message box] Fatal Error!"), std::string::npos) << program.Stderr();
+    const std::string report = LumoTest::ReadFileBytes(GameDataFolder() + "crash.txt");
+    EXPECT_EQ(report.rfind("Exception: Breakpoint (code 0x80000003)", 0), 0u) << report;
+}
+
+// Without its music library the program cannot run: it says so and ends with a failing exit code.
+TEST_F(ProgramCommandLineTest, AMissingMusicLibraryEndsWithItsMessageAndAFailingExitCode)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    // The program looks for its modules beside its own file: a copy in a folder without the library.
+    const std::string folder = mRoot + "/install";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"vexilorb", "main.pak"}) {
+        const std::filesystem::path from = std::filesystem::path(ProgramPath()).parent_path() / name;
+        std::error_code error;
+        std::filesystem::create_hard_link(from, folder + "/" + name, error);
+        if (error)
+            std::filesystem::copy_file(from, folder + "/" + name);
+    }
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(folder + "/vexilorb", {}, mRoot, mEnv));
+    ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << program.Stderr();
+    EXPECT_EQ(program.ExitCode(), 1) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("[message box] Error\nCan't find bass.dll."), std::string::npos)
+        << program.Stderr();
+}
+
+// A replay holds the player's name and play: saved from the replay controls, it is the player's alone,
+// as the rest of their data is.
+TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
+{
+    const std::string missing = StartDisplay();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const ShownWindow& window = *mWindow;
+    const std::string replay = WriteReplay("my shot.rplx");
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {replay}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
+
+    // The column's Save opens the replay dialog, whose Save writes the file under its offered name. Each
+    // press is repeated until the file is there: the column and the dialog slide in at the game's pace.
+    const std::string folder = GameDataFolder() + "userdata/replays";
+    const std::string saved = folder + "/Replay1.rplx";
+    const auto isSaved = [&] { return std::filesystem::exists(saved); };
+    for (int attempt = 0; attempt < 20 && !isSaved(); ++attempt) {
+        ASSERT_TRUE(game.Running()) << game.Stderr();
+        window.Click(765, 558);
+        if (HoldsWithin(1500, isSaved))
+            break;
+        window.Click(396, 409);
+        HoldsWithin(1500, isSaved);
+    }
+    ASSERT_TRUE(isSaved()) << game.Stderr();
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(folder), 0700) << std::oct << mode(folder);
+    EXPECT_EQ(mode(saved), 0600) << std::oct << mode(saved);
+}
+
+// The level editor opened on the shown Board with the developer keys, as its users open it. A level object
+// picked while a new one still followed the mouse stays in the level that the test play hands over.
+TEST_F(ProgramCommandLineTest, TheEditorsTestPlayKeepsAnObjectPickedWhileANewOneFollowedTheMouse)
+{
+    const std::string missing = StartDisplay();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const ShownWindow& window = *mWindow;
+    // The editor writes beside the data set, in the program folder: one of the test's own.
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(ProgramPath()).parent_path();
+    const std::string folder = mRoot + "/install";
+    fs::create_directories(folder + "/LevelEditor");
+    std::error_code linked;
+    fs::create_hard_link(bin / "main.pak", folder + "/main.pak", linked);
+    if (linked)
+        fs::copy_file(bin / "main.pak", folder + "/main.pak");
+    fs::copy_file(bin / "LevelEditor/panels.cfg", folder + "/LevelEditor/panels.cfg");
+    for (const char* data : {"characters", "fonts", "images", "levels", "music"})
+        fs::create_directory_symlink(bin / data, folder + "/" + data);
+    const std::string replay = WriteReplay("edited shot.rplx");
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {"-changedir=" + folder, replay}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LEVEL_SONG_STARTED, GAME_READY_MS)) << game.Stderr();
+
+    const std::string handed = folder + "/LevelEditor/editlevel.dat";
+    const auto objectsHanded = [&] {
+        const std::string bytes = LumoTest::ReadFileBytes(handed);
+        std::vector<Lumo::RefPtr<Lumo::PhysObj>> objects;
+        std::string error;
+        Lumo::LevelFile::Read(bytes.data(), bytes.size(), objects, &error);
+        return objects;
+    };
+    // A new peg from the wheel, placed with a click, and a test play: the level as the player made it.
+    window.Key("ctrl+alt+d");
+    for (int attempt = 0; attempt < 10 && !fs::exists(handed); ++attempt) {
+        ASSERT_TRUE(game.Running()) << game.Stderr();
+        window.Key("F9");
+        // The editor comes up within a frame or two; nothing the program prints tells when.
+        HoldsWithin(3000, [] { return false; });
+        window.Click(300, 300, 5);
+        window.Click(300, 300);
+        window.Key("ctrl+e");
+        HoldsWithin(3000, [&] { return fs::exists(handed); });
+    }
+    const auto made = objectsHanded();
+    ASSERT_FALSE(made.empty()) << game.Stderr();
+    const std::string first = LumoTest::ReadFileBytes(handed);
+
+    // Another new peg follows the mouse; with single select on, the wheel picks the level's objects in
+    // its stead; then the test play.
+    window.Key("F9");
+    HoldsWithin(3000, [] { return false; });
+    window.Click(360, 300, 5);
+    window.Key("s");
+    window.Click(360, 300, 4);
+    window.Key("ctrl+e");
+    ASSERT_TRUE(HoldsWithin(10000, [&] { return LumoTest::ReadFileBytes(handed) != first; })) << game.Stderr();
+    const auto played = objectsHanded();
+    EXPECT_EQ(played.size(), made.size() + 1) << "every object of the level and the new peg";
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

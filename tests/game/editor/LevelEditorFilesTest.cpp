@@ -1,6 +1,7 @@
 #include "game/editor/EditorFixture.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "platform/FileDialogProgram.h"
 #include "game/physics/Mover.h"
 #include "game/board/LogicMgr.h"
+#include "widgets/KeyCodes.h"
 
 using namespace Lumo;
 using namespace LumoTest;
@@ -403,6 +405,78 @@ TEST_F(FilesTest, ATestPlayGivesTheRulesThePegsAsTheEditLeftThem)
     EXPECT_TRUE(rules.mLitPegs.empty());
     EXPECT_EQ(rules.mAllPegs.size(), 3u);
     Manager().RemoveWidget(mBoard.get());
+}
+
+// A pending placement ends when another object is picked in its place: the ways that drop a pending
+// placement then keep the picked object, which is the level's own, in the Board and in the saved level.
+TEST_F(FilesTest, AnObjectPickedWhileAPlacementWasPendingStaysInTheLevel)
+{
+    struct Way
+    {
+        const char* mName;
+        std::function<void(WidgetManager&)> mPress;
+    };
+    const Way ways[] = {
+        {"Ctrl+E",
+         [](WidgetManager& m) {
+             m.KeyDown(KEYCODE_CONTROL);
+             m.KeyChar(5);
+             m.KeyUp(KEYCODE_CONTROL);
+         }},
+        {"Escape",
+         [](WidgetManager& m) {
+             m.KeyDown(KEYCODE_ESCAPE);
+             m.KeyUp(KEYCODE_ESCAPE);
+         }},
+        {"a right click",
+         [](WidgetManager& m) {
+             m.MouseDown(500, 400, -1);
+             m.MouseUp(500, 400, -1);
+         }},
+    };
+    WriteWholeFile("levels/_base.dat", LevelFile::Write({}));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.mName);
+        Open();
+        mEditor->ClearLevel();
+        Manager().AddWidget(mBoard.get());
+        Manager().BringToFront(mEditor);
+        RefPtr<PhysObj> orange = AddPeg(100, 100, 2);
+        AddPeg(200, 100);
+        ASSERT_TRUE(mEditor->SaveLevel("levels/mine.dat"));
+        mBoard->mLevelPath = "levels/mine.dat";
+
+        // The wheel makes a new object that follows the mouse; with single select on, the wheel then
+        // steps the selection round to the level's first object.
+        Manager().MouseMove(300, 300);
+        Manager().MouseWheel(-1);
+        ASSERT_NE(mEditor->mPlacing, 0);
+        Manager().KeyChar('s');
+        Manager().MouseWheel(-1);
+        ASSERT_EQ(mEditor->GetCurrentObj(), orange.Get());
+        Manager().MouseMove(340, 320);
+        Updates(2);
+        EXPECT_EQ(orange->GetX(), 100.0f) << "a picked object does not follow the mouse";
+        EXPECT_EQ(orange->GetY(), 100.0f);
+
+        way.mPress(Manager());
+        mEditor->SetSingleSelect(false);
+        EXPECT_EQ(mEditor->mPlacing, 0);
+        EXPECT_EQ(mBoard->Objects().size(), 3u) << "the two pegs and the placed object";
+        EXPECT_NE(mBoard->FindPhysObj(orange.Get(), false), mBoard->Objects().end());
+
+        Open();
+        ASSERT_TRUE(mEditor->SaveLevel("levels/after.dat"));
+        ASSERT_TRUE(mEditor->LoadLevel("levels/after.dat"));
+        int oranges = 0;
+        for (const RefPtr<PhysObj>& object : mBoard->Objects())
+            if (object->GetPeg() != nullptr && object->GetPeg()->mType == 2 && object->GetX() == 100.0f)
+                ++oranges;
+        EXPECT_EQ(oranges, 1) << "the saved level has the orange peg where it stood";
+        EXPECT_EQ(mBoard->Objects().size(), 3u);
+        Close();
+        Manager().RemoveWidget(mBoard.get());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/physics/PegInfo.h"
 #include "graphics/ImageLib.h"
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -92,18 +93,14 @@ TEST_F(EffectFrameTest, ScenesHashAsRecorded)
     }
 }
 
-// A board in the fever with five balls bouncing through a box of pegs and two style shots, played until the
-// trails, sparkles, smoke, bursts and style stars have built up (some 1,500 effects), then drawn whole: the heaviest frame of
-// play, over every kind of draw the trails make.
-TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
+// A box of pegs with five balls thrown into it and the fever on.
+void BuildFeverBoard(Board& board)
 {
-    SeedRandom(7);
-    SeedDrawRandom(7);
     for (const auto& [x1, y1, x2, y2] : {std::array{0.0f, 0.0f, 0.0f, 560.0f}, std::array{640.0f, 0.0f, 640.0f, 560.0f},
                                          std::array{0.0f, 540.0f, 640.0f, 540.0f}}) {
         RefPtr<Line> wall(new Line());
         wall->Init(x1, y1, x2, y2);
-        mBoard.AddPhysObj(wall.Get());
+        board.AddPhysObj(wall.Get());
     }
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 10; ++column) {
@@ -112,16 +109,26 @@ TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
             peg->SetPeg(true);
             peg->GetPeg()->mType = column % 4 == 0 ? 2 : 1;
             peg->GetPeg()->mVariable = false;
-            mBoard.AddPhysObj(peg.Get());
+            board.AddPhysObj(peg.Get());
         }
-    mBoard.Rules().SetState(LogicMgr::STATE_AIMING);
+    board.Rules().SetState(LogicMgr::STATE_AIMING);
     for (int i = 0; i < 5; ++i) {
         RefPtr<Ball> ball(new Ball(false));
         ball->PlaceAt(100.0f + 100.0f * i, 60.0f);
         ball->SetVelocity(1.5f - 0.7f * i, 0.5f);
-        mBoard.AddPhysObj(ball.Get());
+        board.AddPhysObj(ball.Get());
     }
-    mBoard.Rules().mFever = true;
+    board.Rules().mFever = true;
+}
+
+// A board in the fever with five balls bouncing through a box of pegs and two style shots, played until the
+// trails, sparkles, smoke, bursts and style stars have built up (some 1,500 effects), then drawn whole: the
+// heaviest frame of play, over every kind of draw the trails make.
+TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
+{
+    SeedRandom(7);
+    SeedDrawRandom(7);
+    BuildFeverBoard(mBoard);
     for (int step = 0; step < 120; ++step) {
         mBoard.StepPhysics(false);
         mBoard.Rules().AddFlightEffects();
@@ -140,6 +147,103 @@ TEST_F(EffectFrameTest, FeverBoardHashesAsRecorded)
         if (const char* dir = std::getenv("LUMO_FRAME_DUMP"))
             Dump(std::string(dir) + (threeD ? "/fever-board-3d.png" : "/fever-board-2d.png"));
         EXPECT_EQ(Hash(), threeD ? 0xf54f034b32f59f23ull : 0xc8a25c834d520bceull) << (threeD ? "3D" : "2D") << ": 0x" << std::hex << Hash();
+    }
+}
+
+// Every field of every effect, layer by layer in order, and the next value of each generator (drawn, so the
+// play goes on from there alike in every build).
+uint64_t StateHash(EffectMgr& mgr)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i, v >>= 8)
+            h = (h ^ (v & 0xFFu)) * 0x100000001b3ull;
+    };
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    for (int layer = -1; layer <= 3; ++layer) {
+        mix(static_cast<uint32_t>(mgr.Layer(layer).size()));
+        for (const Effect& e : mgr.Layer(layer))
+            for (uint32_t v : {static_cast<uint32_t>(e.mType), static_cast<uint32_t>(e.mAge),
+                               static_cast<uint32_t>(e.mEndTick), bits(e.mX), bits(e.mY), bits(e.mVx),
+                               bits(e.mVy), bits(e.mGravity), bits(e.mFParam1), bits(e.mFParam2),
+                               static_cast<uint32_t>(e.mIParam1), static_cast<uint32_t>(e.mIParam2),
+                               static_cast<uint32_t>(e.mIParam3), static_cast<uint32_t>(e.mIParam4),
+                               static_cast<uint32_t>(e.mFullSpeed), static_cast<uint32_t>(e.mLayer)})
+                mix(v);
+    }
+    mix(static_cast<uint32_t>(NextRandom()));
+    mix(static_cast<uint32_t>(DrawRandom()));
+    return h;
+}
+
+// The effects' states along a fever board's play, hashed every 20 steps: the walk may take faster roads for
+// its numerous kinds, never leave other states or draw otherwise. The play passes normal updates, slow
+// motion with full-speed effects among the rest, a held step, trail sparkles on a ball's very place, seekers
+// that add to the layer being walked, and sparkles of every kind that curl round the balls.
+TEST_F(EffectFrameTest, FeverBoardStatesHashAsRecordedAlongThePlay)
+{
+    SeedRandom(11);
+    SeedDrawRandom(11);
+    BuildFeverBoard(mBoard);
+    EffectMgr& fx = mBoard.Effects();
+    // Recorded from the walk that stepped every effect through the type table.
+    const uint64_t RECORDED[] = {0x19900e43f853721bull, 0xe16b19d82db2147aull, 0xf837c56fb90b8801ull,
+                                 0x287d8291b7819dfaull, 0xccbd76b131c8837dull, 0xc36f04d68b758654ull,
+                                 0x31671feb3c5b2a81ull, 0xae375926576f8997ull, 0x5d95a81c18c682b1ull,
+                                 0x33988d41272cbae1ull};
+    auto fly = [&] {
+        mBoard.StepPhysics(false);
+        mBoard.Rules().AddFlightEffects();
+    };
+    // Added after the balls' step and before the walk, so that the walk sees the balls where they were added.
+    auto addKinds = [&] {
+        const Ball& ball = *mBoard.Balls().front();
+        for (int i = 0; i < 12; ++i) {
+            // On the ball's place and moving: the pick of that ball finds it at no distance.
+            Effect& onBall =
+                fx.AddEffect(EFFECT_CURVE_TRAIL, ball.GetX(), ball.GetY(), i % 2 == 0 ? 0 : 2, false);
+            onBall.mIParam4 = CURVE_TRAIL_DECOR | 4 | (i % 2);
+            onBall.mVx = 0.5f;
+            onBall.mVy = -0.25f;
+            onBall.mEndTick = 40 + i;
+            // The game's kinds: a plain trail, and sparkles that pick their ball from the game's generator.
+            Effect& plain = fx.AddEffect(EFFECT_CURVE_TRAIL, 50.0f * i, 100.0f + 20.0f * i, 0, i % 3 == 0);
+            plain.mIParam4 = i % 4 == 0 ? 0 : 4 | (i % 2);
+            plain.mVx = 1.0f - 0.2f * i;
+            plain.mEndTick = 30 + 5 * i;
+            plain.mFullSpeed = i % 5 == 0;
+            // Seekers leave dots in their layer, and near the top in a later one.
+            Effect& seeker = fx.AddEffect(EFFECT_PEG_SPARKLE, 60.0f + 45.0f * i, 80.0f + 30.0f * i, 0, false);
+            seeker.mIParam3 = i;
+            seeker.mEndTick = 50;
+            seeker.mAge = 10 * (i % 3);
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        if (step < 80 || step >= 140) {
+            fly();
+            if (step == 30 || step == 150)
+                addKinds();
+            fx.Update(false);
+        } else if (step < 120) {
+            // Slow motion: the whole step every fourth update, the fraction on every one.
+            if (step % 4 == 0) {
+                fly();
+                fx.Update(true);
+            }
+            fx.UpdateScaled(0.25f);
+        } else {
+            if (step == 130)
+                addKinds();
+            mBoard.mSkipStep = true;
+            fx.Update(false);
+            mBoard.mSkipStep = false;
+        }
+        if (step % 20 == 19) {
+            const uint64_t hash = StateHash(fx);
+            EXPECT_EQ(hash, RECORDED[step / 20])
+                << "step " << step << ", " << fx.Count() << " effects: 0x" << std::hex << hash;
+        }
     }
 }
 

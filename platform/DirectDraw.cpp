@@ -366,10 +366,19 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
 
 void DirectDrawSurface::MarkUnshown(const DDRect& area)
 {
-    mUnshown = IsEmpty(mUnshown) ? area
-                                 : DDRect{std::min(mUnshown.mLeft, area.mLeft), std::min(mUnshown.mTop, area.mTop),
-                                          std::max(mUnshown.mRight, area.mRight),
-                                          std::max(mUnshown.mBottom, area.mBottom)};
+    if (IsEmpty(area))
+        return;
+    mUnshown.resize(static_cast<size_t>((mHeight + UNSHOWN_BAND - 1) / UNSHOWN_BAND));
+    const int first = std::max(area.mTop, 0) / UNSHOWN_BAND;
+    const int last = std::min((area.mBottom - 1) / UNSHOWN_BAND, static_cast<int>(mUnshown.size()) - 1);
+    for (int band = first; band <= last; ++band) {
+        const DDRect part{area.mLeft, std::max(area.mTop, band * UNSHOWN_BAND), area.mRight,
+                          std::min(area.mBottom, (band + 1) * UNSHOWN_BAND)};
+        DDRect& bounds = mUnshown[static_cast<size_t>(band)];
+        bounds = IsEmpty(bounds) ? part
+                                 : DDRect{std::min(bounds.mLeft, part.mLeft), std::min(bounds.mTop, part.mTop),
+                                          std::max(bounds.mRight, part.mRight), std::max(bounds.mBottom, part.mBottom)};
+    }
 }
 
 void DirectDrawSurface::MarkWritten(const DDRect* area)

@@ -329,9 +329,11 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
-    // What changed since the window last showed this surface. Exact only while every change since was a
-    // blit that kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.
-    DDRect mUnshown{0, 0, 0, 0};
+    // What changed since the window last showed this surface, as bounds in each band of UNSHOWN_BAND rows,
+    // so that changes far apart go to the window apart. Exact only while every change since was a blit that
+    // kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.
+    static constexpr int UNSHOWN_BAND = 16;
+    std::vector<DDRect> mUnshown;
     uint32_t mTrackedVersion = ~0u;
     // Which 16 x 16 tiles were written since this surface was last blitted onto the shown surface
     // mWrittenSince, so that the next such blit compares only those. They count only while mMarkedVersion

@@ -407,6 +407,14 @@ TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
     EXPECT_EQ(shown(20, 14), 0x123456u);
     present();
     EXPECT_EQ(shown(0, 0), 0x123456u) << "an unchanged frame sends nothing";
+    // Changes far apart go apart: what lies between them is not sent again.
+    DDRect topLeft{2, 2, 4, 4}, bottomRight{58, 40, 60, 42};
+    Fill(frame, 0x00FF00, &topLeft);
+    Fill(frame, 0x00FF00, &bottomRight);
+    present();
+    EXPECT_EQ(shown(3, 3), 0x00FF00u);
+    EXPECT_EQ(shown(59, 41), 0x00FF00u);
+    EXPECT_EQ(shown(30, 24), 0x123456u);
     // A row's first and last pixels changed only in their upper bytes are part of what changed.
     DDRect first{0, 30, 1, 31}, last{63, 30, 64, 31};
     Fill(frame, 0xFF00FF, &first);

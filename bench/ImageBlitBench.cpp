@@ -118,6 +118,62 @@ void BM_OpaqueDrawImage(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
+std::vector<uint32_t> Premultiplied(std::vector<uint32_t> pixels);
+
+// A small opaque picture copied into a screen-sized image, as sprites and tiles are: rows lying apart.
+// pixman's SRC composite of the same rectangle is its peer.
+constexpr int SCREEN_W = 800, SCREEN_H = 600, INTO_X = 100, INTO_Y = 100;
+void BM_OpaqueIntoScreen(benchmark::State& state)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, OPAQUE);
+    Setup(dest, SCREEN_W, SCREEN_H, OPAQUE);
+    for (auto _ : state) {
+        dest.Blit(&src, INTO_X, INTO_Y, Rect(0, 0, w, h), WHITE, 0);
+        benchmark::DoNotOptimize(dest.mBits.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+// The same with a picture of soft edges, blended onto the opaque screen as most sprites are.
+void BM_AlphaIntoScreen(benchmark::State& state)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, GRADIENT_ALPHA);
+    Setup(dest, SCREEN_W, SCREEN_H, OPAQUE);
+    src.GetRLAlphaData();
+    for (auto _ : state) {
+        dest.Blit(&src, INTO_X, INTO_Y, Rect(0, 0, w, h), WHITE, 0);
+        benchmark::DoNotOptimize(dest.mBits.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void RunPixmanIntoScreen(benchmark::State& state, pixman_op_t op, SourceKind kind)
+{
+    int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint32_t> srcPixels =
+        kind == OPAQUE ? SourcePixels(w, h, kind) : Premultiplied(SourcePixels(w, h, kind));
+    std::vector<uint32_t> destPixels = SourcePixels(SCREEN_W, SCREEN_H, OPAQUE);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
+    pixman_image_t* dest =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, SCREEN_W, SCREEN_H, destPixels.data(), SCREEN_W * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, nullptr, dest, 0, 0, 0, 0, INTO_X, INTO_Y, w, h);
+        benchmark::DoNotOptimize(destPixels.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+    pixman_image_unref(src);
+    pixman_image_unref(dest);
+}
+void BM_Pixman_SrcIntoScreen(benchmark::State& s)
+{
+    RunPixmanIntoScreen(s, PIXMAN_OP_SRC, OPAQUE);
+}
+void BM_Pixman_OverIntoScreen(benchmark::State& s)
+{
+    RunPixmanIntoScreen(s, PIXMAN_OP_OVER, GRADIENT_ALPHA);
+}
 void BM_KeyedFastCopy(benchmark::State& s)
 {
     RunBlit(s, KEYED, false, WHITE, 0);
@@ -272,6 +328,10 @@ BENCHMARK(BM_Pixman_Src)->Apply(Sizes);
 BENCHMARK(BM_SDL_Copy)->Apply(Sizes);
 BENCHMARK(BM_OpaqueFastCopy)->Apply(Sizes);
 BENCHMARK(BM_OpaqueDrawImage)->Apply(Sizes);
+BENCHMARK(BM_Pixman_SrcIntoScreen)->Args({16, 16})->Args({24, 24})->Args({32, 32})->Args({64, 64});
+BENCHMARK(BM_OpaqueIntoScreen)->Args({16, 16})->Args({24, 24})->Args({32, 32})->Args({64, 64});
+BENCHMARK(BM_Pixman_OverIntoScreen)->Args({16, 16})->Args({20, 20})->Args({24, 24})->Args({40, 40});
+BENCHMARK(BM_AlphaIntoScreen)->Args({16, 16})->Args({20, 20})->Args({24, 24})->Args({40, 40});
 BENCHMARK(BM_KeyedFastCopy)->Apply(Sizes);
 BENCHMARK(BM_SDL_Blend)->Apply(Sizes);
 BENCHMARK(BM_Pixman_OverOpaque)->Apply(Sizes);

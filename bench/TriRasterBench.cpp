@@ -226,7 +226,7 @@ const std::vector<Sprite>& Sprites()
     return sprites;
 }
 
-void OursSprites(benchmark::State& state, bool scalarSpans)
+void OursSprites(benchmark::State& state, bool scalarSpans, int format)
 {
     TriRaster::InitSpanTable();
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
@@ -243,8 +243,7 @@ void OursSprites(benchmark::State& state, bool scalarSpans)
             for (int k = 0; k < 4; ++k)
                 verts[k] = TriVertex{s.mX[k], s.mY[k], u[k], v[k], 0};
             TriRaster::DrawStrip(Rect(0, 0, FIELD_W, FIELD_H), Color(s.mR, s.mG, s.mB, s.mA), verts, 4,
-                                 &textures[s.mTexture], field.data(), FIELD_W * 4, TRI_FORMAT_ARGB8888, false,
-                                 false);
+                                 &textures[s.mTexture], field.data(), FIELD_W * 4, format, false, false);
         }
         benchmark::DoNotOptimize(field.data());
         benchmark::ClobberMemory();
@@ -309,9 +308,15 @@ int Register()
                                          static_cast<Mode>(m));
         }
     }
-    benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false)
+    benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false,
+                                 TRI_FORMAT_ARGB8888)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true)
+    benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true,
+                                 TRI_FORMAT_ARGB8888)
+        ->Unit(benchmark::kMicrosecond);
+    // Added onto the field, as the device draws additive strips straight into its target.
+    benchmark::RegisterBenchmark("TriRasterSprites/ADD888/turned_tinted", OursSprites, false,
+                                 TRI_FORMAT_ADD888)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SDL_RenderGeometrySprites/ARGB8888/turned_tinted", SdlSprites)
         ->Unit(benchmark::kMicrosecond);

@@ -105,29 +105,29 @@ public:
     }
     void SyncByte(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = *p; },
+        SyncFixed<1>([&](const uint8_t* p) { v = LoadLE<uint8_t>(p); },
                      [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteStream(v); });
     }
     void SyncByteSigned(int& v)
     {
-        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(*p); },
+        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(LoadLE<uint8_t>(p)); },
                      [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
                      [&] { SyncByteSignedStream(v); });
     }
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
     {
-        if (mReadLent || mWriteLent) {
+        if (mReadLent)
             mIn.mBits = 0;
+        else if (mWriteLent)
             mOut.mMask = 0;
-        } else {
+        else
             ResetBitsStream();
-        }
     }
     void SyncBoolByte(bool& b)
     {
-        SyncFixed<1>([&](const uint8_t* p) { b = *p != 0; }, [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); },
-                     [&] { SyncBoolByteStream(b); });
+        SyncFixed<1>([&](const uint8_t* p) { b = LoadLE<uint8_t>(p) != 0; },
+                     [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&] { SyncBoolByteStream(b); });
     }
     // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
     // writes starts out of line.
@@ -135,13 +135,16 @@ public:
     {
         size_t bits = mIn.mBits;
         if (bits <= 1) {
-            if (mIn.mAt == mIn.mEnd) {
+            const uint8_t* at = mIn.mAt;
+            if (at == mIn.mEnd) {
                 WriteBool(b);
                 return;
             }
-            bits = size_t(*mIn.mAt++) | 0x100;
+            bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
+            mIn.mAt = at + 1;
         }
-        b = (bits & 1) != 0;
+        // (A bool set through its byte: the compiler's own conversion would store twice.)
+        b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
         mIn.mBits = bits >> 1;
     }
     void SyncDouble(double& d)
@@ -158,9 +161,18 @@ public:
     }
     void SyncString(std::string& text)
     {
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= 2) {
-            const uint16_t len = LoadLE<uint16_t>(TakeRead(2));
-            text.assign(reinterpret_cast<const char*>(TakeRead(len)), len);
+        const uint8_t* in = mIn.mAt;
+        if (static_cast<size_t>(mIn.mEnd - in) >= 2) {
+            const uint16_t len = LoadLE<uint16_t>(in);
+            in += 2;
+            if (static_cast<size_t>(mIn.mEnd - in) < len) {
+                // A text cut short fails past its length, as the reader's does.
+                mIn.mAt = in;
+                ShortRead();
+            }
+            mIn.mAt = in + len;
+            EndReadRun();
+            text.assign(reinterpret_cast<const char*>(in), len);
             return;
         }
         // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
@@ -168,7 +180,7 @@ public:
         if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + 2 + len;
-            mOut.mMask = 0;
+            EndWriteRun();
             StoreLE(at, len);
             if (len > 0)
                 std::memcpy(at + 2, text.data(), len);
@@ -248,12 +260,12 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + N;
-            mIn.mBits = 0;
+            EndReadRun();
             read(at);
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + N;
-            mOut.mMask = 0;
+            EndWriteRun();
             write(at);
         } else {
             stream();
@@ -268,13 +280,13 @@ private:
         if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + bytes;
-            mIn.mBits = 0;
+            EndReadRun();
             for (size_t i = 0; i < count; ++i)
                 values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
         } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + bytes;
-            mOut.mMask = 0;
+            EndWriteRun();
             for (size_t i = 0; i < count; ++i)
                 StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
         } else {
@@ -292,12 +304,24 @@ private:
         mIn.mBits = 0;
         return at;
     }
+    // A value read or written ends a run of bools. Most values follow other values, with no run to end: a
+    // test is cheaper than a store for each.
+    void EndReadRun()
+    {
+        if (mIn.mBits != 0)
+            mIn.mBits = 0;
+    }
+    void EndWriteRun()
+    {
+        if (mOut.mMask != 0)
+            mOut.mMask = 0;
+    }
     void WriteBool(bool& b)
     {
         const size_t mask = mOut.mMask;
         if (static_cast<uint8_t>(mask) != 0) {
             // Branch-free: the bools of a record are as likely set as clear.
-            const size_t acc = mOut.mAcc | (mask & (size_t(0) - static_cast<size_t>(b)));
+            const size_t acc = mOut.mAcc | mask * static_cast<size_t>(b);
             mOut.mAcc = acc;
             mOut.mMask = mask << 1;
             StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
@@ -322,23 +346,33 @@ private:
     uint64_t RemainingBitsToRead();
     int UsedBitsOfRun() const;
 
+    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
+    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
+    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
+    // Values come out of the buffer as loads of their own width and type: a byte load may read anything,
+    // and would keep the stores to the cursors in place (char8_t as below).
     template <class U> static U LoadLE(const uint8_t* p)
     {
-        U v = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&v, p, sizeof(U));
-        } else {
+        static_assert(std::is_unsigned_v<U> &&
+                      (sizeof(U) == 1 || sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+        if constexpr (sizeof(U) == 1) {
+            return static_cast<U>(*reinterpret_cast<const char8_t*>(p));
+        } else if constexpr (std::endian::native != std::endian::little) {
+            U v = 0;
             for (size_t i = 0; i < sizeof(U); ++i)
-                v = static_cast<U>(v | static_cast<U>(static_cast<U>(p[i]) << (8 * i)));
+                v = static_cast<U>(v | static_cast<U>(static_cast<U>(LoadLE<uint8_t>(p + i)) << (8 * i)));
+            return v;
+        } else if constexpr (sizeof(U) == 2) {
+            return *reinterpret_cast<const Unaligned16*>(p);
+        } else if constexpr (sizeof(U) == 4) {
+            return *reinterpret_cast<const Unaligned32*>(p);
+        } else {
+            return *reinterpret_cast<const Unaligned64*>(p);
         }
-        return v;
     }
     // Values go into the buffer as stores of their own width and type, not byte copies: a byte store may
     // alias anything, and would make the compiler reload the write cursor after every field.
     // (char8_t is no byte type to the aliasing rules.)
-    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
-    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
-    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
     static void StoreByte(uint8_t* p, uint8_t v) { *reinterpret_cast<char8_t*>(p) = static_cast<char8_t>(v); }
     template <class U> static void StoreLE(uint8_t* p, U v)
     {
@@ -437,8 +471,8 @@ inline void DataSync::SyncBools(bool* values, size_t count)
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + bytes;
         for (size_t i = 0; i < count; ++i)
-            values[i] = ((at[i / 8] >> (i % 8)) & 1) != 0;
-        mIn.mBits = (size_t(at[bytes - 1]) | 0x100) >> (count - 8 * (bytes - 1));
+            values[i] = ((LoadLE<uint8_t>(at + i / 8) >> (i % 8)) & 1) != 0;
+        mIn.mBits = (size_t(LoadLE<uint8_t>(at + bytes - 1)) | 0x100) >> (count - 8 * (bytes - 1));
         return;
     }
     if (static_cast<uint8_t>(mOut.mMask) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {

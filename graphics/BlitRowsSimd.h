@@ -99,25 +99,34 @@ template <typename O> struct BlitRowKernels
         return O::Or(O::And(rgb, rgbMask), O::Sll32(alpha, 24));
     }
 
+    // The lanes of a vector that hold the first count pixels.
+    static V FirstLanes(int count) { return O::CmpGt32(O::Set32(uint32_t(count)), O::LaneIndex()); }
+
     // The first count (1 to N) destination pixels in a vector's copy; the lanes past them repeat the first
     // pixel, so that a test of the whole vector (all opaque, all clear) answers as it would for the real
-    // ones, and the vector still takes the fast form its pixels allow.
+    // ones, and the vector still takes the fast form its pixels allow. The copy is written whole: a vector
+    // read over several smaller writes waits for them to reach the cache, which cost more than a narrow
+    // sprite's whole row.
     static void CopyPadded(uint32_t* d, const uint32_t* dest, int count)
     {
-        O::Store(d, O::Set32(dest[0]));
-        std::memcpy(d, dest, size_t(count) * sizeof(uint32_t));
+        const V live = FirstLanes(count);
+        O::Store(d, O::Choose(live, O::LoadLanes(dest, live), O::Set32(dest[0])));
+    }
+    // The first count pixels of the copy d back into dest.
+    static void StorePart(uint32_t* dest, const uint32_t* d, int count)
+    {
+        O::StoreLanes(dest, FirstLanes(count), O::Load(d));
     }
 
     // Runs body(dest, src) over each row's whole vectors, then over its tail.
-    // The last count (< N) pixels of a row, worked on in copies.
+    // The last count (< N) pixels of a row, worked on in copies, the source's padded with clear black.
     template <typename Body> static void Tail(uint32_t* dest, const uint32_t* src, int count, Body body)
     {
-        uint32_t d[N], s[N] = {};
-        size_t bytes = size_t(count) * sizeof(uint32_t);
+        alignas(sizeof(V)) uint32_t d[N], s[N];
         CopyPadded(d, dest, count);
-        std::memcpy(s, src, bytes);
+        O::Store(s, O::LoadLanes(src, FirstLanes(count)));
         body(d, s);
-        std::memcpy(dest, d, bytes);
+        StorePart(dest, d, count);
     }
 
     // Rows that follow each other in both images are one row.
@@ -736,7 +745,7 @@ template <typename O> struct BlitRowKernels
         // Each vector's sampling is long: the row's destination lines are asked for at once, so that
         // they arrive together.
         PrefetchRow(r.mDest, int(r.mCount));
-        auto blend = [&r, &k](uint32_t* dp, V texel[4], V w[4]) {
+        auto blend = [&](uint32_t* dp, V texel[4], V w[4]) {
             if constexpr (ADD)
                 RotatedAddBlend<TINTED>(r, dp, texel, w);
             else
@@ -934,11 +943,11 @@ template <typename O> struct BlitRowKernels
         for (; n + N <= r.mCount; n += N)
             step(r, dest + n, u, v, N);
         if (n < r.mCount) {
-            uint32_t d[N];
+            alignas(sizeof(V)) uint32_t d[N];
             int left = int(r.mCount - n);
             CopyPadded(d, dest + n, left);
             step(r, d, u, v, left);
-            std::memcpy(dest + n, d, size_t(left) * sizeof(uint32_t));
+            StorePart(dest + n, d, left);
         }
     }
 

@@ -105,18 +105,19 @@ struct Avx2Ops
     // Each lane's low 16 bits, or its pixel's alpha, in both halves of it.
     static V DupLow16(V v) { return Lanes::DupLow16(v); }
     static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
-    // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0: the high half of the
-    // channel one byte up times the alpha picked out beside it.
+    // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0. Blue and red, moved a byte
+    // up in their 16-bit halves, take the high half of their product with the alpha; green, moved down to
+    // the low byte, the low half, whose top byte is the same in green's place: one shuffle and two shifts,
+    // where unpacking each byte beside the alpha took five shuffles.
     static V ColoursTimesAlpha(V s)
     {
-        const V zero = _mm256_setzero_si256();
-        const V lo = _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
-                                                             3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1));
-        const V hi = _mm256_shuffle_epi8(s, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1,
-                                                             -1, -1, 11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1,
-                                                             15, -1, -1, -1));
-        return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), lo),
-                                   _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), hi));
+        const V alpha = _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1,
+                                                                15, -1, 15, -1, 3, -1, 3, -1, 7, -1, 7, -1,
+                                                                11, -1, 11, -1, 15, -1, 15, -1));
+        const V redBlue = _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), alpha);
+        const V green =
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), alpha), _mm256_set1_epi32(0xFF00));
+        return _mm256_or_si256(redBlue, green);
     }
     // Each 32-bit lane's value below 65536 in both of its halves, and one below 256 moved to the top byte,
     // with the multipliers 0x10001 and 0x1000000 (hidden from the compiler, which would make them shifts):

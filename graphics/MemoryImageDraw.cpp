@@ -345,14 +345,76 @@ template <int N> [[gnu::target("avx2"), gnu::always_inline]] inline void Copy32(
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + 32), last1);
 }
 
+// Rows of 32 to 256 bytes (a sprite's or a tile's, 8 to 64 pixels) apart from each other, each in whole
+// blocks of 32 bytes from its start and from its end, which meet or overlap: a call and the long copy's
+// set-up a row cost more than the row. Each row's loads are issued before its stores.
+template <int BLOCKS>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+CopyShortRowsAvx2(unsigned char* to, size_t toPitch, const unsigned char* from, size_t fromPitch,
+                  size_t rowBytes, int height)
+{
+    constexpr int HALF = BLOCKS / 2;
+    const size_t back = rowBytes - HALF * 32;
+    for (int i = 0; i < height; ++i, to += toPitch, from += fromPitch) {
+        __m256i block[BLOCKS];
+        for (int k = 0; k < HALF; ++k) {
+            block[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k * 32));
+            block[HALF + k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + back + k * 32));
+        }
+        for (int k = 0; k < HALF; ++k) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k * 32), block[k]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + back + k * 32), block[HALF + k]);
+        }
+    }
+}
+
+constexpr size_t SHORT_ROW_MIN = 32, SHORT_ROW_MAX = 256;
+
+// Past the second-level cache a copy ran faster in 16-byte blocks than in 32-byte ones (a screen's 1.9 MB by
+// about 5%), whose stores go to the farther caches at the same rate but keep fewer of them waiting.
+constexpr size_t LARGE_RUN = size_t(512) << 10;
+
+[[gnu::noinline]] void CopyLargeRun(uint32_t* dest, const uint32_t* src, size_t bytes)
+{
+    auto* to = reinterpret_cast<unsigned char*>(dest);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        __m128i block[4];
+        for (int k = 0; k < 4; ++k)
+            block[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i) + k);
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i) + k, block[k]);
+    }
+    std::memcpy(to + i, from + i, bytes - i);
+}
+
 // Rows from another image, whose pixels cannot overlap these, in the vector copy: a whole picture as one
 // run, whatever its size, as its stores keep it in the cache where the library's would stream it past.
-[[gnu::noinline]] void CopyRowsBetweenAvx2(uint32_t* dest, size_t destPitch, const uint32_t* src,
-                                           size_t srcPitch, int width, int height)
+[[gnu::target("avx2"), gnu::noinline]] void CopyRowsBetweenAvx2(uint32_t* dest, size_t destPitch,
+                                                                const uint32_t* src, size_t srcPitch,
+                                                                int width, int height)
 {
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
-    if (destPitch == size_t(width) && srcPitch == size_t(width))
-        return CopyRunAvx2(dest, src, rowBytes * size_t(height));
+    // The long copy takes 64 bytes at least; rows joined into less are short rows.
+    if (destPitch == size_t(width) && srcPitch == size_t(width) &&
+        rowBytes * size_t(height) >= VECTOR_RUN_MIN) {
+        const size_t bytes = rowBytes * size_t(height);
+        // The long vector copy walks down where the destination lies just past the source in a page.
+        if (bytes > LARGE_RUN && (uintptr_t(dest) - uintptr_t(src)) & 0xF00)
+            return CopyLargeRun(dest, src, bytes);
+        return CopyRunAvx2(dest, src, bytes);
+    }
+    if (rowBytes <= SHORT_ROW_MAX) {
+        auto* to = reinterpret_cast<unsigned char*>(dest);
+        const auto* from = reinterpret_cast<const unsigned char*>(src);
+        const size_t toPitch = destPitch * sizeof(uint32_t), fromPitch = srcPitch * sizeof(uint32_t);
+        if (rowBytes <= 64)
+            return CopyShortRowsAvx2<2>(to, toPitch, from, fromPitch, rowBytes, height);
+        if (rowBytes <= 128)
+            return CopyShortRowsAvx2<4>(to, toPitch, from, fromPitch, rowBytes, height);
+        return CopyShortRowsAvx2<8>(to, toPitch, from, fromPitch, rowBytes, height);
+    }
     for (int i = 0; i < height; ++i)
         CopyRunAvx2(dest + size_t(i) * destPitch, src + size_t(i) * srcPitch, rowBytes);
 }
@@ -366,7 +428,7 @@ template <int N> [[gnu::target("avx2"), gnu::always_inline]] inline void Copy32(
         CopyRunAvx2(dest, src, bytes);
         return;
     }
-    if (size_t(width) * sizeof(uint32_t) >= VECTOR_RUN_MIN && SimdLevelInForce() == SimdLevel::AVX2)
+    if (size_t(width) * sizeof(uint32_t) >= SHORT_ROW_MIN && SimdLevelInForce() == SimdLevel::AVX2)
         return CopyRowsBetweenAvx2(dest, destPitch, src, srcPitch, width, height);
     CopyRows(dest, destPitch, src, srcPitch, width, height);
 }

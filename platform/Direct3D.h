@@ -311,6 +311,7 @@ private:
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
+    int mAtOnceRun = 0;                            // that run's length, 0 once a kept frame found rest
     uint64_t mNextSerial = 1;
     static constexpr int SCENES_PER_SWEEP = 16;
     int mScenesSinceSweep = 0;

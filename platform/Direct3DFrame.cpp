@@ -23,8 +23,11 @@ constexpr int TILE = 16;
 constexpr size_t MOST_WAITING = 50000;
 // A kept frame that drew three quarters of its work again was all but drawn anew, at the cost of matching and
 // saving on top: the frames after it are drawn at once, as a board in play moves all over, and only every so
-// many is kept again to see whether the screen has come to rest.
+// many is kept again to see whether the screen has come to rest. Each such frame kept in a row doubles the
+// run, up to the longest: a board in fever moves all over for seconds, and a kept frame costs a few drawn at
+// once.
 constexpr int AT_ONCE_RUN = 16;
+constexpr int LONGEST_AT_ONCE_RUN = 64;
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
@@ -69,6 +72,7 @@ void Direct3DDevice::ForgetFrames()
     mLastFrame = Frame{};
     mKnowsLastFrame = false;
     mAtOnceFrames = 0;
+    mAtOnceRun = 0;
     mFrameDrew = false;
     mRetired.clear();
     if (!mTarget)
@@ -337,6 +341,7 @@ void Direct3DDevice::EndFrame()
                 marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
     };
     bool movedAllOver = false;
+    bool kept = false; // this frame's strips were matched against the last frame's
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
@@ -347,6 +352,7 @@ void Direct3DDevice::EndFrame()
         // No strip yet: what others touched so far belongs to the frame to come, whose strips follow it.
         return;
     } else {
+        kept = true;
         const std::vector<Command>& now = mFrame.mCommands;
         const std::vector<Command>& last = mLastFrame.mCommands;
         // The last frame's strips by hash, in order within each hash.
@@ -426,8 +432,12 @@ void Direct3DDevice::EndFrame()
     mFrame.mVertices.clear();
     mWaiting = false;
     mFrameDrew = false;
-    if (movedAllOver)
-        mAtOnceFrames = AT_ONCE_RUN;
+    if (movedAllOver) {
+        mAtOnceRun = mAtOnceRun == 0 ? AT_ONCE_RUN : std::min(2 * mAtOnceRun, LONGEST_AT_ONCE_RUN);
+        mAtOnceFrames = mAtOnceRun;
+    } else if (kept) {
+        mAtOnceRun = 0;
+    }
     mKnowsLastFrame = KeepsFrames() && mAtOnceFrames == 0;
     std::fill(mTileDone.begin(), mTileDone.end(), 0);
     std::fill(mTileSaved.begin(), mTileSaved.end(), 0);

@@ -15,7 +15,7 @@ namespace Lumo {
 
 namespace {
 
-constexpr int PEG_BLUE = 1;
+[[maybe_unused]] constexpr int PEG_BLUE = 1; // scored as the plain case below
 constexpr int PEG_ORANGE = 2;
 constexpr int PEG_PURPLE = 3;
 constexpr int PEG_GREEN = 4;

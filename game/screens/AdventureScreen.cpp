@@ -96,13 +96,14 @@ void AdventureScreen::BuildImage()
 
 void AdventureScreen::DrawPanel(Graphics* g, int y, int x, int height, const std::string& title)
 {
-    // The frame goes under the panel: a frame with a solid middle must not hide the title.
-    if (IMAGE_DLG_BLUEFRAME != nullptr)
-        g->DrawImageNineSlice(Rect(x - 8, y - 28, 296, height + 36), IMAGE_DLG_BLUEFRAME);
+    // The rows' colours run through the hues, down to a deep blue: they read on the page's art dimmed by
+    // black, which the frame only rims.
     g->SetColor(Color(0, 0, 0, 128));
     g->FillRect(x, y, 280, height);
     g->FillRect(x, y - 20, 280, 20);
     DrawTextCentred(g, FONT_OVERLOAD16OUTLINE, Color(210, 210, 210), title, x + 140, y + 5);
+    if (IMAGE_DLG_BLUEFRAME != nullptr)
+        g->DrawImageNineSlice(Rect(x - 8, y - 28, 296, height + 36), IMAGE_DLG_BLUEFRAME);
 }
 
 void AdventureScreen::DrawHighScores(Graphics* g)

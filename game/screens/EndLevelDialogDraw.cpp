@@ -102,11 +102,10 @@ void EndLevelDialog::DrawProgressPanel(Graphics* g)
     Image* portrait = AdventurePortrait(std::max(0, CharacterByUnlockOrder(mStage)));
     if (portrait != nullptr) {
         const ProgressLayout layout = LayoutProgressPanel(start);
-        // The frame under the portrait, so a frame with a solid middle does not hide it.
-        if (IMAGE_DLG_BLUEFRAME != nullptr)
-            g->DrawImageNineSlice(layout.frame, IMAGE_DLG_BLUEFRAME);
         g->DrawImage(portrait, layout.portrait.mX, layout.portrait.mY,
                      Rect(0, 0, layout.portrait.mWidth, layout.portrait.mHeight));
+        if (IMAGE_DLG_BLUEFRAME != nullptr)
+            g->DrawImageNineSlice(layout.frame, IMAGE_DLG_BLUEFRAME);
         if (IMAGE_DLG_STAGEPROGRESS != nullptr)
             g->DrawImage(IMAGE_DLG_STAGEPROGRESS, layout.plate.mX, layout.plate.mY);
         int cells = std::clamp(mLevel + 1, 1, 5);

@@ -233,11 +233,10 @@ void HelpScreen::Draw(Graphics* g)
     const int column = PictureColumn(mPage);
     if (column < 0) {
         if (Image* modes = IMAGE_HELP_MODES) {
-            // Frames go under the pictures, so a frame with a solid middle does not hide them.
+            g->DrawImage(modes, 32, 170);
             if (IMAGE_DLG_BLUEFRAME != nullptr)
                 g->DrawImageNineSlice(Rect(24, 162, modes->GetWidth() + 14, modes->GetHeight() + 14),
                                       IMAGE_DLG_BLUEFRAME);
-            g->DrawImage(modes, 32, 170);
         }
         return;
     }
@@ -248,9 +247,9 @@ void HelpScreen::Draw(Graphics* g)
     const int ch = icons->GetHeight() / icons->mNumRows;
     for (int r = 0; r < 4; ++r) {
         const int y = 170 + 90 * r;
+        g->DrawImageCell(icons, 72, y, column, r);
         if (IMAGE_DLG_BLUEFRAME != nullptr)
             g->DrawImageNineSlice(Rect(64, y - 8, cw + 14, ch + 14), IMAGE_DLG_BLUEFRAME);
-        g->DrawImageCell(icons, 72, y, column, r);
     }
 }
 

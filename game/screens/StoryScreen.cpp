@@ -189,10 +189,9 @@ void StoryScreen::DrawPortrait(Graphics* g, int slot)
     Image* portrait = AdventurePortrait(std::max(0, CharacterByUnlockOrder(slot)));
     if (portrait == nullptr)
         return;
-    // The frame under the portrait, so a frame with a solid middle does not hide it.
+    g->DrawImage(portrait, 70, 120);
     if (IMAGE_DLG_BLUEFRAME != nullptr)
         g->DrawImageNineSlice(Rect(62, 112, portrait->GetWidth() + 16, portrait->GetHeight() + 16), IMAGE_DLG_BLUEFRAME);
-    g->DrawImage(portrait, 70, 120);
 }
 
 void StoryScreen::DrawTextBlock(Graphics* g, int slotNumber, int x, int y, int width)

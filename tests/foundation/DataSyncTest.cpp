@@ -60,6 +60,36 @@ void CheckLong(DataSync& s, int value)
     EXPECT_EQ(v, value);
 }
 
+// Every fixed width once, each value checked; between runs before each value.
+void SyncEveryWidth(DataSync& s, const std::function<void()>& between)
+{
+    double d = 1.0;
+    float f = -2.0f;
+    int sh = 0xFFFF, shs = -2, by = 200, bys = -1;
+    bool bb = true;
+    between();
+    s.SyncDouble(d);
+    between();
+    s.SyncFloat(f);
+    between();
+    s.SyncShort(sh);
+    between();
+    s.SyncShortSigned(shs);
+    between();
+    s.SyncByte(by);
+    between();
+    s.SyncByteSigned(bys);
+    between();
+    s.SyncBoolByte(bb);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(f, -2.0f);
+    EXPECT_EQ(sh, 0xFFFF);
+    EXPECT_EQ(shs, -2);
+    EXPECT_EQ(by, 200);
+    EXPECT_EQ(bys, -1);
+    EXPECT_TRUE(bb);
+}
+
 const StreamCase STREAM_CASES[] = {
     {"bools around a long",
      [](DataSync& s) {
@@ -106,26 +136,7 @@ const StreamCase STREAM_CASES[] = {
      },
      {0x00, 0x00, 0x02, 0x00, 'a', 'b'}},
     {"numbers",
-     [](DataSync& s) {
-         double d = 1.0;
-         float f = -2.0f;
-         int sh = 0xFFFF, shs = -2, by = 200, bys = -1;
-         bool bb = true;
-         s.SyncDouble(d);
-         s.SyncFloat(f);
-         s.SyncShort(sh);
-         s.SyncShortSigned(shs);
-         s.SyncByte(by);
-         s.SyncByteSigned(bys);
-         s.SyncBoolByte(bb);
-         EXPECT_EQ(d, 1.0);
-         EXPECT_EQ(f, -2.0f);
-         EXPECT_EQ(sh, 0xFFFF);
-         EXPECT_EQ(shs, -2);
-         EXPECT_EQ(by, 200);
-         EXPECT_EQ(bys, -1);
-         EXPECT_TRUE(bb);
-     },
+     [](DataSync& s) { SyncEveryWidth(s, [] {}); },
      {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFE, 0xFF, 200, 0xFF, 0x01}},
     {"runs of longs, floats and bools",
      [](DataSync& s) {
@@ -141,8 +152,8 @@ const StreamCase STREAM_CASES[] = {
          EXPECT_EQ(floats[1], -0.25f);
          EXPECT_TRUE(flags[9]);
      },
-     {0xB9, 0x02, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00, 0, 0, 0xC0, 0x3F, 0, 0, 0x80,
-      0xBE, 0x09}},
+     {0xB9, 0x02, 1, 0, 0,    0,    0xFE, 0xFF, 0xFF, 0xFF, 0x70, 0x11,
+      0x01, 0x00, 0, 0, 0xC0, 0x3F, 0,    0,    0x80, 0xBE, 0x09}},
     {"a run of bools goes on with one begun and ends as single bools do",
      [](DataSync& s) {
          bool flags[8] = {true, true, false, false, false, false, false, true};
@@ -155,6 +166,31 @@ const StreamCase STREAM_CASES[] = {
          CheckBool(s, false); // a ninth starts a byte
      },
      {0x07, 0x01, 0x83, 0x00}},
+    {"every width ends a bool run",
+     [](DataSync& s) {
+         SyncEveryWidth(s, [&s] { CheckBool(s, true); });
+         std::string text = "ab";
+         CheckBool(s, true);
+         s.SyncString(text);
+         CheckBool(s, true);
+         EXPECT_EQ(text, "ab");
+     },
+     {0x01, 0,    0,    0,    0,    0,   0,    0xF0, 0x3F, 0x01, 0,    0,    0,    0xC0, 0x01, 0xFF,
+      0xFF, 0x01, 0xFE, 0xFF, 0x01, 200, 0x01, 0xFF, 0x01, 0x01, 0x01, 0x02, 0x00, 'a',  'b',  0x01}},
+    {"no bytes end a bool run, no values go on with it",
+     [](DataSync& s) {
+         int none[1] = {7};
+         float noFloats[1] = {7.0f};
+         CheckBool(s, true);
+         s.SyncBytes(none, 0);
+         CheckBool(s, true);
+         s.SyncLongs(none, 0);
+         s.SyncFloats(noFloats, 0);
+         CheckBool(s, false);
+         CheckBool(s, true);
+         EXPECT_EQ(none[0], 7);
+     },
+     {0x01, 0x05}},
     {"raw bytes end a bool run",
      [](DataSync& s) {
          CheckBool(s, true);
@@ -542,7 +578,11 @@ TEST(DataSync, RunsMatchTheirValuesOneByOne)
             PlainReader reader;
             reader.OpenMemory(bytes.data(), cut, false);
             DataSync single(reader);
-            bool runsThrew = false, singleThrew = false;
+            // The memory cursor value by value too, failing where the stream classes do.
+            DataSync fastSingle;
+            fastSingle.ReadFromMemory(bytes.data(), cut, false);
+            std::vector<std::vector<int>> readSingly;
+            bool runsThrew = false, singleThrew = false, fastSingleThrew = false;
             try {
                 play(runs, true, read);
             } catch (const DataReaderException&) {
@@ -553,9 +593,18 @@ TEST(DataSync, RunsMatchTheirValuesOneByOne)
             } catch (const DataReaderException&) {
                 singleThrew = true;
             }
+            try {
+                play(fastSingle, false, readSingly);
+            } catch (const DataReaderException&) {
+                fastSingleThrew = true;
+            }
             EXPECT_EQ(runsThrew, singleThrew);
+            EXPECT_EQ(fastSingleThrew, singleThrew);
             EXPECT_EQ(runsThrew, cut < bytes.size());
             EXPECT_EQ(runs.GetReader()->RemainingBytes(), reader.RemainingBytes());
+            EXPECT_EQ(fastSingle.GetReader()->RemainingBytes(), reader.RemainingBytes());
+            // What was read before a failure is kept, as the stream classes keep it.
+            EXPECT_EQ(readSingly, expected);
             if (!runsThrew)
                 EXPECT_EQ(read, expected);
         }

@@ -201,19 +201,42 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
 
 // Opaque copies whose rows lie at every distance from their source rows within a 4 KiB page (the
 // destination's rows one pixel longer than the source's), including those just past the source, which the
-// vector copy walks down from the end; and whole pictures copied as one run, from 64 bytes up.
+// vector copy walks down from the end; and whole pictures copied as one run, from 64 bytes up to past
+// the second-level cache.
 TEST_F(BlitVariantsTest, OpaqueCopiesAtEveryDistanceInAPageMatchThePlainLoops)
 {
     std::vector<Geometry> geometries;
     for (int w : {16, 17, 24, 33, 48, 64, 100, 250})
         geometries.push_back({w, 1100, w + 1, 1100, 0, 0, Rect(0, 0, w, 1100)});
-    for (int side : {4, 5, 8, 9, 12, 16, 20, 31, 32, 33})
+    for (int side : {4, 5, 8, 9, 12, 16, 20, 31, 32, 33, 367, 401})
         geometries.push_back({side, side, side, side, 0, 0, Rect(0, 0, side, side)});
+    // Large runs a few rows into either picture, so that the two do not lie a whole number of pages apart.
+    geometries.push_back({401, 401, 401, 402, 0, 1, Rect(0, 0, 401, 401)});
+    geometries.push_back({367, 370, 367, 367, 0, 0, Rect(0, 3, 367, 367)});
     std::mt19937 rng(23);
     for (const Geometry& g : geometries) {
         std::vector<uint32_t> src = Random(rng, size_t(g.mSrcW) * size_t(g.mSrcH), SRC_OPAQUE);
         std::vector<uint32_t> dest = Random(rng, size_t(g.mDestW) * size_t(g.mDestH), SRC_OPAQUE);
         ExpectSame(src, dest, g, DEST_OPAQUE, TINTS[0], DRAWMODE_NORMAL, "opaque copy");
+    }
+}
+
+// Small opaque pictures and parts of them, rows of every width up to well past a long row, copied into a
+// larger image at random places, their rows lying apart there.
+TEST_F(BlitVariantsTest, SmallOpaqueCopiesIntoALargerImageMatchThePlainLoops)
+{
+    std::mt19937 rng(29);
+    for (int n = 0; n < 400; ++n) {
+        const int srcW = int(rng() % 90) + 1, srcH = int(rng() % 12) + 1;
+        const int w = int(rng() % unsigned(srcW)) + 1, h = int(rng() % unsigned(srcH)) + 1;
+        const Rect part(int(rng() % unsigned(srcW - w + 1)), int(rng() % unsigned(srcH - h + 1)), w, h);
+        const int destW = 150, destH = 20;
+        const int x = int(rng() % unsigned(destW - w + 1)), y = int(rng() % unsigned(destH - h + 1));
+        const Geometry g{srcW, srcH, destW, destH, x, y, part};
+        std::vector<uint32_t> src = Random(rng, size_t(srcW) * size_t(srcH), SRC_OPAQUE);
+        std::vector<uint32_t> dest = Random(rng, size_t(destW) * size_t(destH), SRC_OPAQUE);
+        ExpectSame(src, dest, g, DEST_OPAQUE, TINTS[0], DRAWMODE_NORMAL,
+                   "opaque copy of " + std::to_string(w) + " x " + std::to_string(h));
     }
 }
 

@@ -181,6 +181,29 @@ protected:
         d->EndScene();
     }
 
+    // One frame of a backdrop on the kept screen, then ended; whether it went in at once. The target's memory
+    // is seen without a lock, which would draw what waits: a mark the device does not hear of (a read-only
+    // lock's write) is gone straight after the draw where it went in at once.
+    bool BackdropDrawnAtOnce(uint32_t colour)
+    {
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        auto* centre =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 +
+            6;
+        *centre = 0x00ABCDEF;
+        mKept.mTarget->Unlock(nullptr);
+        EXPECT_EQ(mKept.mDevice->BeginScene(), D3D_OK);
+        Blend(mKept.mDevice, false, false);
+        mKept.mDevice->SetTexture(0, nullptr);
+        Quad(mKept.mDevice, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, colour);
+        mKept.mDevice->EndScene();
+        const bool atOnce = (*centre & 0xFFFFFF) == (colour & 0xFFFFFF);
+        Pixels(mKept);
+        return atOnce;
+    }
+
     std::vector<uint32_t> Pixels(Screen& s)
     {
         DDSurfaceDesc lock;
@@ -239,22 +262,9 @@ TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
         DrawFrame(mAtOnce, f, backdrop);
         EXPECT_EQ(kept, Pixels(mAtOnce));
     };
-    // The target's memory seen without a lock, which would draw what waits: whether a draw went in at once.
-    DDSurfaceDesc lock;
-    lock.mSize = DDSURFACEDESC2_SIZE;
-    ASSERT_EQ(mKept.mTarget->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-    mKept.mTarget->Unlock(nullptr);
-    const uint32_t* centre = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + H / 2 * lock.mPitch) + W / 2 + 6;
     auto backdropDrawnAtOnce = [&](uint32_t colour) {
         GetDirect3DFaults().mDrawAtOnce = false;
-        EXPECT_EQ(mKept.mDevice->BeginScene(), D3D_OK);
-        Blend(mKept.mDevice, false, false);
-        mKept.mDevice->SetTexture(0, nullptr);
-        Quad(mKept.mDevice, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, colour);
-        mKept.mDevice->EndScene();
-        const bool atOnce = (*centre & 0xFFFFFF) == (colour & 0xFFFFFF);
-        Pixels(mKept);
-        return atOnce;
+        return BackdropDrawnAtOnce(colour);
     };
     for (int round = 0; round < 2; ++round) {
         for (int n = 0; n < 40; ++n) {
@@ -270,6 +280,42 @@ TEST_F(Direct3DFrameTest, FramesMovingAllOverAreDrawnAtOnceUntilTheScreenRests)
     }
     // At rest, the frames wait to be matched again.
     EXPECT_FALSE(backdropDrawnAtOnce(0xFF102030));
+}
+
+// A board in fever moves all over for seconds on end. Each kept frame that finds the screen moving all over
+// again doubles the run drawn at once after it, from 16 frames up to 64; once a kept frame finds the screen
+// at rest, every frame is kept, and the next spell of moving frames starts again from 16.
+TEST_F(Direct3DFrameTest, LongSpellsOfMovingFramesAreKeptLessAndLessOften)
+{
+    std::vector<int> kept;
+    int frame = 0;
+    auto draw = [&](int count, bool moving) {
+        for (int i = 0; i < count; ++i, ++frame)
+            if (!BackdropDrawnAtOnce(moving ? 0xFF000000u | static_cast<uint32_t>(frame * 0x0A0B0C)
+                                            : 0xFF405060u))
+                kept.push_back(frame);
+    };
+    auto gaps = [&](size_t from) {
+        std::vector<int> out;
+        for (size_t i = from + 1; i < kept.size(); ++i)
+            out.push_back(kept[i] - kept[i - 1]);
+        return out;
+    };
+    // The first frame is kept (over what the target held) and starts the first run.
+    draw(300, true);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), 0);
+    EXPECT_EQ(gaps(0), (std::vector<int>{17, 33, 65, 65, 65}));
+    // At rest: once the run ends, every frame is kept.
+    const size_t resting = kept.size();
+    draw(100, false);
+    ASSERT_GT(kept.size(), resting);
+    EXPECT_LE(kept[resting] - 300, 65);
+    EXPECT_EQ(kept.size() - resting, size_t(400 - kept[resting]));
+    // Moving again: the runs start short.
+    const size_t moving = kept.size();
+    draw(60, true);
+    EXPECT_EQ(gaps(moving - 1), (std::vector<int>{1, 17, 33}));
 }
 
 // One frame without a backdrop drawn again and again from the start: its strips all match, yet its additive

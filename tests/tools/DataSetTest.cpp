@@ -21,6 +21,9 @@
 #include "game/data/ResourceBindings.h"
 #include "game/screens/FakeLoungeHost.h"
 #include "game/screens/InstituteLounge.h"
+#include "game/fx/VexilButton.h"
+#include "game/screens/SkinFactories.h"
+#include "graphics/Graphics.h"
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -38,6 +41,7 @@
 #include "game/physics/LevelFile.h"
 #include "game/physics/Mover.h"
 #include "tools/datagen/Music.h"
+#include "tools/datagen/Painters.h"
 #include "tools/datagen/Synth.h"
 #include "tools/datagen/XmWriter.h"
 
@@ -318,6 +322,101 @@ TEST_F(DataSetLintTest, TheMenusWelcomeSetsItsTwoLinesApartInsideTheBubble)
         EXPECT_FALSE(edge) << "the title fits the bubble";
     }
     FONT_PLAIN2BIG = nullptr;
+}
+
+// The Board lays the frame's inner shadow from (76, 49) over its 650-wide field at x 75, whose frame covers 13
+// pixels on each side: the shadow's left and right strips fall alike on the field's two edges, so nothing
+// dark stands inside the field short of the right frame.
+TEST(DataSetArtTest, TheFieldsInnerShadowFallsAlikeOnBothSides)
+{
+    const Row& row = RowNamed("IMAGE_INT_BACKSHADOW");
+    const Canvas shadow = PaintImage(row, row.mWidth, row.mHeight);
+    const int originX = 76, fieldLeft = 75, fieldWidth = 650, frame = 13;
+    // Only the strips the Board draws: the left one 30 wide, the right one from x 615 on.
+    auto alphaAt = [&](int windowX, int y) {
+        const int x = windowX - originX;
+        const bool drawn = (x >= 0 && x < 30) || (x >= 615 && x < shadow.Width());
+        return drawn ? shadow.At(x, y).a : 0.0f;
+    };
+    int worst = -1;
+    float worstGap = 0;
+    for (int y = 40; y < row.mHeight - 40; y += 20)
+        for (int k = 0; k < 30; ++k) {
+            const int left = fieldLeft + frame + k, right = fieldLeft + fieldWidth - 1 - frame - k;
+            const float gap = std::fabs(alphaAt(left, y) - alphaAt(right, y));
+            if (gap > worstGap) {
+                worstGap = gap;
+                worst = k;
+            }
+        }
+    EXPECT_LE(worstGap, 0.02f) << "the shadow differs most " << worst << " pixels in from the frames";
+}
+
+// Captions are set in the button font a fixed 5 pixels below their button's middle; with the data set's font
+// the caption's ink is centred on the button's face all the same, on a standard and on a small text button.
+TEST_F(DataSetLintTest, CaptionsStandInTheMiddleOfTheirButtons)
+{
+    ResourceManager& manager = *mApp.mResourceManager;
+    ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
+    for (const char* group : {"LoadingThread", "Dialog"})
+        ASSERT_TRUE(manager.LoadGroup(group)) << manager.GetErrorText();
+    FONT_BUTTON = manager.GetFontThrow("FONT_BUTTON");
+    IMAGE_DLG_BUTTON3 = manager.GetImageThrow("IMAGE_DLG_BUTTON3").GetImage();
+    IMAGE_DLG_PURPLEBUTTON = manager.GetImageThrow("IMAGE_DLG_PURPLEBUTTON").GetImage();
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text button" : "standard button");
+        auto draw = [&](const std::string& label) {
+            std::unique_ptr<VexilButton> button(text ? CreateTextButton(label, 1, nullptr)
+                                                     : CreateButton(1, nullptr, label));
+            auto image = std::make_unique<MemoryImage>();
+            image->Allocate(button->mWidth, button->mHeight);
+            Graphics g(image.get());
+            button->Draw(&g);
+            return image;
+        };
+        const auto plain = draw("");
+        const auto captioned = draw("Quit");
+        int top = -1, bottom = -1;
+        for (int y = 0; y < plain->mHeight; ++y)
+            for (int x = 0; x < plain->mWidth; ++x)
+                if (plain->GetPixels()[y * plain->mWidth + x] != captioned->GetPixels()[y * plain->mWidth + x]) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "no caption drawn";
+        EXPECT_NEAR((top + bottom + 1) / 2.0, plain->mHeight / 2.0, 2.0)
+            << "caption rows " << top << ".." << bottom << " on a button " << plain->mHeight << " high";
+    }
+    FONT_BUTTON = nullptr;
+    IMAGE_DLG_BUTTON3 = nullptr;
+    IMAGE_DLG_PURPLEBUTTON = nullptr;
+}
+
+// The pieces of the frame's top edge, at the places the display copies them to, close the frame from the left
+// plate to the right one: no part of the field shows between them, but for the launcher's round window.
+TEST(DataSetArtTest, TheTopFramePiecesCloseAroundTheLauncher)
+{
+    const struct
+    {
+        const char* id;
+        int x, y;
+    } pieces[] = {{"IMAGE_IP_TL1", 130, 42}, {"IMAGE_IP_TL2", 292, 0},         {"IMAGE_IP_TR2", 477, 0},
+                  {"IMAGE_IP_TR1", 511, 42}, {"IMAGE_IP_SHOOTERORB", 312, 0}};
+    Canvas top(800, 80);
+    for (const auto& piece : pieces) {
+        const Row& row = RowNamed(piece.id);
+        top.Composite(PaintImage(row, row.mWidth, row.mHeight), piece.x, piece.y);
+    }
+    int open = 0;
+    std::string first;
+    for (int y = 42; y < 74; ++y)
+        for (int x = 130; x < 673; ++x)
+            if (std::abs(x - 400) > 45 && top.At(x, y).a < 0.9f && open++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    EXPECT_EQ(open, 0) << "pixels of the field show through the frame, the first at " << first;
+    // The character's portrait looks out through the launcher's window.
+    for (int y = 50; y < 74; y += 4)
+        EXPECT_LT(top.At(400, y).a, 0.1f) << "the launcher's window is covered at y " << y;
 }
 
 TEST(DataSetMusicTest, LevelSongsLoopEachVariantOnItsOrderPosition)

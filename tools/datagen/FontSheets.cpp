@@ -115,6 +115,9 @@ FontFiles BuildFont(const Row& row)
     const int leading = style == FontStyle::Spaced ? height / 2 : 0;
     ascent += leading / 2;
     height += leading;
+    // Captions stand 5 pixels below their button's middle, a place meant for glyphs that sit high on their
+    // line; the button font's glyphs stand 4 pixels higher on theirs, so that a caption is in the middle.
+    const int raise = style == FontStyle::Button ? 4 : 0;
     const std::string stem = FileStem(row);
     std::string chars, rects, offsets, widths;
     for (const Glyph& g : glyphs) {
@@ -123,7 +126,7 @@ FontFiles BuildFont(const Row& row)
         rects.append("(").append(std::to_string(g.mX)).append(" ").append(std::to_string(g.mY)).append(" ");
         rects.append(std::to_string(g.mW)).append(" ").append(std::to_string(g.mH)).append(") ");
         offsets.append("(").append(std::to_string(-(pad + 2))).append(" ");
-        offsets.append(std::to_string(leading / 2 - pad)).append(") ");
+        offsets.append(std::to_string(leading / 2 - pad - raise)).append(") ");
         widths += std::to_string(g.mAdvance) + " ";
     }
 

@@ -216,6 +216,16 @@ void Hill(Cell& c)
 void Panel(Cell& c)
 {
     float r = std::min(10.0f, std::min(c.mBox.W(), c.mBox.H()) / 3);
+    // The help page of the game modes: its text rows run 138 pixels in from this picture's left, one every
+    // 90 pixels, so the picture is the four modes' buttons in a column beside them and clear elsewhere.
+    if (c.Is("modes")) {
+        const std::pair<uint32_t, const char*> modes[4] = {
+            {0xE07020, "Adventure"}, {0x3A70D0, "Quick Play"}, {0xB040B0, "Duel"}, {0x30A050, "Challenge"}};
+        for (int i = 0; i < 4; ++i)
+            ButtonFace(c.mCanvas, Box{8, 90.0f * i + 12, 128, 90.0f * i + 58}, FromRgb(modes[i].first), modes[i].second,
+                       1.0f, 0);
+        return;
+    }
     // A column drawn as a top piece and segments stacked under it, 2 pixels overlapping: the top is open
     // at its bottom edge and a segment at both, so that the stack reads as one panel.
     if (c.Is("top") || c.Is("segment")) {
@@ -935,7 +945,8 @@ void Screen(Cell& c)
         // The OK button draws only while hovered or pressed; its resting face is part of the screen.
         ButtonFace(cv, Box{741, 541, 797, 589}.Inset(3), FromRgb(0x30A050), "OK", 0.85f, 0);
     } else {
-        windows.push_back(Box{40, 60, 760, 500});
+        // The statistics page: its panels and their frames reach down to y 518.
+        windows.push_back(Box{40, 60, 760, 530});
     }
     for (const Box& w : windows) {
         DrawPanel(cv, w.Inset(-10), 14, c.mColour, true, true);
@@ -948,9 +959,11 @@ void Screen(Cell& c)
             }
     }
     if (c.Is("map")) {
+        // The statistics page lays four panels of text over the window: its pegs stand in the margins
+        // beside them, where they do not show through the text.
         for (int i = 0; i < 10; ++i) {
-            float x = 90 + i * 66.0f, y = 280 + 120 * std::sin(i * 0.9f);
-            DrawSphere(cv, x, y, 12, i % 5 == 4 ? PegColour(1) : PegColour(0));
+            float x = i < 5 ? 66.0f : 734.0f, y = 110 + (i % 5) * 90.0f;
+            DrawSphere(cv, x, y, 12, i % 5 == 2 ? PegColour(1) : PegColour(0));
         }
     }
     (void)b;
@@ -1085,15 +1098,18 @@ void Portal(Cell& c)
 
 void Selector(Cell& c)
 {
-    Box b = c.mBox.Inset(3);
+    // The slot pages draw this 4 pixels in from their 250 x 215 slot button, over the frame whose panel
+    // around the thumbnail stands 11 pixels in from this picture's sides and 9 from its top and bottom: the
+    // ring hugs that panel, 2 pixels outside its rim.
+    Box b{c.mBox.x0 + 9, c.mBox.y0 + 7, c.mBox.x1 - 9, c.mBox.y1 - 7};
     Rgba col = c.mColour;
     Canvas glow(c.mCanvas.Width(), c.mCanvas.Height());
     glow.FillColour(
-        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 10)) - 3; }, col);
+        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 16)) - 3; }, col);
     glow.Blur(4);
     c.mCanvas.Composite(glow, 0, 0);
     c.mCanvas.FillColour(
-        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 10)) - 1.2f; },
+        [=](float x, float y) { return std::fabs(SdRoundRect(x, y, b.x0, b.y0, b.x1, b.y1, 16)) - 1.2f; },
         White());
 }
 

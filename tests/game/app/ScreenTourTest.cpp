@@ -634,14 +634,14 @@ private:
                            [this] { return static_cast<StoryScreen*>(mStoryScreen)->mContinueButton.get(); },
                            [this] { ShowMainMenu(); }});
         at("12-board")->open = nullptr;
-        const int stage = StageDialog::STAGE_DIALOG_ID, character = CharacterDialog::CHARACTER_DIALOG_ID;
+        constexpr int stage = StageDialog::STAGE_DIALOG_ID, character = CharacterDialog::CHARACTER_DIALOG_ID;
         const std::vector<Stop> dialogs = {
             {"11b-stage-dialog",
              [this] {
                  if(mIntroScreen)
                      Click(mIntroScreen);
              },
-             [this, stage] {
+             [this] {
                  if(Dialog(stage))
                      return true;
                  if(mBoard && !mIntroScreen && mBoard->Rules().mState == LogicMgr::STATE_LEVEL_INTRO &&
@@ -649,10 +649,10 @@ private:
                      ClickAt(400, 300);
                  return false;
              },
-             [this, stage] { return Dialog(stage)->mYesButton.get(); },
-             [this, stage] { Click(Dialog(stage)->mYesButton.get()); }},
+             [this] { return Dialog(stage)->mYesButton.get(); },
+             [this] { Click(Dialog(stage)->mYesButton.get()); }},
             {"11c-character-dialog", nullptr,
-             [this, character] {
+             [this] {
                  if(Dialog(character))
                      return true;
                  if(!mCharacterAsked && BoardAiming())
@@ -662,8 +662,8 @@ private:
                  }
                  return false;
              },
-             [this, character] { return Dialog(character)->mYesButton.get(); },
-             [this, character] { Click(Dialog(character)->mYesButton.get()); }},
+             [this] { return Dialog(character)->mYesButton.get(); },
+             [this] { Click(Dialog(character)->mYesButton.get()); }},
         };
         mStops.insert(at("12-board"), dialogs.begin(), dialogs.end());
     }

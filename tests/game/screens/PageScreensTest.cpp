@@ -4,16 +4,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DataSetArt.h"
 #include "FakeScreenHosts.h"
 #include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "common/TestEnv.h"
+#include "game/data/HighScoreMgr.h"
 #include "game/data/PlayerInfo.h"
 #include "game/data/StageMgr.h"
 #include "game/data/TrophyMgr.h"
 #include "game/screens/AdventureScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/StoryScreen.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/HyperlinkWidget.h"
 
 using namespace Lumo;
@@ -185,6 +189,39 @@ TEST_F(PageScreensTest, HelpPagingWrapsAndThePicturesFollowOn)
     EXPECT_EQ(HelpScreen::FirstLineOffset(2, true), 40);
 }
 
+// The game modes' page draws its one large picture after its rows of text, over them: the picture keeps those
+// rows' places clear.
+TEST_F(PageScreensTest, TheGameModesPictureLeavesItsRowsInSight)
+{
+    LumoTest::ArtBinding modes(IMAGE_HELP_MODES, "IMAGE_HELP_MODES");
+    HelpScreen help(mHost, true);
+    help.SetPage(5);
+    auto* font = mHandles.Font(FONT_PLAINOUTLINE);
+    font->mCalls->clear();
+    MemoryImage image;
+    image.Allocate(800, 600);
+    Graphics g(&image);
+    help.Draw(&g);
+    auto* picture = static_cast<MemoryImage*>(IMAGE_HELP_MODES);
+    int lines = 0;
+    for (const auto& call : *font->mCalls) {
+        if (call.mY < 170)
+            continue;
+        ++lines;
+        SCOPED_TRACE(call.mText);
+        int covered = 0;
+        const int width = font->MeasureString(call.mText);
+        for (int y = call.mY - 10; y <= call.mY + 2; ++y)
+            for (int x = call.mX; x < call.mX + width; ++x) {
+                const int px = x - 32, py = y - 170;
+                if (px >= 0 && py >= 0 && px < picture->mWidth && py < picture->mHeight)
+                    covered += (picture->GetPixels()[py * picture->mWidth + px] >> 24) > 16;
+            }
+        EXPECT_EQ(covered, 0) << "pixels of the picture over the line";
+    }
+    EXPECT_EQ(lines, 7) << "the page's row lines";
+}
+
 class StoryScreenTest : public PageScreensTest
 {
 protected:
@@ -295,6 +332,39 @@ TEST_F(PageScreensTest, StatisticsValuesAndRowColours)
     ASSERT_NE(screen.mScreenImage, nullptr);
     screen.ButtonReleased(AdventureScreen::MAIN_MENU_ID);
     EXPECT_EQ(mHost.Take(), std::vector<std::string>{"main menu"});
+}
+
+// The score rows run through the hues down to a deep blue; on the page's own art each row's number stands out
+// from the panel right beside it.
+TEST_F(PageScreensTest, StatisticsRowsStandOutFromTheirPanels)
+{
+    LumoTest::ArtBinding frame(IMAGE_DLG_BLUEFRAME, "IMAGE_DLG_BLUEFRAME");
+    LumoTest::ArtBinding page(IMAGE_ADV_ADVENTURE, "IMAGE_ADV_ADVENTURE");
+    HighScoreMgr scores;
+    mHost.mHighScores = &scores;
+    PlayerInfo profile;
+    profile.mName = "Ada";
+    for (int n = 1; n <= 10; ++n)
+        profile.mTopScores.insert(n * 1000);
+    mHost.mProfile = &profile;
+    auto* font = mHandles.Font(FONT_OVERLOAD12OUTLINE);
+    font->mCalls->clear();
+    AdventureScreen screen(mHost);
+    ASSERT_NE(screen.mScreenImage, nullptr);
+    int rows = 0;
+    for (const auto& call : *font->mCalls) {
+        if ((call.mX != 110 && call.mX != 430) || call.mY < 145 || call.mY >= 360)
+            continue;
+        ++rows;
+        SCOPED_TRACE(call.mText + " at (" + std::to_string(call.mX) + ", " + std::to_string(call.mY) + ")");
+        // Between the number and the name, a few pixels above the baseline.
+        const uint32_t p = screen.mScreenImage->GetPixels()[(call.mY - 4) * 800 + call.mX + 24];
+        const Color panel((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        EXPECT_GE(LumoTest::Contrast(call.mColor, panel), 2.0)
+            << "row " << call.mColor.mRed << ", " << call.mColor.mGreen << ", " << call.mColor.mBlue << " on "
+            << panel.mRed << ", " << panel.mGreen << ", " << panel.mBlue;
+    }
+    EXPECT_EQ(rows, 20) << "ten numbered rows in each score panel";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DataSetArt.h"
 #include "FakeScreenHosts.h"
 #include "game/fx/VexilButton.h"
 #include "game/look/DrawRandom.h"
@@ -160,6 +161,49 @@ TEST_F(SlotScreensTest, ThePanelLingersTenUpdatesAfterThePointerLeaves)
     screen.ButtonMouseLeave(1);
     screen.ButtonMouseEnter(3);
     EXPECT_EQ(screen.mHoveredSlot, 3) << "moving straight to another slot switches at once";
+}
+
+// The hover ring, drawn 4 pixels in from the slot button, frames the slot's thumbnail (200 x 177, centred in
+// the button) and the frame's panel around it, 10 pixels out, without leaving the button.
+TEST_F(SlotScreensTest, TheHoverRingFramesTheSlotsThumbnail)
+{
+    LumoTest::ArtBinding selector(IMAGE_LS_LEVELSELECTOR, "IMAGE_LS_LEVELSELECTOR");
+    LevelScreen screen(mHost);
+    for (int slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        for (VexilButton* button : screen.mSlotButtons)
+            button->mOverAlpha = 0;
+        VexilButton& button = *screen.mSlotButtons[static_cast<size_t>(slot)];
+        button.mOverAlpha = 1;
+        MemoryImage image;
+        image.Allocate(800, 600);
+        Graphics g(&image);
+        screen.Draw(&g);
+        // The skin's plain pictures are dark: the ring is what is near white.
+        int x0 = 800, y0 = 600, x1 = -1, y1 = -1;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint32_t p = image.GetPixels()[y * 800 + x];
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        ASSERT_GE(x1, 0) << "no ring drawn";
+        const int tx = button.mX + (button.mWidth - 200) / 2, ty = button.mY + (button.mHeight - 177) / 2;
+        EXPECT_NEAR((x0 + x1 + 1) / 2.0, tx + 100, 1.5) << "ring " << x0 << ".." << x1;
+        EXPECT_NEAR((y0 + y1 + 1) / 2.0, ty + 88.5, 1.5) << "ring " << y0 << ".." << y1;
+        EXPECT_LE(x0, tx - 10);
+        EXPECT_LE(y0, ty - 10);
+        EXPECT_GE(x1, tx + 200 + 10);
+        EXPECT_GE(y1, ty + 177 + 10);
+        EXPECT_GE(x0, button.mX);
+        EXPECT_GE(y0, button.mY);
+        EXPECT_LT(x1, button.mX + button.mWidth);
+        EXPECT_LT(y1, button.mY + button.mHeight);
+    }
 }
 
 TEST_F(SlotScreensTest, ALevelStartsOnThePressAndARandomPickStampsTheLevelStarted)

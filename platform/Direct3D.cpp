@@ -255,7 +255,10 @@ int32_t Direct3DDevice::Clear(uint32_t count, const DDRect* rects, uint32_t flag
         fill(0, 0, mTarget->mWidth, mTarget->mHeight);
     for (uint32_t i = 0; i < count; ++i)
         fill(rects[i].mLeft, rects[i].mTop, rects[i].mRight, rects[i].mBottom);
-    ++mTarget->mContentVersion;
+    mTarget->MarkWritten(count == 0 ? nullptr : &rects[0]);
+    for (uint32_t i = 1; i < count; ++i)
+        mTarget->MarkWritten(&rects[i]);
+    mTarget->NoteMarkedChange();
     return D3D_OK;
 }
 
@@ -287,7 +290,12 @@ int32_t Direct3DDevice::EndScene()
     if (!mInScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
     mInScene = false;
-    DropUnusedTextures();
+    // A screen holds thousands of textures and frees one rarely: a walk over them all in every scene cost a
+    // tenth of a board at rest, so they are looked over every so many scenes.
+    if (++mScenesSinceSweep >= SCENES_PER_SWEEP) {
+        mScenesSinceSweep = 0;
+        DropUnusedTextures();
+    }
     return D3D_OK;
 }
 
@@ -506,7 +514,8 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
             DrawStrip(state, triangle, 3);
         }
     }
-    ++mTarget->mContentVersion;
+    // DrawNow marks what each strip writes, whenever it is drawn.
+    mTarget->NoteMarkedChange();
     return D3D_OK;
 }
 
@@ -524,6 +533,7 @@ void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int
 void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
                              const Lumo::Rect* scissor)
 {
+    MarkStrip(verts, count, view, scissor);
     if (state.mBlend == Blend::Add || mTargetFormat == 0) {
         LayerStrip(state, verts, count, view, scissor);
         return;
@@ -531,6 +541,21 @@ void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* vert
     Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &state.mTexture, mTarget->mPixels.data(),
                                static_cast<uint32_t>(mTarget->mPitch), mTargetFormat, state.mSmooth,
                                state.mVertexColors, true, scissor);
+}
+
+// The target marks the pixels a strip may write, as the kept frames bound them, cut by the scissor.
+void Direct3DDevice::MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
+                               const Lumo::Rect* scissor)
+{
+    const int32_t inside[4] = {view.mX, view.mY, view.mX + view.mWidth, view.mY + view.mHeight};
+    int32_t b[4];
+    StripBounds(verts, count, inside, b);
+    DDRect area{b[0], b[1], b[2], b[3]};
+    if (scissor)
+        area = DDRect{std::max(area.mLeft, scissor->mX), std::max(area.mTop, scissor->mY),
+                      std::min(area.mRight, scissor->mX + scissor->mWidth),
+                      std::min(area.mBottom, scissor->mY + scissor->mHeight)};
+    mTarget->MarkWritten(&area);
 }
 
 // A strip through a 32-bit layer over its bounds. An additive draw blends over black there, and the layer
@@ -729,7 +754,7 @@ int32_t Direct3DDevice::DrawLines(uint32_t type, const D3DTLVertex* vertices, ui
         for (uint32_t i = 0; i + 1 < count; i += 2)
             segment(vertices[i], vertices[i + 1]);
     }
-    ++mTarget->mContentVersion;
+    mTarget->NoteMarkedChange();
     return D3D_OK;
 }
 

@@ -230,6 +230,11 @@ private:
     // The strip drawn into the target, only inside the scissor when there is one.
     void DrawNow(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                  const Lumo::Rect* scissor);
+    // The pixels a strip may write inside the view (left, top, right, bottom, exclusive).
+    static void StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
+                            int32_t (&bounds)[4]);
+    // The target marks what the strip may write.
+    void MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view, const Lumo::Rect* scissor);
     static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
     void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
                     const Lumo::Rect* scissor);
@@ -310,6 +315,8 @@ private:
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     int mAtOnceRun = 0;                            // that run's length, 0 once a kept frame found rest
     uint64_t mNextSerial = 1;
+    static constexpr int SCENES_PER_SWEEP = 16;
+    int mScenesSinceSweep = 0;
 };
 
 // Knobs for tests, reset by ResetDirect3DFaults. They act on every device.

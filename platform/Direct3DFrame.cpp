@@ -125,25 +125,7 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     c.mView[1] = mViewTop;
     c.mView[2] = mViewRight;
     c.mView[3] = mViewBottom;
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
-    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
-    for (int i = 1; i < count; ++i) {
-        minX = std::min(minX, vertices[i].mX);
-        maxX = std::max(maxX, vertices[i].mX);
-        minY = std::min(minY, vertices[i].mY);
-        maxY = std::max(maxY, vertices[i].mY);
-    }
-    auto bound = [](double value, int32_t low, int32_t high) {
-        return static_cast<int32_t>(std::clamp<double>(value, low, high));
-    };
-    if (std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
-        c.mBounds[0] = bound(std::floor(minX) - 1, mViewLeft, mViewRight);
-        c.mBounds[1] = bound(std::floor(minY) - 1, mViewTop, mViewBottom);
-        c.mBounds[2] = bound(std::ceil(maxX) + 2, mViewLeft, mViewRight);
-        c.mBounds[3] = bound(std::ceil(maxY) + 2, mViewTop, mViewBottom);
-    } else {
-        std::copy(std::begin(c.mView), std::end(c.mView), c.mBounds);
-    }
+    StripBounds(vertices, count, c.mView, c.mBounds);
     c.mFirst = static_cast<uint32_t>(mFrame.mVertices.size());
     c.mCount = static_cast<uint32_t>(count);
     mFrame.mVertices.insert(mFrame.mVertices.end(), vertices, vertices + count);
@@ -170,6 +152,30 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     mFrame.mCommands.push_back(c);
     DrawNow(state, vertices, count, Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop),
             nullptr);
+}
+
+void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
+                                 int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, vertices[i].mX);
+        maxX = std::max(maxX, vertices[i].mX);
+        minY = std::min(minY, vertices[i].mY);
+        maxY = std::max(maxY, vertices[i].mY);
+    }
+    auto bound = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    if (std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
+        bounds[0] = bound(std::floor(minX) - 1, view[0], view[2]);
+        bounds[1] = bound(std::floor(minY) - 1, view[1], view[3]);
+        bounds[2] = bound(std::ceil(maxX) + 2, view[0], view[2]);
+        bounds[3] = bound(std::ceil(maxY) + 2, view[1], view[3]);
+    } else {
+        std::copy(std::begin(view), std::end(view), bounds);
+    }
 }
 
 void Direct3DDevice::RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -16,6 +16,8 @@ namespace Platform {
 namespace {
 
 constexpr int MAX_SURFACE_SIDE = 16384;
+// The side of the squares a surface marks as written.
+constexpr int WRITE_TILE = 16;
 
 std::mutex gFaultsLock;
 DirectDrawFaults gFaults;
@@ -60,6 +62,11 @@ DDRect Intersect(const DDRect& a, const DDRect& b)
 bool IsEmpty(const DDRect& r)
 {
     return r.mLeft >= r.mRight || r.mTop >= r.mBottom;
+}
+
+bool SameRect(const DDRect& a, const DDRect& b)
+{
+    return a.mLeft == b.mLeft && a.mTop == b.mTop && a.mRight == b.mRight && a.mBottom == b.mBottom;
 }
 
 // The byte range [first, last) of two rows that differ, in whole pixels: from the first pixel that differs to
@@ -359,10 +366,102 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
 
 void DirectDrawSurface::MarkUnshown(const DDRect& area)
 {
-    mUnshown = IsEmpty(mUnshown) ? area
-                                 : DDRect{std::min(mUnshown.mLeft, area.mLeft), std::min(mUnshown.mTop, area.mTop),
-                                          std::max(mUnshown.mRight, area.mRight),
-                                          std::max(mUnshown.mBottom, area.mBottom)};
+    if (IsEmpty(area))
+        return;
+    mUnshown.resize(static_cast<size_t>((mHeight + UNSHOWN_BAND - 1) / UNSHOWN_BAND));
+    const int first = std::max(area.mTop, 0) / UNSHOWN_BAND;
+    const int last = std::min((area.mBottom - 1) / UNSHOWN_BAND, static_cast<int>(mUnshown.size()) - 1);
+    for (int band = first; band <= last; ++band) {
+        const DDRect part{area.mLeft, std::max(area.mTop, band * UNSHOWN_BAND), area.mRight,
+                          std::min(area.mBottom, (band + 1) * UNSHOWN_BAND)};
+        DDRect& bounds = mUnshown[static_cast<size_t>(band)];
+        bounds = IsEmpty(bounds) ? part
+                                 : DDRect{std::min(bounds.mLeft, part.mLeft), std::min(bounds.mTop, part.mTop),
+                                          std::max(bounds.mRight, part.mRight), std::max(bounds.mBottom, part.mBottom)};
+    }
+}
+
+void DirectDrawSurface::MarkWritten(const DDRect* area)
+{
+    // Marks count from a blit onto the shown surface: before the first, or once forgotten, there is nothing
+    // to keep.
+    if (!mWrittenSince)
+        return;
+    if (!area) {
+        mWrittenSince = nullptr;
+        return;
+    }
+    const int left = std::max(area->mLeft, 0), top = std::max(area->mTop, 0);
+    const int right = std::min(area->mRight, mWidth), bottom = std::min(area->mBottom, mHeight);
+    if (left >= right || top >= bottom)
+        return;
+    for (int ty = top / WRITE_TILE; ty <= (bottom - 1) / WRITE_TILE; ++ty) {
+        uint8_t* row = mWrittenTiles.data() + static_cast<size_t>(ty) * static_cast<size_t>(mTilesAcross);
+        std::fill(row + left / WRITE_TILE, row + (right - 1) / WRITE_TILE + 1, uint8_t{1});
+    }
+}
+
+void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src, const DDRect& dest,
+                                    const DDRect& visible)
+{
+    // After the last such blit this surface held the source's rectangle; since then neither changed but
+    // where the source marked its writes.
+    const bool known = mSyncedSource == &source && source.mWrittenSince == this &&
+                       source.mMarkedVersion == source.mContentVersion && mSyncedVersion + 1 == mContentVersion &&
+                       SameRect(mSyncedSourceRect, src) && SameRect(mSyncedVisible, visible) && !mRenderDevice;
+    const size_t bpp = static_cast<size_t>(BytesPerPixel());
+    const int shiftX = src.mLeft - dest.mLeft, shiftY = src.mTop - dest.mTop;
+    // The columns [left, right) of row y, where they differ.
+    auto copy = [&](int y, int left, int right) {
+        uint8_t* to = Row(y) + static_cast<size_t>(left) * bpp;
+        const uint8_t* from = source.Row(y + shiftY) + static_cast<size_t>(left + shiftX) * bpp;
+        const size_t bytes = static_cast<size_t>(right - left) * bpp;
+        if (std::memcmp(to, from, bytes) == 0)
+            return;
+        const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
+        std::memcpy(to + first, from + first, last - first);
+        MarkUnshown(DDRect{left + static_cast<int>(first / bpp), y, left + static_cast<int>(last / bpp), y + 1});
+    };
+    if (!known) {
+        for (int y = visible.mTop; y < visible.mBottom; ++y)
+            copy(y, visible.mLeft, visible.mRight);
+    } else {
+        // Band by band of tiles: the runs of marked tiles across, then each row of the band along them.
+        const int sourceLeft = visible.mLeft + shiftX, sourceRight = visible.mRight + shiftX;
+        std::vector<std::pair<int, int>> runs;
+        for (int y = visible.mTop; y < visible.mBottom;) {
+            const int band = (y + shiftY) / WRITE_TILE;
+            const int bandEnd = std::min(visible.mBottom, (band + 1) * WRITE_TILE - shiftY);
+            const uint8_t* tiles =
+                source.mWrittenTiles.data() + static_cast<size_t>(band) * static_cast<size_t>(source.mTilesAcross);
+            runs.clear();
+            for (int tx = sourceLeft / WRITE_TILE; tx * WRITE_TILE < sourceRight;) {
+                if (!tiles[tx]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx + 1;
+                while (end * WRITE_TILE < sourceRight && tiles[end])
+                    ++end;
+                runs.emplace_back(std::max(tx * WRITE_TILE, sourceLeft) - shiftX,
+                                  std::min(end * WRITE_TILE, sourceRight) - shiftX);
+                tx = end;
+            }
+            for (; y < bandEnd; ++y)
+                for (const auto& [left, right] : runs)
+                    copy(y, left, right);
+        }
+    }
+    source.mTilesAcross = (source.mWidth + WRITE_TILE - 1) / WRITE_TILE;
+    source.mWrittenTiles.assign(static_cast<size_t>(source.mTilesAcross) *
+                                    static_cast<size_t>((source.mHeight + WRITE_TILE - 1) / WRITE_TILE),
+                                0);
+    source.mWrittenSince = this;
+    source.mMarkedVersion = source.mContentVersion;
+    mSyncedSource = &source;
+    mSyncedSourceRect = src;
+    mSyncedVisible = visible;
+    mSyncedVersion = mContentVersion;
 }
 
 void DirectDrawSurface::Show()
@@ -387,6 +486,9 @@ int32_t DirectDrawSurface::Lock(const DDRect* rect, DDSurfaceDesc* desc, uint32_
     }
     if (mRenderDevice)
         mRenderDevice->Settle(&area, (flags & DDLOCK_READONLY) == 0);
+    // The holder of the lock may write anywhere in the area until it unlocks.
+    if ((flags & DDLOCK_READONLY) == 0)
+        MarkWritten(rect ? &area : nullptr);
     FillDesc(desc, mCaps, mWidth, mHeight, mPitch, mFormat);
     desc->mFlags |= DDSD_LPSURFACE;
     desc->mSurface = Row(area.mTop) + static_cast<size_t>(area.mLeft) * static_cast<size_t>(BytesPerPixel());
@@ -401,7 +503,7 @@ int32_t DirectDrawSurface::Unlock(const DDRect*)
         return DDERR_NOTLOCKED;
     mLocked = false;
     if (!mReadOnlyLock)
-        ++mContentVersion;
+        NoteMarkedChange();
     Show();
     return DD_OK;
 }
@@ -415,7 +517,8 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         return DDERR_INVALIDPARAMS;
     if (mLocked || mDC || (source && (source->mLocked || source->mDC)))
         return DDERR_SURFACEBUSY;
-    ++mContentVersion;
+    // Each road below marks what it writes.
+    NoteMarkedChange();
 
     DDRect dest{0, 0, mWidth, mHeight};
     if (destRect) {
@@ -437,6 +540,7 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
             return DDERR_INVALIDPARAMS;
         if (mRenderDevice)
             mRenderDevice->Settle(&visible, true);
+        MarkWritten(&visible);
         for (int y = visible.mTop; y < visible.mBottom; ++y)
             for (int x = visible.mLeft; x < visible.mRight; ++x)
                 WritePixel(x, y, fx->mFillColor);
@@ -482,24 +586,12 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         size_t bytes = static_cast<size_t>(visible.mRight - visible.mLeft) * static_cast<size_t>(bpp);
         // The shown surface takes only the rows that differ, so that the window shows only what changed.
         if (IsPrimary() && source != this && mTrackedVersion + 1 == mContentVersion) {
-            for (int y = visible.mTop; y < visible.mBottom; ++y) {
-                uint8_t* to = Row(y) + static_cast<size_t>(visible.mLeft) * static_cast<size_t>(bpp);
-                const uint8_t* from = srcPixels +
-                                      static_cast<size_t>(src.mTop + (y - dest.mTop)) *
-                                          static_cast<size_t>(source->mPitch) +
-                                      static_cast<size_t>(src.mLeft + (visible.mLeft - dest.mLeft)) *
-                                          static_cast<size_t>(srcBpp);
-                if (std::memcmp(to, from, bytes) == 0)
-                    continue;
-                const auto [first, last] = DifferingSpan(to, from, bytes, static_cast<size_t>(bpp));
-                std::memcpy(to + first, from + first, last - first);
-                MarkUnshown(DDRect{visible.mLeft + static_cast<int>(first) / bpp, y,
-                                   visible.mLeft + static_cast<int>(last) / bpp, y + 1});
-            }
+            CopyChanged(*source, src, dest, visible);
             mTrackedVersion = mContentVersion;
             Show();
             return DD_OK;
         }
+        MarkWritten(&visible);
         for (int y = visible.mTop; y < visible.mBottom; ++y) {
             int sx = src.mLeft + (visible.mLeft - dest.mLeft);
             int sy = src.mTop + (y - dest.mTop);
@@ -512,6 +604,7 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         return DD_OK;
     }
 
+    MarkWritten(&visible);
     for (int y = visible.mTop; y < visible.mBottom; ++y) {
         int sy = src.mTop + static_cast<int>(static_cast<int64_t>(y - dest.mTop) * srcH / destH);
         const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * static_cast<size_t>(source->mPitch);
@@ -544,6 +637,10 @@ int32_t DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t)
             surface->mRenderDevice->Settle(nullptr, true);
     mPixels.swap(mBackBuffer->mPixels);
     mTrackedVersion = mContentVersion + 1;
+    for (DirectDrawSurface* surface : {this, mBackBuffer}) {
+        surface->MarkWritten(nullptr);
+        surface->mSyncedSource = nullptr;
+    }
     for (DirectDrawSurface* surface : {this, mBackBuffer})
         if (surface->mRenderDevice)
             surface->mRenderDevice->ForgetFrames();
@@ -647,7 +744,8 @@ int32_t DirectDrawSurface::GetDC(SurfaceDC** dc)
         return DDERR_SURFACEBUSY;
     if (BytesPerPixel() < 2)
         return DDERR_CANTCREATEDC;
-    ++mContentVersion;
+    // Each line of text marks what it writes.
+    NoteMarkedChange();
     mDC.reset(new SurfaceDC(this));
     *dc = mDC.get();
     return DD_OK;
@@ -682,6 +780,7 @@ bool SurfaceDC::TextOut(int x, int y, const std::string& text)
         return true;
     if (mSurface->mRenderDevice)
         mSurface->mRenderDevice->Settle(&area, true);
+    mSurface->MarkWritten(&area);
     // The text is drawn over the surface's own pixels, lifted to 8-bit channels and put back.
     int w = area.mRight - area.mLeft;
     int h = area.mBottom - area.mTop;

@@ -299,6 +299,18 @@ private:
     int32_t CheckUsable() const;
     void Show();
     void MarkUnshown(const DDRect& area);
+    // A write of the area (the whole surface when null) about to happen or just made.
+    void MarkWritten(const DDRect* area);
+    // A change of the pixels whose every write is marked. A change that marked nothing stays counted.
+    void NoteMarkedChange()
+    {
+        const bool inStep = mMarkedVersion == mContentVersion;
+        ++mContentVersion;
+        if (inStep)
+            mMarkedVersion = mContentVersion;
+    }
+    // Copies the source's rectangle onto this shown surface where the two differ, and keeps the bounds.
+    void CopyChanged(DirectDrawSurface& source, const DDRect& src, const DDRect& dest, const DDRect& visible);
 
     std::shared_ptr<DisplayState> mDisplay;
     uint32_t mCaps;
@@ -317,10 +329,25 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
-    // What changed since the window last showed this surface. Exact only while every change since was a
-    // blit that kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.
-    DDRect mUnshown{0, 0, 0, 0};
+    // What changed since the window last showed this surface, as bounds in each band of UNSHOWN_BAND rows,
+    // so that changes far apart go to the window apart. Exact only while every change since was a blit that
+    // kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.
+    static constexpr int UNSHOWN_BAND = 16;
+    std::vector<DDRect> mUnshown;
     uint32_t mTrackedVersion = ~0u;
+    // Which 16 x 16 tiles were written since this surface was last blitted onto the shown surface
+    // mWrittenSince, so that the next such blit compares only those. They count only while mMarkedVersion
+    // is the content version: a change that marks nothing leaves it behind, and the next blit compares all.
+    std::vector<uint8_t> mWrittenTiles;
+    int mTilesAcross = 0;
+    uint32_t mMarkedVersion = ~0u;
+    const DirectDrawSurface* mWrittenSince = nullptr;
+    // On the shown surface: the last blit that left the visible rectangle holding the source's pixels, and
+    // the content version it left.
+    const DirectDrawSurface* mSyncedSource = nullptr;
+    DDRect mSyncedSourceRect{};
+    DDRect mSyncedVisible{};
+    uint32_t mSyncedVersion = 0;
     // The device drawing into this surface, not counted: it may hold draws back, so every other reader and
     // writer of the pixels lets it settle the part they touch first.
     Direct3DDevice* mRenderDevice = nullptr;

@@ -31,6 +31,7 @@ struct Presenter
     uint32_t mTextureFormat = 0;
     std::vector<uint32_t> mRow;       // one converted row, for layouts the window does not take as they are
     std::vector<int> mSourceColumns; // for each window column of a scaled frame, its frame column
+    std::vector<SDL_Rect> mChanged;  // the parts of the window a frame changed
     SDL_Rect mMapped{0, 0, 0, 0};     // where the pointer mapping last put the mode, empty for none
     // The window surface that holds the last frame shown whole or in part, and the window's repaint count
     // then: while both stay, only what changed since needs to go to it.
@@ -309,7 +310,7 @@ void DisplayState::Present(DirectDrawSurface& primary)
         PresentToSurface(primary);
     else
         PresentToTexture(primary);
-    primary.mUnshown = DDRect{};
+    std::fill(primary.mUnshown.begin(), primary.mUnshown.end(), DDRect{});
     primary.mTrackedVersion = primary.mContentVersion;
 }
 
@@ -354,22 +355,30 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     p.mShownRepaints = repaints;
     if (holdsLast && !mModeSet && !scaled && wordOut && IsDirectLayout(primary.mFormat) && dest.x == 0 &&
         dest.y == 0 && primary.mTrackedVersion == primary.mContentVersion) {
-        const int left = std::max(primary.mUnshown.mLeft, 0);
-        const int top = std::max(primary.mUnshown.mTop, 0);
-        const int right = std::min(primary.mUnshown.mRight, width);
-        const int bottom = std::min(primary.mUnshown.mBottom, height);
-        SDL_Rect changed{left, top, right - left, bottom - top};
-        const bool any = changed.w > 0 && changed.h > 0;
-        for (int y = top; any && y < bottom; ++y)
-            std::memcpy(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
-                            static_cast<size_t>(left) * 4,
-                        frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
-                            static_cast<size_t>(left) * 4,
-                        static_cast<size_t>(changed.w) * 4);
+        // Each band's bounds, a band running on into the next where the two are as wide.
+        std::vector<SDL_Rect>& changed = p.mChanged;
+        changed.clear();
+        for (const DDRect& band : primary.mUnshown) {
+            const int left = std::max(band.mLeft, 0), top = std::max(band.mTop, 0);
+            const int right = std::min(band.mRight, width), bottom = std::min(band.mBottom, height);
+            if (left >= right || top >= bottom)
+                continue;
+            for (int y = top; y < bottom; ++y)
+                std::memcpy(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
+                                static_cast<size_t>(left) * 4,
+                            frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
+                                static_cast<size_t>(left) * 4,
+                            static_cast<size_t>(right - left) * 4);
+            SDL_Rect* last = changed.empty() ? nullptr : &changed.back();
+            if (last && last->x == left && last->w == right - left && last->y + last->h == top)
+                last->h = bottom - last->y;
+            else
+                changed.push_back(SDL_Rect{left, top, right - left, bottom - top});
+        }
         Capture(out->w, out->h, outFormat, out->pixels, out->pitch);
         if (SDL_MUSTLOCK(out))
             SDL_UnlockSurface(out);
-        SDL_UpdateWindowSurfaceRects(window, &changed, any ? 1 : 0);
+        SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));
         return;
     }
 

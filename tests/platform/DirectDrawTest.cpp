@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <thread>
 
 #include "platform/Direct3D.h"
@@ -405,6 +407,14 @@ TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
     EXPECT_EQ(shown(20, 14), 0x123456u);
     present();
     EXPECT_EQ(shown(0, 0), 0x123456u) << "an unchanged frame sends nothing";
+    // Changes far apart go apart: what lies between them is not sent again.
+    DDRect topLeft{2, 2, 4, 4}, bottomRight{58, 40, 60, 42};
+    Fill(frame, 0x00FF00, &topLeft);
+    Fill(frame, 0x00FF00, &bottomRight);
+    present();
+    EXPECT_EQ(shown(3, 3), 0x00FF00u);
+    EXPECT_EQ(shown(59, 41), 0x00FF00u);
+    EXPECT_EQ(shown(30, 24), 0x123456u);
     // A row's first and last pixels changed only in their upper bytes are part of what changed.
     DDRect first{0, 30, 1, 31}, last{63, 30, 64, 31};
     Fill(frame, 0xFF00FF, &first);
@@ -589,6 +599,181 @@ TEST_F(DirectDrawTest, ThreeDDrawingFollowsTheBackBufferThroughFlips)
         ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
         EXPECT_EQ(Pixel(primary, 5, 5) & 0xFFFFFF, color) << "the flip shows the frame just drawn";
     }
+    device->Release();
+    d3d->Release();
+}
+
+// Frames written on every road a surface has: fills, blits of the same size, stretched, keyed and within the
+// frame itself, locks of a part and of the whole, text, the 3D device's strips, lines and clears, a write
+// into the shown surface and presents of a part. After each present the window must hold the frame exactly,
+// however little of it the present looked at.
+TEST_F(DirectDrawTest, TheWindowGetsEveryPixelWrittenOnAnyRoad)
+{
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    DirectDrawSurface* frame = Make(64, 48, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    DirectDrawSurface* picture = Make(40, 30);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(picture, nullptr);
+    Direct3D* d3d = nullptr;
+    ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
+    Direct3DDevice* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DDeviceId::HAL, frame, &device), D3D_OK);
+    std::unique_ptr<FontFace> font = OpenTextFont();
+    std::mt19937 random(54);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    auto color = [&] { return static_cast<uint32_t>(random()) & 0xFFFFFF; };
+    auto anywhere = [&](int width, int height) {
+        int left = below(width), top = below(height);
+        return DDRect{left, top, left + 1 + below(width - left), top + 1 + below(height - top)};
+    };
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; x += 8) {
+            DDRect spot{x, y, x + 8, y + 1};
+            Fill(picture, color(), &spot);
+        }
+    DDColorKey key{0, 0};
+    ASSERT_EQ(picture->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    // The strips a scene draws again and again, a few of them moved each time.
+    float strips[6][2] = {};
+    for (auto& at : strips) {
+        at[0] = static_cast<float>(below(60)) + 0.25f;
+        at[1] = static_cast<float>(below(44)) + 0.5f;
+    }
+    auto scene = [&] {
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, below(2) ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        if (below(2))
+            strips[below(6)][0] = static_cast<float>(below(60)) + 0.25f;
+        for (int i = 0; i < 6; ++i) {
+            const float size = static_cast<float>(2 + i);
+            const float corners[4][2] = {{0, 0}, {0, size}, {size, 0}, {size, size}};
+            D3DTLVertex quad[4];
+            for (int k = 0; k < 4; ++k) {
+                quad[k].mX = strips[i][0] + corners[k][0];
+                quad[k].mY = strips[i][1] + corners[k][1];
+                quad[k].mColor = 0x80000000u | (0x203040u * static_cast<uint32_t>(i + 1) & 0xFFFFFF);
+            }
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+        }
+        if (below(3) == 0) {
+            D3DTLVertex line[2];
+            line[0].mX = static_cast<float>(below(64));
+            line[0].mY = static_cast<float>(below(48));
+            line[1].mX = static_cast<float>(below(64));
+            line[1].mY = static_cast<float>(below(48));
+            line[0].mColor = line[1].mColor = 0xFF000000u | color();
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0), D3D_OK);
+        }
+        if (below(4) == 0) {
+            DDRect cleared[2] = {anywhere(64, 48), anywhere(64, 48)};
+            device->Clear(1 + below(2), cleared, D3DCLEAR_TARGET, 0xFF000000u | color(), 1, 0);
+        }
+        device->EndScene();
+    };
+    auto lockAndWrite = [&](const DDRect* part) {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(frame->Lock(part, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        const int width = part ? part->mRight - part->mLeft : 64,
+                  height = part ? part->mBottom - part->mTop : 48;
+        const uint32_t value = color();
+        std::memcpy(static_cast<uint8_t*>(desc.mSurface) + below(height) * desc.mPitch + below(width) * 4,
+                    &value, 4);
+        frame->Unlock(nullptr);
+    };
+    const DDRect window{0, 0, 64, 48};
+    int roadsTaken[12] = {};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        for (int writes = below(4); writes > 0; --writes) {
+            const int road = below(12);
+            ++roadsTaken[road];
+            DDRect at = anywhere(64, 48);
+            DDBltFX fx;
+            switch (road) {
+            case 0:
+                Fill(frame, color(), &at);
+                break;
+            case 1: {
+                DDRect from = anywhere(40, 30);
+                DDRect to{at.mLeft, at.mTop, at.mLeft + from.mRight - from.mLeft,
+                          at.mTop + from.mBottom - from.mTop};
+                to.mRight = std::min(to.mRight, 64);
+                to.mBottom = std::min(to.mBottom, 48);
+                from.mRight = from.mLeft + to.mRight - to.mLeft;
+                from.mBottom = from.mTop + to.mBottom - to.mTop;
+                EXPECT_EQ(frame->Blt(&to, picture, &from, DDBLT_WAIT, &fx), DD_OK);
+                break;
+            }
+            case 2:
+                EXPECT_EQ(frame->Blt(&at, picture, nullptr, DDBLT_WAIT, &fx), DD_OK);
+                break;
+            case 3:
+                EXPECT_EQ(frame->Blt(&at, picture, nullptr, DDBLT_WAIT | DDBLT_KEYSRC, &fx), DD_OK);
+                break;
+            case 4: {
+                DDRect from = anywhere(64, 48);
+                EXPECT_EQ(frame->Blt(&at, frame, &from, DDBLT_WAIT, &fx), DD_OK);
+                break;
+            }
+            case 5:
+                lockAndWrite(&at);
+                break;
+            case 6:
+                lockAndWrite(nullptr);
+                break;
+            case 7:
+                if (font) {
+                    SurfaceDC* dc = nullptr;
+                    ASSERT_EQ(frame->GetDC(&dc), DD_OK);
+                    dc->SelectFont(font.get());
+                    dc->SetTextColor(color());
+                    dc->TextOut(below(60) - 8, below(44) - 8, "Wq");
+                    frame->ReleaseDC(dc);
+                }
+                break;
+            case 8:
+            case 9:
+                scene();
+                break;
+            case 10:
+                Fill(primary, color(), &at);
+                break;
+            case 11:
+                EXPECT_EQ(primary->Blt(&at, frame, &at, DDBLT_WAIT, nullptr), DD_OK);
+                break;
+            }
+        }
+        // Most frames draw the same scene again.
+        if (below(2))
+            scene();
+        EXPECT_EQ(primary->Blt(&window, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+
+        SDL_Surface* out = SDL_GetWindowSurface(mWindow);
+        ASSERT_NE(out, nullptr);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(frame->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint32_t shown = 0, drawn = 0;
+                std::memcpy(&shown, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
+                std::memcpy(&drawn, static_cast<const uint8_t*>(desc.mSurface) + y * desc.mPitch + x * 4, 4);
+                if (((shown ^ drawn) & 0xFFFFFF) != 0 && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        frame->Unlock(nullptr);
+        ASSERT_EQ(wrong, 0) << "the window misses pixels, the first at (" << firstX << ", " << firstY << ")";
+    }
+    for (int road = 0; road < 12; ++road)
+        EXPECT_GT(roadsTaken[road], 20) << road;
     device->Release();
     d3d->Release();
 }

@@ -21,7 +21,6 @@ namespace {
 constexpr int FPS_IMAGE_WIDTH = 50;
 constexpr int PLAYBACK_IMAGE_WIDTH = 60;
 constexpr uint32_t FPS_MEASURE_MS = 1000;
-constexpr int OVERLAY_MARGIN = 10;
 
 // Clears the image black and writes one white line on the font's ascent.
 void WriteOverlayText(MemoryImage& image, Font* font, const std::string& text)

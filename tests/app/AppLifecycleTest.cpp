@@ -248,7 +248,7 @@ TEST(AppLifecycleTest, TheAccelerationQuestionIsPartOfTheRecordingItPrecedes)
     boxes.Answer({IDYES});
     {
         HeadlessApp app;
-        app.mRegistryKey = "Halvane\AccelRecord";
+        app.mRegistryKey = "Halvane\\AccelRecord";
         const std::string file = "-demofile=" + path;
         const char* argv[] = {"game", "-record", file.c_str()};
         app.SetCommandLine(3, argv);

@@ -52,7 +52,8 @@ TEST_F(SharedImageRefTest, LastReleaseRaisesTheCleanUpFlagOnce)
     a.Release(); // releasing an empty handle changes nothing
     EXPECT_FALSE(mApp.mSharedImagesDirty);
     EXPECT_EQ(entry.mRefCount.load(), 1);
-    c = c; // self-assignment keeps the reference
+    SharedImageRef& same = c;
+    c = same; // self-assignment keeps the reference
     EXPECT_EQ(entry.mRefCount.load(), 1);
     EXPECT_FALSE(mApp.mSharedImagesDirty);
     c.Release();

@@ -485,22 +485,19 @@ template <typename O> struct SpanRowKernels
     // pair, steps backwards or reaches columns the texture's edges do not bound. Pixel k reads the texels
     // i, i + 1, i + width and i + width + 1 from the flat index i = row x width + column: a column of -1
     // reads the last texel of the rows above, and one of width - 1 the first of the rows below.
-    // floor(n / d) for 0 <= n < 2^40 and d > 0, from inverse = 1 / d: the product lies within one of it, and a
-    // whole division would cost more than the rest of a span's set-up.
-    static int64_t WholeSteps(int64_t n, int64_t d, double inverse)
+    // floor(n / d) for 0 <= n < 2^40 and d > 0, from reciprocal = floor((2^64 - 1) / d): the high half of their
+    // product falls short of it by less than n x 2^-63, so by at most one, and one multiplication tells which.
+    // A whole division, or a double's, would cost more than the rest of a span's set-up.
+    static int64_t WholeSteps(int64_t n, int64_t d, uint64_t reciprocal)
     {
-        int64_t q = static_cast<int64_t>(static_cast<double>(n) * inverse);
-        while (q > 0 && q * d > n)
-            --q;
-        while ((q + 1) * d <= n)
-            ++q;
-        return q;
+        const int64_t q = static_cast<int64_t>((static_cast<unsigned __int128>(uint64_t(n)) * reciprocal) >> 64);
+        return q + int64_t((q + 1) * d <= n);
     }
 
     // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
-    // (raster/DrawnColumns.h); every other pixel adds 0. inverse is 1 / the step along. Every pixel is kept
+    // (raster/DrawnColumns.h); every other pixel adds 0. reciprocal is StepReciprocal's. Every pixel is kept
     // where the span leaves its texture row, steps backwards or reads columns the words do not cover.
-    static void AddingPixels(const TexturedRun& span, int count, double inverse, int& first, int& last)
+    static void AddingPixels(const TexturedRun& span, int count, uint64_t reciprocal, int& first, int& last)
     {
         first = 0;
         last = count - 1;
@@ -529,21 +526,21 @@ template <typename O> struct SpanRowKernels
         if ((u >> 16) >= -1) {
             const int64_t from = std::min(low - 1, width) * 65536;
             if (u < from)
-                first = step == 0 ? count : int(std::min<int64_t>(WholeSteps(from - u - 1, step, inverse) + 1, count));
+                first = step == 0 ? count : int(std::min<int64_t>(WholeSteps(from - u - 1, step, reciprocal) + 1, count));
         }
         if ((uLast >> 16) <= width - 1) {
             const int64_t to = (std::max(high, int64_t(-2)) + 1) * 65536;
             if (uLast >= to)
                 last = to - 1 - u < 0 || step == 0 ? -1
-                                                   : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, inverse), count - 1));
+                                                   : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, reciprocal), count - 1));
         }
     }
 
-    // 1 / a run's step along, for AddingPixels.
-    static double InverseStep(const TexturedRun& span)
+    // A run's step along as WholeSteps divides by it, for AddingPixels; 0 where it does not divide.
+    static uint64_t StepReciprocal(const TexturedRun& span)
     {
         const int32_t step = static_cast<int32_t>(span.mStepU);
-        return span.mDrawn && step > 0 ? 1.0 / static_cast<double>(step) : 0.0;
+        return span.mDrawn && step > 0 ? UINT64_MAX / uint64_t(step) : 0;
     }
 
     // A span's row; PASSED says its pixels that add nothing are passed over already.
@@ -553,7 +550,7 @@ template <typename O> struct SpanRowKernels
         TexturedRun run = whole;
         if constexpr (kLeavesWeak<D, SMOOTH> && !PASSED) {
             int from, to;
-            AddingPixels(whole, count, InverseStep(whole), from, to);
+            AddingPixels(whole, count, StepReciprocal(whole), from, to);
             if (from > to)
                 return;
             destBytes = static_cast<typename D::Pixel*>(destBytes) + from;
@@ -775,7 +772,7 @@ template <typename O> struct SpanRowKernels
     // where none may. Pixels between the two parts stay in.
     template <class D>
     static bool AddingJob(TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second,
-                          double inverse1, double inverse2)
+                          uint64_t reciprocal1, uint64_t reciprocal2)
     {
         const int split = job.mSplit, count = job.mCount;
         int from1 = 0, to1 = -1, from2 = 0, to2 = -1;
@@ -783,13 +780,13 @@ template <typename O> struct SpanRowKernels
             TexturedRun one = first;
             one.mU = job.mU;
             one.mV = job.mV;
-            AddingPixels(one, split, inverse1, from1, to1);
+            AddingPixels(one, split, reciprocal1, from1, to1);
         }
         if (count > split) {
             TexturedRun two = second;
             two.mU = job.mSecondU;
             two.mV = job.mSecondV;
-            AddingPixels(two, count - split, inverse2, from2, to2);
+            AddingPixels(two, count - split, reciprocal2, from2, to2);
             from2 += split;
             to2 += split;
         }
@@ -834,11 +831,11 @@ template <typename O> struct SpanRowKernels
         // A turned quad's runs step too far down for any span of a whole vector to keep to one texture row.
         const bool alongRows = MayKeepToRow(first, N) || MayKeepToRow(second, N);
         [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
-        [[maybe_unused]] const double inverse1 = InverseStep(first), inverse2 = InverseStep(second);
+        [[maybe_unused]] const uint64_t reciprocal1 = StepReciprocal(first), reciprocal2 = StepReciprocal(second);
         for (int k = 0; k < n; ++k) {
             TexturedRowJob job = jobs[k];
             if constexpr (kLeavesWeak<D, SMOOTH>) {
-                if (!AddingJob<D>(job, first, second, inverse1, inverse2))
+                if (!AddingJob<D>(job, first, second, reciprocal1, reciprocal2))
                     continue;
             }
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);

@@ -245,6 +245,8 @@ private:
     // cut to them. Every pixel comes out as drawing each strip at once gives it.
     bool KeepsFrames() const;
     void Record(const DrawState& state, const Lumo::TriVertex* vertices, int count);
+    // The draw leaves every pixel as it is.
+    static bool AddsNothing(const DrawState& state);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Another reader or writer of the target is about to touch the area (the whole target when null).
     void Settle(const DDRect* area, bool writes);
@@ -309,6 +311,8 @@ private:
     std::vector<uint8_t> mChangedLastFrame;        // per tile: its pixels changed in the last frame
     std::vector<uint32_t> mTileDone;               // per tile: this frame's draws already drawn there
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
+    std::vector<uint8_t> mMovedLastFrame;          // per tile: an unmatched strip lay on it in the last frame
+    std::vector<uint8_t> mTileUnsaved;             // per tile: this frame takes it as changed, unsaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended

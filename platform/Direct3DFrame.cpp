@@ -83,6 +83,8 @@ void Direct3DDevice::ForgetFrames()
     mChangedLastFrame.assign(tiles, 1);
     mTileDone.assign(tiles, 0);
     mTileSaved.assign(tiles, 0);
+    mMovedLastFrame.assign(tiles, 0);
+    mTileUnsaved.assign(tiles, 0);
     mSaved.clear();
 }
 
@@ -94,8 +96,23 @@ void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
     pixels = std::vector<uint32_t>();
 }
 
+// A textured additive draw in one colour whose alpha is 1 or less adds 0 to every channel of every pixel on
+// every road: bilinear, the tinted channel is ((s x k) >> 8 x alpha) >> 8, and s x k >> 8 is below 256;
+// nearest, the sample is scaled by (alpha x texel alpha) >> 8, which is 0. Over black in a layer it draws
+// 0 too, and adding 0 keeps the pixel, its fourth byte among the rest.
+bool Direct3DDevice::AddsNothing(const DrawState& state)
+{
+    return state.mBlend == Blend::Add && state.mTextureSerial != 0 && !state.mVertexColors &&
+           state.mTint.mAlpha <= 1;
+}
+
 void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* vertices, int count)
 {
+    // The menu's swirl trails off into copies too faint to add anything: a third of its draws.
+    if (AddsNothing(state)) {
+        mFrameDrew = true;
+        return;
+    }
     // A frame drawn at once that the next matches against nothing needs no record of its draws.
     if (!mKnowsLastFrame && mAtOnceFrames > 1) {
         mFrameDrew = true;
@@ -271,7 +288,8 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
     uint32_t from = count;
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t] && mTileDone[t] < count) {
-            SaveTile(static_cast<int>(t));
+            if (!mTileUnsaved[t])
+                SaveTile(static_cast<int>(t));
             from = std::min(from, mTileDone[t]);
         }
     struct Open
@@ -347,6 +365,7 @@ void Direct3DDevice::EndFrame()
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
+        std::fill(mMovedLastFrame.begin(), mMovedLastFrame.end(), 0);
         // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
         if (mFrameDrew && mAtOnceFrames > 0)
             --mAtOnceFrames;
@@ -414,12 +433,19 @@ void Direct3DDevice::EndFrame()
             again += drawn > 0 ? 1 + drawn : 0;
         }
         movedAllOver = again * 4 >= work * 3;
-        for (size_t t = 0; t < tiles; ++t)
+        // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
+        // likely move in the next: it is taken as changed without saving and comparing it. Should it come
+        // to rest, the next frame only draws it once more, and compares it then.
+        for (size_t t = 0; t < tiles; ++t) {
+            mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
+            mMovedLastFrame[t] = dirty[t];
             dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
+        }
         DrawTiles(dirty, static_cast<uint32_t>(now.size()));
         for (size_t t = 0; t < tiles; ++t) {
-            uint8_t changed = 0;
-            if (dirty[t]) {
+            uint8_t changed = mTileUnsaved[t];
+            mTileUnsaved[t] = 0;
+            if (dirty[t] && !changed) {
                 const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
                 const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
                 for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)

@@ -244,6 +244,111 @@ void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect
         });
 }
 
+void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
+                                       const MatrixSprite* sprites, int count, bool linear)
+{
+    MemoryImage* memory = nullptr;
+    if (count <= 0)
+        return;
+    if (!mTransformStack.empty()) {
+        for (int i = 0; i < count; ++i)
+            DrawTexturedQuad(image, &clip, sprites[i].mColor, mode, srcRect, sprites[i].mMatrix, linear,
+                             sprites[i].mX, sprites[i].mY, true);
+        return;
+    }
+    if (!Textured(image, memory, mode))
+        return;
+    SetLinearFilter(linear);
+    int dx, dy;
+    Rect s = ClampSource(srcRect, memory, dx, dy);
+    if (s.mWidth <= 0 || s.mHeight <= 0 || !memory->mTexture)
+        return;
+    // The pieces' parts are the same for every sprite of the run.
+    struct Part
+    {
+        DirectDrawSurface* texture;
+        float x0, y0, x1, y1, l, t, r, b;
+    };
+    Part parts[8];
+    std::vector<Part> manyParts;
+    int partCount = 0;
+    WalkPieces(*memory->mTexture, s,
+               [&](DirectDrawSurface* texture, float x0, float y0, float x1, float y1, float l, float t, float r,
+                   float b) {
+                   const Part part{texture, x0, y0, x1, y1, l, t, r, b};
+                   if (partCount < 8 && manyParts.empty())
+                       parts[partCount] = part;
+                   else {
+                       if (manyParts.empty())
+                           manyParts.assign(parts, parts + partCount);
+                       manyParts.push_back(part);
+                   }
+                   ++partCount;
+               });
+    const Part* walked = manyParts.empty() ? parts : manyParts.data();
+    const float originX = static_cast<float>(dx) - static_cast<float>(srcRect.mWidth) / 2;
+    const float originY = static_cast<float>(dy) - static_cast<float>(srcRect.mHeight) / 2;
+    const float clipLeft = static_cast<float>(clip.mX), clipTop = static_cast<float>(clip.mY);
+    const float clipRight = static_cast<float>(clip.mX + clip.mWidth);
+    const float clipBottom = static_cast<float>(clip.mY + clip.mHeight);
+    std::vector<D3DTLVertex>& run = mQuadRun;
+    run.clear();
+    DirectDrawSurface* runTexture = nullptr;
+    auto drawRun = [&] {
+        if (run.empty())
+            return;
+        SetTexture(runTexture, "SetTexture gTexture");
+        DrawQuadStrips(run, "DrawPrimitive (Tri) 3");
+        run.clear();
+    };
+    for (int i = 0; i < count; ++i) {
+        const MatrixSprite& sprite = sprites[i];
+        const uint32_t color = sprite.mColor.ToInt();
+        for (int p = 0; p < partCount; ++p) {
+            const Part& part = walked[p];
+            const float x0 = originX + part.x0, y0 = originY + part.y0;
+            const float x1 = originX + part.x1, y1 = originY + part.y1;
+            D3DTLVertex quad[4] = {Vertex(x0, y0, color, part.l, part.t), Vertex(x0, y1, color, part.l, part.b),
+                                   Vertex(x1, y0, color, part.r, part.t), Vertex(x1, y1, color, part.r, part.b)};
+            bool outside = false;
+            // Whether all four lie past one edge, where clipping leaves nothing.
+            bool left = true, above = true, right = true, below = true;
+            for (D3DTLVertex& v : quad) {
+                sprite.mMatrix.TransformPoint(v.mX, v.mY);
+                v.mX += sprite.mX;
+                v.mY += sprite.mY;
+                outside = outside || OutsideClip(v, clip);
+                left = left && v.mX < clipLeft;
+                right = right && v.mX >= clipRight;
+                above = above && v.mY < clipTop;
+                below = below && v.mY >= clipBottom;
+            }
+            if (!outside) {
+                if (part.texture != runTexture) {
+                    drawRun();
+                    runTexture = part.texture;
+                }
+                run.insert(run.end(), quad, quad + 4);
+                continue;
+            }
+            if (left || right || above || below)
+                continue;
+            drawRun();
+            SetTexture(part.texture, "SetTexture gTexture");
+            VertexList fan;
+            for (int k : {0, 1, 3, 2})
+                fan.Add(quad[k]);
+            DrawClippedFan(fan, clip);
+        }
+    }
+    drawRun();
+}
+
+void D3DInterface::DrawQuadStrips(const std::vector<D3DTLVertex>& quads, const char* context)
+{
+    CheckDXError(context, mDevice->DrawQuadStrips(quads.data(), static_cast<uint32_t>(quads.size() / 4)));
+}
+
 void D3DInterface::DrawClippedFan(VertexList& vertices, const Rect& clip)
 {
     ClipVerticesToRect(vertices, clip, ClipKind::Fan);

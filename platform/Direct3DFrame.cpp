@@ -157,7 +157,13 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
 void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                                  int32_t (&bounds)[4])
 {
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    float extent[4];
+    StripExtent(vertices, count, extent);
+    ExtentBounds(extent, view, bounds);
+}
+
+void Direct3DDevice::StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
+{
     float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
     for (int i = 1; i < count; ++i) {
         minX = std::min(minX, vertices[i].mX);
@@ -165,6 +171,16 @@ void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, con
         minY = std::min(minY, vertices[i].mY);
         maxY = std::max(maxY, vertices[i].mY);
     }
+    extent[0] = minX;
+    extent[1] = minY;
+    extent[2] = maxX;
+    extent[3] = maxY;
+}
+
+void Direct3DDevice::ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    const float minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
     auto bound = [](double value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };

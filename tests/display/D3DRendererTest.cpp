@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "DisplayFixture.h"
 #include "display/D3DInterface.h"
+#include "display/DDImage.h"
+#include "graphics/Graphics.h"
 #include "display/TexturePieces.h"
 #include "platform/Direct3D.h"
 #include "raster/TriVertex.h"
@@ -61,6 +64,24 @@ protected:
         uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
         mDisplay->mDrawSurface->Unlock(nullptr);
         return pixel;
+    }
+    // Every pixel of the screen after the frame's scene is closed.
+    std::vector<uint32_t> ScreenPixels()
+    {
+        mDisplay->mD3DInterface->Flush();
+        Platform::DDSurfaceDesc desc;
+        desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(mDisplay->mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT, nullptr),
+                  Platform::DD_OK);
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = 0; y < desc.mHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.mSurface) +
+                                                                static_cast<ptrdiff_t>(y) * desc.mPitch);
+            for (uint32_t x = 0; x < desc.mWidth; ++x)
+                pixels.push_back(row[x] & 0xFFFFFF);
+        }
+        mDisplay->mDrawSurface->Unlock(nullptr);
+        return pixels;
     }
     std::vector<std::unique_ptr<MemoryImage>> mImages;
 };
@@ -335,6 +356,78 @@ TEST_F(D3DRendererTest, AWideImageShowsNoSeamBetweenItsPieces)
     renderer.BltF(wide, 20.5f, 20, Rect(0, 0, 400, 8), nullptr, Color(255, 255, 255), 0);
     for (int x = seam - 2; x <= seam + 1; ++x)
         EXPECT_GE(ScreenPixel(20 + x, 24) & 0xFF, 0xF8u) << "column " << x << " at half a pixel";
+}
+
+// A run of turned pictures goes to the device in calls of many quads, one per texture piece in a row; the
+// screen must come out as drawing the pictures one by one leaves it. Random runs over pictures of one
+// piece and of several, source rectangles across their seams, draws partly and wholly outside the clip, and
+// draws that cannot be placed, through kept frames and drawn at once.
+TEST_F(D3DRendererTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
+{
+    Platform::GetDirect3DFaults().mMaxTextureSize = 64; // the 100-wide picture takes pieces
+    Start3D(160, 120);
+    DDImage* screen = mDisplay->GetScreenImage();
+    std::mt19937 rng(54);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    MemoryImage* pictures[3];
+    const int sizes[3][2] = {{16, 16}, {100, 40}, {24, 8}};
+    for (int i = 0; i < 3; ++i) {
+        const int w = sizes[i][0], h = sizes[i][1];
+        std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (uint32_t& t : texels)
+            t = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0u);
+        mImages.push_back(std::make_unique<MemoryImage>(&mApp));
+        mImages.back()->SetPixels(texels.data(), w, h, true);
+        pictures[i] = mImages.back().get();
+    }
+    for (int round = 0; round < 120; ++round) {
+        Platform::GetDirect3DFaults().mDrawAtOnce = round % 3 == 0;
+        MemoryImage* picture = pictures[below(3)];
+        const int mode = below(2);
+        const bool tinted = below(4) != 0, smooth = below(2) != 0;
+        Rect src(0, 0, picture->mWidth, picture->mHeight);
+        if (below(3) == 0)
+            src = Rect(below(picture->mWidth) - 2, below(picture->mHeight), 3 + below(picture->mWidth),
+                       1 + below(picture->mHeight));
+        const Rect clip = below(4) == 0 ? Rect(0, 0, 160, 120)
+                                        : Rect(below(60), below(50), 20 + below(100), 20 + below(70));
+        const int moveX = below(21) - 10, moveY = below(21) - 10;
+        std::vector<MatrixSprite> sprites(static_cast<size_t>(1 + below(40)));
+        for (MatrixSprite& sprite : sprites) {
+            sprite.mMatrix.Scale(uniform(0.2f, 2.5f), uniform(0.2f, 2.5f));
+            sprite.mMatrix.Rotate(uniform(-4.0f, 4.0f));
+            sprite.mX = uniform(-60.0f, 220.0f);
+            sprite.mY = uniform(-60.0f, 180.0f);
+            if (below(40) == 0)
+                sprite.mX = NAN;
+            sprite.mColor = Color(below(256), below(256), below(256), below(256));
+        }
+        auto draw = [&](bool asRun) {
+            Graphics g(screen);
+            g.SetColor(Color(20, 30, 40));
+            g.FillRect(0, 0, 160, 120);
+            g.Translate(moveX, moveY);
+            g.SetClipRect(clip);
+            g.SetSmoothFilter(smooth);
+            g.SetDrawMode(mode);
+            g.SetTintImages(tinted);
+            if (asRun) {
+                std::vector<MatrixSprite> run = sprites;
+                g.DrawImageWithMatrixRun(picture, src, run.data(), static_cast<int>(run.size()));
+            } else {
+                for (const MatrixSprite& sprite : sprites) {
+                    g.SetColor(sprite.mColor);
+                    g.DrawImageWithMatrix(picture, sprite.mMatrix, src, sprite.mX, sprite.mY);
+                }
+            }
+            return ScreenPixels();
+        };
+        const std::vector<uint32_t> oneByOne = draw(false);
+        const std::vector<uint32_t> asRun = draw(true);
+        for (size_t i = 0; i < oneByOne.size(); ++i)
+            ASSERT_EQ(asRun[i], oneByOne[i]) << "round " << round << ", pixel " << i % 160 << "," << i / 160;
+    }
 }
 
 TEST_F(D3DRendererTest, ADeviceErrorSendsTheNextPresentationTo2D)

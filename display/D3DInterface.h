@@ -93,10 +93,13 @@ public:
                     int mode, float centerX, float centerY, double angle);
     void DrawTexturedQuad(Image* image, const Rect* clip, const Color& color, int mode, const Rect& srcRect,
                           const Matrix3& matrix, bool linear, float offsetX, float offsetY, bool centred);
-    // DrawTexturedQuad of each sprite, centred on its position, in turn; the texture and states are set once
-    // and neighbours on one texture piece go to the device as one call.
+    // DrawTexturedQuad of each sprite, at its position as an offset, in turn; the texture and states are set
+    // once and neighbours on one texture piece go to the device as one call.
     void DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
-                             const MatrixSprite* sprites, int count, bool linear);
+                             const MatrixSprite* sprites, int count, bool linear, bool centred);
+    // BltTransformed, unmirrored, of each destination rectangle in turn, as one run.
+    void BltTransformedRun(Image* image, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
+                           const Color& color, int mode, bool fast);
     void DrawTrianglesTex(const Color& color, const TriVertex (*triangles)[3], int count, int mode,
                           Image* image, float offsetX, float offsetY, bool linear, const Rect* clip);
     void DrawLine(const Color& color, int mode, double x1, double y1, double x2, double y2);

@@ -149,11 +149,11 @@ void D3DInterface::BltMirror(Image* image, float x, float y, const Rect& srcRect
     DrawTexturedQuad(image, nullptr, color, mode, srcRect, m, false, 0, 0, false);
 }
 
-void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                                  const Color& color, int mode, bool fast, bool mirror)
+namespace {
+
+// The matrix that stretches the source rectangle over the destination, mirrored or not.
+Matrix3 StretchMatrix(const Rect& destRect, const Rect& srcRect, bool mirror)
 {
-    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
-        return;
     float sx = static_cast<float>(destRect.mWidth) / static_cast<float>(srcRect.mWidth);
     float sy = static_cast<float>(destRect.mHeight) / static_cast<float>(srcRect.mHeight);
     Matrix3 m;
@@ -164,7 +164,35 @@ void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect
         m.Scale(sx, sy);
     }
     m.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
-    DrawTexturedQuad(image, &clip, color, mode, srcRect, m, !fast, 0, 0, false);
+    return m;
+}
+
+} // namespace
+
+void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                  const Color& color, int mode, bool fast, bool mirror)
+{
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+        return;
+    DrawTexturedQuad(image, &clip, color, mode, srcRect, StretchMatrix(destRect, srcRect, mirror), !fast, 0, 0,
+                     false);
+}
+
+void D3DInterface::BltTransformedRun(Image* image, const Rect* destRects, int count, const Rect& srcRect,
+                                     const Rect& clip, const Color& color, int mode, bool fast)
+{
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+        return;
+    constexpr int CHUNK = 32;
+    MatrixSprite sprites[CHUNK];
+    for (int first = 0; first < count; first += CHUNK) {
+        const int n = std::min(CHUNK, count - first);
+        for (int i = 0; i < n; ++i) {
+            sprites[i].mMatrix = StretchMatrix(destRects[first + i], srcRect, false);
+            sprites[i].mColor = color;
+        }
+        DrawTexturedQuadRun(image, clip, mode, srcRect, sprites, n, !fast, false);
+    }
 }
 
 void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
@@ -245,7 +273,7 @@ void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect
 }
 
 void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
-                                       const MatrixSprite* sprites, int count, bool linear)
+                                       const MatrixSprite* sprites, int count, bool linear, bool centred)
 {
     MemoryImage* memory = nullptr;
     if (count <= 0)
@@ -253,7 +281,7 @@ void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode,
     if (!mTransformStack.empty()) {
         for (int i = 0; i < count; ++i)
             DrawTexturedQuad(image, &clip, sprites[i].mColor, mode, srcRect, sprites[i].mMatrix, linear,
-                             sprites[i].mX, sprites[i].mY, true);
+                             sprites[i].mX, sprites[i].mY, centred);
         return;
     }
     if (!Textured(image, memory, mode))
@@ -286,8 +314,9 @@ void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode,
                    ++partCount;
                });
     const Part* walked = manyParts.empty() ? parts : manyParts.data();
-    const float originX = static_cast<float>(dx) - static_cast<float>(srcRect.mWidth) / 2;
-    const float originY = static_cast<float>(dy) - static_cast<float>(srcRect.mHeight) / 2;
+    const float originX = static_cast<float>(dx) - (centred ? static_cast<float>(srcRect.mWidth) / 2 : 0);
+    const float originY = static_cast<float>(dy) - (centred ? static_cast<float>(srcRect.mHeight) / 2 : 0);
+    const float shift = centred ? 0 : 0.5f;
     const float clipLeft = static_cast<float>(clip.mX), clipTop = static_cast<float>(clip.mY);
     const float clipRight = static_cast<float>(clip.mX + clip.mWidth);
     const float clipBottom = static_cast<float>(clip.mY + clip.mHeight);
@@ -315,8 +344,8 @@ void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode,
             bool left = true, above = true, right = true, below = true;
             for (D3DTLVertex& v : quad) {
                 sprite.mMatrix.TransformPoint(v.mX, v.mY);
-                v.mX += sprite.mX;
-                v.mY += sprite.mY;
+                v.mX += sprite.mX - shift;
+                v.mY += sprite.mY - shift;
                 outside = outside || OutsideClip(v, clip);
                 left = left && v.mX < clipLeft;
                 right = right && v.mX >= clipRight;

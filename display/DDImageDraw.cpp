@@ -314,7 +314,7 @@ void DDImage::BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, 
 {
     if (!HasSurfaceIn2D(*this))
         if (D3DInterface* renderer = Renderer3D()) {
-            renderer->DrawTexturedQuadRun(src, clip, mode, srcRect, sprites, count, smooth);
+            renderer->DrawTexturedQuadRun(src, clip, mode, srcRect, sprites, count, smooth, true);
             return;
         }
     Image::BlitMatrixRun(src, sprites, count, clip, mode, srcRect, smooth);

@@ -608,16 +608,15 @@ void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* v
 {
     const int32_t viewLeft = view.mX, viewTop = view.mY;
     const int32_t viewRight = view.mX + view.mWidth, viewBottom = view.mY + view.mHeight;
-    const float minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
-    if (!(minX <= maxX) || !(minY <= maxY))
+    if (!(extent[0] <= extent[2]) || !(extent[1] <= extent[3]))
         return;
     auto bound = [](float value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    const int32_t left = bound(std::floor(minX), viewLeft, viewRight);
-    const int32_t top = bound(std::floor(minY), viewTop, viewBottom);
-    const int32_t right = bound(std::ceil(maxX) + 1, viewLeft, viewRight);
-    const int32_t bottom = bound(std::ceil(maxY) + 1, viewTop, viewBottom);
+    const int32_t left = bound(extent[0], viewLeft, viewRight);
+    const int32_t top = bound(extent[1], viewTop, viewBottom);
+    const int32_t right = bound(extent[2] + 1, viewLeft, viewRight);
+    const int32_t bottom = bound(extent[3] + 1, viewTop, viewBottom);
     if (left >= right || top >= bottom)
         return;
     const int width = right - left;

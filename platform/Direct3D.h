@@ -242,8 +242,9 @@ private:
     // The pixels a strip may write inside the view (left, top, right, bottom, exclusive).
     static void StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                             int32_t (&bounds)[4]);
-    // The least and greatest x and y of a strip's vertices (left, top, right, bottom), and the bounds in the
-    // view that StripBounds makes of them: a strip drawn at once takes both from one pass over its vertices.
+    // The least and greatest x and y of a strip's vertices rounded out to whole pixels (left, top, right,
+    // bottom), and the bounds in the view that StripBounds makes of them: a strip drawn at once takes its marks
+    // and its layer from one pass over its vertices.
     static void StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4]);
     static void ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4]);
     // The target marks what the strip of that extent may write.

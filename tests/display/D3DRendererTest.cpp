@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "DisplayFixture.h"
@@ -358,55 +359,81 @@ TEST_F(D3DRendererTest, AWideImageShowsNoSeamBetweenItsPieces)
         EXPECT_GE(ScreenPixel(20 + x, 24) & 0xFF, 0xF8u) << "column " << x << " at half a pixel";
 }
 
-// A run of turned pictures goes to the device in calls of many quads, one per texture piece in a row; the
-// screen must come out as drawing the pictures one by one leaves it. Random runs over pictures of one
-// piece and of several, source rectangles across their seams, draws partly and wholly outside the clip, and
-// draws that cannot be placed, through kept frames and drawn at once.
-TEST_F(D3DRendererTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
+// Pictures of random texels, some see-through: one of a single texture piece, one of several (the device
+// takes textures of at most 64 across) and a small one.
+class D3DRendererRunTest : public D3DRendererTest
 {
-    Platform::GetDirect3DFaults().mMaxTextureSize = 64; // the 100-wide picture takes pieces
-    Start3D(160, 120);
-    DDImage* screen = mDisplay->GetScreenImage();
-    std::mt19937 rng(54);
-    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
-    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-    MemoryImage* pictures[3];
-    const int sizes[3][2] = {{16, 16}, {100, 40}, {24, 8}};
-    for (int i = 0; i < 3; ++i) {
-        const int w = sizes[i][0], h = sizes[i][1];
-        std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
-        for (uint32_t& t : texels)
-            t = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0u);
-        mImages.push_back(std::make_unique<MemoryImage>(&mApp));
-        mImages.back()->SetPixels(texels.data(), w, h, true);
-        pictures[i] = mImages.back().get();
+protected:
+    void SetUp() override
+    {
+        D3DRendererTest::SetUp();
+        Platform::GetDirect3DFaults().mMaxTextureSize = 64;
+        Start3D(160, 120);
+        const int sizes[3][2] = {{16, 16}, {100, 40}, {24, 8}};
+        for (int i = 0; i < 3; ++i) {
+            const int w = sizes[i][0], h = sizes[i][1];
+            std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+            for (uint32_t& t : texels)
+                t = mRng() | (mRng() % 3 == 0 ? 0xFF000000u : 0u);
+            mImages.push_back(std::make_unique<MemoryImage>(&mApp));
+            mImages.back()->SetPixels(texels.data(), w, h, true);
+            mPictures[i] = mImages.back().get();
+        }
     }
-    for (int round = 0; round < 120; ++round) {
+    float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(mRng); }
+    int Below(int n) { return static_cast<int>(mRng() % static_cast<uint32_t>(n)); }
+    // Some source rectangles reach past the picture's edges or across its seams.
+    Rect Source(const MemoryImage* picture)
+    {
+        if (Below(3) != 0)
+            return Rect(0, 0, picture->mWidth, picture->mHeight);
+        return Rect(Below(picture->mWidth) - 2, Below(picture->mHeight), 3 + Below(picture->mWidth),
+                    1 + Below(picture->mHeight));
+    }
+    Rect Clip() { return Below(4) == 0 ? Rect(0, 0, 160, 120) : Rect(Below(60), Below(50), 20 + Below(100), 20 + Below(70)); }
+    // The screen after each of the two draws over the same backdrop, through kept frames or drawn at once.
+    void ExpectSameScreen(int round, const std::function<void()>& oneByOne, const std::function<void()>& asRun)
+    {
         Platform::GetDirect3DFaults().mDrawAtOnce = round % 3 == 0;
-        MemoryImage* picture = pictures[below(3)];
-        const int mode = below(2);
-        const bool tinted = below(4) != 0, smooth = below(2) != 0;
-        Rect src(0, 0, picture->mWidth, picture->mHeight);
-        if (below(3) == 0)
-            src = Rect(below(picture->mWidth) - 2, below(picture->mHeight), 3 + below(picture->mWidth),
-                       1 + below(picture->mHeight));
-        const Rect clip = below(4) == 0 ? Rect(0, 0, 160, 120)
-                                        : Rect(below(60), below(50), 20 + below(100), 20 + below(70));
-        const int moveX = below(21) - 10, moveY = below(21) - 10;
-        std::vector<MatrixSprite> sprites(static_cast<size_t>(1 + below(40)));
+        std::vector<uint32_t> screens[2];
+        for (int road = 0; road < 2; ++road) {
+            Graphics g(mDisplay->GetScreenImage());
+            g.SetColor(Color(20, 30, 40));
+            g.FillRect(0, 0, 160, 120);
+            (road == 0 ? oneByOne : asRun)();
+            screens[road] = ScreenPixels();
+        }
+        for (size_t i = 0; i < screens[0].size(); ++i)
+            ASSERT_EQ(screens[1][i], screens[0][i]) << "round " << round << ", pixel " << i % 160 << "," << i / 160;
+    }
+    std::mt19937 mRng{54};
+    MemoryImage* mPictures[3] = {};
+};
+
+// A run of turned pictures goes to the device in calls of many quads, one per texture piece in a row; the
+// screen must come out as drawing the pictures one by one leaves it. Random runs over every picture, draws
+// partly and wholly outside the clip, and draws that cannot be placed.
+TEST_F(D3DRendererRunTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
+{
+    DDImage* screen = mDisplay->GetScreenImage();
+    for (int round = 0; round < 120; ++round) {
+        MemoryImage* picture = mPictures[Below(3)];
+        const int mode = Below(2);
+        const bool tinted = Below(4) != 0, smooth = Below(2) != 0;
+        const Rect src = Source(picture), clip = Clip();
+        const int moveX = Below(21) - 10, moveY = Below(21) - 10;
+        std::vector<MatrixSprite> sprites(static_cast<size_t>(1 + Below(40)));
         for (MatrixSprite& sprite : sprites) {
-            sprite.mMatrix.Scale(uniform(0.2f, 2.5f), uniform(0.2f, 2.5f));
-            sprite.mMatrix.Rotate(uniform(-4.0f, 4.0f));
-            sprite.mX = uniform(-60.0f, 220.0f);
-            sprite.mY = uniform(-60.0f, 180.0f);
-            if (below(40) == 0)
+            sprite.mMatrix.Scale(Uniform(0.2f, 2.5f), Uniform(0.2f, 2.5f));
+            sprite.mMatrix.Rotate(Uniform(-4.0f, 4.0f));
+            sprite.mX = Uniform(-60.0f, 220.0f);
+            sprite.mY = Uniform(-60.0f, 180.0f);
+            if (Below(40) == 0)
                 sprite.mX = NAN;
-            sprite.mColor = Color(below(256), below(256), below(256), below(256));
+            sprite.mColor = Color(Below(256), Below(256), Below(256), Below(256));
         }
         auto draw = [&](bool asRun) {
             Graphics g(screen);
-            g.SetColor(Color(20, 30, 40));
-            g.FillRect(0, 0, 160, 120);
             g.Translate(moveX, moveY);
             g.SetClipRect(clip);
             g.SetSmoothFilter(smooth);
@@ -415,18 +442,38 @@ TEST_F(D3DRendererTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
             if (asRun) {
                 std::vector<MatrixSprite> run = sprites;
                 g.DrawImageWithMatrixRun(picture, src, run.data(), static_cast<int>(run.size()));
-            } else {
-                for (const MatrixSprite& sprite : sprites) {
-                    g.SetColor(sprite.mColor);
-                    g.DrawImageWithMatrix(picture, sprite.mMatrix, src, sprite.mX, sprite.mY);
-                }
+                return;
             }
-            return ScreenPixels();
+            for (const MatrixSprite& sprite : sprites) {
+                g.SetColor(sprite.mColor);
+                g.DrawImageWithMatrix(picture, sprite.mMatrix, src, sprite.mX, sprite.mY);
+            }
         };
-        const std::vector<uint32_t> oneByOne = draw(false);
-        const std::vector<uint32_t> asRun = draw(true);
-        for (size_t i = 0; i < oneByOne.size(); ++i)
-            ASSERT_EQ(asRun[i], oneByOne[i]) << "round " << round << ", pixel " << i % 160 << "," << i / 160;
+        ExpectSameScreen(round, [&] { draw(false); }, [&] { draw(true); });
+    }
+}
+
+// The same for runs of stretched pictures, as the style stars make: any size, flat or empty ones, partly or
+// wholly outside the clip, filtered or quick.
+TEST_F(D3DRendererRunTest, RunsOfStretchedPicturesDrawWhatStretchingThemOneByOneDraws)
+{
+    DDImage* screen = mDisplay->GetScreenImage();
+    for (int round = 0; round < 120; ++round) {
+        MemoryImage* picture = mPictures[Below(3)];
+        const int mode = Below(2);
+        const bool quick = Below(3) == 0;
+        const Rect src = Source(picture), clip = Clip();
+        const Color color(Below(256), Below(256), Below(256), Below(256));
+        std::vector<Rect> rects(static_cast<size_t>(1 + Below(45)));
+        for (Rect& r : rects)
+            r = Rect(Below(220) - 40, Below(180) - 40, Below(50) - 2, Below(50) - 2);
+        ExpectSameScreen(
+            round,
+            [&] {
+                for (const Rect& r : rects)
+                    screen->BlitStretched(picture, r, src, clip, color, mode, quick);
+            },
+            [&] { screen->BlitStretchedRun(picture, rects.data(), static_cast<int>(rects.size()), src, clip, color, mode, quick); });
     }
 }
 

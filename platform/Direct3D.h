@@ -165,6 +165,9 @@ public:
     int32_t SetTexture(uint32_t stage, DirectDrawSurface* texture);
     int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const D3DTLVertex* vertices, uint32_t count,
                           uint32_t flags);
+    // A run of quads, each four vertices of a triangle strip of its own, drawn as one DrawPrimitive of a strip
+    // per quad draws them: the states and the texture are looked up once for the run.
+    int32_t DrawQuadStrips(const D3DTLVertex* vertices, uint32_t quads);
 
 private:
     friend class Direct3D;
@@ -224,6 +227,12 @@ private:
     Blend CurrentBlend() const;
     bool Linear() const;
     int32_t DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
+    // The states one draw call takes, the same for each of its strips; an error for a lost target or a
+    // texture that cannot be read.
+    int32_t BeginDraw(DrawState& state, bool& translucent);
+    // The call's vertices for the rasterizer, and what their colours make of the state.
+    void TakeVertices(DrawState& state, bool translucent, const D3DTLVertex* vertices, uint32_t count,
+                      Lumo::TriVertex* converted);
     int32_t DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
     // One strip of the rasterizer's vertices in the current states: the unit of every draw.
     void DrawStrip(const DrawState& state, const void* vertices, int count);
@@ -233,11 +242,16 @@ private:
     // The pixels a strip may write inside the view (left, top, right, bottom, exclusive).
     static void StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                             int32_t (&bounds)[4]);
-    // The target marks what the strip may write.
-    void MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view, const Lumo::Rect* scissor);
+    // The least and greatest x and y of a strip's vertices rounded out to whole pixels (left, top, right,
+    // bottom), and the bounds in the view that StripBounds makes of them: a strip drawn at once takes its marks
+    // and its layer from one pass over its vertices.
+    static void StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4]);
+    static void ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4]);
+    // The target marks what the strip of that extent may write.
+    void MarkStrip(const float (&extent)[4], const Lumo::Rect& view, const Lumo::Rect* scissor);
     static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
-    void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
-                    const Lumo::Rect* scissor);
+    void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const float (&extent)[4],
+                    const Lumo::Rect& view, const Lumo::Rect* scissor);
 
     // The frame kept to draw only what changed (Direct3DFrame.cpp). While the last frame's draws are known and
     // the target holds what they drew, a frame's draws wait; when the frame ends, only the tiles where a draw

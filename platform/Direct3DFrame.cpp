@@ -177,7 +177,13 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
 void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                                  int32_t (&bounds)[4])
 {
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    float extent[4];
+    StripExtent(vertices, count, extent);
+    ExtentBounds(extent, view, bounds);
+}
+
+void Direct3DDevice::StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
+{
     float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
     for (int i = 1; i < count; ++i) {
         minX = std::min(minX, vertices[i].mX);
@@ -185,14 +191,24 @@ void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, con
         minY = std::min(minY, vertices[i].mY);
         maxY = std::max(maxY, vertices[i].mY);
     }
+    extent[0] = std::floor(minX);
+    extent[1] = std::floor(minY);
+    extent[2] = std::ceil(maxX);
+    extent[3] = std::ceil(maxY);
+}
+
+void Direct3DDevice::ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
     auto bound = [](double value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    if (std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
-        bounds[0] = bound(std::floor(minX) - 1, view[0], view[2]);
-        bounds[1] = bound(std::floor(minY) - 1, view[1], view[3]);
-        bounds[2] = bound(std::ceil(maxX) + 2, view[0], view[2]);
-        bounds[3] = bound(std::ceil(maxY) + 2, view[1], view[3]);
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
+        bounds[0] = bound(left - 1, view[0], view[2]);
+        bounds[1] = bound(top - 1, view[1], view[3]);
+        bounds[2] = bound(right + 2, view[0], view[2]);
+        bounds[3] = bound(bottom + 2, view[1], view[3]);
     } else {
         std::copy(std::begin(view), std::end(view), bounds);
     }

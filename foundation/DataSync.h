@@ -513,7 +513,24 @@ public:
 
     bool IsReading() const { return mSync.IsReading(); }
     int GetVersion() const { return mSync.GetVersion(); }
-    // The sync's containers and pointers, with the cursors lent back meanwhile.
+    // Runs f(sync) with the cursors back in the sync.
+    template <class F> decltype(auto) Nested(F&& f)
+    {
+        Give();
+        if constexpr (std::is_void_v<decltype(f(mSync))>) {
+            f(mSync);
+            Take();
+        } else {
+            decltype(auto) result = f(mSync);
+            Take();
+            return result;
+        }
+    }
+    // The sync's raw bytes, containers and pointers, with the cursors lent back meanwhile.
+    void SyncBytes(void* bytes, size_t n)
+    {
+        Nested([&](DataSync& s) { s.SyncBytes(bytes, n); });
+    }
     template <class Maker = void, class T> T* SyncPointer(T* object)
     {
         return Nested([&](DataSync& s) { return s.SyncPointer<Maker>(object); });
@@ -529,19 +546,6 @@ public:
     template <class... A> void SyncList(A&&... a)
     {
         Nested([&](DataSync& s) { s.SyncList(std::forward<A>(a)...); });
-    }
-    // Runs f(sync) with the cursors back in the sync.
-    template <class F> decltype(auto) Nested(F&& f)
-    {
-        Give();
-        if constexpr (std::is_void_v<decltype(f(mSync))>) {
-            f(mSync);
-            Take();
-        } else {
-            decltype(auto) result = f(mSync);
-            Take();
-            return result;
-        }
     }
 
 private:

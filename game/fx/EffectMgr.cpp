@@ -136,8 +136,9 @@ bool Effect::UpdateScaled(float fraction, const EffectContext& context)
     return TickScaled(fraction, context, GetEffectTypes());
 }
 
-void Effect::Sync(DataSync& sync)
+void Effect::Sync(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     if (sync.IsReading())
         Reset();
     int version = sync.GetVersion();

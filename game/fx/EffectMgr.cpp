@@ -73,12 +73,6 @@ inline void Effect::Move(float fraction)
     }
 }
 
-void Effect::TypeStep(const EffectContext& context)
-{
-    if (EffectStepFn step = GetEffectTypes().Get(mType).step)
-        step(*this, context);
-}
-
 void Effect::Draw(Graphics& g, const EffectContext& context)
 {
     if (EffectDrawFn draw = GetEffectTypes().Get(mType).draw)

@@ -551,7 +551,9 @@ void EffectMgr::Draw(int layer, Graphics& g)
     Rect squares[SQUARES];
     Color colors[SQUARES];
     int queued = 0;
-    MatrixSprite sprites[SQUARES];
+    // Kept from layer to layer, as setting up 64 matrices for each cost the 2D frame, which never queues one.
+    // No other code runs while draws wait in it: it is empty whenever an effect draws itself.
+    static thread_local MatrixSprite sprites[SQUARES];
     Image* spriteImage = nullptr;
     int spritesQueued = 0;
     // The state each draw's own paint leaves: normal mode, no tint, its colour.

@@ -15,6 +15,7 @@
 #include "foundation/Random.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/MainMenuEffect.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/SpanRows.h"
@@ -61,6 +62,7 @@ struct Menu
     std::unique_ptr<MainMenuEffect> Swirl(int ticks)
     {
         SeedRandom(17);
+        SeedDrawRandom(17);
         auto effect = std::make_unique<MainMenuEffect>();
         for (int i = 0; i < ticks; ++i)
             effect->Update();

@@ -106,6 +106,7 @@ void BM_MenuSwirlFrame(benchmark::State& state)
     const bool scalarSpans = state.range(0) != 0;
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
     std::unique_ptr<MainMenuEffect> effect = menu.Swirl(WARM_TICKS);
+    // Each particle's copies at the start, drawn or not: an echo's turn may not have come yet.
     size_t quads = 0;
     for (const ParticleEmitter* e : {&effect->mFirst, &effect->mSecond, &effect->mThird})
         quads += e->mParticles.size() * size_t(e->mEchoCount + 1);

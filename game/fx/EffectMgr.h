@@ -74,7 +74,6 @@ public:
 private:
     friend class EffectMgr;
     void CopyFields(const Effect& other);
-    void TypeStep(const EffectContext& context);
     void Move(float fraction);
     bool Tick(bool slowMotionStep, const EffectContext& context, const EffectTypeTable& types);
     bool TickScaled(float fraction, const EffectContext& context, const EffectTypeTable& types);

@@ -1510,11 +1510,38 @@ void Banner(Cell& c)
 // The help pages' pictures: one column per page (pages 1-4, then 6-11), one row per line of the page,
 // each showing what its line speaks of with the game's own shapes: the pegs in their colours, the
 // free-ball bucket, the ball, the characters, a coin, a ribbon, a trophy.
+// A mouse seen from above, its left (-1) or right (1) button lit, or its wheel (0).
+void DrawMouse(Canvas& cv, float cx, float cy, float r, int lit)
+{
+    const Box body{cx - r * 0.5f, cy - r * 0.85f, cx + r * 0.5f, cy + r * 0.85f};
+    const float radius = r * 0.48f, split = cy - r * 0.1f;
+    auto shape = [=](float x, float y) { return SdRoundRect(x, y, body.x0, body.y0, body.x1, body.y1, radius); };
+    DrawDropShadow(cv, shape, 2, 3, 3, 0.4f);
+    DrawGloss(cv, body, radius, Rgba{0.85f, 0.87f, 0.9f, 1});
+    if (lit != 0)
+        cv.FillColour(
+            [=](float x, float y) {
+                return std::max({shape(x, y) + 2.0f, lit * (cx - x) + 1.5f, y - split + 1.5f});
+            },
+            GOLD);
+    cv.FillColour([=](float x, float y) { return SdSegment(x, y, cx, body.y0, cx, split, 0.8f); }, DARK);
+    cv.FillColour([=](float x, float y) { return SdSegment(x, y, body.x0 + 1, split, body.x1 - 1, split, 0.8f); },
+                  DARK);
+    cv.FillColour(
+        [=](float x, float y) {
+            return SdRoundRect(x, y, cx - r * 0.1f, cy - r * 0.6f, cx + r * 0.1f, cy - r * 0.25f, r * 0.08f);
+        },
+        lit == 0 ? GOLD : Rgba{0.4f, 0.42f, 0.48f, 1});
+}
+
 void HelpIcon(Cell& c)
 {
-    enum Kind { BLUE, ORANGE, PURPLE, GREEN, BRICK, BUCKET, BALL, FIGURE, TWO, COIN, RIBBON, TROPHY, STAR, REPLAY };
+    enum Kind {
+        BLUE, ORANGE, PURPLE, GREEN, BRICK, BUCKET, BALL, FIGURE, TWO, COIN, RIBBON, TROPHY, STAR, REPLAY,
+        LEFT_BUTTON, RIGHT_BUTTON, WHEEL, ARROW_KEYS
+    };
     static const Kind PAGES[10][4] = {
-        {BALL, BALL, BALL, BALL},           // controls
+        {LEFT_BUTTON, RIGHT_BUTTON, WHEEL, ARROW_KEYS}, // controls
         {BRICK, ORANGE, PURPLE, GREEN},     // pegs
         {BLUE, ORANGE, STAR, BUCKET},       // scoring
         {BUCKET, BALL, COIN, TWO},          // free balls
@@ -1590,6 +1617,24 @@ void HelpIcon(Cell& c)
         break;
     case REPLAY:
         ButtonFace(c.mCanvas, b, FromRgb(0x5A3A9A), ">>", 1.0f, 0);
+        break;
+    case LEFT_BUTTON:
+    case RIGHT_BUTTON:
+    case WHEEL:
+        DrawMouse(c.mCanvas, cx, cy, r, PAGES[page][row] == LEFT_BUTTON ? -1 : PAGES[page][row] == RIGHT_BUTTON ? 1 : 0);
+        break;
+    case ARROW_KEYS:
+        for (int side = -1; side <= 1; side += 2) {
+            const float kx = cx + side * r * 0.5f, tip = kx + side * r * 0.14f, back = kx - side * r * 0.1f;
+            ButtonFace(c.mCanvas, Box{kx - r * 0.46f, cy - r * 0.46f, kx + r * 0.46f, cy + r * 0.46f},
+                       Rgba{0.55f, 0.57f, 0.65f, 1}, "", 1.0f, 0, Rgba{0.25f, 0.25f, 0.3f, 1});
+            c.mCanvas.FillColour(
+                [=](float x, float y) {
+                    return std::min(SdSegment(x, y, back, cy - r * 0.22f, tip, cy, 1.6f),
+                                    SdSegment(x, y, tip, cy, back, cy + r * 0.22f, 1.6f));
+                },
+                White());
+        }
         break;
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnProgramFolder.h"
 #include "app/ProductVersion.h"
 #include "game/StandIns.h"
 #include "common/ProgramProcess.h"
@@ -297,14 +298,7 @@ TEST_F(ProgramCommandLineTest, TheEditorsTestPlayKeepsAnObjectPickedWhileANewOne
     namespace fs = std::filesystem;
     const fs::path bin = fs::path(ProgramPath()).parent_path();
     const std::string folder = mRoot + "/install";
-    fs::create_directories(folder + "/LevelEditor");
-    std::error_code linked;
-    fs::create_hard_link(bin / "main.pak", folder + "/main.pak", linked);
-    if (linked)
-        fs::copy_file(bin / "main.pak", folder + "/main.pak");
-    fs::copy_file(bin / "LevelEditor/panels.cfg", folder + "/LevelEditor/panels.cfg");
-    for (const char* data : {"characters", "fonts", "images", "levels", "music"})
-        fs::create_directory_symlink(bin / data, folder + "/" + data);
+    GameRun::MakeOwnProgramFolder(bin, folder);
     const std::string replay = WriteReplay("edited shot.rplx");
     ProgramProcess game;
     ASSERT_TRUE(game.Start(ProgramPath(), {"-changedir=" + folder, replay}, mRoot, mEnv));

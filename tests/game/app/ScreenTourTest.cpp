@@ -3,6 +3,7 @@
 // "tour/" of the build's screenshots folder, with a contact sheet of them all. At rest each is checked
 // for what a script can see: it lies inside the window, every button shows something where it stands, no
 // two buttons of one screen lie over each other, and every caption fits its box in its font.
+#include "OwnProgramFolder.h"
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
@@ -727,11 +728,32 @@ namespace {
 
 // One tour in a child process; its pictures go to the named folder of the screenshots, with their sheet.
 // prepare fills the run's folder first (the registry of the run is its "user.dat").
+// The tour wins a level trimmed by the debug switches, whose statistics the game writes beside its data: the
+// run has a program folder of its own, and the build's stays as it was.
 GameRun::RunResult Tour(const std::string& name, const std::function<void()>& prepare = {})
 {
+    namespace fs = std::filesystem;
+    const std::string runFolder = LumoTest::ScratchDir() + "/screen-" + name;
+    const std::string program = runFolder + "/program";
+    const std::string altered = "LevelEditor/stats_cheat.dat";
+    const fs::path bin = LUMO_TEST_BIN_DIR;
+    const bool builtBefore = fs::exists(bin / altered);
     const GameRun::RunResult run = GameRun::RunInChild(
-        LumoTest::ScratchDir() + "/screen-" + name, [] { return std::make_unique<ScreenTour>(); }, prepare);
+        runFolder,
+        [program] {
+            auto tour = std::make_unique<ScreenTour>();
+            tour->mProgramFolder = program;
+            return tour;
+        },
+        [&] {
+            GameRun::MakeOwnProgramFolder(bin, program);
+            if(prepare)
+                prepare();
+        });
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fs::exists(program + "/" + altered)) << "the altered level's statistics, in the run's own folder";
+    if(!builtBefore)
+        EXPECT_FALSE(fs::exists(bin / altered)) << "nothing written into the build's program folder";
     const std::vector<std::string> shots = Split(run["shots"], ",");
     const std::string folder = std::string(LUMO_TEST_SCREENSHOT_DIR) + "/" + name;
     std::filesystem::remove_all(folder);

@@ -222,6 +222,29 @@ TEST_F(PageScreensTest, TheGameModesPictureLeavesItsRowsInSight)
     EXPECT_EQ(lines, 7) << "the page's row lines";
 }
 
+// The controls page tells of four different things (the left button, the right button, the wheel, the arrow
+// keys): each row shows a picture of its own, not the same one four times.
+TEST_F(PageScreensTest, TheControlsPageShowsAPictureOfItsOwnForEachRow)
+{
+    const std::unique_ptr<MemoryImage> icons = LumoTest::PaintArt("IMAGE_HELP_ICONS");
+    const int w = icons->mWidth / icons->mNumCols, h = icons->mHeight / icons->mNumRows;
+    const auto cell = [&](int row) {
+        std::vector<uint32_t> pixels;
+        for (int y = row * h; y < (row + 1) * h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(icons->GetPixels()[y * icons->mWidth + x]);
+        return pixels;
+    };
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            const std::vector<uint32_t> one = cell(a), other = cell(b);
+            int differing = 0;
+            for (size_t i = 0; i < one.size(); ++i)
+                differing += one[i] != other[i];
+            EXPECT_GT(differing, w * h / 20) << "rows " << a << " and " << b;
+        }
+}
+
 class StoryScreenTest : public PageScreensTest
 {
 protected:

@@ -7,6 +7,7 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
+#include "game/data/PlayerStats.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/DebugMgr.h"
@@ -727,15 +728,15 @@ void WriteContactSheet(const std::string& folder, const std::vector<std::string>
 namespace {
 
 // One tour in a child process; its pictures go to the named folder of the screenshots, with their sheet.
-// prepare fills the run's folder first (the registry of the run is its "user.dat").
-// The tour wins a level trimmed by the debug switches, whose statistics the game writes beside its data: the
-// run has a program folder of its own, and the build's stays as it was.
+// prepare fills the run's folder first (the registry of the run is its "user.dat"). The tour wins a level
+// trimmed by the debug switches, whose statistics the game writes beside its data: the run has a program
+// folder of its own, and the build's stays as it was.
 GameRun::RunResult Tour(const std::string& name, const std::function<void()>& prepare = {})
 {
     namespace fs = std::filesystem;
     const std::string runFolder = LumoTest::ScratchDir() + "/screen-" + name;
     const std::string program = runFolder + "/program";
-    const std::string altered = "LevelEditor/stats_cheat.dat";
+    const std::string altered = PlayerStats::EDITOR_FILE;
     const fs::path bin = LUMO_TEST_BIN_DIR;
     const bool builtBefore = fs::exists(bin / altered);
     const GameRun::RunResult run = GameRun::RunInChild(

@@ -795,6 +795,29 @@ protected:
 TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
 {
     EXPECT_EQ(Tour("tour")["drawn"], "3d");
+    // The help opens on its controls page, whose four rows tell of four different things: as the running
+    // game shows them, no two of its pictures are alike.
+    const std::unique_ptr<ImageLib::Image> help =
+        ImageLib::GetImage(std::string(LUMO_TEST_SCREENSHOT_DIR) + "/tour/05-help-rest.png", false);
+    ASSERT_NE(help, nullptr);
+    constexpr int left = 72, top = 170, step = 90, size = 56;
+    for(int a = 0; a < 4; ++a)
+        for(int b = a + 1; b < 4; ++b)
+        {
+            // The page's shading runs down the rows; a picture's own pixels stand far out of it.
+            int differing = 0;
+            for(int y = 0; y < size; ++y)
+                for(int x = 0; x < size; ++x)
+                {
+                    const uint32_t one = help->GetBits()[(top + step * a + y) * help->mWidth + left + x];
+                    const uint32_t other = help->GetBits()[(top + step * b + y) * help->mWidth + left + x];
+                    int apart = 0;
+                    for(int shift : {0, 8, 16})
+                        apart += std::abs(static_cast<int>((one >> shift) & 255) - static_cast<int>((other >> shift) & 255));
+                    differing += apart > 60;
+                }
+            EXPECT_GT(differing, size * size / 20) << "pictures of rows " << a << " and " << b;
+        }
 }
 
 // The same tour with the Direct3D path switched off, as a player's "Is3D" setting does: the 2D path draws

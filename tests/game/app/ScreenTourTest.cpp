@@ -813,7 +813,8 @@ TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAnd
                     const uint32_t other = help->GetBits()[(top + step * b + y) * help->mWidth + left + x];
                     int apart = 0;
                     for(int shift : {0, 8, 16})
-                        apart += std::abs(static_cast<int>((one >> shift) & 255) - static_cast<int>((other >> shift) & 255));
+                        apart += std::abs(static_cast<int>((one >> shift) & 255) -
+                                          static_cast<int>((other >> shift) & 255));
                     differing += apart > 60;
                 }
             EXPECT_GT(differing, size * size / 20) << "pictures of rows " << a << " and " << b;

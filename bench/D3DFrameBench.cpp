@@ -16,6 +16,7 @@
 #include "platform/Direct3D.h"
 
 #include "BenchApp.h"
+#include "HiddenDisplay.h"
 
 using namespace Lumo;
 using namespace Platform;
@@ -46,27 +47,9 @@ void Position(int i, int frame, float& x, float& y)
 }
 
 // A display in 3D mode on a hidden window of the dummy driver.
-struct Display3D
+struct Display3D : LumoBench::HiddenDisplay
 {
-    Display3D()
-    {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        mWindow = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
-        LumoBench::App().mApp.mWidth = 800;
-        LumoBench::App().mApp.mHeight = 600;
-        mDisplay = std::make_unique<DDInterface>(&LumoBench::App().mApp);
-        mDisplay->mIs3D = true;
-        mOk = mDisplay->Init(SDL_GetWindowID(mWindow), true) == RESULT_OK;
-    }
-    ~Display3D()
-    {
-        mDisplay.reset();
-        SDL_DestroyWindow(mWindow);
-    }
-    SDL_Window* mWindow;
-    std::unique_ptr<DDInterface> mDisplay;
-    bool mOk = false;
+    Display3D() : HiddenDisplay(true) {}
 };
 
 void FrameOfDeviceQuads(benchmark::State& state, bool rotated)

@@ -28,10 +28,21 @@ struct Record
     }
 };
 
-// The same record and bytes synced a value at a time, as records of separate fields are.
-struct FieldRecord : Record
+// The same record and bytes synced a value at a time, as records of separate fields are: through the
+// record's Fields, as the game's records do, and straight through the sync.
+template <bool THROUGH_FIELDS> struct FieldRecordOf : Record
 {
-    void Sync(DataSync& s)
+    void Sync(DataSync& sync)
+    {
+        if constexpr (THROUGH_FIELDS) {
+            DataSync::Fields fields(sync);
+            SyncFields(fields);
+        } else {
+            SyncFields(sync);
+        }
+    }
+    // Inlined, as a record's own body is: a Fields whose address escapes lives in memory.
+    template <class S> [[gnu::always_inline]] void SyncFields(S& s)
     {
         for (bool& b : mFlags)
             s.SyncBool(b);
@@ -43,6 +54,8 @@ struct FieldRecord : Record
         s.SyncString(mName);
     }
 };
+using FieldRecord = FieldRecordOf<true>;
+using DirectFieldRecord = FieldRecordOf<false>;
 
 // Board snapshots are written to and read from memory many times per shot.
 template <class R> void SnapshotWrite(benchmark::State& state)
@@ -64,8 +77,13 @@ void BM_SnapshotWrite_FieldByField(benchmark::State& state)
 {
     SnapshotWrite<FieldRecord>(state);
 }
+void BM_SnapshotWrite_FieldByFieldDirect(benchmark::State& state)
+{
+    SnapshotWrite<DirectFieldRecord>(state);
+}
 BENCHMARK(BM_SnapshotWrite)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotWrite_FieldByField)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotWrite_FieldByFieldDirect)->Arg(100)->Arg(1000);
 
 template <class R> void SnapshotRead(benchmark::State& state)
 {
@@ -92,8 +110,13 @@ void BM_SnapshotRead_FieldByField(benchmark::State& state)
 {
     SnapshotRead<FieldRecord>(state);
 }
+void BM_SnapshotRead_FieldByFieldDirect(benchmark::State& state)
+{
+    SnapshotRead<DirectFieldRecord>(state);
+}
 BENCHMARK(BM_SnapshotRead)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotRead_FieldByField)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotRead_FieldByFieldDirect)->Arg(100)->Arg(1000);
 
 // The peer: a plain inline serializer of the same bytes, growing a vector and checking bounds per value.
 class PlainOut

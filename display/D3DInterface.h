@@ -3,6 +3,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/Color.h"
 #include "foundation/Matrix3.h"
@@ -92,6 +93,13 @@ public:
                     int mode, float centerX, float centerY, double angle);
     void DrawTexturedQuad(Image* image, const Rect* clip, const Color& color, int mode, const Rect& srcRect,
                           const Matrix3& matrix, bool linear, float offsetX, float offsetY, bool centred);
+    // DrawTexturedQuad of each sprite, at its position as an offset, in turn; the texture and states are set
+    // once and neighbours on one texture piece go to the device as one call.
+    void DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
+                             const MatrixSprite* sprites, int count, bool linear, bool centred);
+    // BltTransformed, unmirrored, of each destination rectangle in turn, as one run.
+    void BltTransformedRun(Image* image, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
+                           const Color& color, int mode, bool fast);
     void DrawTrianglesTex(const Color& color, const TriVertex (*triangles)[3], int count, int mode,
                           Image* image, float offsetX, float offsetY, bool linear, const Rect* clip);
     void DrawLine(const Color& color, int mode, double x1, double y1, double x2, double y2);
@@ -124,6 +132,9 @@ public:
     DDInterface* mDisplay = nullptr;
 
 private:
+    // A sprite run's quads waiting for their one device call.
+    std::vector<Platform::D3DTLVertex> mQuadRun;
+
     bool Textured(Image* image, MemoryImage*& memory, int mode);
     void DrawPieces(MemoryImage* image, const Rect& srcRect, uint32_t color, float x, float y);
     void DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect, uint32_t color, const Matrix3& matrix,
@@ -131,6 +142,7 @@ private:
     void DrawTrianglePieces(MemoryImage* image, const TriVertex (*triangles)[3], int count, float offsetX,
                             float offsetY, uint32_t color, const Rect* clip);
     void DrawClippedFan(VertexList& vertices, const Rect& clip);
+    void DrawQuadStrips(const std::vector<Platform::D3DTLVertex>& quads, const char* context);
     void DrawStrip(const Platform::D3DTLVertex* vertices, int count, const char* context);
     void SetTexture(Platform::DirectDrawSurface* texture, const char* context);
 };

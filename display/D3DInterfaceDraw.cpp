@@ -149,11 +149,11 @@ void D3DInterface::BltMirror(Image* image, float x, float y, const Rect& srcRect
     DrawTexturedQuad(image, nullptr, color, mode, srcRect, m, false, 0, 0, false);
 }
 
-void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                                  const Color& color, int mode, bool fast, bool mirror)
+namespace {
+
+// The matrix that stretches the source rectangle over the destination, mirrored or not.
+Matrix3 StretchMatrix(const Rect& destRect, const Rect& srcRect, bool mirror)
 {
-    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
-        return;
     float sx = static_cast<float>(destRect.mWidth) / static_cast<float>(srcRect.mWidth);
     float sy = static_cast<float>(destRect.mHeight) / static_cast<float>(srcRect.mHeight);
     Matrix3 m;
@@ -164,7 +164,35 @@ void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect
         m.Scale(sx, sy);
     }
     m.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
-    DrawTexturedQuad(image, &clip, color, mode, srcRect, m, !fast, 0, 0, false);
+    return m;
+}
+
+} // namespace
+
+void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                                  const Color& color, int mode, bool fast, bool mirror)
+{
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+        return;
+    DrawTexturedQuad(image, &clip, color, mode, srcRect, StretchMatrix(destRect, srcRect, mirror), !fast, 0, 0,
+                     false);
+}
+
+void D3DInterface::BltTransformedRun(Image* image, const Rect* destRects, int count, const Rect& srcRect,
+                                     const Rect& clip, const Color& color, int mode, bool fast)
+{
+    if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+        return;
+    constexpr int CHUNK = 32;
+    MatrixSprite sprites[CHUNK];
+    for (int first = 0; first < count; first += CHUNK) {
+        const int n = std::min(CHUNK, count - first);
+        for (int i = 0; i < n; ++i) {
+            sprites[i].mMatrix = StretchMatrix(destRects[first + i], srcRect, false);
+            sprites[i].mColor = color;
+        }
+        DrawTexturedQuadRun(image, clip, mode, srcRect, sprites, n, !fast, false);
+    }
 }
 
 void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clip,
@@ -242,6 +270,112 @@ void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect
                 DrawStrip(quad, 4, "DrawPrimitive (Tri) 3");
             }
         });
+}
+
+void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
+                                       const MatrixSprite* sprites, int count, bool linear, bool centred)
+{
+    MemoryImage* memory = nullptr;
+    if (count <= 0)
+        return;
+    if (!mTransformStack.empty()) {
+        for (int i = 0; i < count; ++i)
+            DrawTexturedQuad(image, &clip, sprites[i].mColor, mode, srcRect, sprites[i].mMatrix, linear,
+                             sprites[i].mX, sprites[i].mY, centred);
+        return;
+    }
+    if (!Textured(image, memory, mode))
+        return;
+    SetLinearFilter(linear);
+    int dx, dy;
+    Rect s = ClampSource(srcRect, memory, dx, dy);
+    if (s.mWidth <= 0 || s.mHeight <= 0 || !memory->mTexture)
+        return;
+    // The pieces' parts are the same for every sprite of the run.
+    struct Part
+    {
+        DirectDrawSurface* texture;
+        float x0, y0, x1, y1, l, t, r, b;
+    };
+    Part parts[8];
+    std::vector<Part> manyParts;
+    int partCount = 0;
+    WalkPieces(*memory->mTexture, s,
+               [&](DirectDrawSurface* texture, float x0, float y0, float x1, float y1, float l, float t, float r,
+                   float b) {
+                   const Part part{texture, x0, y0, x1, y1, l, t, r, b};
+                   if (partCount < 8 && manyParts.empty())
+                       parts[partCount] = part;
+                   else {
+                       if (manyParts.empty())
+                           manyParts.assign(parts, parts + partCount);
+                       manyParts.push_back(part);
+                   }
+                   ++partCount;
+               });
+    const Part* walked = manyParts.empty() ? parts : manyParts.data();
+    const float originX = static_cast<float>(dx) - (centred ? static_cast<float>(srcRect.mWidth) / 2 : 0);
+    const float originY = static_cast<float>(dy) - (centred ? static_cast<float>(srcRect.mHeight) / 2 : 0);
+    const float shift = centred ? 0 : 0.5f;
+    const float clipLeft = static_cast<float>(clip.mX), clipTop = static_cast<float>(clip.mY);
+    const float clipRight = static_cast<float>(clip.mX + clip.mWidth);
+    const float clipBottom = static_cast<float>(clip.mY + clip.mHeight);
+    std::vector<D3DTLVertex>& run = mQuadRun;
+    run.clear();
+    DirectDrawSurface* runTexture = nullptr;
+    auto drawRun = [&] {
+        if (run.empty())
+            return;
+        SetTexture(runTexture, "SetTexture gTexture");
+        DrawQuadStrips(run, "DrawPrimitive (Tri) 3");
+        run.clear();
+    };
+    for (int i = 0; i < count; ++i) {
+        const MatrixSprite& sprite = sprites[i];
+        const uint32_t color = sprite.mColor.ToInt();
+        for (int p = 0; p < partCount; ++p) {
+            const Part& part = walked[p];
+            const float x0 = originX + part.x0, y0 = originY + part.y0;
+            const float x1 = originX + part.x1, y1 = originY + part.y1;
+            D3DTLVertex quad[4] = {Vertex(x0, y0, color, part.l, part.t), Vertex(x0, y1, color, part.l, part.b),
+                                   Vertex(x1, y0, color, part.r, part.t), Vertex(x1, y1, color, part.r, part.b)};
+            bool outside = false;
+            // Whether all four lie past one edge, where clipping leaves nothing.
+            bool left = true, above = true, right = true, below = true;
+            for (D3DTLVertex& v : quad) {
+                sprite.mMatrix.TransformPoint(v.mX, v.mY);
+                v.mX += sprite.mX - shift;
+                v.mY += sprite.mY - shift;
+                outside = outside || OutsideClip(v, clip);
+                left = left && v.mX < clipLeft;
+                right = right && v.mX >= clipRight;
+                above = above && v.mY < clipTop;
+                below = below && v.mY >= clipBottom;
+            }
+            if (!outside) {
+                if (part.texture != runTexture) {
+                    drawRun();
+                    runTexture = part.texture;
+                }
+                run.insert(run.end(), quad, quad + 4);
+                continue;
+            }
+            if (left || right || above || below)
+                continue;
+            drawRun();
+            SetTexture(part.texture, "SetTexture gTexture");
+            VertexList fan;
+            for (int k : {0, 1, 3, 2})
+                fan.Add(quad[k]);
+            DrawClippedFan(fan, clip);
+        }
+    }
+    drawRun();
+}
+
+void D3DInterface::DrawQuadStrips(const std::vector<D3DTLVertex>& quads, const char* context)
+{
+    CheckDXError(context, mDevice->DrawQuadStrips(quads.data(), static_cast<uint32_t>(quads.size() / 4)));
 }
 
 void D3DInterface::DrawClippedFan(VertexList& vertices, const Rect& clip)

@@ -44,6 +44,8 @@ public:
     void HoldSources(Image* const* sources, int count) override;
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
+    void BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
+                       const Rect& srcRect, bool smooth) override;
     void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                        const Color& color, int mode, float offsetX, float offsetY, bool smooth) override;
     void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;

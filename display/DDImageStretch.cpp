@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/DDImage.h"
+#include "display/D3DInterface.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceView.h"
 #include "foundation/FRect.h"
@@ -378,11 +379,17 @@ void DDImage::BlitStretchedSmooth(MemoryImage* src, const Rect& destRect, const 
 void DDImage::BlitStretchedRun(Image* srcImage, const Rect* destRects, int count, const Rect& srcRect,
                                const Rect& clip, const Color& color, int mode, bool quick)
 {
+    // The renderer takes the run as each BlitStretched would take its draw.
+    if (D3DInterface* renderer = Renderer3D()) {
+        if (count > 0)
+            renderer->BltTransformedRun(srcImage, destRects, count, srcRect, clip, color, mode, quick);
+        return;
+    }
     MemoryImage* src = srcImage ? srcImage->AsMemoryImage() : nullptr;
     const bool white = color.mRed == 255 && color.mGreen == 255 && color.mBlue == 255 && color.mAlpha == 255;
     const Rect bounds = src ? srcRect.Intersection(Rect(0, 0, src->mWidth, src->mHeight)) : Rect();
     if (count <= 0 || !src || src == this || quick || (mode != 0 && mode != 1) || (mode == 0 && white) ||
-        bounds.mWidth <= 0 || bounds.mHeight <= 0 || Renderer3D() != nullptr)
+        bounds.mWidth <= 0 || bounds.mHeight <= 0)
         return Image::BlitStretchedRun(srcImage, destRects, count, srcRect, clip, color, mode, quick);
     RefreshAlphaFlags();
     if (!DrawsToSurface(true) || !LockSurface())

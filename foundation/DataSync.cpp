@@ -67,6 +67,7 @@ bool DataSync::BorrowWriteCursor(size_t n)
 
 void DataSync::ReturnCursor()
 {
+    CheckNoFieldsOpen();
     if (mReadLent) {
         DataReader& r = *mReader;
         r.mPos = static_cast<size_t>(mIn.mAt - r.mBlock);
@@ -74,7 +75,7 @@ void DataSync::ReturnCursor()
         // The bits already read are gone from the run; the reader reads only those after them.
         r.mBitByte = static_cast<uint8_t>(mIn.mBits << r.mBitCounter);
         r.mLentTo = nullptr;
-        mIn = ReadCursor();
+        mIn = SyncReadCursor();
         mReadLent = false;
     }
     if (mWriteLent) {
@@ -82,13 +83,14 @@ void DataSync::ReturnCursor()
         w.mLength = static_cast<size_t>(mOut.mAt - w.mData.get());
         w.mBitCounter = static_cast<uint8_t>(mOut.mMask) != 0 ? std::countr_zero(mOut.mMask) : 0;
         w.mLentTo = nullptr;
-        mOut = WriteCursor();
+        mOut = SyncWriteCursor();
         mWriteLent = false;
     }
 }
 
 bool DataSync::PrepareRead(size_t n)
 {
+    CheckNoFieldsOpen();
     if (!mReadLent && !TryBorrowCursor())
         return false;
     if (static_cast<size_t>(mIn.mEnd - mIn.mAt) < n)
@@ -98,6 +100,7 @@ bool DataSync::PrepareRead(size_t n)
 
 bool DataSync::PrepareWrite(size_t n)
 {
+    CheckNoFieldsOpen();
     if (!mFastWriter)
         return false;
     if (mWriteLent && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= n)
@@ -291,6 +294,7 @@ void DataSync::SyncByteSignedStream(int& v)
 
 void DataSync::ResetBitsStream()
 {
+    CheckNoFieldsOpen();
     if (IsReading())
         mReader->ResetBits();
     else

@@ -5,6 +5,7 @@
 #include "foundation/RefPtr.h"
 
 #include <bit>
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +58,283 @@ concept SyncObject = std::derived_from<T, RefCount> && requires(T& object, DataS
     object.SyncState(sync);
 };
 
+// The read and write positions while a reader's or writer's memory is lent to a sync. Pointers and size_t,
+// which the ints, floats and bools a record stores into cannot alias, so those stores force no reloads. A
+// run of packed bools is ended by any other value, as in the stream classes. A cursor that is not lent is
+// all null, and so holds no room.
+struct SyncReadCursor
+{
+    const uint8_t* mAt = nullptr;
+    const uint8_t* mEnd = nullptr;
+    // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below a
+    // marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
+    size_t mBits = 0;
+};
+struct SyncWriteCursor
+{
+    uint8_t* mAt = nullptr;
+    uint8_t* mEnd = nullptr;
+    // The next bool's bit in the run's byte (the last one written); its low byte is 0 when no run is going
+    // on. The byte's value so far is kept here too, so a bool stores it without a reload.
+    size_t mMask = 0;
+    size_t mAcc = 0;
+};
+
+// The value syncs on a pair of memory cursors, shared by DataSync, whose cursors are its members, and by
+// DataSync::Fields, which keeps them in locals for one record. Whatever the cursors cannot do goes to
+// Self::Slow, which hands it to the sync's stream code.
+template <class Self> class FieldSyncs
+{
+public:
+    void SyncLong(int& v)
+    {
+        SyncFixed<4>([&](const uint8_t* p) { v = static_cast<int32_t>(LoadLE<uint32_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint32_t>(v)); },
+                     [&](auto& s) { s.SyncLongStream(v); });
+    }
+    void SyncShort(int& v)
+    {
+        SyncFixed<2>([&](const uint8_t* p) { v = LoadLE<uint16_t>(p); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); },
+                     [&](auto& s) { s.SyncShortStream(v); });
+    }
+    void SyncShortSigned(int& v)
+    {
+        SyncFixed<2>([&](const uint8_t* p) { v = static_cast<int16_t>(LoadLE<uint16_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); },
+                     [&](auto& s) { s.SyncShortSignedStream(v); });
+    }
+    void SyncByte(int& v)
+    {
+        SyncFixed<1>([&](const uint8_t* p) { v = LoadLE<uint8_t>(p); },
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
+                     [&](auto& s) { s.SyncByteStream(v); });
+    }
+    void SyncByteSigned(int& v)
+    {
+        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(LoadLE<uint8_t>(p)); },
+                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
+                     [&](auto& s) { s.SyncByteSignedStream(v); });
+    }
+    void SyncIntAsByte(int& v) { SyncByte(v); }
+    void ResetBits()
+    {
+        if (mIn.mEnd)
+            mIn.mBits = 0;
+        else if (mOut.mEnd)
+            mOut.mMask = 0;
+        else
+            Slow([](auto& s) { s.ResetBitsStream(); });
+    }
+    void SyncBoolByte(bool& b)
+    {
+        SyncFixed<1>([&](const uint8_t* p) { b = LoadLE<uint8_t>(p) != 0; },
+                     [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&](auto& s) { s.SyncBoolByteStream(b); });
+    }
+    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
+    // writes starts out of line.
+    void SyncBool(bool& b)
+    {
+        size_t bits = mIn.mBits;
+        if (bits <= 1) {
+            const uint8_t* at = mIn.mAt;
+            if (at == mIn.mEnd) {
+                WriteBool(b);
+                return;
+            }
+            bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
+            mIn.mAt = at + 1;
+        }
+        // (A bool set through its byte: the compiler's own conversion would store twice.)
+        b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
+        mIn.mBits = bits >> 1;
+    }
+    void SyncDouble(double& d)
+    {
+        SyncFixed<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); },
+                     [&](auto& s) { s.SyncDoubleStream(d); });
+    }
+    void SyncFloat(float& f)
+    {
+        SyncFixed<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
+                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); },
+                     [&](auto& s) { s.SyncFloatStream(f); });
+    }
+    void SyncString(std::string& text)
+    {
+        const uint8_t* in = mIn.mAt;
+        if (static_cast<size_t>(mIn.mEnd - in) >= 2) {
+            const uint16_t len = LoadLE<uint16_t>(in);
+            in += 2;
+            if (static_cast<size_t>(mIn.mEnd - in) < len) {
+                // A text cut short fails past its length, as the reader's does.
+                mIn.mAt = in;
+                Slow([](auto& s) { s.ShortRead(); });
+            }
+            mIn.mAt = in + len;
+            EndReadRun();
+            text.assign(reinterpret_cast<const char*>(in), len);
+            return;
+        }
+        // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
+        const uint16_t len = static_cast<uint16_t>(text.size());
+        if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + 2 + len;
+            EndWriteRun();
+            StoreLE(at, len);
+            if (len > 0)
+                std::memcpy(at + 2, text.data(), len);
+            return;
+        }
+        Slow([&](auto& s) { s.SyncStringStream(text); });
+    }
+
+    // Runs of values held in arrays, in the bytes of a SyncLong, SyncFloat or SyncBool for each: the run's
+    // bounds are checked once, and a run the memory cursor cannot hold goes value by value, failing where
+    // that value would.
+    void SyncLongs(int* values, size_t count)
+    {
+        SyncRun(values, count, [this](int& v) { SyncLong(v); });
+    }
+    void SyncFloats(float* values, size_t count)
+    {
+        SyncRun(values, count, [this](float& v) { SyncFloat(v); });
+    }
+    void SyncBools(bool* values, size_t count);
+    template <size_t N> void SyncLongs(int (&values)[N]) { SyncLongs(values, N); }
+    template <size_t N> void SyncFloats(float (&values)[N]) { SyncFloats(values, N); }
+    template <size_t N> void SyncBools(bool (&values)[N]) { SyncBools(values, N); }
+
+protected:
+    FieldSyncs() = default;
+    ~FieldSyncs() = default;
+
+    template <class F> void Slow(F&& stream) { static_cast<Self*>(this)->Slow(stream); }
+
+    // A plain reader's memory block is read, and a plain writer's memory buffer written, through the
+    // cursors; the stream classes keep every other case, as does a cursor out of room.
+    template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
+    {
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
+            const uint8_t* at = mIn.mAt;
+            mIn.mAt = at + N;
+            EndReadRun();
+            read(at);
+        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + N;
+            EndWriteRun();
+            write(at);
+        } else {
+            Slow(stream);
+        }
+    }
+    template <class T, class One> void SyncRun(T* values, size_t count, One one)
+    {
+        static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
+        const size_t bytes = count * 4;
+        if (count == 0)
+            return;
+        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+            const uint8_t* at = mIn.mAt;
+            mIn.mAt = at + bytes;
+            EndReadRun();
+            for (size_t i = 0; i < count; ++i)
+                values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
+        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+            uint8_t* at = mOut.mAt;
+            mOut.mAt = at + bytes;
+            EndWriteRun();
+            for (size_t i = 0; i < count; ++i)
+                StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                one(values[i]);
+        }
+    }
+    // A value read or written ends a run of bools. Most values follow other values, with no run to end: a
+    // test is cheaper than a store for each.
+    void EndReadRun()
+    {
+        if (mIn.mBits != 0)
+            mIn.mBits = 0;
+    }
+    void EndWriteRun()
+    {
+        if (mOut.mMask != 0)
+            mOut.mMask = 0;
+    }
+    void WriteBool(bool& b)
+    {
+        const size_t mask = mOut.mMask;
+        if (static_cast<uint8_t>(mask) != 0) {
+            // Branch-free: the bools of a record are as likely set as clear.
+            const size_t acc = mOut.mAcc | mask * static_cast<size_t>(b);
+            mOut.mAcc = acc;
+            mOut.mMask = mask << 1;
+            StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
+        } else {
+            Slow([&](auto& s) { s.SyncBoolStream(b); });
+        }
+    }
+
+    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
+    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
+    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
+    // Values come out of the buffer as loads of their own width and type: a byte load may read anything,
+    // and would keep the stores to the cursors in place (char8_t as below).
+    template <class U> static U LoadLE(const uint8_t* p)
+    {
+        static_assert(std::is_unsigned_v<U> &&
+                      (sizeof(U) == 1 || sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+        if constexpr (sizeof(U) == 1) {
+            return static_cast<U>(*reinterpret_cast<const char8_t*>(p));
+        } else if constexpr (std::endian::native != std::endian::little) {
+            U v = 0;
+            for (size_t i = 0; i < sizeof(U); ++i)
+                v = static_cast<U>(v | static_cast<U>(static_cast<U>(LoadLE<uint8_t>(p + i)) << (8 * i)));
+            return v;
+        } else if constexpr (sizeof(U) == 2) {
+            return *reinterpret_cast<const Unaligned16*>(p);
+        } else if constexpr (sizeof(U) == 4) {
+            return *reinterpret_cast<const Unaligned32*>(p);
+        } else {
+            return *reinterpret_cast<const Unaligned64*>(p);
+        }
+    }
+    // Values go into the buffer as stores of their own width and type, not byte copies: a byte store may
+    // alias anything, and would make the compiler reload the write cursor after every field.
+    // (char8_t is no byte type to the aliasing rules.)
+    static void StoreByte(uint8_t* p, uint8_t v) { *reinterpret_cast<char8_t*>(p) = static_cast<char8_t>(v); }
+    template <class U> static void StoreLE(uint8_t* p, U v)
+    {
+        static_assert(std::is_unsigned_v<U> && (sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < sizeof(U); ++i)
+                StoreByte(p + i, static_cast<uint8_t>(v >> (8 * i)));
+        } else if constexpr (sizeof(U) == 2) {
+            *reinterpret_cast<Unaligned16*>(p) = v;
+        } else if constexpr (sizeof(U) == 4) {
+            *reinterpret_cast<Unaligned32*>(p) = v;
+        } else {
+            *reinterpret_cast<Unaligned64*>(p) = v;
+        }
+    }
+
+    SyncReadCursor mIn;
+    SyncWriteCursor mOut;
+};
+
 // The two-way serialiser: one sync routine per class reads when a reader is attached and writes otherwise.
-class DataSync
+class DataSync : public FieldSyncs<DataSync>
 {
 public:
     // Vectors longer than this are refused on reading (all but the unlimited instance).
     static constexpr int32_t MAX_VECTOR_COUNT = 100000;
+
+    class Fields;
 
     DataSync();
     explicit DataSync(DataReader& reader);
@@ -87,123 +359,6 @@ public:
     void SetVersion(int version) { mVersion = version; }
 
     void SyncBytes(void* bytes, size_t n);
-    void SyncLong(int& v)
-    {
-        SyncFixed<4>([&](const uint8_t* p) { v = static_cast<int32_t>(LoadLE<uint32_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, static_cast<uint32_t>(v)); }, [&] { SyncLongStream(v); });
-    }
-    void SyncShort(int& v)
-    {
-        SyncFixed<2>([&](const uint8_t* p) { v = LoadLE<uint16_t>(p); },
-                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); }, [&] { SyncShortStream(v); });
-    }
-    void SyncShortSigned(int& v)
-    {
-        SyncFixed<2>([&](const uint8_t* p) { v = static_cast<int16_t>(LoadLE<uint16_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, static_cast<uint16_t>(v)); },
-                     [&] { SyncShortSignedStream(v); });
-    }
-    void SyncByte(int& v)
-    {
-        SyncFixed<1>([&](const uint8_t* p) { v = LoadLE<uint8_t>(p); },
-                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); }, [&] { SyncByteStream(v); });
-    }
-    void SyncByteSigned(int& v)
-    {
-        SyncFixed<1>([&](const uint8_t* p) { v = static_cast<int8_t>(LoadLE<uint8_t>(p)); },
-                     [&](uint8_t* p) { StoreByte(p, static_cast<uint8_t>(v)); },
-                     [&] { SyncByteSignedStream(v); });
-    }
-    void SyncIntAsByte(int& v) { SyncByte(v); }
-    void ResetBits()
-    {
-        if (mReadLent)
-            mIn.mBits = 0;
-        else if (mWriteLent)
-            mOut.mMask = 0;
-        else
-            ResetBitsStream();
-    }
-    void SyncBoolByte(bool& b)
-    {
-        SyncFixed<1>([&](const uint8_t* p) { b = LoadLE<uint8_t>(p) != 0; },
-                     [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&] { SyncBoolByteStream(b); });
-    }
-    // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
-    // writes starts out of line.
-    void SyncBool(bool& b)
-    {
-        size_t bits = mIn.mBits;
-        if (bits <= 1) {
-            const uint8_t* at = mIn.mAt;
-            if (at == mIn.mEnd) {
-                WriteBool(b);
-                return;
-            }
-            bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
-            mIn.mAt = at + 1;
-        }
-        // (A bool set through its byte: the compiler's own conversion would store twice.)
-        b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
-        mIn.mBits = bits >> 1;
-    }
-    void SyncDouble(double& d)
-    {
-        SyncFixed<8>([&](const uint8_t* p) { d = std::bit_cast<double>(LoadLE<uint64_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint64_t>(d)); },
-                     [&] { SyncDoubleStream(d); });
-    }
-    void SyncFloat(float& f)
-    {
-        SyncFixed<4>([&](const uint8_t* p) { f = std::bit_cast<float>(LoadLE<uint32_t>(p)); },
-                     [&](uint8_t* p) { StoreLE(p, std::bit_cast<uint32_t>(f)); },
-                     [&] { SyncFloatStream(f); });
-    }
-    void SyncString(std::string& text)
-    {
-        const uint8_t* in = mIn.mAt;
-        if (static_cast<size_t>(mIn.mEnd - in) >= 2) {
-            const uint16_t len = LoadLE<uint16_t>(in);
-            in += 2;
-            if (static_cast<size_t>(mIn.mEnd - in) < len) {
-                // A text cut short fails past its length, as the reader's does.
-                mIn.mAt = in;
-                ShortRead();
-            }
-            mIn.mAt = in + len;
-            EndReadRun();
-            text.assign(reinterpret_cast<const char*>(in), len);
-            return;
-        }
-        // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
-        const uint16_t len = static_cast<uint16_t>(text.size());
-        if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
-            uint8_t* at = mOut.mAt;
-            mOut.mAt = at + 2 + len;
-            EndWriteRun();
-            StoreLE(at, len);
-            if (len > 0)
-                std::memcpy(at + 2, text.data(), len);
-            return;
-        }
-        SyncStringStream(text);
-    }
-
-    // Runs of values held in arrays, in the bytes of a SyncLong, SyncFloat or SyncBool for each: the run's
-    // bounds are checked once, and a run the memory cursor cannot hold goes value by value, failing where
-    // that value would.
-    void SyncLongs(int* values, size_t count)
-    {
-        SyncRun(values, count, [this](int& v) { SyncLong(v); });
-    }
-    void SyncFloats(float* values, size_t count)
-    {
-        SyncRun(values, count, [this](float& v) { SyncFloat(v); });
-    }
-    void SyncBools(bool* values, size_t count);
-    template <size_t N> void SyncLongs(int (&values)[N]) { SyncLongs(values, N); }
-    template <size_t N> void SyncFloats(float (&values)[N]) { SyncFloats(values, N); }
-    template <size_t N> void SyncBools(bool (&values)[N]) { SyncBools(values, N); }
 
     // Object pointers. 0 for null; registers an unknown object under the next id and returns 1;
     // otherwise the object's id (3 and up).
@@ -253,47 +408,10 @@ public:
     void SyncValue(T& record) { record.Sync(*this); }
 
 private:
-    // A plain reader's memory block is read, and a plain writer's memory buffer written, through the
-    // sync's own cursors; the stream classes keep every other case, as does a cursor out of room.
-    template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
-    {
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
-            const uint8_t* at = mIn.mAt;
-            mIn.mAt = at + N;
-            EndReadRun();
-            read(at);
-        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
-            uint8_t* at = mOut.mAt;
-            mOut.mAt = at + N;
-            EndWriteRun();
-            write(at);
-        } else {
-            stream();
-        }
-    }
-    template <class T, class One> void SyncRun(T* values, size_t count, One one)
-    {
-        static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
-        const size_t bytes = count * 4;
-        if (count == 0)
-            return;
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
-            const uint8_t* at = mIn.mAt;
-            mIn.mAt = at + bytes;
-            EndReadRun();
-            for (size_t i = 0; i < count; ++i)
-                values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
-        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
-            uint8_t* at = mOut.mAt;
-            mOut.mAt = at + bytes;
-            EndWriteRun();
-            for (size_t i = 0; i < count; ++i)
-                StoreLE(at + 4 * i, std::bit_cast<uint32_t>(values[i]));
-        } else {
-            for (size_t i = 0; i < count; ++i)
-                one(values[i]);
-        }
-    }
+    friend class FieldSyncs<DataSync>;
+    friend class FieldSyncs<Fields>;
+    template <class F> void Slow(F& stream) { stream(*this); }
+
     // Bounds checked once per value; a short read fails exactly where the reader's own read would.
     const uint8_t* TakeRead(size_t n)
     {
@@ -303,31 +421,6 @@ private:
         mIn.mAt = at + n;
         mIn.mBits = 0;
         return at;
-    }
-    // A value read or written ends a run of bools. Most values follow other values, with no run to end: a
-    // test is cheaper than a store for each.
-    void EndReadRun()
-    {
-        if (mIn.mBits != 0)
-            mIn.mBits = 0;
-    }
-    void EndWriteRun()
-    {
-        if (mOut.mMask != 0)
-            mOut.mMask = 0;
-    }
-    void WriteBool(bool& b)
-    {
-        const size_t mask = mOut.mMask;
-        if (static_cast<uint8_t>(mask) != 0) {
-            // Branch-free: the bools of a record are as likely set as clear.
-            const size_t acc = mOut.mAcc | mask * static_cast<size_t>(b);
-            mOut.mAcc = acc;
-            mOut.mMask = mask << 1;
-            StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
-        } else {
-            SyncBoolStream(b);
-        }
     }
     [[noreturn]] void ShortRead();
     bool TryBorrowCursor() { return mPlainReader && BorrowCursor(); }
@@ -345,49 +438,10 @@ private:
     uint64_t RemainingBytesToRead();
     uint64_t RemainingBitsToRead();
     int UsedBitsOfRun() const;
+    // While a record's Fields hold the cursors, the sync's own are stale: checked builds clear them and
+    // catch any use of the sync that skips the Fields.
+    void CheckNoFieldsOpen() const { assert(!mFieldsOpen && "a record's Fields hold this sync's cursors"); }
 
-    typedef uint16_t Unaligned16 __attribute__((aligned(1)));
-    typedef uint32_t Unaligned32 __attribute__((aligned(1)));
-    typedef uint64_t Unaligned64 __attribute__((aligned(1)));
-    // Values come out of the buffer as loads of their own width and type: a byte load may read anything,
-    // and would keep the stores to the cursors in place (char8_t as below).
-    template <class U> static U LoadLE(const uint8_t* p)
-    {
-        static_assert(std::is_unsigned_v<U> &&
-                      (sizeof(U) == 1 || sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
-        if constexpr (sizeof(U) == 1) {
-            return static_cast<U>(*reinterpret_cast<const char8_t*>(p));
-        } else if constexpr (std::endian::native != std::endian::little) {
-            U v = 0;
-            for (size_t i = 0; i < sizeof(U); ++i)
-                v = static_cast<U>(v | static_cast<U>(static_cast<U>(LoadLE<uint8_t>(p + i)) << (8 * i)));
-            return v;
-        } else if constexpr (sizeof(U) == 2) {
-            return *reinterpret_cast<const Unaligned16*>(p);
-        } else if constexpr (sizeof(U) == 4) {
-            return *reinterpret_cast<const Unaligned32*>(p);
-        } else {
-            return *reinterpret_cast<const Unaligned64*>(p);
-        }
-    }
-    // Values go into the buffer as stores of their own width and type, not byte copies: a byte store may
-    // alias anything, and would make the compiler reload the write cursor after every field.
-    // (char8_t is no byte type to the aliasing rules.)
-    static void StoreByte(uint8_t* p, uint8_t v) { *reinterpret_cast<char8_t*>(p) = static_cast<char8_t>(v); }
-    template <class U> static void StoreLE(uint8_t* p, U v)
-    {
-        static_assert(std::is_unsigned_v<U> && (sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
-        if constexpr (std::endian::native != std::endian::little) {
-            for (size_t i = 0; i < sizeof(U); ++i)
-                StoreByte(p + i, static_cast<uint8_t>(v >> (8 * i)));
-        } else if constexpr (sizeof(U) == 2) {
-            *reinterpret_cast<Unaligned16*>(p) = v;
-        } else if constexpr (sizeof(U) == 4) {
-            *reinterpret_cast<Unaligned32*>(p) = v;
-        } else {
-            *reinterpret_cast<Unaligned64*>(p) = v;
-        }
-    }
     void RefreshFastPath();
     void SyncLongStream(int& v);
     void SyncShortStream(int& v);
@@ -422,30 +476,9 @@ private:
 
     DataReader* mReader = nullptr;
     DataWriter* mWriter = nullptr;
-    // The read and write positions while the reader's or writer's memory is lent to this sync. Pointers
-    // and size_t, which the ints, floats and bools a record stores into cannot alias, so those stores
-    // force no reloads. A run of packed bools is ended by any other value, as in the stream classes.
-    struct ReadCursor
-    {
-        const uint8_t* mAt = nullptr;
-        const uint8_t* mEnd = nullptr;
-        // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below
-        // a marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
-        size_t mBits = 0;
-    };
-    struct WriteCursor
-    {
-        uint8_t* mAt = nullptr;
-        uint8_t* mEnd = nullptr;
-        // The next bool's bit in the run's byte (the last one written); its low byte is 0 when no run is
-        // going on. The byte's value so far is kept here too, so a bool stores it without a reload.
-        size_t mMask = 0;
-        size_t mAcc = 0;
-    };
-    ReadCursor mIn;
-    WriteCursor mOut;
     bool mReadLent = false;
     bool mWriteLent = false;
+    bool mFieldsOpen = false;
     // The attached reader is a plain one, whose memory block the sync may borrow.
     bool mPlainReader = false;
     // The attached writer, with no reader, is a plain one, whose memory buffer the sync may borrow.
@@ -460,9 +493,106 @@ private:
     std::vector<RefPtr<RefCount>> mAbandoned;
 };
 
+// One record's fields synced with the sync's cursors held in locals: a record routine makes one on its
+// DataSync and syncs its fields through it. The sync's own value syncs keep their cursors in the sync,
+// and must store them after every field for their out-of-line stream code; here the cursors go back to
+// the sync only on the way out of the record and around stream code, so a run of fields costs no stores
+// but its values'. Anything else the record syncs (containers, pointers, other records, the reader or
+// writer itself) goes through Nested, which lends the sync back meanwhile.
+class DataSync::Fields : public FieldSyncs<DataSync::Fields>
+{
+public:
+    explicit Fields(DataSync& sync) : mSync(sync) { Take(); }
+    ~Fields()
+    {
+        if (mHeld)
+            Give();
+    }
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
+
+    bool IsReading() const { return mSync.IsReading(); }
+    int GetVersion() const { return mSync.GetVersion(); }
+    // Runs f(sync) with the cursors back in the sync.
+    template <class F> decltype(auto) Nested(F&& f)
+    {
+        Give();
+        if constexpr (std::is_void_v<decltype(f(mSync))>) {
+            f(mSync);
+            Take();
+        } else {
+            decltype(auto) result = f(mSync);
+            Take();
+            return result;
+        }
+    }
+    // The sync's raw bytes, containers and pointers, with the cursors lent back meanwhile.
+    void SyncBytes(void* bytes, size_t n)
+    {
+        Nested([&](DataSync& s) { s.SyncBytes(bytes, n); });
+    }
+    template <class Maker = void, class T> T* SyncPointer(T* object)
+    {
+        return Nested([&](DataSync& s) { return s.SyncPointer<Maker>(object); });
+    }
+    template <class Maker = void, class T> void SyncRefPtr(RefPtr<T>& ref)
+    {
+        Nested([&](DataSync& s) { s.SyncRefPtr<Maker>(ref); });
+    }
+    template <class... A> void SyncVector(A&&... a)
+    {
+        Nested([&](DataSync& s) { s.SyncVector(std::forward<A>(a)...); });
+    }
+    template <class... A> void SyncList(A&&... a)
+    {
+        Nested([&](DataSync& s) { s.SyncList(std::forward<A>(a)...); });
+    }
+
+private:
+    friend class FieldSyncs<Fields>;
+    // A stream step that throws leaves the sync as the stream code left it: the locals are stale then, and
+    // go nowhere.
+    template <class F> void Slow(F& stream)
+    {
+        Give();
+        stream(mSync);
+        Take();
+    }
+    void Take()
+    {
+        mSync.CheckNoFieldsOpen();
+        mIn = mSync.mIn;
+        mOut = mSync.mOut;
+        mHeld = true;
+#ifndef NDEBUG
+        mSync.mFieldsOpen = true;
+        mSync.mIn = SyncReadCursor();
+        mSync.mOut = SyncWriteCursor();
+#endif
+    }
+    // The ends move only in stream code, which the sync's own copies come back from.
+    void Give()
+    {
+        mHeld = false;
+#ifndef NDEBUG
+        mSync.mFieldsOpen = false;
+        mSync.mIn.mEnd = mIn.mEnd;
+        mSync.mOut.mEnd = mOut.mEnd;
+#endif
+        mSync.mIn.mAt = mIn.mAt;
+        mSync.mIn.mBits = mIn.mBits;
+        mSync.mOut.mAt = mOut.mAt;
+        mSync.mOut.mMask = mOut.mMask;
+        mSync.mOut.mAcc = mOut.mAcc;
+    }
+
+    DataSync& mSync;
+    bool mHeld = false;
+};
+
 // A run that starts its own bit bytes, read or written whole; one that goes on with a run already started,
 // or that the cursor cannot hold, goes bool by bool.
-inline void DataSync::SyncBools(bool* values, size_t count)
+template <class Self> void FieldSyncs<Self>::SyncBools(bool* values, size_t count)
 {
     const size_t bytes = (count + 7) / 8;
     if (count == 0)

@@ -24,14 +24,6 @@ void Matrix3::Multiply(Matrix3& result, const Matrix3& left, const Matrix3& righ
     result.CopyFrom(product);
 }
 
-void Matrix3::TransformPoint(float& x, float& y) const
-{
-    float px = x;
-    float py = y;
-    x = m[0][0] * px + m[0][1] * py + m[0][2];
-    y = m[1][0] * px + m[1][1] * py + m[1][2];
-}
-
 void Matrix3::TransformVector3(const float in[3], float out[3]) const
 {
     float v[3] = {in[0], in[1], in[2]};

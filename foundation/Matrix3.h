@@ -14,7 +14,14 @@ public:
     static void Multiply(Matrix3& result, const Matrix3& left, const Matrix3& right);
     // this = left x right.
     void Multiply(const Matrix3& left, const Matrix3& right) { Multiply(*this, left, right); }
-    void TransformPoint(float& x, float& y) const;
+    // Inline: the 3D road moves four corners of every sprite, and a call through memory stalled on them.
+    void TransformPoint(float& x, float& y) const
+    {
+        float px = x;
+        float py = y;
+        x = m[0][0] * px + m[0][1] * py + m[0][2];
+        y = m[1][0] * px + m[1][1] * py + m[1][2];
+    }
     void TransformVector3(const float in[3], float out[3]) const;
     void CopyFrom(const Matrix3& other);
 

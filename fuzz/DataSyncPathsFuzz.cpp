@@ -1,12 +1,13 @@
 // Any byte string as a script of reads and the stream it reads: the sync's own memory cursor and the
 // reader's virtual reads must give the same values, fail at the same read and leave the same position,
-// with reads through the reader itself mixed in between.
+// with reads through the reader itself mixed in between; and so must records' Fields over the cursor.
 #include "foundation/DataSync.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,62 +31,75 @@ template <class T> uint64_t Bits(T value)
     return bits;
 }
 
-using IntSync = void (DataSync::*)(int&);
-const IntSync INT_SYNCS[] = {&DataSync::SyncByte, &DataSync::SyncByteSigned, &DataSync::SyncShort,
-                             &DataSync::SyncShortSigned, &DataSync::SyncLong};
-
-// Runs the script; each read's value goes into the log, and a failed read ends the run with a mark.
-std::vector<uint64_t> Run(DataSync& sync, const uint8_t* ops, size_t count)
+// Work outside a record's fields goes through the sync itself.
+template <class F> void Outside(DataSync& sync, F&& f)
 {
-    std::vector<uint64_t> log;
-    DataReader& reader = *sync.GetReader();
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            int v = 0;
-            bool b = false;
-            switch (ops[i] & 15) {
-            case 0:
-                sync.SyncBool(b);
-                Note(log, b);
-                break;
-            case 1:
-                sync.ResetBits();
-                break;
-            case 2:
-            case 3:
-            case 4:
-            case 5:
-            case 6:
-                (sync.*INT_SYNCS[(ops[i] & 15) - 2])(v);
-                Note(log, static_cast<uint64_t>(v));
-                break;
-            case 7: {
-                float f = 0;
-                sync.SyncFloat(f);
-                Note(log, Bits(f));
-                break;
-            }
-            case 8: {
-                double d = 0;
-                sync.SyncDouble(d);
-                Note(log, Bits(d));
-                break;
-            }
-            case 9: {
-                std::string text;
-                sync.SyncString(text);
-                Note(log, text.size());
-                for (char c : text)
-                    Note(log, static_cast<uint8_t>(c));
-                break;
-            }
-            case 10:
-                sync.SyncBoolByte(b);
-                Note(log, b);
-                break;
+    f(sync);
+}
+template <class F> void Outside(DataSync::Fields& fields, F&& f)
+{
+    fields.Nested(f);
+}
+
+// One step of the script on the sync, or on a record's Fields over it.
+template <class S> void Step(S& s, uint8_t op, std::vector<uint64_t>& log)
+{
+    int v = 0;
+    bool b = false;
+    switch (op & 15) {
+    case 0:
+        s.SyncBool(b);
+        Note(log, b);
+        return;
+    case 1:
+        s.ResetBits();
+        return;
+    case 2:
+        s.SyncByte(v);
+        break;
+    case 3:
+        s.SyncByteSigned(v);
+        break;
+    case 4:
+        s.SyncShort(v);
+        break;
+    case 5:
+        s.SyncShortSigned(v);
+        break;
+    case 6:
+        s.SyncLong(v);
+        break;
+    case 7: {
+        float f = 0;
+        s.SyncFloat(f);
+        Note(log, Bits(f));
+        return;
+    }
+    case 8: {
+        double d = 0;
+        s.SyncDouble(d);
+        Note(log, Bits(d));
+        return;
+    }
+    case 9: {
+        std::string text;
+        s.SyncString(text);
+        Note(log, text.size());
+        for (char c : text)
+            Note(log, static_cast<uint8_t>(c));
+        return;
+    }
+    case 10:
+        s.SyncBoolByte(b);
+        Note(log, b);
+        return;
+    default:
+        Outside(s, [&](DataSync& sync) {
+            DataReader& reader = *sync.GetReader();
+            switch (op & 15) {
             case 11: {
                 uint8_t raw[7] = {};
-                const size_t n = static_cast<size_t>(ops[i] >> 4) % 8;
+                const size_t n = static_cast<size_t>(op >> 4) % 8;
                 sync.SyncBytes(raw, n);
                 for (size_t k = 0; k < n; ++k)
                     Note(log, raw[k]);
@@ -109,10 +123,36 @@ std::vector<uint64_t> Run(DataSync& sync, const uint8_t* ops, size_t count)
                 break;
             }
             }
+        });
+        return;
+    }
+    Note(log, static_cast<uint64_t>(v));
+}
+
+// Runs the script; each read's value goes into the log, and a failed read ends the run with a mark. Through
+// records, the steps go through a record's Fields, and a step with its high bit set starts a new record.
+std::vector<uint64_t> Run(DataSync& sync, const uint8_t* ops, size_t count, bool records)
+{
+    std::vector<uint64_t> log;
+    try {
+        std::optional<DataSync::Fields> fields;
+        if (records)
+            fields.emplace(sync);
+        for (size_t i = 0; i < count; ++i) {
+            if (!records) {
+                Step(sync, ops[i], log);
+                continue;
+            }
+            if (ops[i] & 0x80) {
+                fields.reset();
+                fields.emplace(sync);
+            }
+            Step(*fields, ops[i], log);
         }
     } catch (const DataReaderException&) {
         Note(log, ~uint64_t(0));
     }
+    DataReader& reader = *sync.GetReader();
     Note(log, reader.RemainingBytes());
     Note(log, reader.RemainingBits());
     return log;
@@ -135,7 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StreamReader plain;
     plain.OpenMemory(streamSize == 0 ? nullptr : stream, streamSize, false);
     DataSync slow(plain);
-    if (Run(fast, ops, count) != Run(slow, ops, count))
+    const std::vector<uint64_t> expected = Run(slow, ops, count, false);
+    if (Run(fast, ops, count, false) != expected)
+        __builtin_trap();
+    DataSync records;
+    records.ReadFromMemory(streamSize == 0 ? nullptr : stream, streamSize, false);
+    if (Run(records, ops, count, true) != expected)
         __builtin_trap();
     return 0;
 }

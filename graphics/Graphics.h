@@ -106,6 +106,9 @@ public:
                            const Rect* srcRect = nullptr);
     void DrawImageWithMatrix(Image* image, const Matrix3& matrix, float x, float y);
     void DrawImageWithMatrix(Image* image, const Matrix3& matrix, const Rect& srcRect, float x, float y);
+    // DrawImageWithMatrix of each sprite in turn, each in its own colour where images are tinted. The run's
+    // positions are moved by the translation in place.
+    void DrawImageWithMatrixRun(Image* image, const Rect& srcRect, MatrixSprite* sprites, int count);
     // (x, y) is where the centre of the image (or source rectangle) lands.
     void DrawImageWithTransform(Image* image, const Transform2D& transform, float x, float y);
     void DrawImageWithTransformF(Image* image, const Transform2D& transform, float x, float y);

@@ -226,6 +226,32 @@ void Graphics::DrawImageWithMatrix(Image* image, const Matrix3& matrix, const Re
                            srcRect, mSmoothFilter);
 }
 
+void Graphics::DrawImageWithMatrixRun(Image* image, const Rect& srcRect, MatrixSprite* sprites, int count)
+{
+    if (!image)
+        return;
+    // The draws DrawImageWithMatrix would refuse drop out; the rest keep their order.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        MatrixSprite& sprite = sprites[i];
+        bool drawable = IsDrawableCoordinate(sprite.mX) && IsDrawableCoordinate(sprite.mY);
+        for (const auto& row : sprite.mMatrix.m)
+            for (float v : row)
+                drawable = drawable && IsDrawableCoordinate(v);
+        if (!drawable)
+            continue;
+        sprite.mX += mTransX;
+        sprite.mY += mTransY;
+        if (!mTintImages)
+            sprite.mColor = Color::White;
+        if (kept != i)
+            sprites[kept] = sprite;
+        ++kept;
+    }
+    if (kept > 0)
+        mDestImage->BlitMatrixRun(image, sprites, kept, mClipRect, mDrawMode, srcRect, mSmoothFilter);
+}
+
 void Graphics::DrawImageWithTransform(Image* image, const Transform2D& transform, float x, float y)
 {
     if (!image)

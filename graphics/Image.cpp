@@ -72,6 +72,14 @@ void Image::BlitStretchedRun(Image* src, const Rect* destRects, int count, const
 
 void Image::HoldSources(Image* const*, int) {}
 
+void Image::BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
+                          const Rect& srcRect, bool smooth)
+{
+    for (int i = 0; i < count; ++i)
+        BlitMatrix(src, sprites[i].mX, sprites[i].mY, sprites[i].mMatrix, clip, sprites[i].mColor, mode, srcRect,
+                   smooth);
+}
+
 void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
                        bool)
 {}

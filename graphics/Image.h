@@ -3,14 +3,23 @@
 #include <string>
 
 #include "foundation/Color.h"
+#include "foundation/Matrix3.h"
 #include "foundation/Rect.h"
 
 namespace Lumo {
 
 class ImageAnimation;
-class Matrix3;
 class MemoryImage;
 struct TriVertex;
+
+// One draw of a run of turned pictures: its matrix, where it goes and its colour.
+struct MatrixSprite
+{
+    Matrix3 mMatrix;
+    float mX = 0;
+    float mY = 0;
+    Color mColor;
+};
 
 // One horizontal run of pixels to fill: row y, from column x, width pixels.
 struct SpanRecord
@@ -66,6 +75,10 @@ public:
     virtual void HoldSources(Image* const* sources, int count);
     virtual void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                             const Color& color, int mode, const Rect& srcRect, bool smooth);
+    // A run of BlitMatrix draws of one picture in one mode, in order: what drawing them one by one draws.
+    // A target may do what they share once.
+    virtual void BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
+                               const Rect& srcRect, bool smooth);
     // triangles holds count groups of three vertices.
     virtual void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                                const Color& color, int mode, float offsetX, float offsetY, bool smooth);

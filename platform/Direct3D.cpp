@@ -459,18 +459,15 @@ int32_t Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, cons
     }
 }
 
-int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count)
+int32_t Direct3DDevice::BeginDraw(DrawState& state, bool& translucent)
 {
-    if (count < 3)
-        return D3D_OK;
     if (mTarget->CheckUsable() != DD_OK)
         return DDERR_SURFACELOST;
-    DrawState state;
     state.mBlend = CurrentBlend();
     const TextureCopy* texture = CurrentTexture();
     if (mTexture && !texture)
         return D3DERR_INVALIDCALL;
-    bool translucent = texture ? texture->mHasAlpha : false;
+    translucent = texture ? texture->mHasAlpha : false;
     state.mTexture = texture ? Lumo::TriTexture{texture->mPixels.data(), mTexture->mWidth, mTexture->mHeight, false}
                              : Lumo::TriTexture{&WHITE_TEXEL, 1, 1, false};
     state.mSmooth = texture && Linear();
@@ -478,26 +475,46 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
     if (texture && texture->mDrawn)
         state.mTexture.mDrawn =
             texture->mPixels.data() + static_cast<size_t>(mTexture->mWidth) * static_cast<size_t>(mTexture->mHeight);
+    return D3D_OK;
+}
+
+void Direct3DDevice::TakeVertices(DrawState& state, bool translucent, const D3DTLVertex* vertices, uint32_t count,
+                                  Lumo::TriVertex* converted)
+{
     // Direct3D 7 puts a pixel's centre on its integer coordinates, as the rasterizer does.
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;
+    const bool textured = state.mTextureSerial != 0;
     uint32_t first = vertices[0].mColor | (replace ? 0xFF000000u : 0);
-    std::vector<Lumo::TriVertex>& converted = mVertices;
-    converted.resize(count);
+    state.mVertexColors = false;
     for (uint32_t i = 0; i < count; ++i) {
         const D3DTLVertex& v = vertices[i];
         uint32_t color = v.mColor | (replace ? 0xFF000000u : 0);
         state.mVertexColors = state.mVertexColors || color != first;
         translucent = translucent || (color >> 24) != 0xFF;
-        converted[i] = Lumo::TriVertex{v.mX + shift, v.mY + shift, texture ? v.mU : 0.0f, texture ? v.mV : 0.0f,
+        converted[i] = Lumo::TriVertex{v.mX + shift, v.mY + shift, textured ? v.mU : 0.0f, textured ? v.mV : 0.0f,
                                        color};
     }
     // An untextured draw in one colour samples that colour itself, exactly; a texture is tinted by it.
-    if (!state.mVertexColors && texture)
+    state.mTint = Lumo::Color::White;
+    if (!state.mVertexColors && textured)
         state.mTint = ToColor(first);
-    else if (!state.mVertexColors)
-        state.mTexture.mPixels = &(mFlatTexel = first);
+    else if (!textured)
+        state.mTexture.mPixels = state.mVertexColors ? &WHITE_TEXEL : &(mFlatTexel = first);
     state.mTexture.mHasAlpha = !replace && translucent;
+}
+
+int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count)
+{
+    if (count < 3)
+        return D3D_OK;
+    DrawState state;
+    bool translucent = false;
+    if (int32_t result = BeginDraw(state, translucent); result != D3D_OK)
+        return result;
+    std::vector<Lumo::TriVertex>& converted = mVertices;
+    converted.resize(count);
+    TakeVertices(state, translucent, vertices, count, converted.data());
 
     if (type == D3DPT_TRIANGLESTRIP) {
         DrawStrip(state, converted.data(), static_cast<int>(count));
@@ -519,6 +536,28 @@ int32_t Direct3DDevice::DrawTriangles(uint32_t type, const D3DTLVertex* vertices
     return D3D_OK;
 }
 
+int32_t Direct3DDevice::DrawQuadStrips(const D3DTLVertex* vertices, uint32_t quads)
+{
+    if (!mInScene)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    if (!vertices && quads > 0)
+        return D3DERR_INVALIDCALL;
+    if (quads == 0)
+        return D3D_OK;
+    DrawState shared;
+    bool translucent = false;
+    if (int32_t result = BeginDraw(shared, translucent); result != D3D_OK)
+        return result;
+    for (uint32_t q = 0; q < quads; ++q) {
+        DrawState state = shared;
+        Lumo::TriVertex strip[4];
+        TakeVertices(state, translucent, vertices + 4 * static_cast<size_t>(q), 4, strip);
+        DrawStrip(state, strip, 4);
+    }
+    mTarget->NoteMarkedChange();
+    return D3D_OK;
+}
+
 void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int count)
 {
     const auto* verts = static_cast<const Lumo::TriVertex*>(vertices);
@@ -533,9 +572,11 @@ void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int
 void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
                              const Lumo::Rect* scissor)
 {
-    MarkStrip(verts, count, view, scissor);
+    float extent[4];
+    StripExtent(verts, count, extent);
+    MarkStrip(extent, view, scissor);
     if (state.mBlend == Blend::Add || mTargetFormat == 0) {
-        LayerStrip(state, verts, count, view, scissor);
+        LayerStrip(state, verts, count, extent, view, scissor);
         return;
     }
     Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &state.mTexture, mTarget->mPixels.data(),
@@ -544,12 +585,11 @@ void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* vert
 }
 
 // The target marks the pixels a strip may write, as the kept frames bound them, cut by the scissor.
-void Direct3DDevice::MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
-                               const Lumo::Rect* scissor)
+void Direct3DDevice::MarkStrip(const float (&extent)[4], const Lumo::Rect& view, const Lumo::Rect* scissor)
 {
     const int32_t inside[4] = {view.mX, view.mY, view.mX + view.mWidth, view.mY + view.mHeight};
     int32_t b[4];
-    StripBounds(verts, count, inside, b);
+    ExtentBounds(extent, inside, b);
     DDRect area{b[0], b[1], b[2], b[3]};
     if (scissor)
         area = DDRect{std::max(area.mLeft, scissor->mX), std::max(area.mTop, scissor->mY),
@@ -564,26 +604,19 @@ void Direct3DDevice::MarkStrip(const Lumo::TriVertex* verts, int count, const Lu
 // drawn there and copied back. A scissor keeps the layer's bounds, so the strip is clipped as without it, and
 // only cuts the pixels drawn and added.
 void Direct3DDevice::LayerStrip(const DrawState& state, const Lumo::TriVertex* verts, int count,
-                                const Lumo::Rect& view, const Lumo::Rect* scissor)
+                                const float (&extent)[4], const Lumo::Rect& view, const Lumo::Rect* scissor)
 {
     const int32_t viewLeft = view.mX, viewTop = view.mY;
     const int32_t viewRight = view.mX + view.mWidth, viewBottom = view.mY + view.mHeight;
-    float minX = verts[0].mX, maxX = verts[0].mX, minY = verts[0].mY, maxY = verts[0].mY;
-    for (int i = 1; i < count; ++i) {
-        minX = std::min(minX, verts[i].mX);
-        maxX = std::max(maxX, verts[i].mX);
-        minY = std::min(minY, verts[i].mY);
-        maxY = std::max(maxY, verts[i].mY);
-    }
-    if (!(minX <= maxX) || !(minY <= maxY))
+    if (!(extent[0] <= extent[2]) || !(extent[1] <= extent[3]))
         return;
     auto bound = [](float value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    const int32_t left = bound(std::floor(minX), viewLeft, viewRight);
-    const int32_t top = bound(std::floor(minY), viewTop, viewBottom);
-    const int32_t right = bound(std::ceil(maxX) + 1, viewLeft, viewRight);
-    const int32_t bottom = bound(std::ceil(maxY) + 1, viewTop, viewBottom);
+    const int32_t left = bound(extent[0], viewLeft, viewRight);
+    const int32_t top = bound(extent[1], viewTop, viewBottom);
+    const int32_t right = bound(extent[2] + 1, viewLeft, viewRight);
+    const int32_t bottom = bound(extent[3] + 1, viewTop, viewBottom);
     if (left >= right || top >= bottom)
         return;
     const int width = right - left;
@@ -698,8 +731,10 @@ bool Direct3DDevice::AddsInPlace(const Lumo::TriVertex* verts, int count, const 
         const Lumo::TriVertex& v = verts[i];
         if (!(v.mX >= left && v.mX <= right && v.mY >= top && v.mY <= bottom))
             return false;
-        x[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mX) * 65536.0);
-        y[i] = Lumo::TriRaster::ToFixedInt(static_cast<double>(v.mY) * 65536.0);
+        // Inside the view the 16.16 value fits, so truncating it gives what the rasterizer's saturating
+        // conversion does.
+        x[i] = static_cast<int32_t>(static_cast<double>(v.mX) * 65536.0);
+        y[i] = static_cast<int32_t>(static_cast<double>(v.mY) * 65536.0);
     }
     if (count == 3)
         return true;

@@ -165,6 +165,9 @@ public:
     int32_t SetTexture(uint32_t stage, DirectDrawSurface* texture);
     int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const D3DTLVertex* vertices, uint32_t count,
                           uint32_t flags);
+    // A run of quads, each four vertices of a triangle strip of its own, drawn as one DrawPrimitive of a strip
+    // per quad draws them: the states and the texture are looked up once for the run.
+    int32_t DrawQuadStrips(const D3DTLVertex* vertices, uint32_t quads);
 
 private:
     friend class Direct3D;
@@ -224,6 +227,12 @@ private:
     Blend CurrentBlend() const;
     bool Linear() const;
     int32_t DrawTriangles(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
+    // The states one draw call takes, the same for each of its strips; an error for a lost target or a
+    // texture that cannot be read.
+    int32_t BeginDraw(DrawState& state, bool& translucent);
+    // The call's vertices for the rasterizer, and what their colours make of the state.
+    void TakeVertices(DrawState& state, bool translucent, const D3DTLVertex* vertices, uint32_t count,
+                      Lumo::TriVertex* converted);
     int32_t DrawLines(uint32_t type, const D3DTLVertex* vertices, uint32_t count);
     // One strip of the rasterizer's vertices in the current states: the unit of every draw.
     void DrawStrip(const DrawState& state, const void* vertices, int count);
@@ -233,11 +242,16 @@ private:
     // The pixels a strip may write inside the view (left, top, right, bottom, exclusive).
     static void StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                             int32_t (&bounds)[4]);
-    // The target marks what the strip may write.
-    void MarkStrip(const Lumo::TriVertex* verts, int count, const Lumo::Rect& view, const Lumo::Rect* scissor);
+    // The least and greatest x and y of a strip's vertices rounded out to whole pixels (left, top, right,
+    // bottom), and the bounds in the view that StripBounds makes of them: a strip drawn at once takes its marks
+    // and its layer from one pass over its vertices.
+    static void StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4]);
+    static void ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4]);
+    // The target marks what the strip of that extent may write.
+    void MarkStrip(const float (&extent)[4], const Lumo::Rect& view, const Lumo::Rect* scissor);
     static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
-    void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view,
-                    const Lumo::Rect* scissor);
+    void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const float (&extent)[4],
+                    const Lumo::Rect& view, const Lumo::Rect* scissor);
 
     // The frame kept to draw only what changed (Direct3DFrame.cpp). While the last frame's draws are known and
     // the target holds what they drew, a frame's draws wait; when the frame ends, only the tiles where a draw
@@ -245,6 +259,10 @@ private:
     // cut to them. Every pixel comes out as drawing each strip at once gives it.
     bool KeepsFrames() const;
     void Record(const DrawState& state, const Lumo::TriVertex* vertices, int count);
+    // The draw leaves every pixel as it is.
+    static bool AddsNothing(const DrawState& state);
+    // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them; none when empty.
+    static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Another reader or writer of the target is about to touch the area (the whole target when null).
     void Settle(const DDRect* area, bool writes);
@@ -253,8 +271,11 @@ private:
     void ForgetFrames();
     void DrawCommand(const Command& command, const Lumo::Rect* scissor);
     void SaveTile(int tile);
-    // The waiting draws from each tile's own start up to count, over the marked tiles.
-    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
+    // The waiting draws from each tile's own start up to count, over the marked tiles. At the frame's end a
+    // tile whose base is kept starts from it, and the tiles in mBaseTakes keep theirs on the way.
+    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
+    // A tile's pixels out of the target into a copy of the target's size, or back in.
+    void CopyTile(int tile, std::vector<uint32_t>& copy, bool out);
     void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
@@ -309,6 +330,15 @@ private:
     std::vector<uint8_t> mChangedLastFrame;        // per tile: its pixels changed in the last frame
     std::vector<uint32_t> mTileDone;               // per tile: this frame's draws already drawn there
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
+    std::vector<uint8_t> mMovedLastFrame;          // per tile: an unmatched strip lay on it in the last frame
+    std::vector<uint8_t> mTileUnsaved;             // per tile: this frame takes it as changed, unsaved
+    // A tile's base: its pixels after the last frame's strip mBaseAfter (NO_BASE: none), kept in mBase where
+    // an earlier strip covers the tile opaquely and every strip on the tile up to it matched, frame after
+    // frame, as a backdrop's do. They are the same while that holds, and a tile drawn again starts from them.
+    static constexpr uint32_t NO_BASE = UINT32_MAX;
+    std::vector<uint32_t> mBaseAfter;
+    std::vector<uint32_t> mBase;                      // the target's size
+    std::vector<std::pair<uint32_t, int>> mBaseTakes; // this frame's: before which strip a tile's base is kept
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended

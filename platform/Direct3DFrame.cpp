@@ -83,7 +83,12 @@ void Direct3DDevice::ForgetFrames()
     mChangedLastFrame.assign(tiles, 1);
     mTileDone.assign(tiles, 0);
     mTileSaved.assign(tiles, 0);
+    mMovedLastFrame.assign(tiles, 0);
+    mTileUnsaved.assign(tiles, 0);
     mSaved.clear();
+    mBaseAfter.assign(tiles, NO_BASE);
+    mBase.clear();
+    mBaseTakes.clear();
 }
 
 void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
@@ -94,8 +99,23 @@ void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
     pixels = std::vector<uint32_t>();
 }
 
+// A textured additive draw in one colour whose alpha is 1 or less adds 0 to every channel of every pixel on
+// every road: bilinear, the tinted channel is ((s x k) >> 8 x alpha) >> 8, and s x k >> 8 is below 256;
+// nearest, the sample is scaled by (alpha x texel alpha) >> 8, which is 0. Over black in a layer it draws
+// 0 too, and adding 0 keeps the pixel, its fourth byte among the rest.
+bool Direct3DDevice::AddsNothing(const DrawState& state)
+{
+    return state.mBlend == Blend::Add && state.mTextureSerial != 0 && !state.mVertexColors &&
+           state.mTint.mAlpha <= 1;
+}
+
 void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* vertices, int count)
 {
+    // The menu's swirl trails off into copies too faint to add anything: a third of its draws.
+    if (AddsNothing(state)) {
+        mFrameDrew = true;
+        return;
+    }
     // A frame drawn at once that the next matches against nothing needs no record of its draws.
     if (!mKnowsLastFrame && mAtOnceFrames > 1) {
         mFrameDrew = true;
@@ -157,7 +177,13 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
 void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
                                  int32_t (&bounds)[4])
 {
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    float extent[4];
+    StripExtent(vertices, count, extent);
+    ExtentBounds(extent, view, bounds);
+}
+
+void Direct3DDevice::StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
+{
     float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
     for (int i = 1; i < count; ++i) {
         minX = std::min(minX, vertices[i].mX);
@@ -165,14 +191,24 @@ void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, con
         minY = std::min(minY, vertices[i].mY);
         maxY = std::max(maxY, vertices[i].mY);
     }
+    extent[0] = std::floor(minX);
+    extent[1] = std::floor(minY);
+    extent[2] = std::ceil(maxX);
+    extent[3] = std::ceil(maxY);
+}
+
+void Direct3DDevice::ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
     auto bound = [](double value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    if (std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
-        bounds[0] = bound(std::floor(minX) - 1, view[0], view[2]);
-        bounds[1] = bound(std::floor(minY) - 1, view[1], view[3]);
-        bounds[2] = bound(std::ceil(maxX) + 2, view[0], view[2]);
-        bounds[3] = bound(std::ceil(maxY) + 2, view[1], view[3]);
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
+        bounds[0] = bound(left - 1, view[0], view[2]);
+        bounds[1] = bound(top - 1, view[1], view[3]);
+        bounds[2] = bound(right + 2, view[0], view[2]);
+        bounds[3] = bound(bottom + 2, view[1], view[3]);
     } else {
         std::copy(std::begin(view), std::end(view), bounds);
     }
@@ -235,14 +271,56 @@ void Direct3DDevice::SaveTile(int tile)
     if (mTileSaved[static_cast<size_t>(tile)])
         return;
     mTileSaved[static_cast<size_t>(tile)] = 1;
+    CopyTile(tile, mSaved, true);
+}
+
+void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
+{
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    if (mSaved.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-        mSaved.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (copy.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
-    const int across = std::min(TILE, width - x);
-    for (int row = y; row < std::min(y + TILE, height); ++row)
-        CopyTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                    mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
+    const size_t bytes = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+    for (int row = y; row < std::min(y + TILE, height); ++row) {
+        uint32_t* kept = copy.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x;
+        uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
+        if (out)
+            CopyTileRow(kept, pixels, bytes);
+        else
+            std::memcpy(pixels, kept, bytes);
+    }
+}
+
+// Nearest texels or one colour, stored whole (no alpha in the texture or the colours, no tint), over an
+// upright rectangle: the pixels whose centres lie half a pixel or more inside it, within the view. Its two
+// triangles share the diagonal, and each of those pixels takes one of them.
+void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* v, int32_t (&cover)[4])
+{
+    cover[0] = cover[1] = cover[2] = cover[3] = 0;
+    if (c.mForeign || c.mBlend == Blend::Add || c.mSmooth || c.mVertexColors || c.mTextureAlpha ||
+        c.mTint != 0xFFFFFFFFu || c.mCount != 4)
+        return;
+    const float x0 = std::min({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float x1 = std::max({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float y0 = std::min({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    const float y1 = std::max({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    // Each corner once, the strip's first and last vertices opposite.
+    int corners = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = v[k].mX == x0, top = v[k].mY == y0;
+        if ((left || v[k].mX == x1) && (top || v[k].mY == y1))
+            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    if (corners != 0xF || !(x0 < x1) || !(y0 < y1) || v[0].mX == v[3].mX || v[0].mY == v[3].mY ||
+        !(x1 - x0 < 65536) || !(y1 - y0 < 65536))
+        return;
+    auto inside = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    cover[0] = inside(std::ceil(x0 + 0.5), c.mView[0], c.mView[2]);
+    cover[1] = inside(std::ceil(y0 + 0.5), c.mView[1], c.mView[3]);
+    cover[2] = inside(std::floor(x1 - 0.5) + 1, c.mView[0], c.mView[2]);
+    cover[3] = inside(std::floor(y1 - 0.5) + 1, c.mView[1], c.mView[3]);
 }
 
 void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* scissor)
@@ -265,27 +343,57 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
 
 // Strip by strip, over the marked tiles it touches that take it (those whose own start is not past it), cut
 // into as few rectangles as rows of such tiles allow: each pixel takes each strip once, in order.
-void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
+void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd)
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
+    // The tiles that take strips lie in this box, and a strip is walked only over its part of it.
+    int boxLeft = mTilesAcross, boxTop = mTilesDown, boxRight = 0, boxBottom = 0;
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t] && mTileDone[t] < count) {
-            SaveTile(static_cast<int>(t));
+            if (!mTileUnsaved[t])
+                SaveTile(static_cast<int>(t));
+            if (atEnd && mTileDone[t] == 0 && mBaseAfter[t] != NO_BASE) {
+                CopyTile(static_cast<int>(t), mBase, false);
+                mTileDone[t] = mBaseAfter[t] + 1;
+            }
             from = std::min(from, mTileDone[t]);
+            if (mTileDone[t] < count) {
+                const int tx = static_cast<int>(t) % mTilesAcross, ty = static_cast<int>(t) / mTilesAcross;
+                boxLeft = std::min(boxLeft, tx);
+                boxRight = std::max(boxRight, tx + 1);
+                boxTop = std::min(boxTop, ty);
+                boxBottom = std::max(boxBottom, ty + 1);
+            }
         }
+    // A tile keeps its base once it has taken every strip before it and no more.
+    size_t take = 0;
+    const std::vector<std::pair<uint32_t, int>> none;
+    const std::vector<std::pair<uint32_t, int>>& bases = atEnd ? mBaseTakes : none;
+    auto keepBases = [&](uint32_t before) {
+        for (; take < bases.size() && bases[take].first <= before; ++take) {
+            const size_t t = static_cast<size_t>(bases[take].second);
+            if (marked[t] && mTileDone[t] <= bases[take].first) {
+                CopyTile(bases[take].second, mBase, true);
+                mBaseAfter[t] = bases[take].first - 1;
+            }
+        }
+    };
     struct Open
     {
         int mLeft, mRight, mTop;
     };
     std::vector<Open> open, still;
     for (uint32_t i = from; i < count; ++i) {
+        keepBases(i);
         const Command& command = mFrame.mCommands[i];
         const int32_t(&b)[4] = command.mBounds;
         if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
             continue;
-        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1;
-        const int ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+        const int tx0 = std::max(b[0] / TILE, boxLeft), tx1 = std::min((b[2] - 1) / TILE + 1, boxRight);
+        const int ty0 = std::max(b[1] / TILE, boxTop), ty1 = std::min((b[3] - 1) / TILE + 1, boxBottom);
+        if (tx0 >= tx1 || ty0 >= ty1)
+            continue;
         auto takes = [&](int tx, int ty) {
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             return marked[t] && mTileDone[t] <= i;
@@ -324,6 +432,7 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             std::swap(open, still);
         }
     }
+    keepBases(count);
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t])
             mTileDone[t] = std::max(mTileDone[t], count);
@@ -335,18 +444,13 @@ void Direct3DDevice::EndFrame()
         return;
     const size_t tiles = mTileDone.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    auto markBounds = [&](std::vector<uint8_t>& marked, const int32_t (&b)[4]) {
-        if (b[0] >= b[2] || b[1] >= b[3])
-            return;
-        for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-            for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
-                marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
-    };
     bool movedAllOver = false;
     bool kept = false; // this frame's strips were matched against the last frame's
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
+        std::fill(mMovedLastFrame.begin(), mMovedLastFrame.end(), 0);
+        std::fill(mBaseAfter.begin(), mBaseAfter.end(), NO_BASE);
         // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
         if (mFrameDrew && mAtOnceFrames > 0)
             --mAtOnceFrames;
@@ -375,27 +479,40 @@ void Direct3DDevice::EndFrame()
                                sizeof(Lumo::TriVertex) * a.mCount) == 0;
         };
         std::vector<uint8_t> dirty(tiles, 0);
-        std::vector<uint8_t> matchedLast(last.size(), 0);
+        // Each strip's match in the other frame, NO_BASE where it has none.
+        std::vector<uint32_t> nowMatch(now.size(), NO_BASE), lastMatch(last.size(), NO_BASE);
+        // Per tile, the first unmatched strip on it in each frame.
+        std::vector<uint32_t> firstNow(tiles, NO_BASE), firstLast(tiles, NO_BASE);
+        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t (&b)[4], uint32_t k) {
+            if (b[0] >= b[2] || b[1] >= b[3])
+                return;
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
+                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                    dirty[t] = 1;
+                    first[t] = std::min(first[t], k);
+                }
+        };
         // Each strip takes the first equal one after the last match: the matches keep their order.
         uint32_t next = 0;
-        for (const Command& c : now) {
-            bool matched = false;
+        for (uint32_t i = 0; i < now.size(); ++i) {
+            const Command& c = now[i];
             if (!c.mForeign) {
                 auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(c.mHash, next));
                 for (; it != index.end() && it->first == c.mHash; ++it)
                     if (same(c, last[it->second])) {
-                        matchedLast[it->second] = 1;
+                        nowMatch[i] = it->second;
+                        lastMatch[it->second] = i;
                         next = it->second + 1;
-                        matched = true;
                         break;
                     }
             }
-            if (!matched)
-                markBounds(dirty, c.mBounds);
+            if (nowMatch[i] == NO_BASE)
+                markFirst(firstNow, c.mBounds, i);
         }
-        for (size_t k = 0; k < last.size(); ++k)
-            if (!matchedLast[k])
-                markBounds(dirty, last[k].mBounds);
+        for (uint32_t k = 0; k < last.size(); ++k)
+            if (lastMatch[k] == NO_BASE)
+                markFirst(firstLast, last[k].mBounds, k);
         // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
         // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
         // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
@@ -414,12 +531,70 @@ void Direct3DDevice::EndFrame()
             again += drawn > 0 ? 1 + drawn : 0;
         }
         movedAllOver = again * 4 >= work * 3;
-        for (size_t t = 0; t < tiles; ++t)
-            dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
-        DrawTiles(dirty, static_cast<uint32_t>(now.size()));
+        // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
+        // likely move in the next: it is taken as changed without saving and comparing it. Should it come
+        // to rest, the next frame only draws it once more, and compares it then. A base holds while its strip
+        // and every strip on the tile before it matched, in both frames.
+        int boxLeft = mTilesAcross, boxTop = mTilesDown, boxRight = 0, boxBottom = 0;
+        for (int ty = 0; ty < mTilesDown; ++ty)
+            for (int tx = 0; tx < mTilesAcross; ++tx) {
+                const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
+                mMovedLastFrame[t] = dirty[t];
+                dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
+                if (const uint32_t after = mBaseAfter[t]; after != NO_BASE) {
+                    const uint32_t matched = after < last.size() ? lastMatch[after] : NO_BASE;
+                    mBaseAfter[t] =
+                        matched != NO_BASE && after < firstLast[t] && matched < firstNow[t] ? matched : NO_BASE;
+                }
+                if (dirty[t] && mBaseAfter[t] == NO_BASE) {
+                    boxLeft = std::min(boxLeft, tx);
+                    boxRight = std::max(boxRight, tx + 1);
+                    boxTop = std::min(boxTop, ty);
+                    boxBottom = std::max(boxBottom, ty + 1);
+                }
+            }
+        // A tile drawn again without one keeps its pixels after the last strip on it that matched before any
+        // that did not, where a strip up to that one covers it opaquely. Only the strips over such tiles are
+        // looked at.
+        mBaseTakes.clear();
+        if (boxLeft < boxRight) {
+            std::vector<uint32_t> lastOn(tiles, NO_BASE), covered(tiles, NO_BASE);
+            for (uint32_t i = 0; i < now.size(); ++i) {
+                const Command& c = now[i];
+                const int32_t(&b)[4] = c.mBounds;
+                if (nowMatch[i] == NO_BASE || b[0] >= b[2] || b[1] >= b[3])
+                    continue;
+                const int tx0 = std::max(b[0] / TILE, boxLeft), tx1 = std::min((b[2] - 1) / TILE + 1, boxRight);
+                const int ty0 = std::max(b[1] / TILE, boxTop), ty1 = std::min((b[3] - 1) / TILE + 1, boxBottom);
+                if (tx0 >= tx1 || ty0 >= ty1)
+                    continue;
+                int32_t cover[4];
+                OpaqueCover(c, mFrame.mVertices.data() + c.mFirst, cover);
+                for (int ty = ty0; ty < ty1; ++ty)
+                    for (int tx = tx0; tx < tx1; ++tx) {
+                        const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                        if (!dirty[t] || mBaseAfter[t] != NO_BASE || i >= firstNow[t] || nowMatch[i] >= firstLast[t])
+                            continue;
+                        lastOn[t] = i;
+                        if (covered[t] == NO_BASE && tx * TILE >= cover[0] && ty * TILE >= cover[1] &&
+                            std::min(tx * TILE + TILE, width) <= cover[2] &&
+                            std::min(ty * TILE + TILE, height) <= cover[3])
+                            covered[t] = i;
+                    }
+            }
+            for (int ty = boxTop; ty < boxBottom; ++ty)
+                for (int tx = boxLeft; tx < boxRight; ++tx)
+                    if (const size_t t = static_cast<size_t>(ty * mTilesAcross + tx); covered[t] != NO_BASE)
+                        mBaseTakes.emplace_back(lastOn[t] + 1, static_cast<int>(t));
+            std::sort(mBaseTakes.begin(), mBaseTakes.end());
+        }
+        DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
+        mBaseTakes.clear();
         for (size_t t = 0; t < tiles; ++t) {
-            uint8_t changed = 0;
-            if (dirty[t]) {
+            uint8_t changed = mTileUnsaved[t];
+            mTileUnsaved[t] = 0;
+            if (dirty[t] && !changed) {
                 const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
                 const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
                 for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Direct3D.h"
 #include "platform/DirectDrawState.h"
@@ -135,6 +138,41 @@ const bool gDirectDrawRegistered = [] {
 }();
 
 } // namespace
+
+void CopyTwicePlain(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+{
+    std::memcpy(first, from, bytes);
+    std::memcpy(second, from, bytes);
+}
+
+void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 32 <= bytes; at += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + at), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + at + 16), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + at), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + at + 16), high);
+    }
+#endif
+    CopyTwicePlain(first + at, second + at, from + at, bytes - at);
+}
+
+void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+{
+    static const auto road = [] {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        if (HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2"))
+            return &CopyTwiceAvx2;
+#endif
+        return &CopyTwiceSse2;
+    }();
+    road(first, second, from, bytes);
+}
 
 DirectDrawFaults& GetDirectDrawFaults()
 {
@@ -364,21 +402,17 @@ void DirectDrawSurface::WritePixel(int x, int y, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void DirectDrawSurface::MarkUnshown(const DDRect& area)
+void DirectDrawSurface::MarkUnshownRow(int y, int left, int right)
 {
-    if (IsEmpty(area))
+    DDRect& bounds = mUnshown[static_cast<size_t>(y / UNSHOWN_BAND)];
+    if (IsEmpty(bounds)) {
+        bounds = DDRect{left, y, right, y + 1};
         return;
-    mUnshown.resize(static_cast<size_t>((mHeight + UNSHOWN_BAND - 1) / UNSHOWN_BAND));
-    const int first = std::max(area.mTop, 0) / UNSHOWN_BAND;
-    const int last = std::min((area.mBottom - 1) / UNSHOWN_BAND, static_cast<int>(mUnshown.size()) - 1);
-    for (int band = first; band <= last; ++band) {
-        const DDRect part{area.mLeft, std::max(area.mTop, band * UNSHOWN_BAND), area.mRight,
-                          std::min(area.mBottom, (band + 1) * UNSHOWN_BAND)};
-        DDRect& bounds = mUnshown[static_cast<size_t>(band)];
-        bounds = IsEmpty(bounds) ? part
-                                 : DDRect{std::min(bounds.mLeft, part.mLeft), std::min(bounds.mTop, part.mTop),
-                                          std::max(bounds.mRight, part.mRight), std::max(bounds.mBottom, part.mBottom)};
     }
+    bounds.mLeft = std::min(bounds.mLeft, left);
+    bounds.mRight = std::max(bounds.mRight, right);
+    bounds.mTop = std::min(bounds.mTop, y);
+    bounds.mBottom = std::max(bounds.mBottom, y + 1);
 }
 
 void DirectDrawSurface::MarkWritten(const DDRect* area)
@@ -411,6 +445,9 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
                        SameRect(mSyncedSourceRect, src) && SameRect(mSyncedVisible, visible) && !mRenderDevice;
     const size_t bpp = static_cast<size_t>(BytesPerPixel());
     const int shiftX = src.mLeft - dest.mLeft, shiftY = src.mTop - dest.mTop;
+    mUnshown.resize(static_cast<size_t>((mHeight + UNSHOWN_BAND - 1) / UNSHOWN_BAND));
+    // What differs goes to the window in the same pass where it can, rather than in a second copy from here.
+    const WindowRows window = mRenderDevice ? WindowRows{} : mDisplay->WritableWindowRows(*this);
     // The columns [left, right) of row y, where they differ.
     auto copy = [&](int y, int left, int right) {
         uint8_t* to = Row(y) + static_cast<size_t>(left) * bpp;
@@ -419,8 +456,16 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
         if (std::memcmp(to, from, bytes) == 0)
             return;
         const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
-        std::memcpy(to + first, from + first, last - first);
-        MarkUnshown(DDRect{left + static_cast<int>(first / bpp), y, left + static_cast<int>(last / bpp), y + 1});
+        const int firstX = left + static_cast<int>(first / bpp), lastX = left + static_cast<int>(last / bpp);
+        size_t both = 0;
+        if (window.mPixels && y < window.mHeight && firstX < window.mWidth) {
+            both = static_cast<size_t>(std::min(lastX, window.mWidth) - firstX) * bpp;
+            CopyTwice(to + first,
+                      window.mPixels + static_cast<size_t>(y) * window.mPitch + static_cast<size_t>(firstX) * bpp,
+                      from + first, both);
+        }
+        std::memcpy(to + first + both, from + first + both, last - first - both);
+        MarkUnshownRow(y, firstX, lastX);
     };
     if (!known) {
         for (int y = visible.mTop; y < visible.mBottom; ++y)
@@ -462,6 +507,8 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
     mSyncedSourceRect = src;
     mSyncedVisible = visible;
     mSyncedVersion = mContentVersion;
+    if (window.mPixels)
+        mDisplay->DeliveredToWindow(*this);
 }
 
 void DirectDrawSurface::Show()

@@ -298,7 +298,8 @@ private:
     void WritePixel(int x, int y, uint32_t value);
     int32_t CheckUsable() const;
     void Show();
-    void MarkUnshown(const DDRect& area);
+    // Row y changed in the columns [left, right); mUnshown has its bands.
+    void MarkUnshownRow(int y, int left, int right);
     // A write of the area (the whole surface when null) about to happen or just made.
     void MarkWritten(const DDRect* area);
     // A change of the pixels whose every write is marked. A change that marked nothing stays counted.

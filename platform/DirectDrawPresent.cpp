@@ -40,6 +40,9 @@ struct Presenter
     int mShownWidth = 0;
     int mShownHeight = 0;
     uint32_t mShownRepaints = 0;
+    // The primary's content version whose changes the window took as they were made; none otherwise.
+    bool mDelivered = false;
+    uint32_t mDeliveredVersion = 0;
 };
 
 namespace {
@@ -106,6 +109,17 @@ SDL_Rect FitInto(int width, int height, int outW, int outH)
         dest.y = (outH - dest.h) / 2;
     }
     return dest;
+}
+
+bool HoldsLast(const Presenter& p, const SDL_Surface* out, uint32_t repaints)
+{
+    return p.mShownOn == out && p.mShownPixels == out->pixels && p.mShownWidth == out->w &&
+           p.mShownHeight == out->h && p.mShownRepaints == repaints;
+}
+
+bool IsWordLayout(uint32_t format)
+{
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
 } // namespace
@@ -310,6 +324,7 @@ void DisplayState::Present(DirectDrawSurface& primary)
         PresentToSurface(primary);
     else
         PresentToTexture(primary);
+    mPresenter->mDelivered = false;
     std::fill(primary.mUnshown.begin(), primary.mUnshown.end(), DDRect{});
     primary.mTrackedVersion = primary.mContentVersion;
 }
@@ -338,7 +353,7 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)
         return;
     uint32_t outFormat = out->format->format;
-    bool wordOut = outFormat == SDL_PIXELFORMAT_RGB888 || outFormat == SDL_PIXELFORMAT_ARGB8888;
+    bool wordOut = IsWordLayout(outFormat);
     bool scaled = dest.w != width || dest.h != height;
     auto* outPixels = static_cast<uint8_t*>(out->pixels);
     const uint8_t* frame = primary.mPixels.data();
@@ -346,8 +361,8 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
 
     // Unscaled in a window that still holds the last frame: only the part that changed since goes to it.
     const uint32_t repaints = WindowRepaintCount(mWindow);
-    const bool holdsLast = p.mShownOn == out && p.mShownPixels == out->pixels && p.mShownWidth == out->w &&
-                           p.mShownHeight == out->h && p.mShownRepaints == repaints;
+    const bool holdsLast = HoldsLast(p, out, repaints);
+    const bool delivered = holdsLast && p.mDelivered && p.mDeliveredVersion == primary.mContentVersion;
     p.mShownOn = out;
     p.mShownPixels = out->pixels;
     p.mShownWidth = out->w;
@@ -363,7 +378,7 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
             const int right = std::min(band.mRight, width), bottom = std::min(band.mBottom, height);
             if (left >= right || top >= bottom)
                 continue;
-            for (int y = top; y < bottom; ++y)
+            for (int y = top; y < bottom && !delivered; ++y)
                 std::memcpy(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
                                 static_cast<size_t>(left) * 4,
                             frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
@@ -440,6 +455,38 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     if (SDL_MUSTLOCK(out))
         SDL_UnlockSurface(out);
     SDL_UpdateWindowSurface(window);
+}
+
+WindowRows DisplayState::WritableWindowRows(DirectDrawSurface& primary)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    WindowRows rows;
+    // Only where the present that follows takes what changed as it is, on this thread, at once.
+    if (!mPresenter || !mPresenter->mSurfaceRoad || mModeSet || std::this_thread::get_id() != mWindowThread ||
+        !IsDirectLayout(primary.mFormat))
+        return rows;
+    for (const DDRect& band : primary.mUnshown)
+        if (band.mLeft < band.mRight && band.mTop < band.mBottom)
+            return rows;
+    SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
+    SDL_Surface* out = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!out || SDL_MUSTLOCK(out) || !IsWordLayout(out->format->format) ||
+        !HoldsLast(*mPresenter, out, WindowRepaintCount(mWindow)))
+        return rows;
+    rows.mPixels = static_cast<uint8_t*>(out->pixels);
+    rows.mPitch = static_cast<size_t>(out->pitch);
+    rows.mWidth = std::min(primary.mWidth, out->w);
+    rows.mHeight = std::min(primary.mHeight, out->h);
+    return rows;
+}
+
+void DisplayState::DeliveredToWindow(DirectDrawSurface& primary)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mPresenter) {
+        mPresenter->mDelivered = true;
+        mPresenter->mDeliveredVersion = primary.mContentVersion;
+    }
 }
 
 void DisplayState::PresentToTexture(DirectDrawSurface& primary)

@@ -1,6 +1,7 @@
 #pragma once
 // What the DirectDraw objects of one DirectDraw share: the cooperative level, the display mode, the window
 // and its presenter. Surfaces keep it alive, so a surface may outlive its DirectDraw object.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,16 @@
 namespace Platform {
 
 struct Presenter;
+
+// The window's own pixels for the top-left part of the primary it shows: rows of mWidth pixels, mHeight of
+// them, in the primary's layout. Null when the window does not hold the last frame shown as it is.
+struct WindowRows
+{
+    uint8_t* mPixels = nullptr;
+    size_t mPitch = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+};
 
 struct DisplayState
 {
@@ -27,6 +38,11 @@ struct DisplayState
     void Present(DirectDrawSurface& primary);
     void PresentToSurface(DirectDrawSurface& primary);
     void PresentToTexture(DirectDrawSurface& primary);
+    // Where a change of the primary may go straight to the window too, so that the present after it only
+    // sends it: while the window holds the last frame and nothing of the primary waits to be shown.
+    // DeliveredToWindow then tells the present that the window already took what changed since.
+    WindowRows WritableWindowRows(DirectDrawSurface& primary);
+    void DeliveredToWindow(DirectDrawSurface& primary);
     void SetFullscreen(bool on);
     void DestroyPresenter();
 
@@ -52,6 +68,17 @@ uint32_t ChannelTo8(uint32_t pixel, uint32_t mask, bool repeatTopBits);
 // 0x00RRGGBB from a pixel of an RGB format and back; each channel keeps its top bits.
 uint32_t PixelToRGB(uint32_t pixel, const DDPixelFormat& format);
 uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format);
+
+// The same bytes into two places in one pass over them: a row of a frame into the shown surface and the
+// window at once. Each road gives the bytes the plain one does; CopyTwice takes the best this CPU runs. Two
+// library copies each went through the CPU's string move, whose start on a row of a few kilobytes costs
+// about as much as the copy.
+void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
+void CopyTwicePlain(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
+void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
+// Only where HasCopyTwiceAvx2 and the CPU has AVX2 (DirectDrawCopyAvx2.cpp).
+void CopyTwiceAvx2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
+bool HasCopyTwiceAvx2();
 
 // The system's side (DirectDrawPresent.cpp).
 DesktopInfo QueryDesktop();

@@ -485,22 +485,19 @@ template <typename O> struct SpanRowKernels
     // pair, steps backwards or reaches columns the texture's edges do not bound. Pixel k reads the texels
     // i, i + 1, i + width and i + width + 1 from the flat index i = row x width + column: a column of -1
     // reads the last texel of the rows above, and one of width - 1 the first of the rows below.
-    // floor(n / d) for 0 <= n < 2^40 and d > 0, from inverse = 1 / d: the product lies within one of it, and a
-    // whole division would cost more than the rest of a span's set-up.
-    static int64_t WholeSteps(int64_t n, int64_t d, double inverse)
+    // floor(n / d) for 0 <= n < 2^40 and d > 0, from reciprocal = floor((2^64 - 1) / d): the high half of their
+    // product falls short of it by less than n x 2^-63, so by at most one, and one multiplication tells which.
+    // A whole division, or a double's, would cost more than the rest of a span's set-up.
+    static int64_t WholeSteps(int64_t n, int64_t d, uint64_t reciprocal)
     {
-        int64_t q = static_cast<int64_t>(static_cast<double>(n) * inverse);
-        while (q > 0 && q * d > n)
-            --q;
-        while ((q + 1) * d <= n)
-            ++q;
-        return q;
+        const int64_t q = static_cast<int64_t>((static_cast<unsigned __int128>(uint64_t(n)) * reciprocal) >> 64);
+        return q + int64_t((q + 1) * d <= n);
     }
 
     // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
-    // (raster/DrawnColumns.h); every other pixel adds 0. inverse is 1 / the step along. Every pixel is kept
+    // (raster/DrawnColumns.h); every other pixel adds 0. reciprocal is StepReciprocal's. Every pixel is kept
     // where the span leaves its texture row, steps backwards or reads columns the words do not cover.
-    static void AddingPixels(const TexturedRun& span, int count, double inverse, int& first, int& last)
+    static void AddingPixels(const TexturedRun& span, int count, uint64_t reciprocal, int& first, int& last)
     {
         first = 0;
         last = count - 1;
@@ -529,21 +526,21 @@ template <typename O> struct SpanRowKernels
         if ((u >> 16) >= -1) {
             const int64_t from = std::min(low - 1, width) * 65536;
             if (u < from)
-                first = step == 0 ? count : int(std::min<int64_t>(WholeSteps(from - u - 1, step, inverse) + 1, count));
+                first = step == 0 ? count : int(std::min<int64_t>(WholeSteps(from - u - 1, step, reciprocal) + 1, count));
         }
         if ((uLast >> 16) <= width - 1) {
             const int64_t to = (std::max(high, int64_t(-2)) + 1) * 65536;
             if (uLast >= to)
                 last = to - 1 - u < 0 || step == 0 ? -1
-                                                   : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, inverse), count - 1));
+                                                   : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, reciprocal), count - 1));
         }
     }
 
-    // 1 / a run's step along, for AddingPixels.
-    static double InverseStep(const TexturedRun& span)
+    // A run's step along as WholeSteps divides by it, for AddingPixels; 0 where it does not divide.
+    static uint64_t StepReciprocal(const TexturedRun& span)
     {
         const int32_t step = static_cast<int32_t>(span.mStepU);
-        return span.mDrawn && step > 0 ? 1.0 / static_cast<double>(step) : 0.0;
+        return span.mDrawn && step > 0 ? UINT64_MAX / uint64_t(step) : 0;
     }
 
     // A span's row; PASSED says its pixels that add nothing are passed over already.
@@ -553,7 +550,7 @@ template <typename O> struct SpanRowKernels
         TexturedRun run = whole;
         if constexpr (kLeavesWeak<D, SMOOTH> && !PASSED) {
             int from, to;
-            AddingPixels(whole, count, InverseStep(whole), from, to);
+            AddingPixels(whole, count, StepReciprocal(whole), from, to);
             if (from > to)
                 return;
             destBytes = static_cast<typename D::Pixel*>(destBytes) + from;
@@ -629,10 +626,12 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
-    // Where both runs of an upright row read one texture row at most a texel a pixel, the flat index of that
-    // row's first texel (mBase) and the texels of the row's first and last pixels along it. The runs meet where
-    // the triangles do, so their texels at the split lie 0 or 1 apart unless rounding takes them further: then
-    // each vector's lanes read within N of its first lane's.
+    // Where both runs of a row read one texture row at most a texel a pixel, the flat index of that row's first
+    // texel (mBase) and the texels of the row's first and last pixels along it. An upright quad's runs step down
+    // by nothing, or (across its diagonal's rounding) by a few units a pixel: each run's first and last pixels
+    // then lie in one texture row, so every pixel between does. The runs meet where the triangles do, so their
+    // texels at the split lie 0 or 1 apart unless rounding takes them further: then each vector's lanes read
+    // within N of its first lane's.
     struct Upright
     {
         int64_t mBase, mFrom, mTo;
@@ -644,24 +643,30 @@ template <typename O> struct SpanRowKernels
         if (count <= 0)
             return false;
         auto at = [](uint32_t x) { return SMOOTH ? int64_t(static_cast<int32_t>(x)) : int64_t(x); };
-        const int64_t high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        const int64_t low = SMOOTH ? INT32_MIN : 0, high = SMOOTH ? INT32_MAX : UINT32_MAX;
+        // The texture row of a run's n pixels from v on, or -2^48 where they do not keep to one.
+        constexpr int64_t NONE = -(int64_t(1) << 48);
+        auto rowOf = [&](uint32_t v, uint32_t step, int n) {
+            const int64_t v0 = at(v), vLast = v0 + int64_t(n - 1) * int64_t(static_cast<int32_t>(step));
+            return vLast >= low && vLast <= high && (vLast >> 16) == (v0 >> 16) ? v0 >> 16 : NONE;
+        };
         const int64_t u1 = at(job.mU), u1Last = u1 + int64_t(split - 1) * first.mStepU;
         const int64_t u2 = at(job.mSecondU), u2Last = u2 + int64_t(count - split - 1) * second.mStepU;
         int64_t row;
         if (split > 0 && split < count) {
             const int64_t jump = (u2 >> 16) - (u1Last >> 16);
-            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 ||
-                (at(job.mV) >> 16) != (at(job.mSecondV) >> 16))
+            row = rowOf(job.mV, first.mStepV, split);
+            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 || row == NONE ||
+                rowOf(job.mSecondV, second.mStepV, count - split) != row)
                 return false;
-            row = at(job.mV) >> 16;
             r.mFrom = u1 >> 16;
             r.mTo = u2Last >> 16;
         } else {
             const bool one = split > 0;
             const int64_t last = one ? u1Last : u2Last;
-            if (last > high)
+            row = one ? rowOf(job.mV, first.mStepV, count) : rowOf(job.mSecondV, second.mStepV, count);
+            if (last > high || row == NONE)
                 return false;
-            row = at(one ? job.mV : job.mSecondV) >> 16;
             r.mFrom = (one ? u1 : u2) >> 16;
             r.mTo = last >> 16;
         }
@@ -671,20 +676,27 @@ template <typename O> struct SpanRowKernels
 
     // One such row in one pass: each vector picks its lanes' positions from the run they lie in, and its texels
     // from the N at its first lane's. upper holds the texels of the row from origin on (lower those of the row
-    // below for bilinear texels), and N + 1 past each vector's first lane's.
-    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    // below for bilinear texels), and N + 1 past each vector's first lane's. DOWN says the runs step down, so
+    // that each bilinear lane takes its own weights down.
+    struct UprightSteps
+    {
+        uint32_t mSecondU, mSecondV;
+        V mLaneU1, mLaneU2, mStepU1, mStepU2, mLaneV1, mLaneV2, mStepV1, mStepV2;
+    };
+    template <class D, bool SMOOTH, bool BLEND, bool TINT, bool DOWN>
     static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* upper,
-                            const uint32_t* lower, int32_t origin, const TexturedRun& span, uint32_t secondStep,
-                            V laneU1, V laneU2, V stepU1, V stepU2)
+                            const uint32_t* lower, int32_t origin, const TexturedRun& span, const UprightSteps& s)
     {
         const V lanes = O::Lanes();
         const int count = job.mCount;
-        V u1 = O::Add32(O::Set32(job.mU), laneU1);
+        V u1 = O::Add32(O::Set32(job.mU), s.mLaneU1);
         // The second run's lanes count from pixel split, so those before it lie at negative steps.
         const uint32_t back = uint32_t(job.mSplit);
-        V u2 = O::Add32(O::Set32(job.mSecondU - secondStep * back), laneU2);
+        V u2 = O::Add32(O::Set32(job.mSecondU - s.mSecondU * back), s.mLaneU2);
+        [[maybe_unused]] V v1 = O::Add32(O::Set32(job.mV), s.mLaneV1);
+        [[maybe_unused]] V v2 = O::Add32(O::Set32(job.mSecondV - s.mSecondV * back), s.mLaneV2);
         const V splitAt = O::Set32(back);
-        // Each run keeps one position down, so its weights down are made once.
+        // A run that keeps one position down has its weights down made once.
         const V fy1 = Fractions(O::Set32(job.mV)), fy2 = Fractions(O::Set32(job.mSecondV));
         const V gy1 = Owns(fy1), gy2 = Owns(fy2);
         // Each lane's pixel, for the run it lies in.
@@ -695,14 +707,31 @@ template <typename O> struct SpanRowKernels
             const V texel = SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16);
             const V offsets = O::Sub32(texel, O::BroadcastFirst(texel));
             const size_t at = size_t(static_cast<int32_t>(O::First32(texel)) - origin);
-            if constexpr (SMOOTH)
-                return BilinearMixDown(u, O::Select(inFirst, fy1, fy2), O::Select(inFirst, gy1, gy2),
-                                       O::Permute(O::Load(upper + at), offsets),
+            if constexpr (SMOOTH) {
+                V fy, gy;
+                if constexpr (DOWN) {
+                    fy = Fractions(O::Select(inFirst, v1, v2));
+                    gy = Owns(fy);
+                } else {
+                    fy = O::Select(inFirst, fy1, fy2);
+                    gy = O::Select(inFirst, gy1, gy2);
+                }
+                return BilinearMixDown(u, fy, gy, O::Permute(O::Load(upper + at), offsets),
                                        O::Permute(O::Load(upper + at + 1), offsets),
                                        O::Permute(O::Load(lower + at), offsets),
                                        O::Permute(O::Load(lower + at + 1), offsets));
-            else
+            } else {
                 return O::Permute(O::Load(upper + at), offsets);
+            }
+        };
+        auto next = [&] {
+            u1 = O::Add32(u1, s.mStepU1);
+            u2 = O::Add32(u2, s.mStepU2);
+            if constexpr (SMOOTH && DOWN) {
+                v1 = O::Add32(v1, s.mStepV1);
+                v2 = O::Add32(v2, s.mStepV2);
+            }
+            pixel = O::Add32(pixel, O::Set32(N));
         };
         // The texels of a few vectors are made before any is stored: the stores' branches and the reads of
         // the destination then do not hold up the making of the next ones.
@@ -713,9 +742,7 @@ template <typename O> struct SpanRowKernels
             const int n = std::min(AHEAD, (count - i) / N * N);
             for (int k = 0; k < n; k += N) {
                 O::Store(made + k, texels());
-                u1 = O::Add32(u1, stepU1);
-                u2 = O::Add32(u2, stepU2);
-                pixel = O::Add32(pixel, O::Set32(N));
+                next();
             }
             for (int k = 0; k < n; k += N)
                 TexturedShade<D, SMOOTH, BLEND, TINT>(dest + i + k, O::Load(made + k), span, O::Zero());
@@ -745,7 +772,7 @@ template <typename O> struct SpanRowKernels
     // where none may. Pixels between the two parts stay in.
     template <class D>
     static bool AddingJob(TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second,
-                          double inverse1, double inverse2)
+                          uint64_t reciprocal1, uint64_t reciprocal2)
     {
         const int split = job.mSplit, count = job.mCount;
         int from1 = 0, to1 = -1, from2 = 0, to2 = -1;
@@ -753,13 +780,13 @@ template <typename O> struct SpanRowKernels
             TexturedRun one = first;
             one.mU = job.mU;
             one.mV = job.mV;
-            AddingPixels(one, split, inverse1, from1, to1);
+            AddingPixels(one, split, reciprocal1, from1, to1);
         }
         if (count > split) {
             TexturedRun two = second;
             two.mU = job.mSecondU;
             two.mV = job.mSecondV;
-            AddingPixels(two, count - split, inverse2, from2, to2);
+            AddingPixels(two, count - split, reciprocal2, from2, to2);
             from2 += split;
             to2 += split;
         }
@@ -793,19 +820,22 @@ template <typename O> struct SpanRowKernels
         const V stepU1 = O::Set32(first.mStepU * uint32_t(N)), stepV1 = O::Set32(first.mStepV * uint32_t(N));
         const V stepU2 = O::Set32(second.mStepU * uint32_t(N)),
                 stepV2 = O::Set32(second.mStepV * uint32_t(N));
-        // Rows of an upright draw keep to one texture row; those stepping a texel a pixel and long enough to
-        // pay for their call go one span at a time, each reading its texels in order.
-        [[maybe_unused]] const bool upright = first.mStepV == 0 && second.mStepV == 0 && first.mStepU <= 0x10000u &&
-                             second.mStepU <= 0x10000u;
+        // Rows of an upright draw keep to one texture row, or nearly: each row is checked. Those stepping a texel
+        // a pixel and long enough to pay for their call go one span at a time, each reading its texels in order.
+        [[maybe_unused]] const bool upright =
+            MayKeepToRow(first, N) && MayKeepToRow(second, N) && first.mStepU <= 0x10000u && second.mStepU <= 0x10000u;
+        [[maybe_unused]] const bool down = first.mStepV != 0 || second.mStepV != 0;
+        [[maybe_unused]] const UprightSteps steps{second.mStepU, second.mStepV, laneU1, laneU2, stepU1, stepU2,
+                                                  laneV1,        laneV2,        stepV1, stepV2};
         [[maybe_unused]] const bool inOrder = first.mStepU == 0x10000u && second.mStepU == 0x10000u;
         // A turned quad's runs step too far down for any span of a whole vector to keep to one texture row.
         const bool alongRows = MayKeepToRow(first, N) || MayKeepToRow(second, N);
         [[maybe_unused]] alignas(32) uint32_t copy[SMOOTH ? 2 * UPRIGHT_COPY : UPRIGHT_COPY];
-        [[maybe_unused]] const double inverse1 = InverseStep(first), inverse2 = InverseStep(second);
+        [[maybe_unused]] const uint64_t reciprocal1 = StepReciprocal(first), reciprocal2 = StepReciprocal(second);
         for (int k = 0; k < n; ++k) {
             TexturedRowJob job = jobs[k];
             if constexpr (kLeavesWeak<D, SMOOTH>) {
-                if (!AddingJob<D>(job, first, second, inverse1, inverse2))
+                if (!AddingJob<D>(job, first, second, reciprocal1, reciprocal2))
                     continue;
             }
             auto* dest = static_cast<typename D::Pixel*>(job.mDest);
@@ -829,8 +859,12 @@ template <typename O> struct SpanRowKernels
                             }
                         }
                         if (upper) {
-                            UprightPair<D, SMOOTH, BLEND, TINT>(dest, job, upper, lower, int32_t(r.mFrom), span,
-                                                                second.mStepU, laneU1, laneU2, stepU1, stepU2);
+                            if (down)
+                                UprightPair<D, SMOOTH, BLEND, TINT, true>(dest, job, upper, lower, int32_t(r.mFrom),
+                                                                          span, steps);
+                            else
+                                UprightPair<D, SMOOTH, BLEND, TINT, false>(dest, job, upper, lower, int32_t(r.mFrom),
+                                                                           span, steps);
                             continue;
                         }
                     }

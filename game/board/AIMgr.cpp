@@ -1,6 +1,7 @@
 #include "game/board/AIMgr.h"
 #include "foundation/DataSync.h"
 #include "foundation/Geometry.h"
+#include "foundation/FormatString.h"
 #include "foundation/Random.h"
 #include "game/board/Board.h"
 #include "game/board/LightningRod.h"
@@ -10,10 +11,22 @@
 #include "game/physics/PhysObjFactory.h"
 #include "game/physics/Poly.h"
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <unordered_map>
 
 namespace Lumo {
+
+void AIDebug(const char* format, ...)
+{
+    if (!Platform::IsDebugOutputOn())
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    Platform::DebugOutput(text);
+}
 
 namespace {
 

@@ -165,14 +165,7 @@ private:
 };
 
 // A formatted line to the debugger output; the search writes per ball, so only while output is on.
-template <class... Args> void AIDebug(const char* format, Args... args)
-{
-    if (!Platform::IsDebugOutputOn())
-        return;
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    Platform::DebugOutput(text);
-}
+void AIDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The ordering of the electric search's targets: top first.
 bool CompareByY(const PhysObj* a, const PhysObj* b);

@@ -8,6 +8,7 @@
 #include "game/physics/GameHost.h"
 #include "game/physics/PhysObjFactory.h"
 #include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
 #include <algorithm>
 #include <iterator>
@@ -129,8 +130,9 @@ bool Effect::UpdateScaled(float fraction, const EffectContext& context)
     return TickScaled(fraction, context, GetEffectTypes());
 }
 
-void Effect::Sync(DataSync& sync)
+void Effect::Sync(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     if (sync.IsReading())
         Reset();
     int version = sync.GetVersion();
@@ -542,22 +544,40 @@ void EffectMgr::Draw(int layer, Graphics& g)
     constexpr ptrdiff_t PREFETCH_AHEAD = 6;
     Effect* const* const first = list.First();
     Effect* const* const last = list.Last();
-    // Neighbours drawn as additive squares (the trails' sparks, thousands in fever) are filled as one run:
-    // in their order, and before any other draw, so that every pixel sees the same draws in the same order.
+    // Neighbours drawn as additive squares (the trails' sparks, thousands in fever) are filled as one run, and
+    // neighbours drawn as one turned picture (the trails in 3D) go as one run of each picture: in their order,
+    // and before any other draw, so that every pixel sees the same draws in the same order.
     constexpr int SQUARES = 64;
     Rect squares[SQUARES];
     Color colors[SQUARES];
     int queued = 0;
+    MatrixSprite sprites[SQUARES];
+    Image* spriteImage = nullptr;
+    int spritesQueued = 0;
+    // The state each draw's own paint leaves: normal mode, no tint, its colour.
+    auto leavePaint = [&](const Color& color) {
+        g.SetDrawMode(DRAWMODE_NORMAL);
+        g.SetTintImages(false);
+        g.SetColor(color);
+    };
     auto fillSquares = [&] {
         if (queued == 0)
             return;
-        // The state each square's own paint leaves: normal mode, no tint, its colour.
         g.SetDrawMode(DRAWMODE_ADDITIVE);
         g.FillRectRun(squares, colors, queued);
-        g.SetDrawMode(DRAWMODE_NORMAL);
-        g.SetTintImages(false);
-        g.SetColor(colors[queued - 1]);
+        leavePaint(colors[queued - 1]);
         queued = 0;
+    };
+    auto drawSprites = [&] {
+        if (spritesQueued == 0)
+            return;
+        const Color last = sprites[spritesQueued - 1].mColor;
+        g.SetDrawMode(DRAWMODE_ADDITIVE);
+        g.SetTintImages(true);
+        g.DrawImageWithMatrixRun(spriteImage, Rect(0, 0, spriteImage->GetWidth(), spriteImage->GetHeight()),
+                                 sprites, spritesQueued);
+        leavePaint(last);
+        spritesQueued = 0;
     };
     for (Effect* const* at = first; at != last; ++at) {
         if (last - at > PREFETCH_AHEAD && at[PREFETCH_AHEAD] != nullptr)
@@ -567,15 +587,32 @@ void EffectMgr::Draw(int layer, Graphics& g)
             continue;
         const EffectBehaviour& behaviour = types.Get(effect->mType);
         if (behaviour.square != nullptr && behaviour.square(*effect, g, squares[queued], colors[queued])) {
+            drawSprites();
             if (++queued == SQUARES)
                 fillSquares();
             continue;
         }
+        Image* image = nullptr;
+        if (behaviour.sprite != nullptr && behaviour.sprite(*effect, g, image, sprites[spritesQueued])) {
+            fillSquares();
+            if (image != spriteImage) {
+                // The new draw waits in the slot after the run's; it moves to the front once the run is drawn.
+                const MatrixSprite next = sprites[spritesQueued];
+                drawSprites();
+                sprites[0] = next;
+                spriteImage = image;
+            }
+            if (++spritesQueued == SQUARES)
+                drawSprites();
+            continue;
+        }
         fillSquares();
+        drawSprites();
         if (behaviour.draw != nullptr)
             behaviour.draw(*effect, g, context);
     }
     fillSquares();
+    drawSprites();
 }
 
 size_t EffectMgr::Count() const

@@ -7,13 +7,19 @@ void EffectTypeTable::Set(int32_t type, EffectDrawFn draw, EffectStepFn step)
 {
     if (type < 1 || type > MAX_TYPE)
         return;
-    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step, nullptr};
+    mTypes[static_cast<size_t>(type)] = EffectBehaviour{draw, step, nullptr, nullptr};
 }
 
 void EffectTypeTable::SetSquare(int32_t type, EffectSquareFn square)
 {
     if (type >= 1 && type <= MAX_TYPE)
         mTypes[static_cast<size_t>(type)].square = square;
+}
+
+void EffectTypeTable::SetSprite(int32_t type, EffectSpriteFn sprite)
+{
+    if (type >= 1 && type <= MAX_TYPE)
+        mTypes[static_cast<size_t>(type)].sprite = sprite;
 }
 
 const EffectTypeTable& GetEffectTypes()

@@ -16,6 +16,7 @@ class Effect;
 class EffectMgr;
 class Graphics;
 class Image;
+struct MatrixSprite;
 
 // Effect type numbers. The gaps are types that no operation creates; a stream may still carry them, and
 // they then draw nothing and have no step.
@@ -110,6 +111,10 @@ using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);
 // For a type whose draw may be one additive filled square: false where it draws otherwise, else the square
 // and its colour, which the manager fills in runs with its neighbours' squares, in the same order.
 using EffectSquareFn = bool (*)(const Effect& effect, const Graphics& g, Rect& square, Color& color);
+// For a type whose draw may be one additive tinted picture, whole, turned by a matrix about its centre at a
+// place: false where it draws otherwise, else the picture and the draw, which the manager hands on in runs
+// with its neighbours' draws of the same picture, in the same order.
+using EffectSpriteFn = bool (*)(const Effect& effect, const Graphics& g, Image*& image, MatrixSprite& sprite);
 
 // One type's look and its per-tick step; either may be absent.
 struct EffectBehaviour
@@ -117,6 +122,7 @@ struct EffectBehaviour
     EffectDrawFn draw = nullptr;
     EffectStepFn step = nullptr;
     EffectSquareFn square = nullptr;
+    EffectSpriteFn sprite = nullptr;
 };
 
 // The behaviours by type number. Each family of types fills in its entries in its own file.
@@ -128,6 +134,7 @@ public:
     void Set(int32_t type, EffectDrawFn draw, EffectStepFn step);
     // For a type already set.
     void SetSquare(int32_t type, EffectSquareFn square);
+    void SetSprite(int32_t type, EffectSpriteFn sprite);
     // An empty behaviour for a number without one (reserved types and anything outside 1..52). Inline,
     // since the effect walk looks up every effect's type.
     const EffectBehaviour& Get(int32_t type) const

@@ -169,8 +169,9 @@ bool FloatingText::Update()
     return true;
 }
 
-void FloatingText::Sync(DataSync& sync)
+void FloatingText::Sync(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     if (sync.IsReading())
         Reset();
     const int version = sync.GetVersion();

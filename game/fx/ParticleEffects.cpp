@@ -236,20 +236,13 @@ bool CurveTrailSquare(const Effect& e, const Graphics& g, Rect& square, Color& c
     return true;
 }
 
-void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
+// The picture of a trail drawn turned, its colour and its transform.
+Image* CurveTrailPicture(const Effect& e, Color& color, Transform2D& t)
 {
-    Rect square;
-    Color color;
-    if (CurveTrailSquare(e, g, square, color)) {
-        EffectPaint paint(g, true, true, color);
-        g.FillRect(square);
-        return;
-    }
     float speed = Speed(e);
-    EffectPaint paint(g, true, true, CurveTrailColor(e, speed));
+    color = CurveTrailColor(e, speed);
     Image* image = (e.mIParam4 & 4) ? IMAGE_CURVE : IMAGE_STREAK;
     float angle = static_cast<float>(std::atan2(e.mVx, e.mVy) + PI);
-    Transform2D t;
     if (e.mIParam4 & 4) {
         speed = std::min(speed, 4.0f);
         if (e.mIParam4 & 8) {
@@ -262,7 +255,38 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
         t.Scale(0.35f, speed * 0.3f + 0.05f);
     }
     t.RotateRad(angle);
+    return image;
+}
+
+void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
+{
+    Rect square;
+    Color color;
+    if (CurveTrailSquare(e, g, square, color)) {
+        EffectPaint paint(g, true, true, color);
+        g.FillRect(square);
+        return;
+    }
+    Transform2D t;
+    Image* image = CurveTrailPicture(e, color, t);
+    EffectPaint paint(g, true, true, color);
     DrawCentered(g, image, t, e.mX, e.mY, false);
+}
+
+// The turned trail where its draw reaches the matrix road: a picture and a transform that both turns and
+// scales. The run drops a place that cannot be drawn, as the matrix road does.
+bool CurveTrailSprite(const Effect& e, const Graphics& g, Image*& image, MatrixSprite& sprite)
+{
+    if (e.mIParam4 == 0 || !g.mIs3D)
+        return false;
+    Transform2D t;
+    image = CurveTrailPicture(e, sprite.mColor, t);
+    if (image == nullptr || !t.IsComplex())
+        return false;
+    sprite.mMatrix = t.GetMatrix();
+    sprite.mX = e.mX;
+    sprite.mY = e.mY;
+    return true;
 }
 
 // ---- type 19
@@ -514,6 +538,7 @@ void RegisterParticleEffectTypes(EffectTypeTable& table)
     table.Set(EFFECT_FEVER_STAR, DrawFeverStar, StepFeverStar);
     table.Set(EFFECT_CURVE_TRAIL, DrawCurveTrail, StepCurveTrail);
     table.SetSquare(EFFECT_CURVE_TRAIL, CurveTrailSquare);
+    table.SetSprite(EFFECT_CURVE_TRAIL, CurveTrailSprite);
     table.Set(EFFECT_FEVER_TRAIL, DrawFeverTrail, nullptr);
     table.Set(EFFECT_BURST_STAR, DrawBurstStar, StepBurstStar);
     table.Set(EFFECT_TRAIL_STAR, DrawTrailStar, StepTrailStar);

@@ -317,9 +317,10 @@ void Ball::SyncCompanion(DataSync& sync)
     mCompanion = companion;
 }
 
-void Ball::SyncState(DataSync& sync)
+void Ball::SyncState(DataSync& stream)
 {
-    PhysObj::SyncState(sync);
+    PhysObj::SyncState(stream);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     const int version = sync.GetVersion();
     if (reading) {
@@ -416,7 +417,7 @@ void Ball::SyncState(DataSync& sync)
         if (hasCapture)
             sync.SyncLong(mCaptureSteps);
         if (hasCapturer)
-            SyncHolder(sync, mCapturedBy);
+            sync.Nested([&](DataSync& s) { SyncHolder(s, mCapturedBy); });
         if (hasWindow)
             sync.SyncLong(mHitWindow);
         if (hasLastHit)
@@ -430,7 +431,7 @@ void Ball::SyncState(DataSync& sync)
                 sync.SyncLong(mRuleInt5);
         }
         if (mHasHat)
-            SyncCompanion(sync);
+            sync.Nested([&](DataSync& s) { SyncCompanion(s); });
         if (version >= 67)
             sync.SyncLong(mBounceMode);
         if (version >= 75) {

@@ -249,9 +249,10 @@ void Brick::Flip(float axisX, float axisY, bool horizontal, bool apply)
     BuildShape();
 }
 
-void Brick::SyncState(DataSync& sync)
+void Brick::SyncState(DataSync& stream)
 {
-    Poly::Sync(sync, gSyncPurpose == 3);
+    Poly::Sync(stream, gSyncPurpose == 3);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading) {
         mBrickType = 0;

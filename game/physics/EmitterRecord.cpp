@@ -12,7 +12,7 @@ namespace Lumo {
 
 namespace {
 
-void SyncCurve(DataSync& sync, CurvedVal& curve)
+void SyncCurve(DataSync::Fields& sync, CurvedVal& curve)
 {
     bool constant = curve.IsConstant();
     sync.SyncBoolByte(constant);
@@ -44,9 +44,10 @@ bool IsConst(const CurvedVal& c, double value)
 
 } // namespace
 
-void Emitter::SyncState(DataSync& sync)
+void Emitter::SyncState(DataSync& stream)
 {
-    PhysObj::SyncState(sync);
+    PhysObj::SyncState(stream);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading) {
         mParticleImage = nullptr;

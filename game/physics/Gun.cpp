@@ -362,9 +362,10 @@ RefPtr<PhysObj> Gun::PredictPath()
     return result;
 }
 
-void Gun::SyncState(DataSync& sync)
+void Gun::SyncState(DataSync& stream)
 {
-    Poly::Sync(sync, false);
+    Poly::Sync(stream, false);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading)
         mTick = 0;

@@ -70,9 +70,10 @@ bool Hole::Contains(Ball* ball)
     return true;
 }
 
-void Hole::SyncState(DataSync& sync)
+void Hole::SyncState(DataSync& stream)
 {
-    PhysObj::SyncState(sync);
+    PhysObj::SyncState(stream);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading) {
         mEnteredCountdown = mScore = mOutDelay = 0;

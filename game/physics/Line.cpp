@@ -279,9 +279,10 @@ void Line::Flip(float axisX, float axisY, bool horizontal, bool apply)
         SetPoints(mX1, 2.0f * axisY - mY1, mX2, 2.0f * axisY - mY2);
 }
 
-void Line::SyncState(DataSync& sync)
+void Line::SyncState(DataSync& stream)
 {
-    PhysObj::SyncState(sync);
+    PhysObj::SyncState(stream);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     bool hasVx = mVel.x != 0.0f, hasVy = mVel.y != 0.0f;
     sync.SyncBool(hasVx);

@@ -349,8 +349,9 @@ bool Mover::HandleEditVal(const std::string& key, bool set)
     return false;
 }
 
-void Mover::SyncState(DataSync& sync)
+void Mover::SyncState(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading)
         Reset();

@@ -18,8 +18,9 @@ bool PegInfo::HandleEditVal(const std::string& key, bool)
     return false;
 }
 
-void PegInfo::SyncState(DataSync& sync)
+void PegInfo::SyncState(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading)
         mHitAge = mHitCount = mPulseCounter = mPulseKind = 0;

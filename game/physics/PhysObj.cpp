@@ -55,8 +55,9 @@ void PhysObj::FreeGeneratedImage()
     mOwnsImage = false;
 }
 
-void PhysObj::SyncState(DataSync& sync)
+void PhysObj::SyncState(DataSync& stream)
 {
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     NestedRecordGuard depth(reading);
     if (reading) {
@@ -160,7 +161,7 @@ void PhysObj::SyncState(DataSync& sync)
     if (hasPeg) {
         if (reading)
             mPeg = new PegInfo();
-        mPeg->SyncState(sync);
+        sync.Nested([&](DataSync& s) { mPeg->SyncState(s); });
     }
     if (hasMover) {
         sync.SyncRefPtr(mMover);

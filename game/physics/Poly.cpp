@@ -458,9 +458,10 @@ void Poly::BubbleBurst(int sound)
     }
 }
 
-void Poly::Sync(DataSync& sync, bool withOutline)
+void Poly::Sync(DataSync& stream, bool withOutline)
 {
-    PhysObj::SyncState(sync);
+    PhysObj::SyncState(stream);
+    DataSync::Fields sync(stream);
     const bool reading = sync.IsReading();
     if (reading)
         Reset();

@@ -44,7 +44,7 @@ public:
         mRecording = false;
         mWidgetManager->RemoveWidget(&mLog);
     }
-    void Start()
+    void Start() override
     {
         Init();
         mWidgetManager->AddWidget(&mLog);

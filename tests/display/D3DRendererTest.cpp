@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 #include "DisplayFixture.h"
 #include "display/D3DInterface.h"
+#include "display/DDImage.h"
+#include "graphics/Graphics.h"
 #include "display/TexturePieces.h"
 #include "platform/Direct3D.h"
 #include "raster/TriVertex.h"
@@ -61,6 +65,24 @@ protected:
         uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
         mDisplay->mDrawSurface->Unlock(nullptr);
         return pixel;
+    }
+    // Every pixel of the screen after the frame's scene is closed.
+    std::vector<uint32_t> ScreenPixels()
+    {
+        mDisplay->mD3DInterface->Flush();
+        Platform::DDSurfaceDesc desc;
+        desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+        EXPECT_EQ(mDisplay->mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT, nullptr),
+                  Platform::DD_OK);
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = 0; y < desc.mHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.mSurface) +
+                                                                static_cast<ptrdiff_t>(y) * desc.mPitch);
+            for (uint32_t x = 0; x < desc.mWidth; ++x)
+                pixels.push_back(row[x] & 0xFFFFFF);
+        }
+        mDisplay->mDrawSurface->Unlock(nullptr);
+        return pixels;
     }
     std::vector<std::unique_ptr<MemoryImage>> mImages;
 };
@@ -335,6 +357,124 @@ TEST_F(D3DRendererTest, AWideImageShowsNoSeamBetweenItsPieces)
     renderer.BltF(wide, 20.5f, 20, Rect(0, 0, 400, 8), nullptr, Color(255, 255, 255), 0);
     for (int x = seam - 2; x <= seam + 1; ++x)
         EXPECT_GE(ScreenPixel(20 + x, 24) & 0xFF, 0xF8u) << "column " << x << " at half a pixel";
+}
+
+// Pictures of random texels, some see-through: one of a single texture piece, one of several (the device
+// takes textures of at most 64 across) and a small one.
+class D3DRendererRunTest : public D3DRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        D3DRendererTest::SetUp();
+        Platform::GetDirect3DFaults().mMaxTextureSize = 64;
+        Start3D(160, 120);
+        const int sizes[3][2] = {{16, 16}, {100, 40}, {24, 8}};
+        for (int i = 0; i < 3; ++i) {
+            const int w = sizes[i][0], h = sizes[i][1];
+            std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+            for (uint32_t& t : texels)
+                t = mRng() | (mRng() % 3 == 0 ? 0xFF000000u : 0u);
+            mImages.push_back(std::make_unique<MemoryImage>(&mApp));
+            mImages.back()->SetPixels(texels.data(), w, h, true);
+            mPictures[i] = mImages.back().get();
+        }
+    }
+    float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(mRng); }
+    int Below(int n) { return static_cast<int>(mRng() % static_cast<uint32_t>(n)); }
+    // Some source rectangles reach past the picture's edges or across its seams.
+    Rect Source(const MemoryImage* picture)
+    {
+        if (Below(3) != 0)
+            return Rect(0, 0, picture->mWidth, picture->mHeight);
+        return Rect(Below(picture->mWidth) - 2, Below(picture->mHeight), 3 + Below(picture->mWidth),
+                    1 + Below(picture->mHeight));
+    }
+    Rect Clip() { return Below(4) == 0 ? Rect(0, 0, 160, 120) : Rect(Below(60), Below(50), 20 + Below(100), 20 + Below(70)); }
+    // The screen after each of the two draws over the same backdrop, through kept frames or drawn at once.
+    void ExpectSameScreen(int round, const std::function<void()>& oneByOne, const std::function<void()>& asRun)
+    {
+        Platform::GetDirect3DFaults().mDrawAtOnce = round % 3 == 0;
+        std::vector<uint32_t> screens[2];
+        for (int road = 0; road < 2; ++road) {
+            Graphics g(mDisplay->GetScreenImage());
+            g.SetColor(Color(20, 30, 40));
+            g.FillRect(0, 0, 160, 120);
+            (road == 0 ? oneByOne : asRun)();
+            screens[road] = ScreenPixels();
+        }
+        for (size_t i = 0; i < screens[0].size(); ++i)
+            ASSERT_EQ(screens[1][i], screens[0][i]) << "round " << round << ", pixel " << i % 160 << "," << i / 160;
+    }
+    std::mt19937 mRng{54};
+    MemoryImage* mPictures[3] = {};
+};
+
+// A run of turned pictures goes to the device in calls of many quads, one per texture piece in a row; the
+// screen must come out as drawing the pictures one by one leaves it. Random runs over every picture, draws
+// partly and wholly outside the clip, and draws that cannot be placed.
+TEST_F(D3DRendererRunTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
+{
+    DDImage* screen = mDisplay->GetScreenImage();
+    for (int round = 0; round < 120; ++round) {
+        MemoryImage* picture = mPictures[Below(3)];
+        const int mode = Below(2);
+        const bool tinted = Below(4) != 0, smooth = Below(2) != 0;
+        const Rect src = Source(picture), clip = Clip();
+        const int moveX = Below(21) - 10, moveY = Below(21) - 10;
+        std::vector<MatrixSprite> sprites(static_cast<size_t>(1 + Below(40)));
+        for (MatrixSprite& sprite : sprites) {
+            sprite.mMatrix.Scale(Uniform(0.2f, 2.5f), Uniform(0.2f, 2.5f));
+            sprite.mMatrix.Rotate(Uniform(-4.0f, 4.0f));
+            sprite.mX = Uniform(-60.0f, 220.0f);
+            sprite.mY = Uniform(-60.0f, 180.0f);
+            if (Below(40) == 0)
+                sprite.mX = NAN;
+            sprite.mColor = Color(Below(256), Below(256), Below(256), Below(256));
+        }
+        auto draw = [&](bool asRun) {
+            Graphics g(screen);
+            g.Translate(moveX, moveY);
+            g.SetClipRect(clip);
+            g.SetSmoothFilter(smooth);
+            g.SetDrawMode(mode);
+            g.SetTintImages(tinted);
+            if (asRun) {
+                std::vector<MatrixSprite> run = sprites;
+                g.DrawImageWithMatrixRun(picture, src, run.data(), static_cast<int>(run.size()));
+                return;
+            }
+            for (const MatrixSprite& sprite : sprites) {
+                g.SetColor(sprite.mColor);
+                g.DrawImageWithMatrix(picture, sprite.mMatrix, src, sprite.mX, sprite.mY);
+            }
+        };
+        ExpectSameScreen(round, [&] { draw(false); }, [&] { draw(true); });
+    }
+}
+
+// The same for runs of stretched pictures, as the style stars make: any size, flat or empty ones, partly or
+// wholly outside the clip, filtered or quick.
+TEST_F(D3DRendererRunTest, RunsOfStretchedPicturesDrawWhatStretchingThemOneByOneDraws)
+{
+    DDImage* screen = mDisplay->GetScreenImage();
+    for (int round = 0; round < 120; ++round) {
+        MemoryImage* picture = mPictures[Below(3)];
+        const int mode = Below(2);
+        const bool quick = Below(3) == 0;
+        const Rect src = Source(picture), clip = Clip();
+        const Color color(Below(256), Below(256), Below(256), Below(256));
+        std::vector<Rect> rects(static_cast<size_t>(1 + Below(45)));
+        for (Rect& r : rects)
+            r = Rect(Below(220) - 40, Below(180) - 40, Below(50) - 2, Below(50) - 2);
+        ExpectSameScreen(
+            round,
+            [&] {
+                for (const Rect& r : rects)
+                    screen->BlitStretched(picture, r, src, clip, color, mode, quick);
+            },
+            [&] { screen->BlitStretchedRun(picture, rects.data(), static_cast<int>(rects.size()), src, clip, color, mode, quick); });
+    }
 }
 
 TEST_F(D3DRendererTest, ADeviceErrorSendsTheNextPresentationTo2D)

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -549,7 +551,9 @@ TEST(DataSync, RunsMatchTheirValuesOneByOne)
                     else
                         for (float& x : f)
                             s.SyncFloat(x);
-                    v.assign(f.begin(), f.end());
+                    // By their bits: a float read wrongly may be out of an int's range.
+                    for (size_t k = 0; k < n; ++k)
+                        v[k] = std::bit_cast<int>(f[k]);
                 } else if (step.mOp == 3) {
                     s.ResetBits();
                 } else {
@@ -607,6 +611,202 @@ TEST(DataSync, RunsMatchTheirValuesOneByOne)
             EXPECT_EQ(readSingly, expected);
             if (!runsThrew)
                 EXPECT_EQ(read, expected);
+        }
+    }
+}
+
+// A script of field syncs for the record test below; each step keeps what it synced, floats and doubles
+// by their bits.
+struct FieldStep
+{
+    enum Kind
+    {
+        BOOL,
+        LONG,
+        FLOAT,
+        SHORT_SIGNED,
+        BYTE,
+        DOUBLE,
+        TEXT,
+        BOOL_BYTE,
+        RESET,
+        LONGS,
+        BOOLS,
+        // Ends the record: the next steps go through a new Fields.
+        END_RECORD,
+        // A long, a bool and the reader's or writer's own length through the sync itself, inside Nested.
+        NESTED,
+        // A record refusing what it read, as a loader's check does.
+        REFUSE,
+        KINDS
+    };
+    Kind mKind;
+    std::vector<int> mValues;
+};
+
+template <class S> void SyncFieldStep(S& s, const FieldStep& step, std::vector<int64_t>& out)
+{
+    std::vector<int> v = step.mValues;
+    const int first = v.empty() ? 0 : v[0];
+    switch (step.mKind) {
+    case FieldStep::BOOL: {
+        bool b = first % 2 != 0;
+        s.SyncBool(b);
+        out.push_back(b);
+        break;
+    }
+    case FieldStep::LONG: {
+        int x = first;
+        s.SyncLong(x);
+        out.push_back(x);
+        break;
+    }
+    case FieldStep::FLOAT: {
+        float f = static_cast<float>(first) / 8.0f;
+        s.SyncFloat(f);
+        out.push_back(std::bit_cast<int32_t>(f));
+        break;
+    }
+    case FieldStep::SHORT_SIGNED: {
+        int x = first;
+        s.SyncShortSigned(x);
+        out.push_back(x);
+        break;
+    }
+    case FieldStep::BYTE: {
+        int x = first;
+        s.SyncByte(x);
+        out.push_back(x);
+        break;
+    }
+    case FieldStep::DOUBLE: {
+        double d = first / 3.0;
+        s.SyncDouble(d);
+        out.push_back(std::bit_cast<int64_t>(d));
+        break;
+    }
+    case FieldStep::TEXT: {
+        std::string text(static_cast<size_t>(first & 31), char('a' + (first & 15)));
+        s.SyncString(text);
+        out.push_back(static_cast<int64_t>(std::hash<std::string>()(text)));
+        break;
+    }
+    case FieldStep::BOOL_BYTE: {
+        bool b = first % 2 != 0;
+        s.SyncBoolByte(b);
+        out.push_back(b);
+        break;
+    }
+    case FieldStep::RESET:
+        s.ResetBits();
+        break;
+    case FieldStep::LONGS:
+        s.SyncLongs(v.data(), v.size());
+        out.insert(out.end(), v.begin(), v.end());
+        break;
+    case FieldStep::BOOLS: {
+        std::unique_ptr<bool[]> b(new bool[v.size() + 1]);
+        for (size_t k = 0; k < v.size(); ++k)
+            b[k] = v[k] % 2 != 0;
+        s.SyncBools(b.get(), v.size());
+        out.insert(out.end(), b.get(), b.get() + v.size());
+        break;
+    }
+    case FieldStep::REFUSE:
+        if (s.IsReading())
+            throw DataReaderException();
+        break;
+    default:
+        break;
+    }
+}
+
+// The records' own Fields over the memory cursors, against the same steps synced straight through a sync on
+// the stream classes: the same bytes, and each cut-short stream read as far, kept as far and refused at the
+// same place. A record ends anywhere, in a run of bools too, and syncs through the sync itself in between.
+TEST(DataSync, RecordFieldsMatchTheStreamClasses)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed;
+        auto next = [&state](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        std::vector<FieldStep> script;
+        for (int i = 0; i < 80; ++i) {
+            auto kind = static_cast<FieldStep::Kind>(next(FieldStep::KINDS));
+            if (kind == FieldStep::REFUSE && next(4) != 0)
+                kind = FieldStep::END_RECORD;
+            FieldStep step{kind, {}};
+            const size_t count = kind == FieldStep::LONGS || kind == FieldStep::BOOLS ? next(20) : 1;
+            for (size_t k = 0; k < count; ++k)
+                step.mValues.push_back(static_cast<int>(next(1u << 20)) - (1 << 19));
+            script.push_back(step);
+        }
+        auto nested = [](DataSync& sync, const FieldStep& step, std::vector<int64_t>& out) {
+            SyncFieldStep(sync, FieldStep{FieldStep::LONG, step.mValues}, out);
+            SyncFieldStep(sync, FieldStep{FieldStep::BOOL, step.mValues}, out);
+            out.push_back(static_cast<int64_t>(sync.IsReading() ? sync.GetReader()->RemainingBytes()
+                                                                 : sync.GetWriter()->GetDataLen()));
+        };
+        auto throughFields = [&](DataSync& sync, std::vector<int64_t>& out) {
+            out.clear();
+            std::optional<DataSync::Fields> fields(std::in_place, sync);
+            for (const FieldStep& step : script) {
+                if (step.mKind == FieldStep::END_RECORD) {
+                    fields.reset();
+                    fields.emplace(sync);
+                } else if (step.mKind == FieldStep::NESTED) {
+                    fields->Nested([&](DataSync& s) { nested(s, step, out); });
+                } else {
+                    SyncFieldStep(*fields, step, out);
+                }
+            }
+        };
+        auto straight = [&](DataSync& sync, std::vector<int64_t>& out) {
+            out.clear();
+            for (const FieldStep& step : script) {
+                if (step.mKind == FieldStep::NESTED)
+                    nested(sync, step, out);
+                else
+                    SyncFieldStep(sync, step, out);
+            }
+        };
+
+        std::vector<int64_t> written, expected, read;
+        DataSync fast;
+        fast.WriteToMemory(0);
+        throughFields(fast, written);
+        PlainWriter plain;
+        plain.OpenMemory(0);
+        DataSync slow(plain);
+        straight(slow, expected);
+        const Bytes bytes = MemoryBytes(*fast.GetWriter());
+        ASSERT_EQ(bytes, MemoryBytes(plain));
+        ASSERT_EQ(written, expected);
+
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            DataSync records;
+            records.ReadFromMemory(bytes.data(), cut, false);
+            PlainReader reader;
+            reader.OpenMemory(bytes.data(), cut, false);
+            DataSync single(reader);
+            bool recordsThrew = false, singleThrew = false;
+            try {
+                throughFields(records, read);
+            } catch (const DataReaderException&) {
+                recordsThrew = true;
+            }
+            try {
+                straight(single, expected);
+            } catch (const DataReaderException&) {
+                singleThrew = true;
+            }
+            ASSERT_EQ(recordsThrew, singleThrew);
+            ASSERT_EQ(records.GetReader()->RemainingBytes(), reader.RemainingBytes());
+            ASSERT_EQ(read, expected);
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/Direct3D.h"
 #include "platform/DirectDraw.h"
+#include "platform/DirectDrawState.h" // the double copy's roads
 #include "platform/FontEngine.h"
 
 using namespace Platform;
@@ -442,6 +443,129 @@ TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
     present();
     EXPECT_EQ(shown(0, 0), 0x0000FFu);
     EXPECT_EQ(shown(63, 39), 0x0000FFu);
+}
+
+// Frames blitted onto the shown surface, whose changes go to the window in the same pass, against a model of
+// two plain copies: after every present the shown surface holds what was blitted and the window shows the
+// shown surface. Blits land across the window's edges, some come from another thread, some frames change
+// everywhere and some nowhere, the window changes size, and the shown surface is written by other means.
+TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
+{
+    ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    ASSERT_NE(primary, nullptr);
+    constexpr int SIDE_W = 96, SIDE_H = 72; // the part of the shown surface the blits reach
+    DirectDrawSurface* frames[2] = {Make(SIDE_W, SIDE_H), Make(SIDE_W, SIDE_H)};
+    ASSERT_NE(frames[0], nullptr);
+    ASSERT_NE(frames[1], nullptr);
+    std::mt19937 random(17);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    auto anywhere = [&](int width, int height) {
+        int left = below(width), top = below(height);
+        return DDRect{left, top, left + 1 + below(width - left), top + 1 + below(height - top)};
+    };
+    // Runs of a few colours, so that blits of one frame onto the last often differ only in places.
+    auto color = [&] { return 0x102030u * static_cast<uint32_t>(1 + below(5)); };
+    std::vector<uint32_t> model(static_cast<size_t>(SIDE_W) * SIDE_H, 0);
+    auto blit = [&](int which, const DDRect& from, int x, int y) {
+        const DDRect to{x, y, x + from.mRight - from.mLeft, y + from.mBottom - from.mTop};
+        EXPECT_EQ(primary->Blt(&to, frames[which], &from, DDBLT_WAIT, nullptr), DD_OK);
+    };
+    auto modelBlit = [&](int which, const DDRect& from, int x, int y) {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(frames[which]->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        for (int row = from.mTop; row < from.mBottom; ++row)
+            std::memcpy(&model[static_cast<size_t>(y + row - from.mTop) * SIDE_W + x],
+                        static_cast<const uint8_t*>(desc.mSurface) + row * desc.mPitch + from.mLeft * 4,
+                        static_cast<size_t>(from.mRight - from.mLeft) * 4);
+        frames[which]->Unlock(nullptr);
+    };
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        const int which = below(2);
+        for (int writes = below(3); writes > 0; --writes) {
+            DDRect at = anywhere(SIDE_W, SIDE_H);
+            Fill(frames[which], color(), &at);
+        }
+        if (below(8) == 0)
+            Fill(frames[which], color());
+        DDRect from = below(3) == 0 ? DDRect{0, 0, SIDE_W, SIDE_H} : anywhere(SIDE_W, SIDE_H);
+        const int x = below(SIDE_W - (from.mRight - from.mLeft) + 1),
+                  y = below(SIDE_H - (from.mBottom - from.mTop) + 1);
+        switch (below(12)) {
+        case 0: {
+            // From another thread: the window takes it at the window thread's next present.
+            modelBlit(which, from, x, y);
+            std::thread([&] { blit(which, from, x, y); }).join();
+            if (below(2))
+                mDD->ShowPendingFrame();
+            continue;
+        }
+        case 1: {
+            DDRect at = anywhere(SIDE_W, SIDE_H);
+            const uint32_t c = color();
+            Fill(primary, c, &at);
+            for (int row = at.mTop; row < at.mBottom; ++row)
+                std::fill_n(&model[static_cast<size_t>(row) * SIDE_W + at.mLeft], at.mRight - at.mLeft, c);
+            break;
+        }
+        case 2:
+            SDL_SetWindowSize(mWindow, 40 + below(40), 30 + below(30));
+            break;
+        default:
+            break;
+        }
+        modelBlit(which, from, x, y);
+        blit(which, from, x, y);
+
+        SDL_Surface* out = SDL_GetWindowSurface(mWindow);
+        ASSERT_NE(out, nullptr);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(primary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        int wrongShown = 0, wrongWindow = 0;
+        for (int row = 0; row < SIDE_H; ++row)
+            for (int col = 0; col < SIDE_W; ++col) {
+                uint32_t shown = 0;
+                std::memcpy(&shown, static_cast<const uint8_t*>(desc.mSurface) + row * desc.mPitch + col * 4, 4);
+                wrongShown += shown != model[static_cast<size_t>(row) * SIDE_W + col];
+                if (row < out->h && col < out->w) {
+                    uint32_t window = 0;
+                    std::memcpy(&window, static_cast<const uint8_t*>(out->pixels) + row * out->pitch + col * 4, 4);
+                    wrongWindow += ((window ^ shown) & 0xFFFFFF) != 0;
+                }
+            }
+        primary->Unlock(nullptr);
+        ASSERT_EQ(wrongShown, 0) << "pixels of the shown surface";
+        ASSERT_EQ(wrongWindow, 0) << "pixels of the window " << out->w << " x " << out->h;
+    }
+}
+
+// Each road of the double copy gives the plain road's bytes, at every length and alignment, and writes
+// nothing outside them.
+TEST_F(DirectDrawTest, EveryRoadOfTheDoubleCopyGivesThePlainBytes)
+{
+    using Road = void (*)(uint8_t*, uint8_t*, const uint8_t*, size_t);
+    std::vector<std::pair<const char*, Road>> roads = {{"SSE2", &CopyTwiceSse2}, {"best", &CopyTwice}};
+    if (HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2"))
+        roads.emplace_back("AVX2", &CopyTwiceAvx2);
+    std::mt19937 random(33);
+    std::vector<uint8_t> from(400);
+    for (auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        for (int round = 0; round < 2000; ++round) {
+            const size_t bytes = round < 200 ? static_cast<size_t>(round) : random() % 300;
+            const size_t at = random() % 64, firstAt = random() % 64, secondAt = random() % 64;
+            for (uint8_t& b : from)
+                b = static_cast<uint8_t>(random());
+            std::vector<uint8_t> first(400, 0xA5), second(400, 0x5A), wantFirst = first, wantSecond = second;
+            CopyTwicePlain(wantFirst.data() + firstAt, wantSecond.data() + secondAt, from.data() + at, bytes);
+            road(first.data() + firstAt, second.data() + secondAt, from.data() + at, bytes);
+            ASSERT_EQ(first, wantFirst) << bytes << " bytes from " << at << " to " << firstAt;
+            ASSERT_EQ(second, wantSecond) << bytes << " bytes from " << at << " to " << secondAt;
+        }
+    }
 }
 
 TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)

@@ -402,6 +402,63 @@ TEST_F(SpanRowsTest, WideUprightQuadsDrawTheScalarPixels)
                 }
 }
 
+// Upright quads at corners off the pixel grid, as sprites land: the triangle whose long edge is the diagonal steps
+// a few units down the texture a pixel, so its rows cross a texel row now and then. Random sizes shrunk and grown,
+// both diagonals, texture positions on and a little past the texture, blends, tints and clips, in every format,
+// nearest and bilinear, against the scalar pixels at every level.
+TEST_F(SpanRowsTest, NearlyUprightQuadsDrawTheScalarPixels)
+{
+    std::mt19937 rng(73);
+    const int texW = 23, texH = 17;
+    std::vector<uint32_t> texels = RandomTexels(rng, size_t(texW) * texH);
+    // Clear and opaque texels in runs, as a sprite's edges and inside have them.
+    for (size_t i = 0; i < texels.size(); ++i)
+        if (i / 5 % 3 == 0)
+            texels[i] = (i / 15 % 2 ? 0xFF000000u : 0u) | (texels[i] & 0xFFFFFF);
+    const SpanTexture texture{texels.data(), texW, static_cast<int32_t>(texels.size())};
+    static const double SCALES[] = {0.4, 0.8, 1.0, 1.25, 1.9, 3.0, 5.5};
+    // Corners on quarters of a pixel put whole texel rows on some rows' pixels, where the two triangles' rounding
+    // decides which texel row a pixel reads.
+    int grid = 64;
+    auto sub = [&](int range) { return double(rng() % uint32_t(range * grid)) / grid; };
+    for (int round = 0; round < 600; ++round) {
+        grid = round % 2 ? 4 : 64;
+        const int format = ALL_FORMATS[round % 5];
+        const bool smooth = rng() % 3 != 0, blend = rng() % 4 != 0, tinted = rng() % 2 != 0;
+        const double sx = SCALES[rng() % 7], sy = rng() % 3 == 0 ? sx : SCALES[rng() % 7];
+        const bool past = rng() % 4 == 0;
+        const double u0 = past ? sub(3) - 1.5 : 0, v0 = past ? sub(3) - 1.5 : 0;
+        const double u1 = past ? texW + sub(3) - 1.5 : texW, v1 = past ? texH + sub(3) - 1.5 : texH;
+        const double w = texW * sx, h = texH * sy, x0 = sub(40) - 8, y0 = sub(30) - 8;
+        const SpanVertex q[4] = {Vtx(x0, y0, 0, u0, v0), Vtx(x0 + w, y0, 0, u1, v0), Vtx(x0, y0 + h, 0, u0, v1),
+                                 Vtx(x0 + w, y0 + h, 0, u1, v1)};
+        const bool diagonal = rng() % 2;
+        const SpanVertex first[3] = {q[diagonal ? 2 : 0], q[diagonal ? 0 : 1], q[diagonal ? 3 : 2]};
+        const SpanVertex second[3] = {q[diagonal ? 0 : 1], q[diagonal ? 1 : 3], q[diagonal ? 3 : 2]};
+        const SpanColor tint{int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256)};
+        Surface ground(format, 180, 120, 0, 4);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 180; ++x)
+                ground.Set(x, y, RandomPixel(rng));
+        const SpanClip clip = round % 4 == 3 ? SpanClip{5, 4, 150, 97} : SpanClip{0, 0, 179, 119};
+        SCOPED_TRACE(testing::Message() << "round " << round << " format " << std::hex << format << std::dec
+                                        << (smooth ? " bilinear" : " nearest") << " blend " << blend << " tint "
+                                        << tinted << " scale " << sx << " x " << sy << " at " << x0 << ", " << y0);
+        std::vector<uint8_t> reference;
+        for (SimdLevel level : Levels()) {
+            SCOPED_TRACE(Name(level));
+            SetSpanSimdLevel(level);
+            Surface s = ground;
+            TriRaster::DrawTrianglePair(first, second, s.Data(), s.mPitch, texture, tint, format, 1, blend, 0, tinted,
+                                        smooth, clip);
+            if (level == SimdLevel::SCALAR)
+                reference = s.mBytes;
+            else
+                ASSERT_EQ(s.mBytes, reference);
+        }
+    }
+}
+
 // Spans whose pixels read texels in order, as the rows load them without an index, against the scalar
 // kernel: steps of a texel and just off it, rows that end on the texture's last texel or one past it,
 // bilinear rows that need the row below, positions about to wrap or change sign, at odd lengths. Then rows of

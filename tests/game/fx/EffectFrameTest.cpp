@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace Lumo;
@@ -89,6 +90,67 @@ TEST_F(EffectFrameTest, ScenesHashAsRecorded)
                 Dump(std::string(dir) + "/" + scene.name + (threeD ? "-3d" : "-2d") + ".png");
             EXPECT_EQ(Hash(), threeD ? scene.hash3D : scene.hash2D)
                 << scene.name << (threeD ? " 3D" : " 2D") << ": 0x" << std::hex << Hash();
+        }
+    }
+}
+
+// The manager hands neighbouring trails that draw as one turned picture on in runs, one per picture, between
+// the runs of squares and the other effects' draws; the picture must come out as each effect drawing itself
+// in turn leaves it. Random trails of every kind (squares, streaks, curves, stars, with speeds that leave some
+// unturned or unscaled, places off the field or not to be drawn) mixed with other effects, over pictures
+// that tell each other apart, in 2D and 3D.
+TEST_F(EffectFrameTest, TrailsDrawnInRunsDrawWhatEachEffectDrawingItselfDraws)
+{
+    std::mt19937 rng(54);
+    auto texels = [&](int w, int h) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
+        for (uint32_t& p : pixels)
+            p = rng() | 0x40000000u;
+        auto image = std::make_unique<MemoryImage>(&mApp);
+        Fill(*image, w, h, pixels);
+        return image;
+    };
+    Bind(IMAGE_CURVE, texels(12, 6));
+    Bind(IMAGE_STREAK, texels(5, 9));
+    Bind(IMAGE_SPACESTAR, texels(7, 7));
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    const int32_t kinds[] = {0, 1, 2, 4, 5, 12, 13};
+    for (int round = 0; round < 12; ++round) {
+        EffectMgr& mgr = mBoard.Effects();
+        mgr.Clear();
+        std::vector<Effect*> order;
+        for (int i = 0; i < 400; ++i) {
+            const float x = uniform(-40.0f, 690.0f), y = uniform(-40.0f, 600.0f);
+            const int pick = static_cast<int>(rng() % 16);
+            Effect& e = mgr.AddEffect(pick == 0 ? EFFECT_FEVER_TRAIL : pick == 1 ? EFFECT_SPACE_STAR : EFFECT_CURVE_TRAIL,
+                                      x, y, 0, false);
+            e.mIParam1 = 1 + static_cast<int>(rng() % 4);
+            e.mIParam2 = static_cast<int32_t>(rng() & 0xFFFFFF);
+            e.mIParam3 = static_cast<int32_t>(rng() % 40);
+            e.mIParam4 = kinds[rng() % std::size(kinds)];
+            e.mAge = static_cast<int32_t>(rng() % 60);
+            e.mEndTick = e.mAge + 1 + static_cast<int32_t>(rng() % 80);
+            // Still trails are neither turned nor stretched; some lie on an axis.
+            const int motion = static_cast<int>(rng() % 8);
+            e.mVx = motion == 0 ? 0.0f : motion == 1 ? 1.0f : uniform(-5.0f, 5.0f);
+            e.mVy = motion == 0 ? 0.0f : uniform(-5.0f, 5.0f);
+            if (rng() % 50 == 0)
+                e.mX = 1e30f;
+            order.push_back(&e);
+        }
+        for (bool threeD : {false, true}) {
+            DrawAll(mgr, threeD);
+            const std::vector<uint32_t> inRuns(mCanvas.GetPixels(), mCanvas.GetPixels() + WIDTH * HEIGHT);
+            ClearCanvas();
+            Graphics g(&mCanvas);
+            g.mIs3D = threeD;
+            const EffectContext context = mgr.Context();
+            for (Effect* e : order)
+                e->Draw(g, context);
+            const uint32_t* alone = mCanvas.GetPixels();
+            for (int i = 0; i < WIDTH * HEIGHT; ++i)
+                ASSERT_EQ(inRuns[static_cast<size_t>(i)], alone[i])
+                    << "round " << round << (threeD ? " 3D" : " 2D") << ", pixel " << i % WIDTH << "," << i / WIDTH;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "foundation/Random.h"
 #include "game/data/ResourceBindings.h"
 #include "game/fx/MainMenuEffect.h"
+#include "game/look/DrawRandom.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/SpanRows.h"
@@ -61,6 +62,7 @@ struct Menu
     std::unique_ptr<MainMenuEffect> Swirl(int ticks)
     {
         SeedRandom(17);
+        SeedDrawRandom(17);
         auto effect = std::make_unique<MainMenuEffect>();
         for (int i = 0; i < ticks; ++i)
             effect->Update();
@@ -104,6 +106,7 @@ void BM_MenuSwirlFrame(benchmark::State& state)
     const bool scalarSpans = state.range(0) != 0;
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
     std::unique_ptr<MainMenuEffect> effect = menu.Swirl(WARM_TICKS);
+    // Each particle's copies at the start, drawn or not: an echo's turn may not have come yet.
     size_t quads = 0;
     for (const ParticleEmitter* e : {&effect->mFirst, &effect->mSecond, &effect->mThird})
         quads += e->mParticles.size() * size_t(e->mEchoCount + 1);

@@ -132,7 +132,8 @@ public:
                      [&](uint8_t* p) { StoreByte(p, b ? 1 : 0); }, [&](auto& s) { s.SyncBoolByteStream(b); });
     }
     // Kept small, so that a record's loop over its bools unrolls and the run stays in registers; a run of
-    // writes starts out of line.
+    // writes starts out of line on the sync itself, where its cursor lives in memory anyway, and inline on a
+    // record's Fields, where stream code would cost the locals a trip through memory.
     void SyncBool(bool& b)
     {
         size_t bits = mIn.mBits;
@@ -275,6 +276,13 @@ protected:
             mOut.mAcc = acc;
             mOut.mMask = mask << 1;
             StoreByte(mOut.mAt - 1, static_cast<uint8_t>(acc));
+        } else if (Self::RUNS_START_INLINE && mOut.mAt != mOut.mEnd) {
+            uint8_t* at = mOut.mAt;
+            const size_t acc = static_cast<size_t>(b);
+            mOut.mAt = at + 1;
+            mOut.mMask = 2;
+            mOut.mAcc = acc;
+            StoreByte(at, static_cast<uint8_t>(acc));
         } else {
             Slow([&](auto& s) { s.SyncBoolStream(b); });
         }
@@ -410,6 +418,7 @@ public:
 private:
     friend class FieldSyncs<DataSync>;
     friend class FieldSyncs<Fields>;
+    static constexpr bool RUNS_START_INLINE = false;
     template <class F> void Slow(F& stream) { stream(*this); }
 
     // Bounds checked once per value; a short read fails exactly where the reader's own read would.
@@ -550,6 +559,7 @@ public:
 
 private:
     friend class FieldSyncs<Fields>;
+    static constexpr bool RUNS_START_INLINE = true;
     // A stream step that throws leaves the sync as the stream code left it: the locals are stale then, and
     // go nowhere.
     template <class F> void Slow(F& stream)

@@ -636,7 +636,7 @@ template <typename O> struct SpanRowKernels
     {
         int64_t mBase, mFrom, mTo;
     };
-    template <bool SMOOTH>
+    template <bool SMOOTH, bool DOWN>
     static bool UprightOf(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second, Upright& r)
     {
         const int split = job.mSplit, count = job.mCount;
@@ -644,9 +644,11 @@ template <typename O> struct SpanRowKernels
             return false;
         auto at = [](uint32_t x) { return SMOOTH ? int64_t(static_cast<int32_t>(x)) : int64_t(x); };
         const int64_t low = SMOOTH ? INT32_MIN : 0, high = SMOOTH ? INT32_MAX : UINT32_MAX;
-        // The texture row of a run's n pixels from v on, or -2^48 where they do not keep to one.
+        // The texture row of a run's n pixels from v on, or -2^48 where they do not keep to one; DOWN says they may not.
         constexpr int64_t NONE = -(int64_t(1) << 48);
         auto rowOf = [&](uint32_t v, uint32_t step, int n) {
+            if constexpr (!DOWN)
+                return at(v) >> 16;
             const int64_t v0 = at(v), vLast = v0 + int64_t(n - 1) * int64_t(static_cast<int32_t>(step));
             return vLast >= low && vLast <= high && (vLast >> 16) == (v0 >> 16) ? v0 >> 16 : NONE;
         };
@@ -843,7 +845,8 @@ template <typename O> struct SpanRowKernels
             if constexpr (O::kPermute) {
                 if (upright && (!inOrder || count < 4 * N)) {
                     Upright r;
-                    if (UprightOf<SMOOTH>(job, first, second, r)) {
+                    if (down ? UprightOf<SMOOTH, true>(job, first, second, r)
+                             : UprightOf<SMOOTH, false>(job, first, second, r)) {
                         const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
                         const int64_t length = r.mTo - r.mFrom + N + 1;
                         const uint32_t *upper = nullptr, *lower = nullptr;

@@ -748,7 +748,7 @@ TEST(DataSync, RecordFieldsMatchTheStreamClasses)
             SyncFieldStep(sync, FieldStep{FieldStep::LONG, step.mValues}, out);
             SyncFieldStep(sync, FieldStep{FieldStep::BOOL, step.mValues}, out);
             out.push_back(static_cast<int64_t>(sync.IsReading() ? sync.GetReader()->RemainingBytes()
-                                                                 : sync.GetWriter()->GetDataLen()));
+                                                                : sync.GetWriter()->GetDataLen()));
         };
         auto throughFields = [&](DataSync& sync, std::vector<int64_t>& out) {
             out.clear();

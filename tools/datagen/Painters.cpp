@@ -1620,9 +1620,11 @@ void HelpIcon(Cell& c)
         break;
     case LEFT_BUTTON:
     case RIGHT_BUTTON:
-    case WHEEL:
-        DrawMouse(c.mCanvas, cx, cy, r, PAGES[page][row] == LEFT_BUTTON ? -1 : PAGES[page][row] == RIGHT_BUTTON ? 1 : 0);
+    case WHEEL: {
+        const Kind kind = PAGES[page][row];
+        DrawMouse(c.mCanvas, cx, cy, r, kind == LEFT_BUTTON ? -1 : kind == RIGHT_BUTTON ? 1 : 0);
         break;
+    }
     case ARROW_KEYS:
         for (int side = -1; side <= 1; side += 2) {
             const float kx = cx + side * r * 0.5f, tip = kx + side * r * 0.14f, back = kx - side * r * 0.1f;

@@ -7,6 +7,7 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
 #include "common/Xvfb.h"
+#include "game/data/PlayerStats.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
 #include "game/board/DebugMgr.h"
@@ -727,15 +728,15 @@ void WriteContactSheet(const std::string& folder, const std::vector<std::string>
 namespace {
 
 // One tour in a child process; its pictures go to the named folder of the screenshots, with their sheet.
-// prepare fills the run's folder first (the registry of the run is its "user.dat").
-// The tour wins a level trimmed by the debug switches, whose statistics the game writes beside its data: the
-// run has a program folder of its own, and the build's stays as it was.
+// prepare fills the run's folder first (the registry of the run is its "user.dat"). The tour wins a level
+// trimmed by the debug switches, whose statistics the game writes beside its data: the run has a program
+// folder of its own, and the build's stays as it was.
 GameRun::RunResult Tour(const std::string& name, const std::function<void()>& prepare = {})
 {
     namespace fs = std::filesystem;
     const std::string runFolder = LumoTest::ScratchDir() + "/screen-" + name;
     const std::string program = runFolder + "/program";
-    const std::string altered = "LevelEditor/stats_cheat.dat";
+    const std::string altered = PlayerStats::EDITOR_FILE;
     const fs::path bin = LUMO_TEST_BIN_DIR;
     const bool builtBefore = fs::exists(bin / altered);
     const GameRun::RunResult run = GameRun::RunInChild(
@@ -794,6 +795,30 @@ protected:
 TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
 {
     EXPECT_EQ(Tour("tour")["drawn"], "3d");
+    // The help opens on its controls page, whose four rows tell of four different things: as the running
+    // game shows them, no two of its pictures are alike.
+    const std::unique_ptr<ImageLib::Image> help =
+        ImageLib::GetImage(std::string(LUMO_TEST_SCREENSHOT_DIR) + "/tour/05-help-rest.png", false);
+    ASSERT_NE(help, nullptr);
+    constexpr int left = 72, top = 170, step = 90, size = 56;
+    for(int a = 0; a < 4; ++a)
+        for(int b = a + 1; b < 4; ++b)
+        {
+            // The page's shading runs down the rows; a picture's own pixels stand far out of it.
+            int differing = 0;
+            for(int y = 0; y < size; ++y)
+                for(int x = 0; x < size; ++x)
+                {
+                    const uint32_t one = help->GetBits()[(top + step * a + y) * help->mWidth + left + x];
+                    const uint32_t other = help->GetBits()[(top + step * b + y) * help->mWidth + left + x];
+                    int apart = 0;
+                    for(int shift : {0, 8, 16})
+                        apart += std::abs(static_cast<int>((one >> shift) & 255) -
+                                          static_cast<int>((other >> shift) & 255));
+                    differing += apart > 60;
+                }
+            EXPECT_GT(differing, size * size / 20) << "pictures of rows " << a << " and " << b;
+        }
 }
 
 // The same tour with the Direct3D path switched off, as a player's "Is3D" setting does: the 2D path draws

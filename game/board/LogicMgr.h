@@ -161,6 +161,9 @@ public:
     static int GetMusicLevel(int orangeLeft);
     // The orange hits of a shot that make an "Orange Attack!", by the orange pegs at the shot's start; -1 none.
     static int OrangeAttackThreshold(int orangeAtStart);
+    // The colour of the rules' texts that ask for none of their own: a text's own default is black, which
+    // the dark field swallows.
+    static constexpr int32_t MESSAGE_COLOR = 0xFFFF00;
     FloatingText& ShowMessage(int font, const std::string& text, float x, float y);
     // Powers: the activation at a green peg (index 0 is the current player's power) and what it sets off.
     void TriggerPower(Ball* ball, PhysObj* peg, int power = 0, bool show = false);

@@ -72,9 +72,9 @@ FloatingText& LogicMgr::ShowMessage(int font, const std::string& text, float x, 
     t.mFontId = font < 0 ? 66 : font;
     t.mX = x;
     t.mY = y;
-    t.mColor = 0xFFFF00;
+    t.mColor = MESSAGE_COLOR;
     t.mVy = -0.1f;
-    t.mShadowColor = -1;
+    t.mShadowColor = 0;
     t.mHAlign = t.mVAlign = 0;
     t.mEndTick = 100;
     t.mLayer = 1;
@@ -238,6 +238,7 @@ void LogicMgr::PegHit(Ball* ball, PhysObj* object, bool secondary)
     ++mShotPegHits;
     FloatingText& text = mBoard.Texts().AddText();
     text.mFontId = mFever ? 15 : 66;
+    text.mColor = MESSAGE_COLOR;
     text.mX = object->GetX();
     // A round peg's value sits at its lower edge.
     text.mY = object->GetY() + (object->GetShapeKind() == SHAPE_ROUND ? static_cast<Ball*>(object)->mRadius : 0.0f);
@@ -574,6 +575,7 @@ void LogicMgr::FinishShot()
         for (int line = 0; line < 2; ++line) {
             FloatingText& t = mBoard.Texts().AddText();
             t.mFontId = line == 0 ? 15 : 67;
+            t.mColor = MESSAGE_COLOR;
             t.mX = 330.0f;
             t.mY = line == 0 ? 150.0f : 170.0f;
             t.mVy = 0.0f;
@@ -831,6 +833,7 @@ bool LogicMgr::ConvertBallToBonus(bool probe)
     if (top >= 0) {
         FloatingText& t = mBoard.Texts().AddText();
         t.mFontId = 66;
+        t.mColor = MESSAGE_COLOR;
         t.mX = static_cast<float>(hud.GetBallTubeX());
         t.mY = static_cast<float>(top);
         t.mEndTick = 100;
@@ -853,6 +856,7 @@ void LogicMgr::ShowFeverScoreTexts()
     for (int line = 0; line < 2; ++line) {
         FloatingText& t = mBoard.Texts().AddText();
         t.mFontId = 69;
+        t.mColor = MESSAGE_COLOR;
         t.mX = 325.0f;
         t.mY = line == 0 ? 175.0f : 205.0f;
         t.mVy = 0.0f;

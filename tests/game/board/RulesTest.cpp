@@ -410,3 +410,38 @@ TEST(RulesTest, TheLevelsLineCarriesTheLastOrangesBallsOrWhatALossLeft)
         EXPECT_EQ(r.mRemainingTotal, c.remaining);
     }
 }
+
+// The rules' texts that name no colour of their own take the message colour: the texts' own default, black,
+// vanished against the dark field. Messages cast no shadow.
+TEST(RulesTest, PegValuesSummariesAndMessagesShowInTheMessageColour)
+{
+    PlayHarness h;
+    Aiming(h, {FixedPeg(100, 200, 1), FixedPeg(200, 200, 2), FixedPeg(300, 200, 2)});
+    LogicMgr& rules = h.Rules();
+    FloatingTextMgr& texts = h.GetBoard().Texts();
+    RefPtr<Ball> ball(new Ball(false));
+    rules.SetState(LogicMgr::STATE_BALL_IN_PLAY);
+    rules.PegHit(ball.Get(), PegAt(rules, 0), false);
+    const FloatingText* value = texts.FindText(rules.mPegTextId);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->mLines, std::vector<std::string>{"100"});
+    EXPECT_EQ(value->mColor, LogicMgr::MESSAGE_COLOR);
+
+    rules.FinishShot();
+    const FloatingText* summary = texts.FindText(rules.mPegTextId);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->mLines.at(0), "100 x Pegs");
+    EXPECT_EQ(summary->mColor, LogicMgr::MESSAGE_COLOR);
+    ASSERT_NE(texts.FindText(rules.mValueTextId), nullptr);
+    EXPECT_EQ(texts.FindText(rules.mValueTextId)->mColor, LogicMgr::MESSAGE_COLOR);
+
+    rules.ShowFeverScoreTexts();
+    for (int32_t id : {rules.mPegTextId, rules.mValueTextId}) {
+        ASSERT_NE(texts.FindText(id), nullptr);
+        EXPECT_EQ(texts.FindText(id)->mColor, LogicMgr::MESSAGE_COLOR);
+    }
+
+    const FloatingText& message = rules.ShowMessage(-1, "Free Ball!", 300.0f, 300.0f);
+    EXPECT_EQ(message.mColor, LogicMgr::MESSAGE_COLOR);
+    EXPECT_EQ(message.mShadowColor, 0);
+}

@@ -531,50 +531,29 @@ void Direct3DDevice::EndFrame()
             again += drawn > 0 ? 1 + drawn : 0;
         }
         movedAllOver = again * 4 >= work * 3;
-        // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
-        // likely move in the next: it is taken as changed without saving and comparing it. Should it come
-        // to rest, the next frame only draws it once more, and compares it then. A base holds while its strip
-        // and every strip on the tile before it matched, in both frames.
-        int boxLeft = mTilesAcross, boxTop = mTilesDown, boxRight = 0, boxBottom = 0;
-        for (int ty = 0; ty < mTilesDown; ++ty)
-            for (int tx = 0; tx < mTilesAcross; ++tx) {
-                const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
-                mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
-                mMovedLastFrame[t] = dirty[t];
-                dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
-                if (const uint32_t after = mBaseAfter[t]; after != NO_BASE) {
-                    const uint32_t matched = after < last.size() ? lastMatch[after] : NO_BASE;
-                    mBaseAfter[t] =
-                        matched != NO_BASE && after < firstLast[t] && matched < firstNow[t] ? matched : NO_BASE;
-                }
-                if (dirty[t] && mBaseAfter[t] == NO_BASE) {
-                    boxLeft = std::min(boxLeft, tx);
-                    boxRight = std::max(boxRight, tx + 1);
-                    boxTop = std::min(boxTop, ty);
-                    boxBottom = std::max(boxBottom, ty + 1);
-                }
-            }
+        // A base holds while its strip and every strip on the tile before it matched, in both frames.
+        for (size_t t = 0; t < tiles; ++t) {
+            const uint32_t after = mBaseAfter[t];
+            if (after == NO_BASE)
+                continue;
+            const uint32_t matched = after < last.size() ? lastMatch[after] : NO_BASE;
+            mBaseAfter[t] = matched != NO_BASE && after < firstLast[t] && matched < firstNow[t] ? matched : NO_BASE;
+        }
         // A tile drawn again without one keeps its pixels after the last strip on it that matched before any
-        // that did not, where a strip up to that one covers it opaquely. Only the strips over such tiles are
-        // looked at.
-        mBaseTakes.clear();
-        if (boxLeft < boxRight) {
+        // that did not, where a strip up to that one covers it opaquely.
+        {
             std::vector<uint32_t> lastOn(tiles, NO_BASE), covered(tiles, NO_BASE);
             for (uint32_t i = 0; i < now.size(); ++i) {
                 const Command& c = now[i];
                 const int32_t(&b)[4] = c.mBounds;
                 if (nowMatch[i] == NO_BASE || b[0] >= b[2] || b[1] >= b[3])
                     continue;
-                const int tx0 = std::max(b[0] / TILE, boxLeft), tx1 = std::min((b[2] - 1) / TILE + 1, boxRight);
-                const int ty0 = std::max(b[1] / TILE, boxTop), ty1 = std::min((b[3] - 1) / TILE + 1, boxBottom);
-                if (tx0 >= tx1 || ty0 >= ty1)
-                    continue;
                 int32_t cover[4];
                 OpaqueCover(c, mFrame.mVertices.data() + c.mFirst, cover);
-                for (int ty = ty0; ty < ty1; ++ty)
-                    for (int tx = tx0; tx < tx1; ++tx) {
+                for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+                    for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
                         const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
-                        if (!dirty[t] || mBaseAfter[t] != NO_BASE || i >= firstNow[t] || nowMatch[i] >= firstLast[t])
+                        if (mBaseAfter[t] != NO_BASE || i >= firstNow[t] || nowMatch[i] >= firstLast[t])
                             continue;
                         lastOn[t] = i;
                         if (covered[t] == NO_BASE && tx * TILE >= cover[0] && ty * TILE >= cover[1] &&
@@ -583,11 +562,19 @@ void Direct3DDevice::EndFrame()
                             covered[t] = i;
                     }
             }
-            for (int ty = boxTop; ty < boxBottom; ++ty)
-                for (int tx = boxLeft; tx < boxRight; ++tx)
-                    if (const size_t t = static_cast<size_t>(ty * mTilesAcross + tx); covered[t] != NO_BASE)
-                        mBaseTakes.emplace_back(lastOn[t] + 1, static_cast<int>(t));
+            mBaseTakes.clear();
+            for (size_t t = 0; t < tiles; ++t)
+                if (covered[t] != NO_BASE)
+                    mBaseTakes.emplace_back(lastOn[t] + 1, static_cast<int>(t));
             std::sort(mBaseTakes.begin(), mBaseTakes.end());
+        }
+        // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
+        // likely move in the next: it is taken as changed without saving and comparing it. Should it come
+        // to rest, the next frame only draws it once more, and compares it then.
+        for (size_t t = 0; t < tiles; ++t) {
+            mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
+            mMovedLastFrame[t] = dirty[t];
+            dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
         }
         DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
         mBaseTakes.clear();

@@ -347,8 +347,6 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
-    // The tiles that take strips lie in this box, and a strip is walked only over its part of it.
-    int boxLeft = mTilesAcross, boxTop = mTilesDown, boxRight = 0, boxBottom = 0;
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t] && mTileDone[t] < count) {
             if (!mTileUnsaved[t])
@@ -358,24 +356,17 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                 mTileDone[t] = mBaseAfter[t] + 1;
             }
             from = std::min(from, mTileDone[t]);
-            if (mTileDone[t] < count) {
-                const int tx = static_cast<int>(t) % mTilesAcross, ty = static_cast<int>(t) / mTilesAcross;
-                boxLeft = std::min(boxLeft, tx);
-                boxRight = std::max(boxRight, tx + 1);
-                boxTop = std::min(boxTop, ty);
-                boxBottom = std::max(boxBottom, ty + 1);
-            }
         }
     // A tile keeps its base once it has taken every strip before it and no more.
     size_t take = 0;
     const std::vector<std::pair<uint32_t, int>> none;
-    const std::vector<std::pair<uint32_t, int>>& bases = atEnd ? mBaseTakes : none;
+    const std::vector<std::pair<uint32_t, int>>& takes = atEnd ? mBaseTakes : none;
     auto keepBases = [&](uint32_t before) {
-        for (; take < bases.size() && bases[take].first <= before; ++take) {
-            const size_t t = static_cast<size_t>(bases[take].second);
-            if (marked[t] && mTileDone[t] <= bases[take].first) {
-                CopyTile(bases[take].second, mBase, true);
-                mBaseAfter[t] = bases[take].first - 1;
+        for (; take < takes.size() && takes[take].first <= before; ++take) {
+            const size_t t = static_cast<size_t>(takes[take].second);
+            if (marked[t] && mTileDone[t] <= takes[take].first) {
+                CopyTile(takes[take].second, mBase, true);
+                mBaseAfter[t] = takes[take].first - 1;
             }
         }
     };
@@ -390,10 +381,8 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         const int32_t(&b)[4] = command.mBounds;
         if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
             continue;
-        const int tx0 = std::max(b[0] / TILE, boxLeft), tx1 = std::min((b[2] - 1) / TILE + 1, boxRight);
-        const int ty0 = std::max(b[1] / TILE, boxTop), ty1 = std::min((b[3] - 1) / TILE + 1, boxBottom);
-        if (tx0 >= tx1 || ty0 >= ty1)
-            continue;
+        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1;
+        const int ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
         auto takes = [&](int tx, int ty) {
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             return marked[t] && mTileDone[t] <= i;

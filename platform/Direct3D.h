@@ -261,8 +261,6 @@ private:
     void Record(const DrawState& state, const Lumo::TriVertex* vertices, int count);
     // The draw leaves every pixel as it is.
     static bool AddsNothing(const DrawState& state);
-    // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them; none when empty.
-    static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Another reader or writer of the target is about to touch the area (the whole target when null).
     void Settle(const DDRect* area, bool writes);
@@ -271,11 +269,8 @@ private:
     void ForgetFrames();
     void DrawCommand(const Command& command, const Lumo::Rect* scissor);
     void SaveTile(int tile);
-    // The waiting draws from each tile's own start up to count, over the marked tiles. At the frame's end a
-    // tile whose base is kept starts from it, and the tiles in mBaseTakes keep theirs on the way.
-    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
-    // A tile's pixels out of the target into a copy of the target's size, or back in.
-    void CopyTile(int tile, std::vector<uint32_t>& copy, bool out);
+    // The waiting draws from each tile's own start up to count, over the marked tiles.
+    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
     void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
@@ -332,13 +327,6 @@ private:
     std::vector<uint8_t> mTileSaved;               // per tile: its pixels before this frame are in mSaved
     std::vector<uint8_t> mMovedLastFrame;          // per tile: an unmatched strip lay on it in the last frame
     std::vector<uint8_t> mTileUnsaved;             // per tile: this frame takes it as changed, unsaved
-    // A tile's base: its pixels after the last frame's strip mBaseAfter (NO_BASE: none), kept in mBase where
-    // an earlier strip covers the tile opaquely and every strip on the tile up to it matched, frame after
-    // frame, as a backdrop's do. They are the same while that holds, and a tile drawn again starts from them.
-    static constexpr uint32_t NO_BASE = UINT32_MAX;
-    std::vector<uint32_t> mBaseAfter;
-    std::vector<uint32_t> mBase;                      // the target's size
-    std::vector<std::pair<uint32_t, int>> mBaseTakes; // this frame's: before which strip a tile's base is kept
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended

@@ -86,9 +86,6 @@ void Direct3DDevice::ForgetFrames()
     mMovedLastFrame.assign(tiles, 0);
     mTileUnsaved.assign(tiles, 0);
     mSaved.clear();
-    mBaseAfter.assign(tiles, NO_BASE);
-    mBase.clear();
-    mBaseTakes.clear();
 }
 
 void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
@@ -271,56 +268,14 @@ void Direct3DDevice::SaveTile(int tile)
     if (mTileSaved[static_cast<size_t>(tile)])
         return;
     mTileSaved[static_cast<size_t>(tile)] = 1;
-    CopyTile(tile, mSaved, true);
-}
-
-void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
-{
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    if (copy.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-        copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (mSaved.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        mSaved.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
-    const size_t bytes = static_cast<size_t>(std::min(TILE, width - x)) * 4;
-    for (int row = y; row < std::min(y + TILE, height); ++row) {
-        uint32_t* kept = copy.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x;
-        uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
-        if (out)
-            CopyTileRow(kept, pixels, bytes);
-        else
-            std::memcpy(pixels, kept, bytes);
-    }
-}
-
-// Nearest texels or one colour, stored whole (no alpha in the texture or the colours, no tint), over an
-// upright rectangle: the pixels whose centres lie half a pixel or more inside it, within the view. Its two
-// triangles share the diagonal, and each of those pixels takes one of them.
-void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* v, int32_t (&cover)[4])
-{
-    cover[0] = cover[1] = cover[2] = cover[3] = 0;
-    if (c.mForeign || c.mBlend == Blend::Add || c.mSmooth || c.mVertexColors || c.mTextureAlpha ||
-        c.mTint != 0xFFFFFFFFu || c.mCount != 4)
-        return;
-    const float x0 = std::min({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
-    const float x1 = std::max({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
-    const float y0 = std::min({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
-    const float y1 = std::max({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
-    // Each corner once, the strip's first and last vertices opposite.
-    int corners = 0;
-    for (int k = 0; k < 4; ++k) {
-        const bool left = v[k].mX == x0, top = v[k].mY == y0;
-        if ((left || v[k].mX == x1) && (top || v[k].mY == y1))
-            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
-    }
-    if (corners != 0xF || !(x0 < x1) || !(y0 < y1) || v[0].mX == v[3].mX || v[0].mY == v[3].mY ||
-        !(x1 - x0 < 65536) || !(y1 - y0 < 65536))
-        return;
-    auto inside = [](double value, int32_t low, int32_t high) {
-        return static_cast<int32_t>(std::clamp<double>(value, low, high));
-    };
-    cover[0] = inside(std::ceil(x0 + 0.5), c.mView[0], c.mView[2]);
-    cover[1] = inside(std::ceil(y0 + 0.5), c.mView[1], c.mView[3]);
-    cover[2] = inside(std::floor(x1 - 0.5) + 1, c.mView[0], c.mView[2]);
-    cover[3] = inside(std::floor(y1 - 0.5) + 1, c.mView[1], c.mView[3]);
+    const int across = std::min(TILE, width - x);
+    for (int row = y; row < std::min(y + TILE, height); ++row)
+        CopyTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                    mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
 }
 
 void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* scissor)
@@ -343,7 +298,7 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
 
 // Strip by strip, over the marked tiles it touches that take it (those whose own start is not past it), cut
 // into as few rectangles as rows of such tiles allow: each pixel takes each strip once, in order.
-void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd)
+void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
@@ -351,32 +306,14 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         if (marked[t] && mTileDone[t] < count) {
             if (!mTileUnsaved[t])
                 SaveTile(static_cast<int>(t));
-            if (atEnd && mTileDone[t] == 0 && mBaseAfter[t] != NO_BASE) {
-                CopyTile(static_cast<int>(t), mBase, false);
-                mTileDone[t] = mBaseAfter[t] + 1;
-            }
             from = std::min(from, mTileDone[t]);
         }
-    // A tile keeps its base once it has taken every strip before it and no more.
-    size_t take = 0;
-    const std::vector<std::pair<uint32_t, int>> none;
-    const std::vector<std::pair<uint32_t, int>>& takes = atEnd ? mBaseTakes : none;
-    auto keepBases = [&](uint32_t before) {
-        for (; take < takes.size() && takes[take].first <= before; ++take) {
-            const size_t t = static_cast<size_t>(takes[take].second);
-            if (marked[t] && mTileDone[t] <= takes[take].first) {
-                CopyTile(takes[take].second, mBase, true);
-                mBaseAfter[t] = takes[take].first - 1;
-            }
-        }
-    };
     struct Open
     {
         int mLeft, mRight, mTop;
     };
     std::vector<Open> open, still;
     for (uint32_t i = from; i < count; ++i) {
-        keepBases(i);
         const Command& command = mFrame.mCommands[i];
         const int32_t(&b)[4] = command.mBounds;
         if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
@@ -421,7 +358,6 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             std::swap(open, still);
         }
     }
-    keepBases(count);
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t])
             mTileDone[t] = std::max(mTileDone[t], count);
@@ -433,13 +369,19 @@ void Direct3DDevice::EndFrame()
         return;
     const size_t tiles = mTileDone.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    auto markBounds = [&](std::vector<uint8_t>& marked, const int32_t (&b)[4]) {
+        if (b[0] >= b[2] || b[1] >= b[3])
+            return;
+        for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+            for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
+                marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
+    };
     bool movedAllOver = false;
     bool kept = false; // this frame's strips were matched against the last frame's
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
         std::fill(mMovedLastFrame.begin(), mMovedLastFrame.end(), 0);
-        std::fill(mBaseAfter.begin(), mBaseAfter.end(), NO_BASE);
         // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
         if (mFrameDrew && mAtOnceFrames > 0)
             --mAtOnceFrames;
@@ -468,40 +410,27 @@ void Direct3DDevice::EndFrame()
                                sizeof(Lumo::TriVertex) * a.mCount) == 0;
         };
         std::vector<uint8_t> dirty(tiles, 0);
-        // Each strip's match in the other frame, NO_BASE where it has none.
-        std::vector<uint32_t> nowMatch(now.size(), NO_BASE), lastMatch(last.size(), NO_BASE);
-        // Per tile, the first unmatched strip on it in each frame.
-        std::vector<uint32_t> firstNow(tiles, NO_BASE), firstLast(tiles, NO_BASE);
-        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t (&b)[4], uint32_t k) {
-            if (b[0] >= b[2] || b[1] >= b[3])
-                return;
-            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
-                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
-                    dirty[t] = 1;
-                    first[t] = std::min(first[t], k);
-                }
-        };
+        std::vector<uint8_t> matchedLast(last.size(), 0);
         // Each strip takes the first equal one after the last match: the matches keep their order.
         uint32_t next = 0;
-        for (uint32_t i = 0; i < now.size(); ++i) {
-            const Command& c = now[i];
+        for (const Command& c : now) {
+            bool matched = false;
             if (!c.mForeign) {
                 auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(c.mHash, next));
                 for (; it != index.end() && it->first == c.mHash; ++it)
                     if (same(c, last[it->second])) {
-                        nowMatch[i] = it->second;
-                        lastMatch[it->second] = i;
+                        matchedLast[it->second] = 1;
                         next = it->second + 1;
+                        matched = true;
                         break;
                     }
             }
-            if (nowMatch[i] == NO_BASE)
-                markFirst(firstNow, c.mBounds, i);
+            if (!matched)
+                markBounds(dirty, c.mBounds);
         }
-        for (uint32_t k = 0; k < last.size(); ++k)
-            if (lastMatch[k] == NO_BASE)
-                markFirst(firstLast, last[k].mBounds, k);
+        for (size_t k = 0; k < last.size(); ++k)
+            if (!matchedLast[k])
+                markBounds(dirty, last[k].mBounds);
         // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
         // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
         // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
@@ -520,43 +449,6 @@ void Direct3DDevice::EndFrame()
             again += drawn > 0 ? 1 + drawn : 0;
         }
         movedAllOver = again * 4 >= work * 3;
-        // A base holds while its strip and every strip on the tile before it matched, in both frames.
-        for (size_t t = 0; t < tiles; ++t) {
-            const uint32_t after = mBaseAfter[t];
-            if (after == NO_BASE)
-                continue;
-            const uint32_t matched = after < last.size() ? lastMatch[after] : NO_BASE;
-            mBaseAfter[t] = matched != NO_BASE && after < firstLast[t] && matched < firstNow[t] ? matched : NO_BASE;
-        }
-        // A tile drawn again without one keeps its pixels after the last strip on it that matched before any
-        // that did not, where a strip up to that one covers it opaquely.
-        {
-            std::vector<uint32_t> lastOn(tiles, NO_BASE), covered(tiles, NO_BASE);
-            for (uint32_t i = 0; i < now.size(); ++i) {
-                const Command& c = now[i];
-                const int32_t(&b)[4] = c.mBounds;
-                if (nowMatch[i] == NO_BASE || b[0] >= b[2] || b[1] >= b[3])
-                    continue;
-                int32_t cover[4];
-                OpaqueCover(c, mFrame.mVertices.data() + c.mFirst, cover);
-                for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-                    for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
-                        const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
-                        if (mBaseAfter[t] != NO_BASE || i >= firstNow[t] || nowMatch[i] >= firstLast[t])
-                            continue;
-                        lastOn[t] = i;
-                        if (covered[t] == NO_BASE && tx * TILE >= cover[0] && ty * TILE >= cover[1] &&
-                            std::min(tx * TILE + TILE, width) <= cover[2] &&
-                            std::min(ty * TILE + TILE, height) <= cover[3])
-                            covered[t] = i;
-                    }
-            }
-            mBaseTakes.clear();
-            for (size_t t = 0; t < tiles; ++t)
-                if (covered[t] != NO_BASE)
-                    mBaseTakes.emplace_back(lastOn[t] + 1, static_cast<int>(t));
-            std::sort(mBaseTakes.begin(), mBaseTakes.end());
-        }
         // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
         // likely move in the next: it is taken as changed without saving and comparing it. Should it come
         // to rest, the next frame only draws it once more, and compares it then.
@@ -565,8 +457,7 @@ void Direct3DDevice::EndFrame()
             mMovedLastFrame[t] = dirty[t];
             dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
         }
-        DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
-        mBaseTakes.clear();
+        DrawTiles(dirty, static_cast<uint32_t>(now.size()));
         for (size_t t = 0; t < tiles; ++t) {
             uint8_t changed = mTileUnsaved[t];
             mTileUnsaved[t] = 0;

@@ -562,148 +562,113 @@ TEST_F(Direct3DFrameTest, SwirlsOfFaintAdditiveSpritesDrawTheScalarPixels)
 }
 
 
-// Frames like the idle main menu on a larger target: a backdrop of opaque pieces over a clear (whose tiles
-// start from the pixels kept after them), still sprites, then a swirl of additive sprites that moves in one
-// region every frame, with faint copies down to nothing (alphas 0 to 3, which the frame may drop), and other
-// writers now and then. The swirl wanders, jumps, stops and leaves, so tiles move frame after frame and come
-// to rest again; a piece of the backdrop moves now and then, and the clear changes once in a while. Every
-// frame's pixels must be those drawing at once gives, at every level of the span rows.
+// Frames like the idle main menu on a larger target: a textured backdrop and still sprites, then a swirl of
+// additive sprites that moves in one region every frame, with faint copies down to nothing (alphas 0 to 3,
+// which the frame may drop) and other writers now and then. The swirl wanders, jumps, stops and leaves, so
+// tiles move frame after frame and come to rest again. Every frame's pixels must be those drawing at once
+// gives.
 TEST_F(Direct3DFrameTest, KeptFramesOfASwirlDrawWhatDrawingAtOnceDraws)
 {
     constexpr int SW = 160, SH = 128;
-    // At every level of the span rows: the dropped draws must add nothing on any of them.
-    struct Best
-    {
-        ~Best() { Lumo::Raster::SetSpanSimdLevel(Lumo::Raster::BestSpanSimdLevel()); }
-    } best;
-    for (Lumo::SimdLevel level : {Lumo::SimdLevel::SCALAR, Lumo::SimdLevel::SSE2, Lumo::SimdLevel::AVX2}) {
-        if (static_cast<int>(level) > static_cast<int>(Lumo::Raster::BestSpanSimdLevel()))
-            continue;
-        SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
-        Lumo::Raster::SetSpanSimdLevel(level);
-        Screen screens[2];
-        for (Screen& s : screens) {
-            MakeScreen(s, SW, SH, 1);
-            // A bright white middle: a faint copy's alpha of 2 adds to it.
-            DDSurfaceDesc lock;
-            lock.mSize = DDSURFACEDESC2_SIZE;
-            ASSERT_EQ(s.mTextures[1]->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
-            for (int y = 3; y < 5; ++y)
-                for (int x = 3; x < 5; ++x)
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0xFFFFFFFFu;
-            s.mTextures[1]->Unlock(nullptr);
-        }
-        std::mt19937 rng(17);
-        float cx = 60, cy = 60;
-        for (int f = 0; f < 160; ++f) {
-            SCOPED_TRACE(testing::Message() << "frame " << f);
-            // The swirl wanders a little each frame, jumps now and then, and stops or leaves for a while.
-            const int phase = f % 40;
-            const bool still = phase >= 28 && phase < 34, gone = phase >= 34;
-            if (!still) {
-                cx = std::clamp(cx + std::uniform_real_distribution<float>(-3, 3)(rng), 20.0f, SW - 20.0f);
-                cy = std::clamp(cy + std::uniform_real_distribution<float>(-3, 3)(rng), 20.0f, SH - 20.0f);
-            }
-            if (f % 23 == 11) {
-                cx = std::uniform_real_distribution<float>(20, SW - 20)(rng);
-                cy = std::uniform_real_distribution<float>(20, SH - 20)(rng);
-            }
-            struct Sprite
-            {
-                float mX, mY, mSize, mAngle;
-                uint32_t mColor, mSecond;
-                int mTexture;
-                bool mLinear;
-            };
-            std::vector<Sprite> swirl;
-            std::mt19937 stillRng(static_cast<uint32_t>(f / 40 * 1000 + 7));
-            std::mt19937& pick = still ? stillRng : rng;
-            for (int i = 0; i < (gone ? 0 : 30); ++i) {
-                auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(pick); };
-                Sprite sp{cx + real(-18, 18), cy + real(-18, 18), real(2, 14), real(0, 6.3f), 0, 0, 0, true};
-                const uint32_t alpha = pick() % 3 == 0 ? pick() % 256 : pick() % 4;
-                sp.mColor = alpha << 24 | (pick() % 2 ? 0xFFFFFFu : pick() & 0xFFFFFFu);
-                sp.mSecond = pick() % 6 == 0 ? static_cast<uint32_t>(pick()) : sp.mColor;
-                sp.mTexture = static_cast<int>(pick() % 4); // 3: none
-                sp.mLinear = pick() % 4 != 0;
-                swirl.push_back(sp);
-            }
-            const bool fill = f % 9 == 4;
-            for (int road = 0; road < 2; ++road) {
-                Screen& s = screens[road];
-                GetDirect3DFaults().mDrawAtOnce = road == 1;
-                Direct3DDevice* d = s.mDevice;
-                ASSERT_EQ(d->BeginScene(), D3D_OK);
-                auto rect = [&](float left, float top, float right, float bottom, uint32_t colour) {
-                    Quad(d, (left + right) / 2, (top + bottom) / 2, right - left, bottom - top, 0, colour);
-                };
-                // A clear over all but the right quarter, whose first strip lets what lay there show through;
-                // once in a while it clears in another colour.
-                Blend(d, false, false);
-                d->SetTexture(0, nullptr);
-                rect(-0.5f, -0.5f, 119.5f, SH - 0.5f, f % 50 == 25 ? 0xFF302010u : 0xFF203040u);
-                d->SetTexture(0, s.mTextures[1]);
-                rect(120, -4, SW + 4, SH + 4, 0xFFFFFFFF);
-                // Opaque pieces with edges on tiles' edges and half a pixel to either side of them, one in one
-                // colour, one tinted, one that moves now and then.
-                d->SetTexture(0, s.mTextures[0]);
-                rect(16, 16, 48, 64, 0xFFFFFFFF);
-                rect(47.5f, 15.5f, 80.5f, 64.5f, 0xFFFFFFFF);
-                rect(f / 37 % 2 ? 79.5f : 95.5f, 40, 112, 96, 0xFFFFFFFF);
-                rect(0, 64, 32, 112, 0xFFC0FFFF);
-                rect(32.5f, 80, 64, 112.5f, 0xFFFFFFFF);
-                // Where nothing opaque lies under them, pieces whose right or bottom edge runs through the centres
-                // of a tile's last pixels, which they leave alone.
-                rect(127.5f, 8, 143, 56, 0xFFFFFFFF);
-                rect(143.5f, 64, SW + 0.5f, 95, 0xFFFFFFFF);
-                rect(127.5f, 95.5f, 144.5f, 112.5f, 0xFFFFFFFF);
-                d->SetTexture(0, nullptr);
-                rect(96, 0, 128, 32, 0xFF806040u);
-                Blend(d, false, true);
-                d->SetTexture(0, s.mTextures[1]);
-                Quad(d, 30, 100, 40, 20, 0, 0xFFFFFFFF);
-                Quad(d, 120, 30, 30, 30, 0.2f, 0xFFFFFFFF);
-                for (const Sprite& sp : swirl) {
-                    Blend(d, true, sp.mLinear);
-                    d->SetTexture(0, sp.mTexture == 3 ? nullptr : s.mTextures[static_cast<size_t>(sp.mTexture)]);
-                    const float c = std::cos(sp.mAngle), sn = std::sin(sp.mAngle);
-                    const float corners[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 1, 1}};
-                    D3DTLVertex quad[4];
-                    for (int i = 0; i < 4; ++i) {
-                        const float dx = (corners[i][0] - 0.5f) * sp.mSize, dy = (corners[i][1] - 0.5f) * sp.mSize;
-                        quad[i].mX = sp.mX + dx * c - dy * sn;
-                        quad[i].mY = sp.mY + dx * sn + dy * c;
-                        quad[i].mU = corners[i][2];
-                        quad[i].mV = corners[i][3];
-                        quad[i].mColor = i == 3 ? sp.mSecond : sp.mColor;
-                    }
-                    ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
-                }
-                // A panel over the swirl's part of the screen.
-                Blend(d, false, false);
-                d->SetTexture(0, s.mTextures[2]);
-                Quad(d, 80, 64, 24, 16, 0, 0xFFFFFFFF);
-                d->EndScene();
-                if (fill) {
-                    DDBltFX fx;
-                    fx.mFillColor = 0x00804020u + static_cast<uint32_t>(f);
-                    DDRect rect{static_cast<int32_t>(cx) - 10, static_cast<int32_t>(cy) - 3, static_cast<int32_t>(cx) + 14,
-                                static_cast<int32_t>(cy) + 5};
-                    ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
-                }
-            }
-            GetDirect3DFaults().mDrawAtOnce = false;
-            const std::vector<uint32_t> kept = Pixels(screens[0], SW, SH), atOnce = Pixels(screens[1], SW, SH);
-            int differ = 0, first = -1;
-            for (size_t i = 0; i < kept.size(); ++i)
-                if (kept[i] != atOnce[i] && differ++ == 0)
-                    first = static_cast<int>(i);
-            ASSERT_EQ(differ, 0) << "first at (" << first % SW << ", " << first / SW << "): " << std::hex
-                                 << kept[size_t(std::max(first, 0))] << " against " << atOnce[size_t(std::max(first, 0))];
-        }
-        for (Screen& s : screens)
-            DropScreen(s);
+    Screen screens[2];
+    for (Screen& s : screens) {
+        MakeScreen(s, SW, SH, 1);
+        // A bright white middle: a faint copy's alpha of 2 adds to it.
+        DDSurfaceDesc lock;
+        lock.mSize = DDSURFACEDESC2_SIZE;
+        ASSERT_EQ(s.mTextures[1]->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 3; y < 5; ++y)
+            for (int x = 3; x < 5; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0xFFFFFFFFu;
+        s.mTextures[1]->Unlock(nullptr);
     }
+    std::mt19937 rng(17);
+    float cx = 60, cy = 60;
+    for (int f = 0; f < 160; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // The swirl wanders a little each frame, jumps now and then, and stops or leaves for a while.
+        const int phase = f % 40;
+        const bool still = phase >= 28 && phase < 34, gone = phase >= 34;
+        if (!still) {
+            cx = std::clamp(cx + std::uniform_real_distribution<float>(-3, 3)(rng), 20.0f, SW - 20.0f);
+            cy = std::clamp(cy + std::uniform_real_distribution<float>(-3, 3)(rng), 20.0f, SH - 20.0f);
+        }
+        if (f % 23 == 11) {
+            cx = std::uniform_real_distribution<float>(20, SW - 20)(rng);
+            cy = std::uniform_real_distribution<float>(20, SH - 20)(rng);
+        }
+        struct Sprite
+        {
+            float mX, mY, mSize, mAngle;
+            uint32_t mColor, mSecond;
+            int mTexture;
+            bool mLinear;
+        };
+        std::vector<Sprite> swirl;
+        std::mt19937 stillRng(static_cast<uint32_t>(f / 40 * 1000 + 7));
+        std::mt19937& pick = still ? stillRng : rng;
+        for (int i = 0; i < (gone ? 0 : 30); ++i) {
+            auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(pick); };
+            Sprite sp{cx + real(-18, 18), cy + real(-18, 18), real(2, 14), real(0, 6.3f), 0, 0, 0, true};
+            const uint32_t alpha = pick() % 3 == 0 ? pick() % 256 : pick() % 4;
+            sp.mColor = alpha << 24 | (pick() % 2 ? 0xFFFFFFu : pick() & 0xFFFFFFu);
+            sp.mSecond = pick() % 6 == 0 ? static_cast<uint32_t>(pick()) : sp.mColor;
+            sp.mTexture = static_cast<int>(pick() % 4); // 3: none
+            sp.mLinear = pick() % 4 != 0;
+            swirl.push_back(sp);
+        }
+        const bool fill = f % 9 == 4;
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = screens[road];
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, true);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, SW / 2.0f, SH / 2.0f, SW + 2.0f, SH + 2.0f, 0, 0xFFFFFFFF);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, 30, 100, 40, 20, 0, 0xFFFFFFFF);
+            Quad(d, 120, 30, 30, 30, 0.2f, 0xFFFFFFFF);
+            for (const Sprite& sp : swirl) {
+                Blend(d, true, sp.mLinear);
+                d->SetTexture(0, sp.mTexture == 3 ? nullptr : s.mTextures[static_cast<size_t>(sp.mTexture)]);
+                const float c = std::cos(sp.mAngle), sn = std::sin(sp.mAngle);
+                const float corners[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 1, 1}};
+                D3DTLVertex quad[4];
+                for (int i = 0; i < 4; ++i) {
+                    const float dx = (corners[i][0] - 0.5f) * sp.mSize, dy = (corners[i][1] - 0.5f) * sp.mSize;
+                    quad[i].mX = sp.mX + dx * c - dy * sn;
+                    quad[i].mY = sp.mY + dx * sn + dy * c;
+                    quad[i].mU = corners[i][2];
+                    quad[i].mV = corners[i][3];
+                    quad[i].mColor = i == 3 ? sp.mSecond : sp.mColor;
+                }
+                ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+            }
+            // A panel over the swirl's part of the screen.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 80, 64, 24, 16, 0, 0xFFFFFFFF);
+            d->EndScene();
+            if (fill) {
+                DDBltFX fx;
+                fx.mFillColor = 0x00804020u + static_cast<uint32_t>(f);
+                DDRect rect{static_cast<int32_t>(cx) - 10, static_cast<int32_t>(cy) - 3, static_cast<int32_t>(cx) + 14,
+                            static_cast<int32_t>(cy) + 5};
+                ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            }
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        const std::vector<uint32_t> kept = Pixels(screens[0], SW, SH), atOnce = Pixels(screens[1], SW, SH);
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != atOnce[i] && differ++ == 0)
+                first = static_cast<int>(i);
+        ASSERT_EQ(differ, 0) << "first at (" << first % SW << ", " << first / SW << "): " << std::hex
+                             << kept[size_t(std::max(first, 0))] << " against " << atOnce[size_t(std::max(first, 0))];
+    }
+    for (Screen& s : screens)
+        DropScreen(s);
 }
 
 } // namespace

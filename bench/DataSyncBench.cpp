@@ -28,13 +28,25 @@ struct Record
     }
 };
 
-// The same record and bytes synced a value at a time, as records of separate fields are: through the
-// record's Fields, as the game's records do, and straight through the sync.
-template <bool THROUGH_FIELDS> struct FieldRecordOf : Record
+// How a record of separate fields reaches the sync.
+enum class FieldRoad
+{
+    // A routine for both ways through SyncRecord, as the game's records do.
+    ONE_WAY,
+    // One Fields for both ways, deciding at each field.
+    EITHER_WAY,
+    // Straight through the sync.
+    DIRECT
+};
+
+// The same record and bytes synced a value at a time, as records of separate fields are.
+template <FieldRoad ROAD> struct FieldRecordOf : Record
 {
     void Sync(DataSync& sync)
     {
-        if constexpr (THROUGH_FIELDS) {
+        if constexpr (ROAD == FieldRoad::ONE_WAY) {
+            sync.SyncRecord([this](auto& fields) { SyncFields(fields); });
+        } else if constexpr (ROAD == FieldRoad::EITHER_WAY) {
             DataSync::Fields fields(sync);
             SyncFields(fields);
         } else {
@@ -54,8 +66,9 @@ template <bool THROUGH_FIELDS> struct FieldRecordOf : Record
         s.SyncString(mName);
     }
 };
-using FieldRecord = FieldRecordOf<true>;
-using DirectFieldRecord = FieldRecordOf<false>;
+using FieldRecord = FieldRecordOf<FieldRoad::ONE_WAY>;
+using EitherWayFieldRecord = FieldRecordOf<FieldRoad::EITHER_WAY>;
+using DirectFieldRecord = FieldRecordOf<FieldRoad::DIRECT>;
 
 // Board snapshots are written to and read from memory many times per shot.
 template <class R> void SnapshotWrite(benchmark::State& state)
@@ -77,12 +90,17 @@ void BM_SnapshotWrite_FieldByField(benchmark::State& state)
 {
     SnapshotWrite<FieldRecord>(state);
 }
+void BM_SnapshotWrite_FieldByFieldEitherWay(benchmark::State& state)
+{
+    SnapshotWrite<EitherWayFieldRecord>(state);
+}
 void BM_SnapshotWrite_FieldByFieldDirect(benchmark::State& state)
 {
     SnapshotWrite<DirectFieldRecord>(state);
 }
 BENCHMARK(BM_SnapshotWrite)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotWrite_FieldByField)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotWrite_FieldByFieldEitherWay)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotWrite_FieldByFieldDirect)->Arg(100)->Arg(1000);
 
 template <class R> void SnapshotRead(benchmark::State& state)
@@ -110,12 +128,17 @@ void BM_SnapshotRead_FieldByField(benchmark::State& state)
 {
     SnapshotRead<FieldRecord>(state);
 }
+void BM_SnapshotRead_FieldByFieldEitherWay(benchmark::State& state)
+{
+    SnapshotRead<EitherWayFieldRecord>(state);
+}
 void BM_SnapshotRead_FieldByFieldDirect(benchmark::State& state)
 {
     SnapshotRead<DirectFieldRecord>(state);
 }
 BENCHMARK(BM_SnapshotRead)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotRead_FieldByField)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SnapshotRead_FieldByFieldEitherWay)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SnapshotRead_FieldByFieldDirect)->Arg(100)->Arg(1000);
 
 // The peer: a plain inline serializer of the same bytes, growing a vector and checking bounds per value.

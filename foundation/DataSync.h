@@ -80,9 +80,10 @@ struct SyncWriteCursor
     size_t mAcc = 0;
 };
 
-// The value syncs on a pair of memory cursors, shared by DataSync, whose cursors are its members, and by
-// DataSync::Fields, which keeps them in locals for one record. Whatever the cursors cannot do goes to
-// Self::Slow, which hands it to the sync's stream code.
+// The value syncs on a pair of memory cursors, shared by DataSync, whose cursors are its members, and by a
+// record's Fields, which keep them in locals for one record. Whatever the cursors cannot do goes to
+// Self::Slow, which hands it to the sync's stream code. Self::WAYS says which cursors Self may hold: a
+// record's Fields made for one way leave the other cursor and its branches out of every field.
 template <class Self> class FieldSyncs
 {
 public:
@@ -119,9 +120,9 @@ public:
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
     {
-        if (mIn.mEnd)
+        if (Reads() && mIn.mEnd)
             mIn.mBits = 0;
-        else if (mOut.mEnd)
+        else if (Writes() && mOut.mEnd)
             mOut.mMask = 0;
         else
             Slow([](auto& s) { s.ResetBitsStream(); });
@@ -136,11 +137,18 @@ public:
     // record's Fields, where stream code would cost the locals a trip through memory.
     void SyncBool(bool& b)
     {
+        if constexpr (!Reads()) {
+            WriteBool(b);
+            return;
+        }
         size_t bits = mIn.mBits;
         if (bits <= 1) {
             const uint8_t* at = mIn.mAt;
             if (at == mIn.mEnd) {
-                WriteBool(b);
+                if constexpr (Writes())
+                    WriteBool(b);
+                else
+                    Slow([&](auto& s) { s.SyncBoolStream(b); });
                 return;
             }
             bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
@@ -165,7 +173,7 @@ public:
     void SyncString(std::string& text)
     {
         const uint8_t* in = mIn.mAt;
-        if (static_cast<size_t>(mIn.mEnd - in) >= 2) {
+        if (Reads() && static_cast<size_t>(mIn.mEnd - in) >= 2) {
             const uint16_t len = LoadLE<uint16_t>(in);
             in += 2;
             if (static_cast<size_t>(mIn.mEnd - in) < len) {
@@ -180,7 +188,7 @@ public:
         }
         // The length field is 16 bits: a longer text keeps as many bytes as the field claims.
         const uint16_t len = static_cast<uint16_t>(text.size());
-        if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
+        if (Writes() && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= size_t(2) + len) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + 2 + len;
             EndWriteRun();
@@ -213,17 +221,19 @@ protected:
     ~FieldSyncs() = default;
 
     template <class F> void Slow(F&& stream) { static_cast<Self*>(this)->Slow(stream); }
+    static constexpr bool Reads() { return (Self::WAYS & 1) != 0; }
+    static constexpr bool Writes() { return (Self::WAYS & 2) != 0; }
 
     // A plain reader's memory block is read, and a plain writer's memory buffer written, through the
     // cursors; the stream classes keep every other case, as does a cursor out of room.
     template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
     {
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
+        if (Reads() && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + N;
             EndReadRun();
             read(at);
-        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
+        } else if (Writes() && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + N;
             EndWriteRun();
@@ -238,13 +248,13 @@ protected:
         const size_t bytes = count * 4;
         if (count == 0)
             return;
-        if (static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+        if (Reads() && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
             const uint8_t* at = mIn.mAt;
             mIn.mAt = at + bytes;
             EndReadRun();
             for (size_t i = 0; i < count; ++i)
                 values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
-        } else if (static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+        } else if (Writes() && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
             uint8_t* at = mOut.mAt;
             mOut.mAt = at + bytes;
             EndWriteRun();
@@ -342,7 +352,20 @@ public:
     // Vectors longer than this are refused on reading (all but the unlimited instance).
     static constexpr int32_t MAX_VECTOR_COUNT = 100000;
 
-    class Fields;
+    // The ways a record's Fields may go. One way is what SyncRecord hands a record routine: compiled for
+    // reading or for writing alone, each field carries one cursor's code; reading Fields read a lent
+    // memory cursor only, so that a field they cannot read is a short read. Either way decides at each
+    // field.
+    enum FieldWays
+    {
+        READS = 1,
+        WRITES = 2,
+        EITHER_WAY = READS | WRITES
+    };
+    template <int Ways> class RecordFields;
+    using Fields = RecordFields<EITHER_WAY>;
+    using ReadFields = RecordFields<READS>;
+    using WriteFields = RecordFields<WRITES>;
 
     DataSync();
     explicit DataSync(DataReader& reader);
@@ -415,10 +438,18 @@ public:
     requires requires(T& record, DataSync& sync) { record.Sync(sync); }
     void SyncValue(T& record) { record.Sync(*this); }
 
+    // A record routine written once for both ways, as a generic lambda taking its Fields: runs it with
+    // ReadFields on a memory cursor, WriteFields when writing, and on the sync itself when reading a
+    // stream the cursor cannot lend, so that each way is compiled on its own.
+    template <class F> void SyncRecord(F&& record);
+    // Runs f(*this), as a record's Fields do around containers and pointers, so that a record routine
+    // runs on the sync itself too.
+    template <class F> decltype(auto) Nested(F&& f) { return f(*this); }
+
 private:
-    friend class FieldSyncs<DataSync>;
-    friend class FieldSyncs<Fields>;
+    template <class> friend class FieldSyncs;
     static constexpr bool RUNS_START_INLINE = false;
+    static constexpr int WAYS = EITHER_WAY;
     template <class F> void Slow(F& stream) { stream(*this); }
 
     // Bounds checked once per value; a short read fails exactly where the reader's own read would.
@@ -508,19 +539,29 @@ private:
 // the sync only on the way out of the record and around stream code, so a run of fields costs no stores
 // but its values'. Anything else the record syncs (containers, pointers, other records, the reader or
 // writer itself) goes through Nested, which lends the sync back meanwhile.
-class DataSync::Fields : public FieldSyncs<DataSync::Fields>
+template <int Ways> class DataSync::RecordFields : public FieldSyncs<DataSync::RecordFields<Ways>>
 {
+    using Base = FieldSyncs<RecordFields>;
+    using Base::mIn;
+    using Base::mOut;
+
 public:
-    explicit Fields(DataSync& sync) : mSync(sync) { Take(); }
-    ~Fields()
+    // Fields of one way come from SyncRecord only.
+    explicit RecordFields(DataSync& sync) : mSync(sync)
+    {
+        static_assert(Ways == EITHER_WAY, "Fields of one way come from SyncRecord");
+        Take();
+    }
+    ~RecordFields()
     {
         if (mHeld)
             Give();
     }
-    Fields(const Fields&) = delete;
-    Fields& operator=(const Fields&) = delete;
+    RecordFields(const RecordFields&) = delete;
+    RecordFields& operator=(const RecordFields&) = delete;
 
-    bool IsReading() const { return mSync.IsReading(); }
+    // Known while compiling for one way, so that a record's own branches on it fold too.
+    bool IsReading() const { return Ways == EITHER_WAY ? mSync.IsReading() : Ways == READS; }
     int GetVersion() const { return mSync.GetVersion(); }
     // Runs f(sync) with the cursors back in the sync.
     template <class F> decltype(auto) Nested(F&& f)
@@ -528,10 +569,10 @@ public:
         Give();
         if constexpr (std::is_void_v<decltype(f(mSync))>) {
             f(mSync);
-            Take();
+            TakeBack();
         } else {
             decltype(auto) result = f(mSync);
-            Take();
+            TakeBack();
             return result;
         }
     }
@@ -558,21 +599,53 @@ public:
     }
 
 private:
-    friend class FieldSyncs<Fields>;
+    friend class DataSync;
+    friend class FieldSyncs<RecordFields>;
     static constexpr bool RUNS_START_INLINE = true;
+    static constexpr int WAYS = Ways;
+
+    struct OneWay
+    {};
+    RecordFields(DataSync& sync, OneWay) : mSync(sync)
+    {
+        assert(sync.IsReading() == (Ways == READS) && (Ways != READS || sync.mReadLent));
+        Take();
+    }
+
     // A stream step that throws leaves the sync as the stream code left it: the locals are stale then, and
-    // go nowhere.
+    // go nowhere. On a lent read cursor the stream code can only refuse a short read, so reading Fields
+    // refuse it themselves and never come back here: the fields around need not keep their cursor ready
+    // for a return.
     template <class F> void Slow(F& stream)
     {
         Give();
-        stream(mSync);
+        if constexpr (Ways == READS) {
+            mSync.ShortRead();
+        } else {
+            stream(mSync);
+            Take();
+        }
+    }
+    // Code nested in a record may have taken the cursor back into the reader (any use of the reader does);
+    // reading Fields lend it again. A record's reader stays its reader: one closed or reopened on a file
+    // in between cannot lend it, and refuses the rest of the record.
+    void TakeBack()
+    {
+        if constexpr (Ways == READS) {
+            if (!mSync.mReadLent && !mSync.TryBorrowCursor())
+                throw DataReaderException();
+        }
         Take();
     }
     void Take()
     {
         mSync.CheckNoFieldsOpen();
-        mIn = mSync.mIn;
-        mOut = mSync.mOut;
+        // A reading sync never lends its write cursor, nor a writing one its read cursor.
+        assert(((Ways & READS) != 0 || !mSync.mIn.mEnd) && ((Ways & WRITES) != 0 || !mSync.mOut.mEnd));
+        if constexpr ((Ways & READS) != 0)
+            mIn = mSync.mIn;
+        if constexpr ((Ways & WRITES) != 0)
+            mOut = mSync.mOut;
         mHeld = true;
 #ifndef NDEBUG
         mSync.mFieldsOpen = true;
@@ -589,16 +662,33 @@ private:
         mSync.mIn.mEnd = mIn.mEnd;
         mSync.mOut.mEnd = mOut.mEnd;
 #endif
-        mSync.mIn.mAt = mIn.mAt;
-        mSync.mIn.mBits = mIn.mBits;
-        mSync.mOut.mAt = mOut.mAt;
-        mSync.mOut.mMask = mOut.mMask;
-        mSync.mOut.mAcc = mOut.mAcc;
+        if constexpr ((Ways & READS) != 0) {
+            mSync.mIn.mAt = mIn.mAt;
+            mSync.mIn.mBits = mIn.mBits;
+        }
+        if constexpr ((Ways & WRITES) != 0) {
+            mSync.mOut.mAt = mOut.mAt;
+            mSync.mOut.mMask = mOut.mMask;
+            mSync.mOut.mAcc = mOut.mAcc;
+        }
     }
 
     DataSync& mSync;
     bool mHeld = false;
 };
+
+template <class F> void DataSync::SyncRecord(F&& record)
+{
+    if (!IsReading()) {
+        WriteFields fields(*this, WriteFields::OneWay());
+        record(fields);
+    } else if (mReadLent || TryBorrowCursor()) {
+        ReadFields fields(*this, ReadFields::OneWay());
+        record(fields);
+    } else {
+        record(*this);
+    }
+}
 
 // A run that starts its own bit bytes, read or written whole; one that goes on with a run already started,
 // or that the cursor cannot hold, goes bool by bool.
@@ -607,7 +697,7 @@ template <class Self> void FieldSyncs<Self>::SyncBools(bool* values, size_t coun
     const size_t bytes = (count + 7) / 8;
     if (count == 0)
         return;
-    if (mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
+    if (Reads() && mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
         const uint8_t* at = mIn.mAt;
         mIn.mAt = at + bytes;
         for (size_t i = 0; i < count; ++i)
@@ -615,7 +705,8 @@ template <class Self> void FieldSyncs<Self>::SyncBools(bool* values, size_t coun
         mIn.mBits = (size_t(LoadLE<uint8_t>(at + bytes - 1)) | 0x100) >> (count - 8 * (bytes - 1));
         return;
     }
-    if (static_cast<uint8_t>(mOut.mMask) == 0 && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
+    if (Writes() && static_cast<uint8_t>(mOut.mMask) == 0 &&
+        static_cast<size_t>(mOut.mEnd - mOut.mAt) >= bytes) {
         uint8_t* at = mOut.mAt;
         mOut.mAt = at + bytes;
         size_t acc = 0;

@@ -132,86 +132,88 @@ bool Effect::UpdateScaled(float fraction, const EffectContext& context)
 
 void Effect::Sync(DataSync& stream)
 {
-    DataSync::Fields sync(stream);
-    if (sync.IsReading())
-        Reset();
-    int version = sync.GetVersion();
-    sync.SyncBytes(&mType, 4);
-    sync.SyncLong(mAge);
-    sync.SyncLong(mEndTick);
-    if (sync.IsReading()) {
-        // The draw steps scale ages and what remains of them by up to a few hundred (fades, colours).
-        constexpr int32_t EFFECT_TICK_LIMIT = 1 << 21; // about ten hours of play
-        mAge = std::clamp(mAge, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
-        mEndTick = std::clamp(mEndTick, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
-    }
-    auto syncPlace = [&](float& v) {
-        sync.SyncFloat(v);
+    stream.SyncRecord([&](auto& sync) {
         if (sync.IsReading())
-            RequireCoordinate(v);
-    };
-    syncPlace(mX);
-    syncPlace(mY);
-    if (version <= 16) {
-        syncPlace(mVx);
-        syncPlace(mVy);
-        sync.SyncShort(mIParam1);
-        return;
-    }
-    bool hasVx = mVx != 0.0f, hasVy = mVy != 0.0f, hasI1 = mIParam1 != 0, hasGravity = mGravity != 0.0f;
-    bool hasI2 = mIParam2 != 0, hasF1 = mFParam1 != 0.0f, hasF2 = mFParam2 != 0.0f, hasI3 = mIParam3 != 0;
-    sync.SyncBool(hasVx);
-    sync.SyncBool(hasVy);
-    sync.SyncBool(hasI1);
-    sync.SyncBool(hasGravity);
-    sync.SyncBool(hasI2);
-    sync.SyncBool(hasF1);
-    sync.SyncBool(hasF2);
-    sync.SyncBool(hasI3);
-    sync.ResetBits();
-    bool hasObj1 = mObj1.Get() != nullptr, hasObj2 = mObj2.Get() != nullptr, hasObj3 = mObj3.Get() != nullptr;
-    bool hasI4 = mIParam4 != 0;
-    if (version >= 44) {
-        sync.SyncBool(hasObj1);
-        sync.SyncBool(mFullSpeed);
-        sync.SyncBool(hasObj2);
-        sync.SyncBool(hasI4);
-        sync.SyncBool(hasObj3);
-        sync.ResetBits();
-    } else {
-        hasObj1 = hasObj2 = hasObj3 = hasI4 = false;
-    }
-    if (hasVx)
-        syncPlace(mVx);
-    if (hasVy)
-        syncPlace(mVy);
-    if (hasI1)
-        sync.SyncLong(mIParam1);
-    if (hasGravity)
-        syncPlace(mGravity);
-    if (hasI2)
-        sync.SyncLong(mIParam2);
-    if (hasF1)
-        syncPlace(mFParam1);
-    if (hasF2)
-        syncPlace(mFParam2);
-    if (hasI3)
-        sync.SyncByte(mIParam3);
-    auto syncObj = [&](bool present, RefPtr<PhysObj>& obj) {
-        if (!present)
+            Reset();
+        int version = sync.GetVersion();
+        sync.SyncBytes(&mType, 4);
+        sync.SyncLong(mAge);
+        sync.SyncLong(mEndTick);
+        if (sync.IsReading()) {
+            // The draw steps scale ages and what remains of them by up to a few hundred (fades, colours).
+            constexpr int32_t EFFECT_TICK_LIMIT = 1 << 21; // about ten hours of play
+            mAge = std::clamp(mAge, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
+            mEndTick = std::clamp(mEndTick, -EFFECT_TICK_LIMIT, EFFECT_TICK_LIMIT);
+        }
+        auto syncPlace = [&](float& v) {
+            sync.SyncFloat(v);
+            if (sync.IsReading())
+                RequireCoordinate(v);
+        };
+        syncPlace(mX);
+        syncPlace(mY);
+        if (version <= 16) {
+            syncPlace(mVx);
+            syncPlace(mVy);
+            sync.SyncShort(mIParam1);
             return;
-        if (sync.IsReading())
-            obj = sync.SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
-        else
-            sync.SyncPointer<PhysObjMaker>(obj.Get());
-    };
-    syncObj(hasObj1, mObj1);
-    syncObj(hasObj2, mObj2);
-    syncObj(hasObj3, mObj3);
-    if (hasI4)
-        sync.SyncByte(mIParam4);
-    if (version >= 35)
-        sync.SyncByteSigned(mLayer);
+        }
+        bool hasVx = mVx != 0.0f, hasVy = mVy != 0.0f, hasI1 = mIParam1 != 0, hasGravity = mGravity != 0.0f;
+        bool hasI2 = mIParam2 != 0, hasF1 = mFParam1 != 0.0f, hasF2 = mFParam2 != 0.0f, hasI3 = mIParam3 != 0;
+        sync.SyncBool(hasVx);
+        sync.SyncBool(hasVy);
+        sync.SyncBool(hasI1);
+        sync.SyncBool(hasGravity);
+        sync.SyncBool(hasI2);
+        sync.SyncBool(hasF1);
+        sync.SyncBool(hasF2);
+        sync.SyncBool(hasI3);
+        sync.ResetBits();
+        bool hasObj1 = mObj1.Get() != nullptr, hasObj2 = mObj2.Get() != nullptr,
+             hasObj3 = mObj3.Get() != nullptr;
+        bool hasI4 = mIParam4 != 0;
+        if (version >= 44) {
+            sync.SyncBool(hasObj1);
+            sync.SyncBool(mFullSpeed);
+            sync.SyncBool(hasObj2);
+            sync.SyncBool(hasI4);
+            sync.SyncBool(hasObj3);
+            sync.ResetBits();
+        } else {
+            hasObj1 = hasObj2 = hasObj3 = hasI4 = false;
+        }
+        if (hasVx)
+            syncPlace(mVx);
+        if (hasVy)
+            syncPlace(mVy);
+        if (hasI1)
+            sync.SyncLong(mIParam1);
+        if (hasGravity)
+            syncPlace(mGravity);
+        if (hasI2)
+            sync.SyncLong(mIParam2);
+        if (hasF1)
+            syncPlace(mFParam1);
+        if (hasF2)
+            syncPlace(mFParam2);
+        if (hasI3)
+            sync.SyncByte(mIParam3);
+        auto syncObj = [&](bool present, RefPtr<PhysObj>& obj) {
+            if (!present)
+                return;
+            if (sync.IsReading())
+                obj = sync.template SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
+            else
+                sync.template SyncPointer<PhysObjMaker>(obj.Get());
+        };
+        syncObj(hasObj1, mObj1);
+        syncObj(hasObj2, mObj2);
+        syncObj(hasObj3, mObj3);
+        if (hasI4)
+            sync.SyncByte(mIParam4);
+        if (version >= 35)
+            sync.SyncByteSigned(mLayer);
+    });
 }
 
 Effect& EffectList::back()

@@ -171,103 +171,104 @@ bool FloatingText::Update()
 
 void FloatingText::Sync(DataSync& stream)
 {
-    DataSync::Fields sync(stream);
-    if (sync.IsReading())
-        Reset();
-    const int version = sync.GetVersion();
-    sync.SyncVector(mLines);
-    sync.SyncVector(mLineWidths);
-    sync.SyncLong(mTextHeight);
-    sync.SyncLong(mTextWidth);
-    sync.SyncByteSigned(mHAlign);
-    sync.SyncByteSigned(mVAlign);
-    for (int32_t* v : {&mId, &mFontId, &mColor, &mShadowColor, &mEndTick, &mAge, &mBlink})
-        sync.SyncLong(*v);
-    sync.SyncFloat(mX);
-    sync.SyncFloat(mY);
-    sync.SyncFloat(mVx);
-    sync.SyncFloat(mVy);
-    if (version >= 16 && version <= 25) {
-        int ignored = 0;
-        sync.SyncLong(ignored);
-    }
-    if (version >= 20) {
-        sync.SyncVector(mScaleKeys, [](DataSync& s, ScaleKey& k) {
-            s.SyncFloat(k.scale);
-            s.SyncLong(k.tick);
-        });
-        sync.SyncVector(mPath, [](DataSync& s, PathPoint& p) {
-            s.SyncFloat(p.x);
-            s.SyncFloat(p.y);
-            s.SyncLong(p.tick);
-        });
-        sync.SyncFloat(mScale);
-    }
-    if (version >= 26) {
-        bool hasFadeIn = mFadeIn != 0, hasFadeOut = mFadeOut != 0, spinning = mSpin != 0.0f;
-        bool hasMarker = mMarker != 0, following = mFollow.Get() != nullptr, hand = mMarker == 3;
-        sync.SyncBool(hasFadeIn);
-        sync.SyncBool(hasFadeOut);
-        sync.SyncBool(spinning);
-        sync.SyncBool(mBox);
-        sync.SyncBool(mColorCodes);
-        sync.SyncBool(hasMarker);
-        sync.SyncBool(following);
-        sync.SyncBool(hand);
-        sync.ResetBits();
-        if (hasFadeIn)
-            sync.SyncLong(mFadeIn);
-        if (hasFadeOut)
-            sync.SyncLong(mFadeOut);
-        if (hasMarker)
-            sync.SyncByte(mMarker);
-        if (following) {
-            if (sync.IsReading())
-                mFollow = sync.SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
-            else
-                sync.SyncPointer<PhysObjMaker>(mFollow.Get());
-            sync.SyncFloat(mFollowX);
-            sync.SyncFloat(mFollowY);
+    stream.SyncRecord([&](auto& sync) {
+        if (sync.IsReading())
+            Reset();
+        const int version = sync.GetVersion();
+        sync.SyncVector(mLines);
+        sync.SyncVector(mLineWidths);
+        sync.SyncLong(mTextHeight);
+        sync.SyncLong(mTextWidth);
+        sync.SyncByteSigned(mHAlign);
+        sync.SyncByteSigned(mVAlign);
+        for (int32_t* v : {&mId, &mFontId, &mColor, &mShadowColor, &mEndTick, &mAge, &mBlink})
+            sync.SyncLong(*v);
+        sync.SyncFloat(mX);
+        sync.SyncFloat(mY);
+        sync.SyncFloat(mVx);
+        sync.SyncFloat(mVy);
+        if (version >= 16 && version <= 25) {
+            int ignored = 0;
+            sync.SyncLong(ignored);
         }
-        if (hand) {
-            sync.SyncLong(mMarkerFromX);
-            sync.SyncLong(mMarkerToX);
-            sync.SyncLong(mMarkerY);
+        if (version >= 20) {
+            sync.SyncVector(mScaleKeys, [](DataSync& s, ScaleKey& k) {
+                s.SyncFloat(k.scale);
+                s.SyncLong(k.tick);
+            });
+            sync.SyncVector(mPath, [](DataSync& s, PathPoint& p) {
+                s.SyncFloat(p.x);
+                s.SyncFloat(p.y);
+                s.SyncLong(p.tick);
+            });
+            sync.SyncFloat(mScale);
         }
-        if (version >= 32)
+        if (version >= 26) {
+            bool hasFadeIn = mFadeIn != 0, hasFadeOut = mFadeOut != 0, spinning = mSpin != 0.0f;
+            bool hasMarker = mMarker != 0, following = mFollow.Get() != nullptr, hand = mMarker == 3;
+            sync.SyncBool(hasFadeIn);
+            sync.SyncBool(hasFadeOut);
+            sync.SyncBool(spinning);
+            sync.SyncBool(mBox);
+            sync.SyncBool(mColorCodes);
+            sync.SyncBool(hasMarker);
+            sync.SyncBool(following);
+            sync.SyncBool(hand);
+            sync.ResetBits();
+            if (hasFadeIn)
+                sync.SyncLong(mFadeIn);
+            if (hasFadeOut)
+                sync.SyncLong(mFadeOut);
+            if (hasMarker)
+                sync.SyncByte(mMarker);
+            if (following) {
+                if (sync.IsReading())
+                    mFollow = sync.template SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
+                else
+                    sync.template SyncPointer<PhysObjMaker>(mFollow.Get());
+                sync.SyncFloat(mFollowX);
+                sync.SyncFloat(mFollowY);
+            }
+            if (hand) {
+                sync.SyncLong(mMarkerFromX);
+                sync.SyncLong(mMarkerToX);
+                sync.SyncLong(mMarkerY);
+            }
+            if (version >= 32)
+                sync.SyncLong(mLayer);
+            if (version >= 35 && spinning) {
+                sync.SyncFloat(mAngle);
+                sync.SyncFloat(mSpin);
+                sync.SyncLong(mSpinTicks);
+            }
+        } else if (version >= 32) {
             sync.SyncLong(mLayer);
-        if (version >= 35 && spinning) {
-            sync.SyncFloat(mAngle);
-            sync.SyncFloat(mSpin);
-            sync.SyncLong(mSpinTicks);
         }
-    } else if (version >= 32) {
-        sync.SyncLong(mLayer);
-    }
-    // The line widths index the lines when drawn: a record that disagrees is refused.
-    if (sync.IsReading()) {
-        // Ages and ticks are brought back to what play reaches, so the steps of Update stay in range.
-        for (int32_t* v : {&mEndTick, &mAge, &mFadeIn, &mFadeOut, &mSpinTicks})
-            *v = BoundTicks(*v);
-        mBlink = std::clamp(mBlink, 0, RECORD_TICK_LIMIT);
-        for (ScaleKey& key : mScaleKeys)
-            key.tick = BoundTicks(key.tick);
-        for (PathPoint& point : mPath)
-            point.tick = BoundTicks(point.tick);
-        // Positions, speeds, scales and angles become whole pixels when drawn.
-        for (float v : {mX, mY, mVx, mVy, mScale, mFollowX, mFollowY, mAngle, mSpin})
-            RequireCoordinate(v);
-        for (const ScaleKey& key : mScaleKeys)
-            RequireCoordinate(key.scale);
-        for (const PathPoint& point : mPath) {
-            RequireCoordinate(point.x);
-            RequireCoordinate(point.y);
+        // The line widths index the lines when drawn: a record that disagrees is refused.
+        if (sync.IsReading()) {
+            // Ages and ticks are brought back to what play reaches, so the steps of Update stay in range.
+            for (int32_t* v : {&mEndTick, &mAge, &mFadeIn, &mFadeOut, &mSpinTicks})
+                *v = BoundTicks(*v);
+            mBlink = std::clamp(mBlink, 0, RECORD_TICK_LIMIT);
+            for (ScaleKey& key : mScaleKeys)
+                key.tick = BoundTicks(key.tick);
+            for (PathPoint& point : mPath)
+                point.tick = BoundTicks(point.tick);
+            // Positions, speeds, scales and angles become whole pixels when drawn.
+            for (float v : {mX, mY, mVx, mVy, mScale, mFollowX, mFollowY, mAngle, mSpin})
+                RequireCoordinate(v);
+            for (const ScaleKey& key : mScaleKeys)
+                RequireCoordinate(key.scale);
+            for (const PathPoint& point : mPath) {
+                RequireCoordinate(point.x);
+                RequireCoordinate(point.y);
+            }
+            if (mLineWidths.size() != mLines.size())
+                throw DataReaderException();
+            if (!IsKnownFont(mFontId))
+                mFontId = FloatingTextMgr::DEFAULT_FONT;
         }
-        if (mLineWidths.size() != mLines.size())
-            throw DataReaderException();
-        if (!IsKnownFont(mFontId))
-            mFontId = FloatingTextMgr::DEFAULT_FONT;
-    }
+    });
 }
 
 FloatingText& FloatingTextMgr::AddText()

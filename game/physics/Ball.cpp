@@ -320,141 +320,142 @@ void Ball::SyncCompanion(DataSync& sync)
 void Ball::SyncState(DataSync& stream)
 {
     PhysObj::SyncState(stream);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    const int version = sync.GetVersion();
-    if (reading) {
-        mStepsSinceContact = mStepsSinceSoftContact = NO_CONTACT;
-        mRuleFlag5 = false;
-        mCaptureSteps = mHitWindow = mHitStreak = 0;
-        mLastHitTick = -1000;
-        mCapturedBy.Release();
-        mBouncedThisStep = false;
-        mLastImpactSpeed = 0.0f;
-        mRuleFlag1 = false;
-    }
-    bool noMover = !mMover, hasContact = mStepsSinceContact < NO_CONTACT;
-    bool hasSoftContact = mStepsSinceSoftContact < NO_CONTACT, hasCapture = mCaptureSteps != 0;
-    bool hasCapturer = mCapturedBy.Get() != nullptr, hasWindow = mHitWindow != 0;
-    bool hasStreak = mHitStreak != 0, hasLastHit = mLastHitTick != -1000;
-    sync.SyncBool(mIsRound);
-    sync.SyncBool(noMover);
-    sync.SyncBool(hasContact);
-    sync.SyncBool(mRuleFlag5);
-    sync.SyncBool(mIsRealBall);
-    sync.SyncBool(hasCapture);
-    sync.SyncBool(hasCapturer);
-    sync.SyncBool(mPassThrough);
-    sync.ResetBits();
-    if (version >= 82) {
-        sync.SyncBool(hasSoftContact);
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        const int version = sync.GetVersion();
+        if (reading) {
+            mStepsSinceContact = mStepsSinceSoftContact = NO_CONTACT;
+            mRuleFlag5 = false;
+            mCaptureSteps = mHitWindow = mHitStreak = 0;
+            mLastHitTick = -1000;
+            mCapturedBy.Release();
+            mBouncedThisStep = false;
+            mLastImpactSpeed = 0.0f;
+            mRuleFlag1 = false;
+        }
+        bool noMover = !mMover, hasContact = mStepsSinceContact < NO_CONTACT;
+        bool hasSoftContact = mStepsSinceSoftContact < NO_CONTACT, hasCapture = mCaptureSteps != 0;
+        bool hasCapturer = mCapturedBy.Get() != nullptr, hasWindow = mHitWindow != 0;
+        bool hasStreak = mHitStreak != 0, hasLastHit = mLastHitTick != -1000;
+        sync.SyncBool(mIsRound);
+        sync.SyncBool(noMover);
+        sync.SyncBool(hasContact);
+        sync.SyncBool(mRuleFlag5);
+        sync.SyncBool(mIsRealBall);
+        sync.SyncBool(hasCapture);
+        sync.SyncBool(hasCapturer);
+        sync.SyncBool(mPassThrough);
         sync.ResetBits();
-    } else {
-        hasSoftContact = false;
-    }
-    if (noMover) {
-        sync.SyncFloat(mPos.x);
-        sync.SyncFloat(mPos.y);
-    } else if (reading) {
-        if (!mMover)
-            throw DataReaderException();
-        mPos = mMover->mCurrent;
-    }
-    sync.SyncFloat(mRadius);
-    if (reading) {
-        RequireFinite(mPos.x);
-        RequireFinite(mPos.y);
-        RequireFinite(mRadius);
-        // A radius out of the editor's range (absurd data) would pair the ball with the whole field.
-        mRadius = ClampRadius(mRadius);
-    }
+        if (version >= 82) {
+            sync.SyncBool(hasSoftContact);
+            sync.ResetBits();
+        } else {
+            hasSoftContact = false;
+        }
+        if (noMover) {
+            sync.SyncFloat(mPos.x);
+            sync.SyncFloat(mPos.y);
+        } else if (reading) {
+            if (!mMover)
+                throw DataReaderException();
+            mPos = mMover->mCurrent;
+        }
+        sync.SyncFloat(mRadius);
+        if (reading) {
+            RequireFinite(mPos.x);
+            RequireFinite(mPos.y);
+            RequireFinite(mRadius);
+            // A radius out of the editor's range (absurd data) would pair the ball with the whole field.
+            mRadius = ClampRadius(mRadius);
+        }
 
-    if (mShapeKind == SHAPE_BALL) {
-        for (Vector2* v : {&mPrevPos, &mVel, &mDrawPos}) {
-            sync.SyncFloat(v->x);
-            sync.SyncFloat(v->y);
-        }
-        sync.SyncLong(mStuckSteps);
-        sync.SyncFloat(mStuckHistory[0].x);
-        sync.SyncFloat(mStuckHistory[0].y);
-        if (version >= 12) {
-            for (int i = 1; i < 5; i++) {
-                sync.SyncFloat(mStuckHistory[i].x);
-                sync.SyncFloat(mStuckHistory[i].y);
+        if (mShapeKind == SHAPE_BALL) {
+            for (Vector2* v : {&mPrevPos, &mVel, &mDrawPos}) {
+                sync.SyncFloat(v->x);
+                sync.SyncFloat(v->y);
             }
-        }
-        if (version >= 13) {
-            sync.SyncBool(mStuckHoldBack);
-            sync.SyncBool(mHasBounced);
-            sync.SyncBool(hasWindow);
-            sync.SyncBool(hasLastHit);
-            sync.SyncBool(hasStreak);
-            sync.SyncBool(mBouncedThisStep);
-            sync.SyncBool(mRuleFlag2);
-            sync.SyncBool(mRuleFlag3);
-            sync.ResetBits();
-        } else {
-            hasWindow = hasLastHit = hasStreak = false;
-        }
-        if (version >= 24)
-            sync.SyncLong(mBallNumber);
-        bool hasRuleInts = mRuleInt1 != 0;
-        if (version >= 30) {
-            sync.SyncBool(mRuleFlag4);
-            sync.SyncBool(mHasHat);
-            sync.SyncBool(mIsCompanion);
-            sync.SyncBool(hasRuleInts);
-            sync.SyncBool(mRuleFlag6);
-            sync.SyncBool(mSparkState);
-            sync.ResetBits();
-        } else {
-            hasRuleInts = false;
-        }
-        if (hasContact)
-            sync.SyncLong(mStepsSinceContact);
-        if (hasSoftContact)
-            sync.SyncLong(mStepsSinceSoftContact);
-        if (hasCapture)
-            sync.SyncLong(mCaptureSteps);
-        if (hasCapturer)
-            sync.Nested([&](DataSync& s) { SyncHolder(s, mCapturedBy); });
-        if (hasWindow)
-            sync.SyncLong(mHitWindow);
-        if (hasLastHit)
-            sync.SyncLong(mLastHitTick);
-        if (hasStreak)
-            sync.SyncLong(mHitStreak);
-        if (hasRuleInts) {
-            sync.SyncLong(mRuleInt1);
-            sync.SyncLong(mRuleInt2);
-            if (version >= 63)
-                sync.SyncLong(mRuleInt5);
-        }
-        if (mHasHat)
-            sync.Nested([&](DataSync& s) { SyncCompanion(s); });
-        if (version >= 67)
-            sync.SyncLong(mBounceMode);
-        if (version >= 75) {
-            sync.SyncLong(mRuleInt3);
-            sync.SyncLong(mRuleInt4);
+            sync.SyncLong(mStuckSteps);
+            sync.SyncFloat(mStuckHistory[0].x);
+            sync.SyncFloat(mStuckHistory[0].y);
+            if (version >= 12) {
+                for (int i = 1; i < 5; i++) {
+                    sync.SyncFloat(mStuckHistory[i].x);
+                    sync.SyncFloat(mStuckHistory[i].y);
+                }
+            }
+            if (version >= 13) {
+                sync.SyncBool(mStuckHoldBack);
+                sync.SyncBool(mHasBounced);
+                sync.SyncBool(hasWindow);
+                sync.SyncBool(hasLastHit);
+                sync.SyncBool(hasStreak);
+                sync.SyncBool(mBouncedThisStep);
+                sync.SyncBool(mRuleFlag2);
+                sync.SyncBool(mRuleFlag3);
+                sync.ResetBits();
+            } else {
+                hasWindow = hasLastHit = hasStreak = false;
+            }
+            if (version >= 24)
+                sync.SyncLong(mBallNumber);
+            bool hasRuleInts = mRuleInt1 != 0;
+            if (version >= 30) {
+                sync.SyncBool(mRuleFlag4);
+                sync.SyncBool(mHasHat);
+                sync.SyncBool(mIsCompanion);
+                sync.SyncBool(hasRuleInts);
+                sync.SyncBool(mRuleFlag6);
+                sync.SyncBool(mSparkState);
+                sync.ResetBits();
+            } else {
+                hasRuleInts = false;
+            }
+            if (hasContact)
+                sync.SyncLong(mStepsSinceContact);
+            if (hasSoftContact)
+                sync.SyncLong(mStepsSinceSoftContact);
+            if (hasCapture)
+                sync.SyncLong(mCaptureSteps);
+            if (hasCapturer)
+                sync.Nested([&](DataSync& s) { SyncHolder(s, mCapturedBy); });
+            if (hasWindow)
+                sync.SyncLong(mHitWindow);
+            if (hasLastHit)
+                sync.SyncLong(mLastHitTick);
+            if (hasStreak)
+                sync.SyncLong(mHitStreak);
+            if (hasRuleInts) {
+                sync.SyncLong(mRuleInt1);
+                sync.SyncLong(mRuleInt2);
+                if (version >= 63)
+                    sync.SyncLong(mRuleInt5);
+            }
+            if (mHasHat)
+                sync.Nested([&](DataSync& s) { SyncCompanion(s); });
+            if (version >= 67)
+                sync.SyncLong(mBounceMode);
+            if (version >= 75) {
+                sync.SyncLong(mRuleInt3);
+                sync.SyncLong(mRuleInt4);
+            }
+            if (reading) {
+                for (const Vector2& v : {mPrevPos, mVel, mDrawPos, mStuckHistory[0], mStuckHistory[1],
+                                         mStuckHistory[2], mStuckHistory[3], mStuckHistory[4]}) {
+                    RequireFinite(v.x);
+                    RequireFinite(v.y);
+                }
+            }
         }
         if (reading) {
-            for (const Vector2& v : {mPrevPos, mVel, mDrawPos, mStuckHistory[0], mStuckHistory[1],
-                                     mStuckHistory[2], mStuckHistory[3], mStuckHistory[4]}) {
-                RequireFinite(v.x);
-                RequireFinite(v.y);
-            }
+            // A round object is static whatever its record says; only a held moving ball may clear the flag.
+            if (mShapeKind == SHAPE_ROUND)
+                mIsRound = true;
+            UpdateBounds();
+            mHatPos = mPos;
+            if (mPassThrough)
+                StartFireballSound();
         }
-    }
-    if (reading) {
-        // A round object is static whatever its record says; only a held moving ball may clear the flag.
-        if (mShapeKind == SHAPE_ROUND)
-            mIsRound = true;
-        UpdateBounds();
-        mHatPos = mPos;
-        if (mPassThrough)
-            StartFireballSound();
-    }
+    });
 }
 
 } // namespace Lumo

@@ -252,71 +252,73 @@ void Brick::Flip(float axisX, float axisY, bool horizontal, bool apply)
 void Brick::SyncState(DataSync& stream)
 {
     Poly::Sync(stream, gSyncPurpose == 3);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading) {
-        mBrickType = 0;
-        mThickness = 20.0f;
-        mSubdiv = 2;
-        mOffsetX = mOffsetY = 0.0f;
-    }
-    bool hasType = mBrickType != 0, hasSubdiv = mSubdiv != 2 && mBrickType != 5, hasAngle = mBrickType != 5;
-    bool hasLeft = mLeftAngle != 0.0f, hasRight = mRightAngle != 0.0f, hasThickness = mThickness != 20.0f;
-    bool hasOffX = mOffsetX != 0.0f, hasOffY = mOffsetY != 0.0f;
-    sync.SyncBool(mStartAnchored);
-    sync.SyncBool(mEndAnchored);
-    sync.SyncBool(hasType);
-    sync.SyncBool(hasSubdiv);
-    sync.SyncBool(hasAngle);
-    sync.SyncBool(hasLeft);
-    sync.SyncBool(hasRight);
-    sync.SyncBool(hasThickness);
-    sync.ResetBits();
-    sync.SyncBool(hasOffX);
-    sync.SyncBool(hasOffY);
-    sync.SyncBool(mTexFlip);
-    sync.ResetBits();
-    if (reading) {
-        // Absent values stand for their defaults, also in a brick read a second time.
-        mLeftAngle = mRightAngle = 0.0f;
-    }
-    if (hasOffX)
-        sync.SyncFloat(mOffsetX);
-    if (hasOffY)
-        sync.SyncFloat(mOffsetY);
-    if (hasType)
-        sync.SyncByte(mBrickType);
-    if (hasSubdiv)
-        sync.SyncByte(mSubdiv);
-    if (hasLeft)
-        sync.SyncFloat(mLeftAngle);
-    if (hasRight) {
-        // Stored twice; the second copy is the one kept.
-        float first = mRightAngle;
-        sync.SyncFloat(first);
-        sync.SyncFloat(mRightAngle);
-    }
-    if (hasAngle)
-        sync.SyncFloat(mAngle);
-    if (hasThickness)
-        sync.SyncFloat(mThickness);
-    sync.SyncFloat(mRadius);
-    sync.SyncFloat(mBrickRotation);
-    sync.SyncByte(mStartInner);
-    sync.SyncByte(mStartOuter);
-    sync.SyncByte(mEndInner);
-    sync.SyncByte(mEndOuter);
-    if (reading) {
-        for (float v :
-             {mOffsetX, mOffsetY, mLeftAngle, mRightAngle, mAngle, mThickness, mRadius, mBrickRotation})
-            RequireFinite(v);
-        // The key ranges hold for files too: an absurd radius pairs with everything.
-        mRadius = std::clamp(mRadius, 10.0f, 10000.0f);
-        mThickness = std::clamp(mThickness, 5.0f, 10000.0f);
-        mSubdiv = std::min(mSubdiv, MAX_SUBDIV);
-        if (gSyncPurpose != 3)
-            BuildShape();
-    }
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading) {
+            mBrickType = 0;
+            mThickness = 20.0f;
+            mSubdiv = 2;
+            mOffsetX = mOffsetY = 0.0f;
+        }
+        bool hasType = mBrickType != 0, hasSubdiv = mSubdiv != 2 && mBrickType != 5,
+             hasAngle = mBrickType != 5;
+        bool hasLeft = mLeftAngle != 0.0f, hasRight = mRightAngle != 0.0f, hasThickness = mThickness != 20.0f;
+        bool hasOffX = mOffsetX != 0.0f, hasOffY = mOffsetY != 0.0f;
+        sync.SyncBool(mStartAnchored);
+        sync.SyncBool(mEndAnchored);
+        sync.SyncBool(hasType);
+        sync.SyncBool(hasSubdiv);
+        sync.SyncBool(hasAngle);
+        sync.SyncBool(hasLeft);
+        sync.SyncBool(hasRight);
+        sync.SyncBool(hasThickness);
+        sync.ResetBits();
+        sync.SyncBool(hasOffX);
+        sync.SyncBool(hasOffY);
+        sync.SyncBool(mTexFlip);
+        sync.ResetBits();
+        if (reading) {
+            // Absent values stand for their defaults, also in a brick read a second time.
+            mLeftAngle = mRightAngle = 0.0f;
+        }
+        if (hasOffX)
+            sync.SyncFloat(mOffsetX);
+        if (hasOffY)
+            sync.SyncFloat(mOffsetY);
+        if (hasType)
+            sync.SyncByte(mBrickType);
+        if (hasSubdiv)
+            sync.SyncByte(mSubdiv);
+        if (hasLeft)
+            sync.SyncFloat(mLeftAngle);
+        if (hasRight) {
+            // Stored twice; the second copy is the one kept.
+            float first = mRightAngle;
+            sync.SyncFloat(first);
+            sync.SyncFloat(mRightAngle);
+        }
+        if (hasAngle)
+            sync.SyncFloat(mAngle);
+        if (hasThickness)
+            sync.SyncFloat(mThickness);
+        sync.SyncFloat(mRadius);
+        sync.SyncFloat(mBrickRotation);
+        sync.SyncByte(mStartInner);
+        sync.SyncByte(mStartOuter);
+        sync.SyncByte(mEndInner);
+        sync.SyncByte(mEndOuter);
+        if (reading) {
+            for (float v :
+                 {mOffsetX, mOffsetY, mLeftAngle, mRightAngle, mAngle, mThickness, mRadius, mBrickRotation})
+                RequireFinite(v);
+            // The key ranges hold for files too: an absurd radius pairs with everything.
+            mRadius = std::clamp(mRadius, 10.0f, 10000.0f);
+            mThickness = std::clamp(mThickness, 5.0f, 10000.0f);
+            mSubdiv = std::min(mSubdiv, MAX_SUBDIV);
+            if (gSyncPurpose != 3)
+                BuildShape();
+        }
+    });
 }
 
 bool Brick::HandleEditVal(const std::string& key, bool set)

@@ -12,7 +12,7 @@ namespace Lumo {
 
 namespace {
 
-void SyncCurve(DataSync::Fields& sync, CurvedVal& curve)
+template <class S> void SyncCurve(S& sync, CurvedVal& curve)
 {
     bool constant = curve.IsConstant();
     sync.SyncBoolByte(constant);
@@ -47,135 +47,137 @@ bool IsConst(const CurvedVal& c, double value)
 void Emitter::SyncState(DataSync& stream)
 {
     PhysObj::SyncState(stream);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading) {
-        mParticleImage = nullptr;
-        mLastIndex = -1;
-    }
-    int32_t version = RECORD_VERSION;
-    sync.SyncLong(version);
-
-    bool noMover = !mMover, hasVel = mVelX != 0.0f || mVelY != 0.0f;
-    bool scaleGroup = !(IsConst(mScale, 1.0) && IsConst(mScaleVel, 0.0) && mScaleRand == 0.0f);
-    bool colorGroup = !(IsConst(mColorR, 1.0) && IsConst(mColorG, 1.0) && IsConst(mColorB, 1.0));
-    bool alphaGroup = !IsConst(mAlpha, 1.0);
-    bool velocityGroup = !(IsConst(mVelXCurve, 0.0) && IsConst(mVelYCurve, 0.0) && mVelXRand == 0.0f &&
-                           mVelYRand == 0.0f && mAccX == 0.0f && mGravity == 0.0f);
-    bool polarGroup = !(mPolarVel == 0.0f && mPolarVelRand == 0.0f && mPolarAcc == 0.0f && mVelRot == 0.0f &&
-                        mVelRotRand == 0.0f);
-    bool rotationGroup =
-        !(IsConst(mRotationCurve, 0.0) && IsConst(mRotationVel, 0.0) && mRotationRand == 0.0f);
-    bool positionGroup = !(IsConst(mPosXCurve, 0.0) && IsConst(mPosYCurve, 0.0));
-    for (bool* b : {&mCircular, &mAttached, &mAdditive, &mOrientRotToVel, &mRandomStart, &noMover, &hasVel,
-                    &scaleGroup, &colorGroup, &alphaGroup, &velocityGroup, &polarGroup, &rotationGroup,
-                    &positionGroup, &mTriggerSleep})
-        sync.SyncBool(*b);
-    sync.ResetBits();
-
-    int32_t width = mWidth, height = mHeight;
-    sync.SyncString(mImagePath);
-    sync.SyncLong(width);
-    sync.SyncLong(height);
-    if (version >= 2) {
-        sync.SyncLong(mFastForward);
-        sync.SyncFloat(mHardwareRate);
-        sync.SyncString(mTriggerObj);
-        sync.SyncBoolByte(mRateIsLooping);
-        if (positionGroup) {
-            SyncCurve(sync, mPosXCurve);
-            SyncCurve(sync, mPosYCurve);
-        } else if (reading) {
-            SetConstants({&mPosXCurve, &mPosYCurve}, 0.0);
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading) {
+            mParticleImage = nullptr;
+            mLastIndex = -1;
         }
-    }
-    if (noMover) {
-        sync.SyncFloat(mPosX);
-        sync.SyncFloat(mPosY);
-    } else if (reading) {
-        if (!mMover)
-            throw DataReaderException();
-        // The path's current point, as balls and polygons take it.
-        mPosX = mMover->mCurrent.x;
-        mPosY = mMover->mCurrent.y;
-    }
-    sync.SyncString(mImagePath);
-    sync.SyncFloat(mRandRate);
-    sync.SyncFloat(mSoftwareRate);
-    sync.SyncFloat(mSpiralCount);
-    int32_t max = mMax;
-    sync.SyncLong(max);
-    sync.SyncFloat(mAlphaFadeAt);
-    sync.SyncFloat(mAlphaInto);
-    sync.SyncFloat(mDuration);
-    SyncCurve(sync, mRate);
-    SyncCurve(sync, mDistrib);
-    if (rotationGroup) {
-        SyncCurve(sync, mRotationCurve);
-        SyncCurve(sync, mRotationVel);
-        sync.SyncFloat(mRotationRand);
-    } else if (reading) {
-        SetConstants({&mRotationCurve, &mRotationVel}, 0.0);
-        mRotationRand = 0.0f;
-    }
-    if (scaleGroup) {
-        SyncCurve(sync, mScale);
-        SyncCurve(sync, mScaleVel);
-        sync.SyncFloat(mScaleRand);
-    } else if (reading) {
-        SetConstants({&mScale}, 1.0);
-        SetConstants({&mScaleVel}, 0.0);
-        mScaleRand = 0.0f;
-    }
-    if (colorGroup) {
-        SyncCurve(sync, mColorR);
-        SyncCurve(sync, mColorG);
-        SyncCurve(sync, mColorB);
-    } else if (reading) {
-        SetConstants({&mColorR, &mColorG, &mColorB}, 1.0);
-    }
-    if (alphaGroup)
-        SyncCurve(sync, mAlpha);
-    else if (reading)
-        SetConstants({&mAlpha}, 1.0);
-    if (velocityGroup) {
-        SyncCurve(sync, mVelXCurve);
-        SyncCurve(sync, mVelYCurve);
-        for (float* f : {&mVelXRand, &mVelYRand, &mAccX, &mGravity})
-            sync.SyncFloat(*f);
-    } else if (reading) {
-        SetConstants({&mVelXCurve, &mVelYCurve}, 0.0);
-        mVelXRand = mVelYRand = mAccX = mGravity = 0.0f;
-    }
-    if (polarGroup) {
-        for (float* f : {&mPolarVel, &mPolarVelRand, &mPolarAcc, &mVelRot, &mVelRotRand})
-            sync.SyncFloat(*f);
-    } else if (reading) {
-        mPolarVel = mPolarVelRand = mPolarAcc = mVelRot = mVelRotRand = 0.0f;
-    }
-    if (hasVel) {
-        sync.SyncFloat(mVelX);
-        sync.SyncFloat(mVelY);
-    } else if (reading) {
-        mVelX = mVelY = 0.0f;
-    }
-    if (reading) {
-        for (float v : {mPosX,         mPosY,        mVelX,        mVelY,      mHardwareRate, mRandRate,
-                        mSoftwareRate, mSpiralCount, mAlphaFadeAt, mAlphaInto, mDuration,     mRotationRand,
-                        mScaleRand,    mVelXRand,    mVelYRand,    mAccX,      mGravity,      mPolarVel,
-                        mPolarVelRand, mPolarAcc,    mVelRot,      mVelRotRand})
-            RequireFinite(v);
-        width = std::clamp(width, MIN_SIZE, MAX_SIZE);
-        height = std::clamp(height, MIN_SIZE, MAX_SIZE);
-        mFastForward = std::clamp(mFastForward, 0, MAX_FASTFORWARD);
-        SetMax(max);
-        if (version < 2)
-            mTriggerSleep = true;
-        mFastForwardCountdown = mFastForward;
-        mSleeping = !mTriggerSleep;
-        ApplyRateMode();
-    }
-    SetSize(width, height);
+        int32_t version = RECORD_VERSION;
+        sync.SyncLong(version);
+
+        bool noMover = !mMover, hasVel = mVelX != 0.0f || mVelY != 0.0f;
+        bool scaleGroup = !(IsConst(mScale, 1.0) && IsConst(mScaleVel, 0.0) && mScaleRand == 0.0f);
+        bool colorGroup = !(IsConst(mColorR, 1.0) && IsConst(mColorG, 1.0) && IsConst(mColorB, 1.0));
+        bool alphaGroup = !IsConst(mAlpha, 1.0);
+        bool velocityGroup = !(IsConst(mVelXCurve, 0.0) && IsConst(mVelYCurve, 0.0) && mVelXRand == 0.0f &&
+                               mVelYRand == 0.0f && mAccX == 0.0f && mGravity == 0.0f);
+        bool polarGroup = !(mPolarVel == 0.0f && mPolarVelRand == 0.0f && mPolarAcc == 0.0f &&
+                            mVelRot == 0.0f && mVelRotRand == 0.0f);
+        bool rotationGroup =
+            !(IsConst(mRotationCurve, 0.0) && IsConst(mRotationVel, 0.0) && mRotationRand == 0.0f);
+        bool positionGroup = !(IsConst(mPosXCurve, 0.0) && IsConst(mPosYCurve, 0.0));
+        for (bool* b : {&mCircular, &mAttached, &mAdditive, &mOrientRotToVel, &mRandomStart, &noMover,
+                        &hasVel, &scaleGroup, &colorGroup, &alphaGroup, &velocityGroup, &polarGroup,
+                        &rotationGroup, &positionGroup, &mTriggerSleep})
+            sync.SyncBool(*b);
+        sync.ResetBits();
+
+        int32_t width = mWidth, height = mHeight;
+        sync.SyncString(mImagePath);
+        sync.SyncLong(width);
+        sync.SyncLong(height);
+        if (version >= 2) {
+            sync.SyncLong(mFastForward);
+            sync.SyncFloat(mHardwareRate);
+            sync.SyncString(mTriggerObj);
+            sync.SyncBoolByte(mRateIsLooping);
+            if (positionGroup) {
+                SyncCurve(sync, mPosXCurve);
+                SyncCurve(sync, mPosYCurve);
+            } else if (reading) {
+                SetConstants({&mPosXCurve, &mPosYCurve}, 0.0);
+            }
+        }
+        if (noMover) {
+            sync.SyncFloat(mPosX);
+            sync.SyncFloat(mPosY);
+        } else if (reading) {
+            if (!mMover)
+                throw DataReaderException();
+            // The path's current point, as balls and polygons take it.
+            mPosX = mMover->mCurrent.x;
+            mPosY = mMover->mCurrent.y;
+        }
+        sync.SyncString(mImagePath);
+        sync.SyncFloat(mRandRate);
+        sync.SyncFloat(mSoftwareRate);
+        sync.SyncFloat(mSpiralCount);
+        int32_t max = mMax;
+        sync.SyncLong(max);
+        sync.SyncFloat(mAlphaFadeAt);
+        sync.SyncFloat(mAlphaInto);
+        sync.SyncFloat(mDuration);
+        SyncCurve(sync, mRate);
+        SyncCurve(sync, mDistrib);
+        if (rotationGroup) {
+            SyncCurve(sync, mRotationCurve);
+            SyncCurve(sync, mRotationVel);
+            sync.SyncFloat(mRotationRand);
+        } else if (reading) {
+            SetConstants({&mRotationCurve, &mRotationVel}, 0.0);
+            mRotationRand = 0.0f;
+        }
+        if (scaleGroup) {
+            SyncCurve(sync, mScale);
+            SyncCurve(sync, mScaleVel);
+            sync.SyncFloat(mScaleRand);
+        } else if (reading) {
+            SetConstants({&mScale}, 1.0);
+            SetConstants({&mScaleVel}, 0.0);
+            mScaleRand = 0.0f;
+        }
+        if (colorGroup) {
+            SyncCurve(sync, mColorR);
+            SyncCurve(sync, mColorG);
+            SyncCurve(sync, mColorB);
+        } else if (reading) {
+            SetConstants({&mColorR, &mColorG, &mColorB}, 1.0);
+        }
+        if (alphaGroup)
+            SyncCurve(sync, mAlpha);
+        else if (reading)
+            SetConstants({&mAlpha}, 1.0);
+        if (velocityGroup) {
+            SyncCurve(sync, mVelXCurve);
+            SyncCurve(sync, mVelYCurve);
+            for (float* f : {&mVelXRand, &mVelYRand, &mAccX, &mGravity})
+                sync.SyncFloat(*f);
+        } else if (reading) {
+            SetConstants({&mVelXCurve, &mVelYCurve}, 0.0);
+            mVelXRand = mVelYRand = mAccX = mGravity = 0.0f;
+        }
+        if (polarGroup) {
+            for (float* f : {&mPolarVel, &mPolarVelRand, &mPolarAcc, &mVelRot, &mVelRotRand})
+                sync.SyncFloat(*f);
+        } else if (reading) {
+            mPolarVel = mPolarVelRand = mPolarAcc = mVelRot = mVelRotRand = 0.0f;
+        }
+        if (hasVel) {
+            sync.SyncFloat(mVelX);
+            sync.SyncFloat(mVelY);
+        } else if (reading) {
+            mVelX = mVelY = 0.0f;
+        }
+        if (reading) {
+            for (float v :
+                 {mPosX,         mPosY,        mVelX,        mVelY,      mHardwareRate, mRandRate,
+                  mSoftwareRate, mSpiralCount, mAlphaFadeAt, mAlphaInto, mDuration,     mRotationRand,
+                  mScaleRand,    mVelXRand,    mVelYRand,    mAccX,      mGravity,      mPolarVel,
+                  mPolarVelRand, mPolarAcc,    mVelRot,      mVelRotRand})
+                RequireFinite(v);
+            width = std::clamp(width, MIN_SIZE, MAX_SIZE);
+            height = std::clamp(height, MIN_SIZE, MAX_SIZE);
+            mFastForward = std::clamp(mFastForward, 0, MAX_FASTFORWARD);
+            SetMax(max);
+            if (version < 2)
+                mTriggerSleep = true;
+            mFastForwardCountdown = mFastForward;
+            mSleeping = !mTriggerSleep;
+            ApplyRateMode();
+        }
+        SetSize(width, height);
+    });
 }
 
 bool Emitter::EditCurve(CurvedVal& curve, bool set)

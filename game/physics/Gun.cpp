@@ -365,38 +365,39 @@ RefPtr<PhysObj> Gun::PredictPath()
 void Gun::SyncState(DataSync& stream)
 {
     Poly::Sync(stream, false);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading)
-        mTick = 0;
-    bool hasTick = mTick != 0, hasShot = mFiredSpeed != 0.0f;
-    sync.SyncBool(hasTick);
-    sync.SyncBool(mSuperGuide);
-    sync.SyncBool(hasShot);
-    sync.SyncBool(mGuideNotCaptured);
-    sync.SyncBool(mBallMadePassThrough);
-    sync.SyncBool(mExtendedGuide);
-    sync.ResetBits();
-    if (hasTick)
-        sync.SyncLong(mTick);
-    if (hasShot) {
-        sync.SyncFloat(mFiredAngle);
-        sync.SyncFloat(mFiredX);
-        sync.SyncFloat(mFiredY);
-        sync.SyncFloat(mFiredSpeed);
-    } else if (reading) {
-        mFiredSpeed = 0.0f;
-    }
-    sync.SyncFloat(mAngle);
-    sync.SyncRefPtr(mLoadedBall);
-    if (reading) {
-        for (float v : {mFiredAngle, mFiredX, mFiredY, mFiredSpeed, mAngle})
-            RequireFinite(v);
-        if (mLoadedBall && !mLoadedBall->IsMovingBall())
-            throw DataReaderException();
-        BuildShape();
-        mTargetAngle = mAngle;
-    }
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading)
+            mTick = 0;
+        bool hasTick = mTick != 0, hasShot = mFiredSpeed != 0.0f;
+        sync.SyncBool(hasTick);
+        sync.SyncBool(mSuperGuide);
+        sync.SyncBool(hasShot);
+        sync.SyncBool(mGuideNotCaptured);
+        sync.SyncBool(mBallMadePassThrough);
+        sync.SyncBool(mExtendedGuide);
+        sync.ResetBits();
+        if (hasTick)
+            sync.SyncLong(mTick);
+        if (hasShot) {
+            sync.SyncFloat(mFiredAngle);
+            sync.SyncFloat(mFiredX);
+            sync.SyncFloat(mFiredY);
+            sync.SyncFloat(mFiredSpeed);
+        } else if (reading) {
+            mFiredSpeed = 0.0f;
+        }
+        sync.SyncFloat(mAngle);
+        sync.SyncRefPtr(mLoadedBall);
+        if (reading) {
+            for (float v : {mFiredAngle, mFiredX, mFiredY, mFiredSpeed, mAngle})
+                RequireFinite(v);
+            if (mLoadedBall && !mLoadedBall->IsMovingBall())
+                throw DataReaderException();
+            BuildShape();
+            mTargetAngle = mAngle;
+        }
+    });
 }
 
 } // namespace Lumo

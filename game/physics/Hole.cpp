@@ -73,70 +73,71 @@ bool Hole::Contains(Ball* ball)
 void Hole::SyncState(DataSync& stream)
 {
     PhysObj::SyncState(stream);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading) {
-        mEnteredCountdown = mScore = mOutDelay = 0;
-        mTarget.Release();
-    }
-    bool hasCountdown = mEnteredCountdown != 0, noMover = !mMover, hasScore = mScore != 0;
-    bool hasTarget = mTarget.Get() != nullptr, hasDelay = mOutDelay != 0;
-    bool hasVel = mVel.x != 0.0f || mVel.y != 0.0f;
-    sync.SyncBool(mCircular);
-    sync.SyncBool(hasCountdown);
-    sync.SyncBool(noMover);
-    sync.SyncBool(hasScore);
-    sync.SyncBool(hasTarget);
-    sync.SyncBool(hasDelay);
-    sync.SyncBool(hasVel);
-    sync.ResetBits();
-    int32_t width = mWidth, height = mHeight;
-    sync.SyncLong(width);
-    sync.SyncLong(height);
-    if (hasCountdown)
-        sync.SyncShort(mEnteredCountdown);
-    if (hasScore)
-        sync.SyncLong(mScore);
-    if (hasDelay)
-        sync.SyncLong(mOutDelay);
-    if (hasTarget) {
-        if (!reading) {
-            sync.SyncPointer<PhysObjMaker>(mTarget.Get());
-        } else {
-            PhysObj* target = sync.SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
-            // Holes sending balls round in a circle would also hold each other for ever.
-            if (ReachedFrom(target)) {
-                if (target != this)
-                    KeepUntilNextRead(target);
-                throw DataReaderException();
-            }
-            mTarget = target;
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading) {
+            mEnteredCountdown = mScore = mOutDelay = 0;
+            mTarget.Release();
         }
-    }
-    if (noMover) {
-        sync.SyncFloat(mCentre.x);
-        sync.SyncFloat(mCentre.y);
-    } else if (reading) {
-        if (!mMover)
-            throw DataReaderException();
-        // The path's current point, as balls and polygons take it: a restored moving bucket sits where it
-        // was, not at its path's centre.
-        mCentre = mMover->mCurrent;
-    }
-    if (hasVel) {
-        sync.SyncFloat(mVel.x);
-        sync.SyncFloat(mVel.y);
-    } else if (reading) {
-        mVel = {};
-    }
-    if (reading) {
-        for (float v : {mCentre.x, mCentre.y, mVel.x, mVel.y})
-            RequireFinite(v);
-        // A zero or inverted size would divide by zero in the ellipse test and break the sweep.
-        width = std::clamp(width, MIN_SIZE, MAX_SIZE);
-        height = std::clamp(height, MIN_SIZE, MAX_SIZE);
-    }
-    SetSize(width, height);
+        bool hasCountdown = mEnteredCountdown != 0, noMover = !mMover, hasScore = mScore != 0;
+        bool hasTarget = mTarget.Get() != nullptr, hasDelay = mOutDelay != 0;
+        bool hasVel = mVel.x != 0.0f || mVel.y != 0.0f;
+        sync.SyncBool(mCircular);
+        sync.SyncBool(hasCountdown);
+        sync.SyncBool(noMover);
+        sync.SyncBool(hasScore);
+        sync.SyncBool(hasTarget);
+        sync.SyncBool(hasDelay);
+        sync.SyncBool(hasVel);
+        sync.ResetBits();
+        int32_t width = mWidth, height = mHeight;
+        sync.SyncLong(width);
+        sync.SyncLong(height);
+        if (hasCountdown)
+            sync.SyncShort(mEnteredCountdown);
+        if (hasScore)
+            sync.SyncLong(mScore);
+        if (hasDelay)
+            sync.SyncLong(mOutDelay);
+        if (hasTarget) {
+            if (!reading) {
+                sync.template SyncPointer<PhysObjMaker>(mTarget.Get());
+            } else {
+                PhysObj* target = sync.template SyncPointer<PhysObjMaker>(static_cast<PhysObj*>(nullptr));
+                // Holes sending balls round in a circle would also hold each other for ever.
+                if (ReachedFrom(target)) {
+                    if (target != this)
+                        KeepUntilNextRead(target);
+                    throw DataReaderException();
+                }
+                mTarget = target;
+            }
+        }
+        if (noMover) {
+            sync.SyncFloat(mCentre.x);
+            sync.SyncFloat(mCentre.y);
+        } else if (reading) {
+            if (!mMover)
+                throw DataReaderException();
+            // The path's current point, as balls and polygons take it: a restored moving bucket sits where it
+            // was, not at its path's centre.
+            mCentre = mMover->mCurrent;
+        }
+        if (hasVel) {
+            sync.SyncFloat(mVel.x);
+            sync.SyncFloat(mVel.y);
+        } else if (reading) {
+            mVel = {};
+        }
+        if (reading) {
+            for (float v : {mCentre.x, mCentre.y, mVel.x, mVel.y})
+                RequireFinite(v);
+            // A zero or inverted size would divide by zero in the ellipse test and break the sweep.
+            width = std::clamp(width, MIN_SIZE, MAX_SIZE);
+            height = std::clamp(height, MIN_SIZE, MAX_SIZE);
+        }
+        SetSize(width, height);
+    });
 }
 
 bool Hole::HandleEditVal(const std::string& key, bool set)

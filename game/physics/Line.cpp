@@ -282,40 +282,41 @@ void Line::Flip(float axisX, float axisY, bool horizontal, bool apply)
 void Line::SyncState(DataSync& stream)
 {
     PhysObj::SyncState(stream);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    bool hasVx = mVel.x != 0.0f, hasVy = mVel.y != 0.0f;
-    sync.SyncBool(hasVx);
-    sync.SyncBool(hasVy);
-    sync.SyncBool(mOneSided);
-    sync.ResetBits();
-    float x1 = mX1, y1 = mY1, x2 = mX2, y2 = mY2;
-    sync.SyncFloat(x1);
-    sync.SyncFloat(y1);
-    sync.SyncFloat(x2);
-    sync.SyncFloat(y2);
-    if (hasVx)
-        sync.SyncFloat(mVel.x);
-    if (hasVy)
-        sync.SyncFloat(mVel.y);
-    if (reading)
-        for (float v : {x1, y1, x2, y2, mVel.x, mVel.y})
-            RequireFinite(v);
-    if (gSyncPurpose == 3) {
-        sync.SyncFloat(mDelta.x);
-        sync.SyncFloat(mDelta.y);
-        sync.SyncFloat(mNormal.x);
-        sync.SyncFloat(mNormal.y);
-        sync.SyncBool(mMostlyVertical);
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        bool hasVx = mVel.x != 0.0f, hasVy = mVel.y != 0.0f;
+        sync.SyncBool(hasVx);
+        sync.SyncBool(hasVy);
+        sync.SyncBool(mOneSided);
         sync.ResetBits();
-        if (reading) {
-            for (float v : {mDelta.x, mDelta.y, mNormal.x, mNormal.y})
+        float x1 = mX1, y1 = mY1, x2 = mX2, y2 = mY2;
+        sync.SyncFloat(x1);
+        sync.SyncFloat(y1);
+        sync.SyncFloat(x2);
+        sync.SyncFloat(y2);
+        if (hasVx)
+            sync.SyncFloat(mVel.x);
+        if (hasVy)
+            sync.SyncFloat(mVel.y);
+        if (reading)
+            for (float v : {x1, y1, x2, y2, mVel.x, mVel.y})
                 RequireFinite(v);
-            SetPosition(x1, y1);
+        if (gSyncPurpose == 3) {
+            sync.SyncFloat(mDelta.x);
+            sync.SyncFloat(mDelta.y);
+            sync.SyncFloat(mNormal.x);
+            sync.SyncFloat(mNormal.y);
+            sync.SyncBool(mMostlyVertical);
+            sync.ResetBits();
+            if (reading) {
+                for (float v : {mDelta.x, mDelta.y, mNormal.x, mNormal.y})
+                    RequireFinite(v);
+                SetPosition(x1, y1);
+            }
+        } else if (reading) {
+            SetPoints(x1, y1, x2, y2);
         }
-    } else if (reading) {
-        SetPoints(x1, y1, x2, y2);
-    }
+    });
 }
 
 } // namespace Lumo

@@ -351,96 +351,98 @@ bool Mover::HandleEditVal(const std::string& key, bool set)
 
 void Mover::SyncState(DataSync& stream)
 {
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading)
-        Reset();
-    NestedRecordGuard depth(reading);
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading)
+            Reset();
+        NestedRecordGuard depth(reading);
 
-    sync.SyncByteSigned(mType);
-    sync.SyncFloat(mOrigin.x);
-    sync.SyncFloat(mOrigin.y);
-    sync.SyncShort(mTime);
+        sync.SyncByteSigned(mType);
+        sync.SyncFloat(mOrigin.x);
+        sync.SyncFloat(mOrigin.y);
+        sync.SyncShort(mTime);
 
-    bool hasOffset = mOffset != 0, hasRadius = mRadius != 0, hasPhase = mPhase != 0.0f;
-    bool hasMoveRot = mMoveRotation != 0.0f, hasRadius2 = mRadius2 != 0, hasPause1 = mPause1 != 0;
-    bool hasPause2 = mPause2 != 0, hasPhase1 = mPhase1 != 0;
-    sync.SyncBool(hasOffset);
-    sync.SyncBool(hasRadius);
-    sync.SyncBool(hasPhase);
-    sync.SyncBool(hasMoveRot);
-    sync.SyncBool(hasRadius2);
-    sync.SyncBool(hasPause1);
-    sync.SyncBool(hasPause2);
-    sync.SyncBool(hasPhase1);
-    sync.ResetBits();
+        bool hasOffset = mOffset != 0, hasRadius = mRadius != 0, hasPhase = mPhase != 0.0f;
+        bool hasMoveRot = mMoveRotation != 0.0f, hasRadius2 = mRadius2 != 0, hasPause1 = mPause1 != 0;
+        bool hasPause2 = mPause2 != 0, hasPhase1 = mPhase1 != 0;
+        sync.SyncBool(hasOffset);
+        sync.SyncBool(hasRadius);
+        sync.SyncBool(hasPhase);
+        sync.SyncBool(hasMoveRot);
+        sync.SyncBool(hasRadius2);
+        sync.SyncBool(hasPause1);
+        sync.SyncBool(hasPause2);
+        sync.SyncBool(hasPhase1);
+        sync.ResetBits();
 
-    bool hasPhase2 = mPhase2 != 0, hasPostDelay = mPostDelayPhase != 0.0f, hasMaxAngle = mMaxAngle != 0.0f;
-    bool hasAngle = mAngle != 0.0f, hasLink = mLink.Get() != nullptr, hasCurrent = !(mCurrent == mOrigin);
-    bool hasRotation = mRotation != 0.0f;
-    sync.SyncBool(hasPhase2);
-    sync.SyncBool(hasPostDelay);
-    sync.SyncBool(hasMaxAngle);
-    sync.SyncBool(hasAngle);
-    sync.SyncBool(hasLink);
-    sync.SyncBool(hasCurrent);
-    sync.SyncBool(hasRotation);
-    sync.ResetBits();
+        bool hasPhase2 = mPhase2 != 0, hasPostDelay = mPostDelayPhase != 0.0f,
+             hasMaxAngle = mMaxAngle != 0.0f;
+        bool hasAngle = mAngle != 0.0f, hasLink = mLink.Get() != nullptr, hasCurrent = !(mCurrent == mOrigin);
+        bool hasRotation = mRotation != 0.0f;
+        sync.SyncBool(hasPhase2);
+        sync.SyncBool(hasPostDelay);
+        sync.SyncBool(hasMaxAngle);
+        sync.SyncBool(hasAngle);
+        sync.SyncBool(hasLink);
+        sync.SyncBool(hasCurrent);
+        sync.SyncBool(hasRotation);
+        sync.ResetBits();
 
-    if (hasOffset)
-        sync.SyncShortSigned(mOffset);
-    if (hasRadius)
-        sync.SyncShortSigned(mRadius);
-    if (hasPhase)
-        sync.SyncFloat(mPhase);
-    if (hasMoveRot)
-        sync.SyncFloat(mMoveRotation);
-    if (hasRadius2)
-        sync.SyncShortSigned(mRadius2);
-    if (hasPause1)
-        sync.SyncShort(mPause1);
-    if (hasPause2)
-        sync.SyncShort(mPause2);
-    if (hasPhase1)
-        sync.SyncByteSigned(mPhase1);
-    if (hasPhase2)
-        sync.SyncByteSigned(mPhase2);
-    if (hasPostDelay)
-        sync.SyncFloat(mPostDelayPhase);
-    if (hasMaxAngle)
-        sync.SyncFloat(mMaxAngle);
-    if (hasAngle)
-        sync.SyncFloat(mAngle);
-    if (hasRotation)
-        sync.SyncFloat(mRotation);
-    if (hasLink) {
-        sync.SyncFloat(mLinkPoint.x);
-        sync.SyncFloat(mLinkPoint.y);
-        if (!reading) {
-            sync.SyncPointer(mLink.Get());
-        } else if (Mover* leader = sync.SyncPointer(static_cast<Mover*>(nullptr))) {
-            // A leader that leads back here would follow itself for ever and never be freed.
-            int chain = 0;
-            for (const Mover* at = leader; at; at = at->mLink.Get()) {
-                if (at == this || ++chain > MAX_LINK_CHAIN) {
-                    KeepUntilNextRead(leader);
-                    throw DataReaderException();
+        if (hasOffset)
+            sync.SyncShortSigned(mOffset);
+        if (hasRadius)
+            sync.SyncShortSigned(mRadius);
+        if (hasPhase)
+            sync.SyncFloat(mPhase);
+        if (hasMoveRot)
+            sync.SyncFloat(mMoveRotation);
+        if (hasRadius2)
+            sync.SyncShortSigned(mRadius2);
+        if (hasPause1)
+            sync.SyncShort(mPause1);
+        if (hasPause2)
+            sync.SyncShort(mPause2);
+        if (hasPhase1)
+            sync.SyncByteSigned(mPhase1);
+        if (hasPhase2)
+            sync.SyncByteSigned(mPhase2);
+        if (hasPostDelay)
+            sync.SyncFloat(mPostDelayPhase);
+        if (hasMaxAngle)
+            sync.SyncFloat(mMaxAngle);
+        if (hasAngle)
+            sync.SyncFloat(mAngle);
+        if (hasRotation)
+            sync.SyncFloat(mRotation);
+        if (hasLink) {
+            sync.SyncFloat(mLinkPoint.x);
+            sync.SyncFloat(mLinkPoint.y);
+            if (!reading) {
+                sync.SyncPointer(mLink.Get());
+            } else if (Mover* leader = sync.SyncPointer(static_cast<Mover*>(nullptr))) {
+                // A leader that leads back here would follow itself for ever and never be freed.
+                int chain = 0;
+                for (const Mover* at = leader; at; at = at->mLink.Get()) {
+                    if (at == this || ++chain > MAX_LINK_CHAIN) {
+                        KeepUntilNextRead(leader);
+                        throw DataReaderException();
+                    }
                 }
+                mLink = leader;
             }
-            mLink = leader;
         }
-    }
-    if (hasCurrent) {
-        sync.SyncFloat(mCurrent.x);
-        sync.SyncFloat(mCurrent.y);
-    } else if (reading) {
-        mCurrent = mOrigin;
-    }
-    if (reading) {
-        for (float v : {mOrigin.x, mOrigin.y, mPhase, mMoveRotation, mPostDelayPhase, mMaxAngle, mAngle,
-                        mRotation, mLinkPoint.x, mLinkPoint.y, mCurrent.x, mCurrent.y})
-            RequireFinite(v);
-    }
+        if (hasCurrent) {
+            sync.SyncFloat(mCurrent.x);
+            sync.SyncFloat(mCurrent.y);
+        } else if (reading) {
+            mCurrent = mOrigin;
+        }
+        if (reading) {
+            for (float v : {mOrigin.x, mOrigin.y, mPhase, mMoveRotation, mPostDelayPhase, mMaxAngle, mAngle,
+                            mRotation, mLinkPoint.x, mLinkPoint.y, mCurrent.x, mCurrent.y})
+                RequireFinite(v);
+        }
+    });
 }
 
 } // namespace Lumo

@@ -20,30 +20,31 @@ bool PegInfo::HandleEditVal(const std::string& key, bool)
 
 void PegInfo::SyncState(DataSync& stream)
 {
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading)
-        mHitAge = mHitCount = mPulseCounter = mPulseKind = 0;
-    sync.SyncByte(mType);
-    bool hasAge = mHitAge != 0, hasPulse = mPulseCounter != 0, hasKind = mPulseKind != 0;
-    bool hasCount = mHitCount != 0;
-    sync.SyncBool(mHit);
-    sync.SyncBool(mVariable);
-    sync.SyncBool(hasAge);
-    sync.SyncBool(mCrumble);
-    sync.SyncBool(hasPulse);
-    sync.SyncBool(hasKind);
-    sync.SyncBool(mFlower);
-    sync.SyncBool(hasCount);
-    sync.ResetBits();
-    if (hasAge)
-        sync.SyncLong(mHitAge);
-    if (hasPulse)
-        sync.SyncLong(mPulseCounter);
-    if (hasKind)
-        sync.SyncByte(mPulseKind);
-    if (hasCount)
-        sync.SyncByte(mHitCount);
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading)
+            mHitAge = mHitCount = mPulseCounter = mPulseKind = 0;
+        sync.SyncByte(mType);
+        bool hasAge = mHitAge != 0, hasPulse = mPulseCounter != 0, hasKind = mPulseKind != 0;
+        bool hasCount = mHitCount != 0;
+        sync.SyncBool(mHit);
+        sync.SyncBool(mVariable);
+        sync.SyncBool(hasAge);
+        sync.SyncBool(mCrumble);
+        sync.SyncBool(hasPulse);
+        sync.SyncBool(hasKind);
+        sync.SyncBool(mFlower);
+        sync.SyncBool(hasCount);
+        sync.ResetBits();
+        if (hasAge)
+            sync.SyncLong(mHitAge);
+        if (hasPulse)
+            sync.SyncLong(mPulseCounter);
+        if (hasKind)
+            sync.SyncByte(mPulseKind);
+        if (hasCount)
+            sync.SyncByte(mHitCount);
+    });
 }
 
 void PegInfo::SetHit(bool on)

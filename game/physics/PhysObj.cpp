@@ -57,141 +57,143 @@ void PhysObj::FreeGeneratedImage()
 
 void PhysObj::SyncState(DataSync& stream)
 {
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    NestedRecordGuard depth(reading);
-    if (reading) {
-        ResetRecordFields();
-        // A record writes subid only when it is not 0: a stale value would survive a re-read.
-        mSubId = 0;
-    }
-
-    bool hasRolly = mRolly != 0.0f, hasBouncy = mBouncy != 0.0f, hasPeg = mPeg.Get() != nullptr;
-    bool hasMover = mMover.Get() != nullptr, hasMoverStep = mMoverStep != 0;
-    sync.SyncBool(hasRolly);
-    sync.SyncBool(hasBouncy);
-    sync.SyncBool(hasPeg);
-    sync.SyncBool(hasMover);
-    sync.SyncBool(hasMoverStep);
-    sync.SyncBool(mCollidable);
-    sync.SyncBool(mVisible);
-    sync.SyncBool(mMoving);
-    sync.ResetBits();
-
-    bool hasSolid = mSolidColor != 0, hasOutline = mOutlineColor != 0xFFFFFF, hasImage = !mImage.empty();
-    bool hasDx = mImageDx != 0.0f, hasDy = mImageDy != 0.0f, hasRot = mImageRot != 0.0f;
-    sync.SyncBool(hasSolid);
-    sync.SyncBool(hasOutline);
-    sync.SyncBool(hasImage);
-    sync.SyncBool(hasDx);
-    sync.SyncBool(hasDy);
-    sync.SyncBool(hasRot);
-    sync.SyncBool(mBackground);
-    sync.SyncBool(mBaseObj);
-    sync.ResetBits();
-
-    bool hasRemoval = mRemoval != 0, hasId = !mId.empty(), hasRun = mMoverRun != 0, hasSound = mSound != 0;
-    bool hasLogic = !mLogic.empty(), hasMaxBounce = mMaxBounceVel != 0.0f;
-    sync.SyncBool(hasRemoval);
-    sync.SyncBool(hasId);
-    sync.SyncBool(hasRun);
-    sync.SyncBool(hasSound);
-    sync.SyncBool(mBallStopReset);
-    sync.SyncBool(hasLogic);
-    sync.SyncBool(mForeground);
-    sync.SyncBool(hasMaxBounce);
-    sync.ResetBits();
-
-    bool hasSubId = mSubId != 0, hasFlipper = mFlipperFlags != 0;
-    if (sync.GetVersion() >= 15) {
-        sync.SyncBool(mDrawSort);
-        sync.SyncBool(mForeground2);
-        sync.SyncBool(hasSubId);
-        sync.SyncBool(hasFlipper);
-        sync.SyncBool(mDrawFloat);
-        sync.SyncBool(mSimulationCopy);
-        if (sync.GetVersion() >= 80)
-            sync.SyncBool(mDrawShadow);
-        sync.ResetBits();
-    } else {
-        hasSubId = hasFlipper = false;
-    }
-
-    if (hasRolly)
-        sync.SyncFloat(mRolly);
-    if (hasBouncy)
-        sync.SyncFloat(mBouncy);
-    if (hasMoverStep)
-        sync.SyncLong(mMoverStep);
-    if (hasSolid) {
-        int v = static_cast<int>(mSolidColor);
-        sync.SyncLong(v);
-        mSolidColor = static_cast<uint32_t>(v);
-    }
-    if (hasOutline) {
-        int v = static_cast<int>(mOutlineColor);
-        sync.SyncLong(v);
-        mOutlineColor = static_cast<uint32_t>(v);
-    }
-    if (hasImage)
-        sync.SyncString(mImage);
-    if (hasDx)
-        sync.SyncFloat(mImageDx);
-    if (hasDy)
-        sync.SyncFloat(mImageDy);
-    if (hasRot)
-        sync.SyncFloat(mImageRot);
-    if (hasRemoval)
-        sync.SyncLong(mRemoval);
-    if (hasId)
-        sync.SyncString(mId);
-    if (hasRun)
-        sync.SyncLong(mMoverRun);
-    if (hasSound)
-        sync.SyncByte(mSound);
-    if (hasLogic)
-        sync.SyncString(mLogic);
-    if (hasMaxBounce)
-        sync.SyncFloat(mMaxBounceVel);
-    if (hasSubId)
-        sync.SyncLong(mSubId);
-    if (hasFlipper)
-        sync.SyncByte(mFlipperFlags);
-
-    if (hasPeg) {
-        if (reading)
-            mPeg = new PegInfo();
-        sync.Nested([&](DataSync& s) { mPeg->SyncState(s); });
-    }
-    if (hasMover) {
-        sync.SyncRefPtr(mMover);
-        if (reading && !mMover)
-            throw DataReaderException();
-    }
-
-    if (gSyncPurpose == 2) {
-        bool hasGroup = mEditorGroupNumber != 0;
-        sync.SyncBool(mEditorGroupFlag);
-        sync.SyncBool(hasGroup);
-        sync.ResetBits();
-        if (hasGroup)
-            sync.SyncLong(mEditorGroupNumber);
-        else if (reading)
-            mEditorGroupNumber = 0;
-    }
-
-    if (reading) {
-        for (float v : {mRolly, mBouncy, mImageDx, mImageDy, mImageRot, mMaxBounceVel})
-            RequireFinite(v);
-        mSubPixel = mDrawFloat;
-        if (Mover* mover = mMover.Get()) {
-            int32_t kind = mover->mType < 0 ? -mover->mType : mover->mType;
-            if (kind == 8 || kind == 9 || kind == 13)
-                mSubPixel = true;
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        NestedRecordGuard depth(reading);
+        if (reading) {
+            ResetRecordFields();
+            // A record writes subid only when it is not 0: a stale value would survive a re-read.
+            mSubId = 0;
         }
-        if (!gSkipObjectImages)
-            PhysObj::LoadImages();
-    }
+
+        bool hasRolly = mRolly != 0.0f, hasBouncy = mBouncy != 0.0f, hasPeg = mPeg.Get() != nullptr;
+        bool hasMover = mMover.Get() != nullptr, hasMoverStep = mMoverStep != 0;
+        sync.SyncBool(hasRolly);
+        sync.SyncBool(hasBouncy);
+        sync.SyncBool(hasPeg);
+        sync.SyncBool(hasMover);
+        sync.SyncBool(hasMoverStep);
+        sync.SyncBool(mCollidable);
+        sync.SyncBool(mVisible);
+        sync.SyncBool(mMoving);
+        sync.ResetBits();
+
+        bool hasSolid = mSolidColor != 0, hasOutline = mOutlineColor != 0xFFFFFF, hasImage = !mImage.empty();
+        bool hasDx = mImageDx != 0.0f, hasDy = mImageDy != 0.0f, hasRot = mImageRot != 0.0f;
+        sync.SyncBool(hasSolid);
+        sync.SyncBool(hasOutline);
+        sync.SyncBool(hasImage);
+        sync.SyncBool(hasDx);
+        sync.SyncBool(hasDy);
+        sync.SyncBool(hasRot);
+        sync.SyncBool(mBackground);
+        sync.SyncBool(mBaseObj);
+        sync.ResetBits();
+
+        bool hasRemoval = mRemoval != 0, hasId = !mId.empty(), hasRun = mMoverRun != 0,
+             hasSound = mSound != 0;
+        bool hasLogic = !mLogic.empty(), hasMaxBounce = mMaxBounceVel != 0.0f;
+        sync.SyncBool(hasRemoval);
+        sync.SyncBool(hasId);
+        sync.SyncBool(hasRun);
+        sync.SyncBool(hasSound);
+        sync.SyncBool(mBallStopReset);
+        sync.SyncBool(hasLogic);
+        sync.SyncBool(mForeground);
+        sync.SyncBool(hasMaxBounce);
+        sync.ResetBits();
+
+        bool hasSubId = mSubId != 0, hasFlipper = mFlipperFlags != 0;
+        if (sync.GetVersion() >= 15) {
+            sync.SyncBool(mDrawSort);
+            sync.SyncBool(mForeground2);
+            sync.SyncBool(hasSubId);
+            sync.SyncBool(hasFlipper);
+            sync.SyncBool(mDrawFloat);
+            sync.SyncBool(mSimulationCopy);
+            if (sync.GetVersion() >= 80)
+                sync.SyncBool(mDrawShadow);
+            sync.ResetBits();
+        } else {
+            hasSubId = hasFlipper = false;
+        }
+
+        if (hasRolly)
+            sync.SyncFloat(mRolly);
+        if (hasBouncy)
+            sync.SyncFloat(mBouncy);
+        if (hasMoverStep)
+            sync.SyncLong(mMoverStep);
+        if (hasSolid) {
+            int v = static_cast<int>(mSolidColor);
+            sync.SyncLong(v);
+            mSolidColor = static_cast<uint32_t>(v);
+        }
+        if (hasOutline) {
+            int v = static_cast<int>(mOutlineColor);
+            sync.SyncLong(v);
+            mOutlineColor = static_cast<uint32_t>(v);
+        }
+        if (hasImage)
+            sync.SyncString(mImage);
+        if (hasDx)
+            sync.SyncFloat(mImageDx);
+        if (hasDy)
+            sync.SyncFloat(mImageDy);
+        if (hasRot)
+            sync.SyncFloat(mImageRot);
+        if (hasRemoval)
+            sync.SyncLong(mRemoval);
+        if (hasId)
+            sync.SyncString(mId);
+        if (hasRun)
+            sync.SyncLong(mMoverRun);
+        if (hasSound)
+            sync.SyncByte(mSound);
+        if (hasLogic)
+            sync.SyncString(mLogic);
+        if (hasMaxBounce)
+            sync.SyncFloat(mMaxBounceVel);
+        if (hasSubId)
+            sync.SyncLong(mSubId);
+        if (hasFlipper)
+            sync.SyncByte(mFlipperFlags);
+
+        if (hasPeg) {
+            if (reading)
+                mPeg = new PegInfo();
+            sync.Nested([&](DataSync& s) { mPeg->SyncState(s); });
+        }
+        if (hasMover) {
+            sync.SyncRefPtr(mMover);
+            if (reading && !mMover)
+                throw DataReaderException();
+        }
+
+        if (gSyncPurpose == 2) {
+            bool hasGroup = mEditorGroupNumber != 0;
+            sync.SyncBool(mEditorGroupFlag);
+            sync.SyncBool(hasGroup);
+            sync.ResetBits();
+            if (hasGroup)
+                sync.SyncLong(mEditorGroupNumber);
+            else if (reading)
+                mEditorGroupNumber = 0;
+        }
+
+        if (reading) {
+            for (float v : {mRolly, mBouncy, mImageDx, mImageDy, mImageRot, mMaxBounceVel})
+                RequireFinite(v);
+            mSubPixel = mDrawFloat;
+            if (Mover* mover = mMover.Get()) {
+                int32_t kind = mover->mType < 0 ? -mover->mType : mover->mType;
+                if (kind == 8 || kind == 9 || kind == 13)
+                    mSubPixel = true;
+            }
+            if (!gSkipObjectImages)
+                PhysObj::LoadImages();
+        }
+    });
 }
 
 std::string PhysObj::ResolveImagePath(const std::string& name)

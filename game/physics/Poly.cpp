@@ -461,106 +461,107 @@ void Poly::BubbleBurst(int sound)
 void Poly::Sync(DataSync& stream, bool withOutline)
 {
     PhysObj::SyncState(stream);
-    DataSync::Fields sync(stream);
-    const bool reading = sync.IsReading();
-    if (reading)
-        Reset();
+    stream.SyncRecord([&](auto& sync) {
+        const bool reading = sync.IsReading();
+        if (reading)
+            Reset();
 
-    // A static turned polygon keeps its rotation too: storing it only with a Mover would lose it.
-    bool hasNormalDir = mNormalDir != 1, hasRotation = mRotation != 0.0f, hasStep = mAngularStep != 0.0f;
-    bool noMover = !mMover, hasScale = mScale != 1.0f && gSyncPurpose == 1;
-    bool hasFade = mFadeSteps != 0, hasGrow = mGrowType != 0, hasFlash = mFlashSteps != 0;
-    sync.SyncBool(mIsRectangle);
-    sync.SyncBool(hasNormalDir);
-    sync.SyncBool(hasRotation);
-    sync.SyncBool(hasStep);
-    sync.SyncBool(noMover);
-    sync.SyncBool(hasScale);
-    sync.SyncBool(mImageTile);
-    sync.SyncBool(mImageMirror);
-    sync.ResetBits();
-    if (sync.GetVersion() >= 35) {
-        sync.SyncBool(hasFade);
-        sync.SyncBool(hasGrow);
-        sync.SyncBool(hasFlash);
-        sync.SyncBool(mFlashEnabled);
+        // A static turned polygon keeps its rotation too: storing it only with a Mover would lose it.
+        bool hasNormalDir = mNormalDir != 1, hasRotation = mRotation != 0.0f, hasStep = mAngularStep != 0.0f;
+        bool noMover = !mMover, hasScale = mScale != 1.0f && gSyncPurpose == 1;
+        bool hasFade = mFadeSteps != 0, hasGrow = mGrowType != 0, hasFlash = mFlashSteps != 0;
+        sync.SyncBool(mIsRectangle);
+        sync.SyncBool(hasNormalDir);
+        sync.SyncBool(hasRotation);
+        sync.SyncBool(hasStep);
+        sync.SyncBool(noMover);
+        sync.SyncBool(hasScale);
+        sync.SyncBool(mImageTile);
+        sync.SyncBool(mImageMirror);
         sync.ResetBits();
-    } else {
-        hasFade = hasGrow = hasFlash = false;
-    }
-    if (hasRotation)
-        sync.SyncFloat(mRotation);
-    if (hasStep)
-        sync.SyncFloat(mAngularStep);
-    if (hasScale)
-        sync.SyncFloat(mScale);
-    if (hasNormalDir) {
-        int v = mNormalDir;
-        sync.SyncByteSigned(v);
-        mNormalDir = v;
-    }
-    if (noMover) {
-        sync.SyncFloat(mPos.x);
-        sync.SyncFloat(mPos.y);
-    }
-    if (reading) {
-        if (!noMover && !mMover)
-            throw DataReaderException();
-        if (Mover* mover = mMover.Get()) {
-            mRotation = mover->mAngle;
-            mPos = mover->mCurrent;
+        if (sync.GetVersion() >= 35) {
+            sync.SyncBool(hasFade);
+            sync.SyncBool(hasGrow);
+            sync.SyncBool(hasFlash);
+            sync.SyncBool(mFlashEnabled);
+            sync.ResetBits();
+        } else {
+            hasFade = hasGrow = hasFlash = false;
         }
-        for (float v : {mRotation, mAngularStep, mScale, mPos.x, mPos.y})
-            RequireFinite(v);
-        if (!(mScale > 0.0f))
-            throw DataReaderException();
-        if (mNormalDir < -1 || mNormalDir > 1)
-            mNormalDir = mNormalDir < 0 ? -1 : 1;
-        mDrawRotation = mRotation;
-    }
-
-    if (withOutline) {
-        sync.SyncVector(mVertices, [](DataSync& s, Vector2& v) {
-            s.SyncFloat(v.x);
-            s.SyncFloat(v.y);
-            if (s.IsReading()) {
-                RequireFinite(v.x);
-                RequireFinite(v.y);
+        if (hasRotation)
+            sync.SyncFloat(mRotation);
+        if (hasStep)
+            sync.SyncFloat(mAngularStep);
+        if (hasScale)
+            sync.SyncFloat(mScale);
+        if (hasNormalDir) {
+            int v = mNormalDir;
+            sync.SyncByteSigned(v);
+            mNormalDir = v;
+        }
+        if (noMover) {
+            sync.SyncFloat(mPos.x);
+            sync.SyncFloat(mPos.y);
+        }
+        if (reading) {
+            if (!noMover && !mMover)
+                throw DataReaderException();
+            if (Mover* mover = mMover.Get()) {
+                mRotation = mover->mAngle;
+                mPos = mover->mCurrent;
             }
-        });
-        if (gSyncPurpose == 3) {
-            if (!reading)
-                ApplyTransform();
-            sync.SyncFloat(mLeft);
-            sync.SyncFloat(mRight);
-            sync.SyncFloat(mTop);
-            sync.SyncFloat(mBottom);
-            sync.SyncVector(mShape, [](DataSync& s, Vector2& v) {
+            for (float v : {mRotation, mAngularStep, mScale, mPos.x, mPos.y})
+                RequireFinite(v);
+            if (!(mScale > 0.0f))
+                throw DataReaderException();
+            if (mNormalDir < -1 || mNormalDir > 1)
+                mNormalDir = mNormalDir < 0 ? -1 : 1;
+            mDrawRotation = mRotation;
+        }
+
+        if (withOutline) {
+            sync.SyncVector(mVertices, [](DataSync& s, Vector2& v) {
                 s.SyncFloat(v.x);
                 s.SyncFloat(v.y);
+                if (s.IsReading()) {
+                    RequireFinite(v.x);
+                    RequireFinite(v.y);
+                }
             });
-            sync.SyncVector(mEdges, [](DataSync& s, RefPtr<Line>& e) { s.SyncRefPtr(e); });
-            if (reading) {
-                for (const RefPtr<Line>& e : mEdges)
-                    if (!e)
+            if (gSyncPurpose == 3) {
+                if (!reading)
+                    ApplyTransform();
+                sync.SyncFloat(mLeft);
+                sync.SyncFloat(mRight);
+                sync.SyncFloat(mTop);
+                sync.SyncFloat(mBottom);
+                sync.SyncVector(mShape, [](DataSync& s, Vector2& v) {
+                    s.SyncFloat(v.x);
+                    s.SyncFloat(v.y);
+                });
+                sync.SyncVector(mEdges, [](DataSync& s, RefPtr<Line>& e) { s.SyncRefPtr(e); });
+                if (reading) {
+                    for (const RefPtr<Line>& e : mEdges)
+                        if (!e)
+                            throw DataReaderException();
+                    if (mShape.size() != mEdges.size() ||
+                        mEdges.size() != (mVertices.empty() ? 0 : mVertices.size() - 1))
                         throw DataReaderException();
-                if (mShape.size() != mEdges.size() ||
-                    mEdges.size() != (mVertices.empty() ? 0 : mVertices.size() - 1))
-                    throw DataReaderException();
-                mRotationPending = mPositionPending = false;
-                UpdateConvexity();
+                    mRotationPending = mPositionPending = false;
+                    UpdateConvexity();
+                }
+            } else if (reading) {
+                RebuildEdges();
             }
-        } else if (reading) {
-            RebuildEdges();
         }
-    }
 
-    if (hasFade)
-        sync.SyncByte(mFadeSteps);
-    if (hasGrow)
-        sync.SyncLong(mGrowType);
-    if (hasFlash)
-        sync.SyncShort(mFlashSteps);
+        if (hasFade)
+            sync.SyncByte(mFadeSteps);
+        if (hasGrow)
+            sync.SyncLong(mGrowType);
+        if (hasFlash)
+            sync.SyncShort(mFlashSteps);
+    });
 }
 
 bool Poly::HandleEditVal(const std::string& key, bool set)

@@ -721,11 +721,18 @@ template <class S> void SyncFieldStep(S& s, const FieldStep& step, std::vector<i
     }
 }
 
-// The records' own Fields over the memory cursors, against the same steps synced straight through a sync on
-// the stream classes: the same bytes, and each cut-short stream read as far, kept as far and refused at the
-// same place. A record ends anywhere, in a run of bools too, and syncs through the sync itself in between.
+// The records' own Fields, against the same steps synced straight through a sync on the stream classes: the
+// same bytes, and each cut-short stream read as far, kept as far and refused at the same place. A record ends
+// anywhere, in a run of bools too, and syncs through the sync itself in between. Records go through
+// SyncRecord, each way compiled apart (over the memory cursors and over the stream classes), and through
+// Fields of either way.
 TEST(DataSync, RecordFieldsMatchTheStreamClasses)
 {
+    enum Road
+    {
+        SYNC_RECORD,
+        EITHER_WAY_FIELDS
+    };
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         uint32_t state = seed;
@@ -750,19 +757,31 @@ TEST(DataSync, RecordFieldsMatchTheStreamClasses)
             out.push_back(static_cast<int64_t>(sync.IsReading() ? sync.GetReader()->RemainingBytes()
                                                                 : sync.GetWriter()->GetDataLen()));
         };
-        auto throughFields = [&](DataSync& sync, std::vector<int64_t>& out) {
-            out.clear();
-            std::optional<DataSync::Fields> fields(std::in_place, sync);
-            for (const FieldStep& step : script) {
+        // The steps of one record, up to the end of the script or past the record's end.
+        auto record = [&](auto& fields, size_t& i, std::vector<int64_t>& out) {
+            for (; i < script.size(); ++i) {
+                const FieldStep& step = script[i];
                 if (step.mKind == FieldStep::END_RECORD) {
-                    fields.reset();
-                    fields.emplace(sync);
-                } else if (step.mKind == FieldStep::NESTED) {
-                    fields->Nested([&](DataSync& s) { nested(s, step, out); });
-                } else {
-                    SyncFieldStep(*fields, step, out);
+                    ++i;
+                    return;
                 }
+                if (step.mKind == FieldStep::NESTED)
+                    fields.Nested([&](DataSync& s) { nested(s, step, out); });
+                else
+                    SyncFieldStep(fields, step, out);
             }
+        };
+        auto throughFields = [&](DataSync& sync, Road road, std::vector<int64_t>& out) {
+            out.clear();
+            size_t i = 0;
+            do {
+                if (road == SYNC_RECORD) {
+                    sync.SyncRecord([&](auto& fields) { record(fields, i, out); });
+                } else {
+                    DataSync::Fields fields(sync);
+                    record(fields, i, out);
+                }
+            } while (i < script.size());
         };
         auto straight = [&](DataSync& sync, std::vector<int64_t>& out) {
             out.clear();
@@ -774,39 +793,62 @@ TEST(DataSync, RecordFieldsMatchTheStreamClasses)
             }
         };
 
-        std::vector<int64_t> written, expected, read;
-        DataSync fast;
-        fast.WriteToMemory(0);
-        throughFields(fast, written);
+        std::vector<int64_t> expected, read;
         PlainWriter plain;
         plain.OpenMemory(0);
         DataSync slow(plain);
         straight(slow, expected);
-        const Bytes bytes = MemoryBytes(*fast.GetWriter());
-        ASSERT_EQ(bytes, MemoryBytes(plain));
-        ASSERT_EQ(written, expected);
+        const Bytes bytes = MemoryBytes(plain);
+        for (Road road : {SYNC_RECORD, EITHER_WAY_FIELDS}) {
+            SCOPED_TRACE(road);
+            std::vector<int64_t> written;
+            DataSync fast;
+            fast.WriteToMemory(0);
+            throughFields(fast, road, written);
+            ASSERT_EQ(MemoryBytes(*fast.GetWriter()), bytes);
+            ASSERT_EQ(written, expected);
+            PlainWriter plainRecords;
+            plainRecords.OpenMemory(0);
+            DataSync slowRecords(plainRecords);
+            throughFields(slowRecords, road, written);
+            ASSERT_EQ(MemoryBytes(plainRecords), bytes);
+            ASSERT_EQ(written, expected);
+        }
 
         for (size_t cut = 0; cut <= bytes.size(); ++cut) {
             SCOPED_TRACE(cut);
-            DataSync records;
-            records.ReadFromMemory(bytes.data(), cut, false);
             PlainReader reader;
             reader.OpenMemory(bytes.data(), cut, false);
             DataSync single(reader);
-            bool recordsThrew = false, singleThrew = false;
+            std::vector<int64_t> kept;
+            bool singleThrew = false;
             try {
-                throughFields(records, read);
-            } catch (const DataReaderException&) {
-                recordsThrew = true;
-            }
-            try {
-                straight(single, expected);
+                straight(single, kept);
             } catch (const DataReaderException&) {
                 singleThrew = true;
             }
-            ASSERT_EQ(recordsThrew, singleThrew);
-            ASSERT_EQ(records.GetReader()->RemainingBytes(), reader.RemainingBytes());
-            ASSERT_EQ(read, expected);
+            for (Road road : {SYNC_RECORD, EITHER_WAY_FIELDS}) {
+                for (bool memory : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "road " << road << (memory ? " memory" : " stream"));
+                    DataSync records;
+                    PlainReader streamReader;
+                    if (memory) {
+                        records.ReadFromMemory(bytes.data(), cut, false);
+                    } else {
+                        streamReader.OpenMemory(bytes.data(), cut, false);
+                        records.SetReader(&streamReader);
+                    }
+                    bool recordsThrew = false;
+                    try {
+                        throughFields(records, road, read);
+                    } catch (const DataReaderException&) {
+                        recordsThrew = true;
+                    }
+                    ASSERT_EQ(recordsThrew, singleThrew);
+                    ASSERT_EQ(records.GetReader()->RemainingBytes(), reader.RemainingBytes());
+                    ASSERT_EQ(read, kept);
+                }
+            }
         }
     }
 }

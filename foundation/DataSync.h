@@ -679,11 +679,12 @@ private:
 
 template <class F> void DataSync::SyncRecord(F&& record)
 {
-    if (!IsReading()) {
-        WriteFields fields(*this, WriteFields::OneWay());
-        record(fields);
-    } else if (mReadLent || TryBorrowCursor()) {
+    // Only a reading sync lends its read cursor.
+    if (mReadLent || (IsReading() && TryBorrowCursor())) {
         ReadFields fields(*this, ReadFields::OneWay());
+        record(fields);
+    } else if (!IsReading()) {
+        WriteFields fields(*this, WriteFields::OneWay());
         record(fields);
     } else {
         record(*this);

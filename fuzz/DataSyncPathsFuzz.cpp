@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,13 +31,9 @@ template <class T> uint64_t Bits(T value)
 }
 
 // Work outside a record's fields goes through the sync itself.
-template <class F> void Outside(DataSync& sync, F&& f)
+template <class S, class F> void Outside(S& s, F&& f)
 {
-    f(sync);
-}
-template <class F> void Outside(DataSync::Fields& fields, F&& f)
-{
-    fields.Nested(f);
+    s.Nested(f);
 }
 
 // One step of the script on the sync, or on a record's Fields over it.
@@ -129,25 +124,37 @@ template <class S> void Step(S& s, uint8_t op, std::vector<uint64_t>& log)
     Note(log, static_cast<uint64_t>(v));
 }
 
+enum class Road
+{
+    STRAIGHT,
+    // A record's Fields of either way.
+    FIELDS,
+    // Records through SyncRecord, each way compiled apart.
+    SYNC_RECORD
+};
+
 // Runs the script; each read's value goes into the log, and a failed read ends the run with a mark. Through
 // records, the steps go through a record's Fields, and a step with its high bit set starts a new record.
-std::vector<uint64_t> Run(DataSync& sync, const uint8_t* ops, size_t count, bool records)
+std::vector<uint64_t> Run(DataSync& sync, const uint8_t* ops, size_t count, Road road)
 {
     std::vector<uint64_t> log;
     try {
-        std::optional<DataSync::Fields> fields;
-        if (records)
-            fields.emplace(sync);
-        for (size_t i = 0; i < count; ++i) {
-            if (!records) {
-                Step(sync, ops[i], log);
-                continue;
+        size_t i = 0;
+        // The steps of one record: up to the next that starts a record.
+        auto record = [&](auto& fields) {
+            do
+                Step(fields, ops[i++], log);
+            while (i < count && !(ops[i] & 0x80));
+        };
+        while (i < count) {
+            if (road == Road::STRAIGHT) {
+                Step(sync, ops[i++], log);
+            } else if (road == Road::FIELDS) {
+                DataSync::Fields fields(sync);
+                record(fields);
+            } else {
+                sync.SyncRecord(record);
             }
-            if (ops[i] & 0x80) {
-                fields.reset();
-                fields.emplace(sync);
-            }
-            Step(*fields, ops[i], log);
         }
     } catch (const DataReaderException&) {
         Note(log, ~uint64_t(0));
@@ -175,12 +182,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StreamReader plain;
     plain.OpenMemory(streamSize == 0 ? nullptr : stream, streamSize, false);
     DataSync slow(plain);
-    const std::vector<uint64_t> expected = Run(slow, ops, count, false);
-    if (Run(fast, ops, count, false) != expected)
+    const std::vector<uint64_t> expected = Run(slow, ops, count, Road::STRAIGHT);
+    if (Run(fast, ops, count, Road::STRAIGHT) != expected)
         __builtin_trap();
-    DataSync records;
-    records.ReadFromMemory(streamSize == 0 ? nullptr : stream, streamSize, false);
-    if (Run(records, ops, count, true) != expected)
-        __builtin_trap();
+    for (Road road : {Road::FIELDS, Road::SYNC_RECORD}) {
+        DataSync records;
+        records.ReadFromMemory(streamSize == 0 ? nullptr : stream, streamSize, false);
+        if (Run(records, ops, count, road) != expected)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -120,6 +120,11 @@ public:
     void SyncIntAsByte(int& v) { SyncByte(v); }
     void ResetBits()
     {
+        // Fields that only read hold a lent cursor throughout.
+        if constexpr (!Writes()) {
+            mIn.mBits = 0;
+            return;
+        }
         if (Reads() && mIn.mEnd)
             mIn.mBits = 0;
         else if (Writes() && mOut.mEnd)

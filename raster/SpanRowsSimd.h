@@ -798,7 +798,8 @@ template <typename O> struct SpanRowKernels
                                                   uint32_t* copy)
     {
         Upright r;
-        if (!(down ? UprightOf<SMOOTH, true, W>(job, first, second, r) : UprightOf<SMOOTH, false, W>(job, first, second, r)))
+        if (!(down || W > 1 ? UprightOf<SMOOTH, true, W>(job, first, second, r)
+                            : UprightOf<SMOOTH, false, W>(job, first, second, r)))
             return false;
         const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
         const int64_t length = r.mTo - r.mFrom + W * N + 1;
@@ -816,7 +817,9 @@ template <typename O> struct SpanRowKernels
         }
         if (!upper)
             return false;
-        if (down)
+        // Runs that keep one position down give every lane that position's weights on either road; the wider
+        // windows take the one road only, for less code.
+        if (down || W > 1)
             UprightPair<D, SMOOTH, BLEND, TINT, true, W>(dest, job, upper, lower, int32_t(r.mFrom), span, steps);
         else
             UprightPair<D, SMOOTH, BLEND, TINT, false, W>(dest, job, upper, lower, int32_t(r.mFrom), span, steps);

@@ -501,6 +501,9 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
         {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
         {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
+        {0x28000, 0x20000, 0x1C000, 0, 20},          // drawn smaller: up to two texels a pixel, one span
+        {0x18000, 0x20000, 0x38000, 0, 10},          // ... and four
+        {0x08000, lastRow, 0x30000, 0, 13},          // ... on the texture's last row
         // Two spans: the second carrying on the first's texels, or a little apart in u and v.
         {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x20000, 0xCCCC},
         {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC + 3, 0x2A345, 0xCCD0},

@@ -72,28 +72,6 @@ bool SameRect(const DDRect& a, const DDRect& b)
     return a.mLeft == b.mLeft && a.mTop == b.mTop && a.mRight == b.mRight && a.mBottom == b.mBottom;
 }
 
-// The byte range [first, last) of two rows that differ, in whole pixels: from the first pixel that differs to
-// the end of the last one.
-std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
-{
-    // A 32-bit pixel compares as one word: a library call for each pixel cost more than the copy it saves.
-    auto same = [&](size_t at) {
-        if (bpp != 4)
-            return std::memcmp(a + at, b + at, bpp) == 0;
-        uint32_t x, y;
-        std::memcpy(&x, a + at, 4);
-        std::memcpy(&y, b + at, 4);
-        return x == y;
-    };
-    size_t first = 0;
-    while (first < bytes && same(first))
-        first += bpp;
-    size_t last = bytes;
-    while (last > first && same(last - bpp))
-        last -= bpp;
-    return {first, last};
-}
-
 void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
               const DDPixelFormat& format)
 {
@@ -161,17 +139,79 @@ void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t 
     CopyTwicePlain(first + at, second + at, from + at, bytes - at);
 }
 
-void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+namespace {
+
+// The AVX2 roads are built and this CPU runs them.
+bool RunsAvx2()
 {
-    static const auto road = [] {
+    static const bool runs = [] {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
-        if (HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2"))
-            return &CopyTwiceAvx2;
+        return HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2");
+#else
+        return false;
 #endif
-        return &CopyTwiceSse2;
     }();
+    return runs;
+}
+
+} // namespace
+
+void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+{
+    static const auto road = RunsAvx2() ? &CopyTwiceAvx2 : &CopyTwiceSse2;
     road(first, second, from, bytes);
+}
+
+std::pair<size_t, size_t> DifferingSpanPlain(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+    size_t first = 0;
+    while (first < bytes && a[first] == b[first])
+        ++first;
+    if (first == bytes)
+        return {bytes, bytes};
+    size_t last = bytes;
+    while (a[last - 1] == b[last - 1])
+        --last;
+    return {first / bpp * bpp, (last + bpp - 1) / bpp * bpp};
+}
+
+std::pair<size_t, size_t> DifferingSpanSse2(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+#if defined(__SSE2__)
+    auto differing = [&](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    };
+    size_t first = 0;
+    for (; first + 16 <= bytes; first += 16)
+        if (const uint32_t d = differing(first)) {
+            first += static_cast<size_t>(std::countr_zero(d));
+            break;
+        }
+    for (; first < bytes && a[first] == b[first];)
+        ++first;
+    if (first == bytes)
+        return {bytes, bytes};
+    size_t last = bytes;
+    for (; last >= first + 16; last -= 16)
+        if (const uint32_t d = differing(last - 16)) {
+            last -= static_cast<size_t>(std::countl_zero(d)) - 16;
+            break;
+        }
+    while (a[last - 1] == b[last - 1])
+        --last;
+    return {first / bpp * bpp, (last + bpp - 1) / bpp * bpp};
+#else
+    return DifferingSpanPlain(a, b, bytes, bpp);
+#endif
+}
+
+std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+    static const auto road = RunsAvx2() ? &DifferingSpanAvx2 : &DifferingSpanSse2;
+    return road(a, b, bytes, bpp);
 }
 
 DirectDrawFaults& GetDirectDrawFaults()
@@ -453,9 +493,9 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
         uint8_t* to = Row(y) + static_cast<size_t>(left) * bpp;
         const uint8_t* from = source.Row(y + shiftY) + static_cast<size_t>(left + shiftX) * bpp;
         const size_t bytes = static_cast<size_t>(right - left) * bpp;
-        if (std::memcmp(to, from, bytes) == 0)
-            return;
         const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
+        if (first == last)
+            return;
         const int firstX = left + static_cast<int>(first / bpp), lastX = left + static_cast<int>(last / bpp);
         size_t both = 0;
         if (window.mPixels && y < window.mHeight && firstX < window.mWidth) {

@@ -176,7 +176,7 @@ std::pair<size_t, size_t> DifferingSpanPlain(const uint8_t* a, const uint8_t* b,
     return {first / bpp * bpp, (last + bpp - 1) / bpp * bpp};
 }
 
-std::pair<size_t, size_t> DifferingSpanSse2(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
 {
 #if defined(__SSE2__)
     auto differing = [&](size_t at) {
@@ -184,7 +184,17 @@ std::pair<size_t, size_t> DifferingSpanSse2(const uint8_t* a, const uint8_t* b, 
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
     };
+    // Rows that are the same all along go 64 bytes a step, as the library compare does.
+    auto same64 = [&](size_t at) {
+        __m128i equal = _mm_set1_epi8(-1);
+        for (size_t k = 0; k < 64; k += 16)
+            equal = _mm_and_si128(equal, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + k)),
+                                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + k))));
+        return _mm_movemask_epi8(equal) == 0xFFFF;
+    };
     size_t first = 0;
+    while (first + 64 <= bytes && same64(first))
+        first += 64;
     for (; first + 16 <= bytes; first += 16)
         if (const uint32_t d = differing(first)) {
             first += static_cast<size_t>(std::countr_zero(d));
@@ -195,6 +205,8 @@ std::pair<size_t, size_t> DifferingSpanSse2(const uint8_t* a, const uint8_t* b, 
     if (first == bytes)
         return {bytes, bytes};
     size_t last = bytes;
+    while (last >= first + 64 && same64(last - 64))
+        last -= 64;
     for (; last >= first + 16; last -= 16)
         if (const uint32_t d = differing(last - 16)) {
             last -= static_cast<size_t>(std::countl_zero(d)) - 16;
@@ -206,12 +218,6 @@ std::pair<size_t, size_t> DifferingSpanSse2(const uint8_t* a, const uint8_t* b, 
 #else
     return DifferingSpanPlain(a, b, bytes, bpp);
 #endif
-}
-
-std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
-{
-    static const auto road = RunsAvx2() ? &DifferingSpanAvx2 : &DifferingSpanSse2;
-    return road(a, b, bytes, bpp);
 }
 
 DirectDrawFaults& GetDirectDrawFaults()

@@ -268,6 +268,19 @@ private:
     // The target's pixels were replaced wholesale: nothing of the last frame holds.
     void ForgetFrames();
     void DrawCommand(const Command& command, const Lumo::Rect* scissor);
+    // The last frame's strips sought by hash while a frame is matched (Direct3DFrame.cpp).
+    struct HashSlot
+    {
+        uint64_t mHash = 0;
+        uint32_t mFirst = 0xFFFFFFFFu; // none: the slot is free
+        uint32_t mLast = 0xFFFFFFFFu;
+    };
+    void IndexLastFrame();
+    size_t HashSlotOf(uint64_t hash) const;
+    uint32_t FirstWithHash(uint64_t hash, uint32_t from);
+    // Tiles counted over boxes.
+    void SumTiles(const std::vector<uint8_t>& tiles);
+    uint32_t TilesIn(int tx0, int ty0, int tx1, int ty1) const;
     void SaveTile(int tile);
     // The waiting draws from each tile's own start up to count, over the marked tiles.
     void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
@@ -329,6 +342,19 @@ private:
     std::vector<uint8_t> mTileUnsaved;             // per tile: this frame takes it as changed, unsaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    std::vector<uint8_t> mDirty;                   // the frame being matched: per tile, to be drawn again
+    std::vector<uint8_t> mMatchedLast;             // per strip of the last frame: matched
+    std::vector<HashSlot> mHashSlots;
+    std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
+    int mHashShift = 60;
+    std::vector<uint32_t> mSummed;                 // sums of tiles from the top left, a row and column more
+    struct TileRun
+    {
+        int mLeft, mRight;
+        uint32_t mMostDone; // the most of this frame's draws already drawn on one of its tiles
+    };
+    std::vector<TileRun> mRuns;                    // runs of marked tiles, row by row
+    std::vector<uint32_t> mRowRuns;                // per row of tiles: its first run, and one more at the end
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     int mAtOnceRun = 0;                            // that run's length, 0 once a kept frame found rest

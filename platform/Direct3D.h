@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/DirectDraw.h"
@@ -199,6 +200,7 @@ private:
         bool mVertexColors = false;
         bool mSmooth = false;
         bool mForeign = false;
+        bool mText = false; // a line of text: mFirst and mCount are its layers, mTint its colour
         bool mTextureAlpha = false;
         int mTextureKind = 0; // 0 the white texel, 1 one colour (mFlat), 2 a texture (mSerial)
         uint32_t mFlat = 0;
@@ -213,10 +215,18 @@ private:
         uint32_t mCount = 0;
         uint64_t mHash = 0;
     };
+    // One glyph of a text, cut to the text's area: rows of mWidth coverage bytes from mAt in the frame's pool.
+    struct TextLayer
+    {
+        int32_t mLeft, mTop, mWidth, mRows;
+        uint32_t mAt;
+    };
     struct Frame
     {
         std::vector<Command> mCommands;
         std::vector<Lumo::TriVertex> mVertices;
+        std::vector<TextLayer> mLayers;
+        std::vector<uint8_t> mCoverage;
     };
     Direct3DDevice() = default;
     ~Direct3DDevice() override;
@@ -262,6 +272,15 @@ private:
     // The draw leaves every pixel as it is.
     static bool AddsNothing(const DrawState& state);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The command joins the frame; true when it waits for the frame's end, false when it is to be drawn now.
+    bool KeepWaiting(const Command& command);
+    // A line of text written into the target through a device context (SurfaceDC.cpp), taken as TextOut
+    // would write it in this place among the draws.
+    void RecordText(const DDRect& area, uint32_t rgb, FontFace& font, int x, int y, const std::string& text);
+    void WriteText(const Command& command, const DDRect& cut);
+    bool SameText(const Command& now, const Command& last) const;
+    // A text's colour, area and glyphs in this frame.
+    uint64_t TextHash(const Command& text) const;
     // Another reader or writer of the target is about to touch the area (the whole target when null).
     void Settle(const DDRect* area, bool writes);
     void EndFrame();

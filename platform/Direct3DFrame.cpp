@@ -184,16 +184,20 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     }
     c.mHash = hash;
 
-    if (mKnowsLastFrame) {
-        mWaiting = true;
-        mFrame.mCommands.push_back(c);
-        if (mFrame.mCommands.size() >= MOST_WAITING)
-            EndFrame();
-        return;
-    }
-    mFrame.mCommands.push_back(c);
-    DrawNow(state, vertices, count, Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop),
-            nullptr);
+    if (!KeepWaiting(c))
+        DrawNow(state, vertices, count,
+                Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop), nullptr);
+}
+
+bool Direct3DDevice::KeepWaiting(const Command& command)
+{
+    mFrame.mCommands.push_back(command);
+    if (!mKnowsLastFrame)
+        return false;
+    mWaiting = true;
+    if (mFrame.mCommands.size() >= MOST_WAITING)
+        EndFrame();
+    return true;
 }
 
 void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
@@ -378,8 +382,55 @@ uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
     return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
 }
 
+uint64_t Direct3DDevice::TextHash(const Command& text) const
+{
+    // A tag no strip's first mix takes: a strip starts from its blend, 0 to 2.
+    uint64_t hash = Mix(0x7E47, text.mTint);
+    for (int32_t b : text.mBounds)
+        hash = Mix(hash, static_cast<uint32_t>(b));
+    for (uint32_t k = text.mFirst; k < text.mFirst + text.mCount; ++k) {
+        const TextLayer& layer = mFrame.mLayers[k];
+        hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mLeft)) << 32 | static_cast<uint32_t>(layer.mTop));
+        hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mWidth)) << 32 | static_cast<uint32_t>(layer.mRows));
+        const uint8_t* coverage = mFrame.mCoverage.data() + layer.mAt;
+        const size_t bytes = static_cast<size_t>(layer.mWidth) * static_cast<size_t>(layer.mRows);
+        size_t at = 0;
+        for (; at + 8 <= bytes; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, coverage + at, 8);
+            hash = Mix(hash, word);
+        }
+        for (; at < bytes; ++at)
+            hash = Mix(hash, coverage[at]);
+    }
+    return hash;
+}
+
+// Texts are the same where they cover the same area in one colour with the same glyphs in the same places.
+bool Direct3DDevice::SameText(const Command& now, const Command& last) const
+{
+    if (now.mTint != last.mTint || now.mCount != last.mCount ||
+        !std::equal(std::begin(now.mBounds), std::end(now.mBounds), std::begin(last.mBounds)))
+        return false;
+    for (uint32_t k = 0; k < now.mCount; ++k) {
+        const TextLayer& a = mFrame.mLayers[now.mFirst + k];
+        const TextLayer& b = mLastFrame.mLayers[last.mFirst + k];
+        if (a.mLeft != b.mLeft || a.mTop != b.mTop || a.mWidth != b.mWidth || a.mRows != b.mRows ||
+            std::memcmp(mFrame.mCoverage.data() + a.mAt, mLastFrame.mCoverage.data() + b.mAt,
+                        static_cast<size_t>(a.mWidth) * static_cast<size_t>(a.mRows)) != 0)
+            return false;
+    }
+    return true;
+}
+
 void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* scissor)
 {
+    if (command.mText) {
+        WriteText(command, scissor ? DDRect{scissor->mX, scissor->mY, scissor->mX + scissor->mWidth,
+                                            scissor->mY + scissor->mHeight}
+                                   : DDRect{0, 0, mTarget->mWidth, mTarget->mHeight});
+        return;
+    }
     DrawState state;
     state.mBlend = command.mBlend;
     state.mTint = Lumo::Color(static_cast<int>(command.mTint >> 16 & 0xFF), static_cast<int>(command.mTint >> 8 & 0xFF),
@@ -534,7 +585,11 @@ void Direct3DDevice::EndFrame()
         const std::vector<Command>& now = mFrame.mCommands;
         const std::vector<Command>& last = mLastFrame.mCommands;
         auto same = [&](const Command& a, const Command& b) {
-            return a.mHash == b.mHash && !b.mForeign && a.mBlend == b.mBlend && a.mTint == b.mTint &&
+            if (a.mHash != b.mHash || b.mForeign || a.mText != b.mText)
+                return false;
+            if (a.mText)
+                return SameText(a, b);
+            return a.mBlend == b.mBlend && a.mTint == b.mTint &&
                    a.mVertexColors == b.mVertexColors && a.mSmooth == b.mSmooth &&
                    a.mTextureAlpha == b.mTextureAlpha && a.mTextureKind == b.mTextureKind && a.mFlat == b.mFlat &&
                    a.mSerial == b.mSerial && a.mTextureWidth == b.mTextureWidth &&
@@ -621,6 +676,8 @@ void Direct3DDevice::EndFrame()
     std::swap(mFrame, mLastFrame);
     mFrame.mCommands.clear();
     mFrame.mVertices.clear();
+    mFrame.mLayers.clear();
+    mFrame.mCoverage.clear();
     mWaiting = false;
     mFrameDrew = false;
     if (movedAllOver) {

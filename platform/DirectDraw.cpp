@@ -853,62 +853,6 @@ int32_t DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
     return DD_OK;
 }
 
-SurfaceDC::SurfaceDC(DirectDrawSurface* surface)
-    : mSurface(surface), mClip{0, 0, surface->mWidth, surface->mHeight}
-{}
-
-void SurfaceDC::IntersectClipRect(int left, int top, int right, int bottom)
-{
-    mClip = Intersect(mClip, DDRect{left, top, right, bottom});
-}
-
-bool SurfaceDC::TextOut(int x, int y, const std::string& text)
-{
-    if (!mFont)
-        return false;
-    int width = mFont->MeasureText(text);
-    int height = mFont->GetHeight();
-    DDRect area = Intersect(mClip, DDRect{x, y, x + width, y + height});
-    if (IsEmpty(area))
-        return true;
-    if (mSurface->mRenderDevice)
-        mSurface->mRenderDevice->Settle(&area, true);
-    mSurface->MarkWritten(&area);
-    // The text is drawn over the surface's own pixels, lifted to 8-bit channels and put back.
-    int w = area.mRight - area.mLeft;
-    int h = area.mBottom - area.mTop;
-    std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
-    DirectDrawSurface& s = *mSurface;
-    // A 32-bit pixel with 8-bit channels in the low three bytes is its colour as it is; the way back clears
-    // the fourth byte, as the conversion does. Other layouts go pixel by pixel.
-    const bool plain = s.BytesPerPixel() == 4 && s.mFormat.mRBitMask == 0xFF0000u &&
-                       s.mFormat.mGBitMask == 0xFF00u && s.mFormat.mBBitMask == 0xFFu;
-    for (int row = 0; row < h; ++row) {
-        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        if (plain) {
-            std::memcpy(line, s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, static_cast<size_t>(w) * 4);
-            for (int col = 0; col < w; ++col)
-                line[col] &= 0xFFFFFFu;
-        } else {
-            for (int col = 0; col < w; ++col)
-                line[col] = PixelToRGB(s.ReadPixel(area.mLeft + col, area.mTop + row), s.mFormat);
-        }
-    }
-    mFont->DrawText(rgb.data(), w, h, w, x - area.mLeft, y - area.mTop, text, mTextColor);
-    for (int row = 0; row < h; ++row) {
-        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        if (plain) {
-            for (int col = 0; col < w; ++col)
-                line[col] &= 0xFFFFFFu;
-            std::memcpy(s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, line, static_cast<size_t>(w) * 4);
-        } else {
-            for (int col = 0; col < w; ++col)
-                s.WritePixel(area.mLeft + col, area.mTop + row, RGBToPixel(line[col], s.mFormat));
-        }
-    }
-    return true;
-}
-
 // ---- DirectDraw ----
 
 int32_t DirectDrawCreate(DirectDraw** out)

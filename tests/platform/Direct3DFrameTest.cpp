@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Direct3D.h"
+#include "platform/FontEngine.h"
 #include "raster/SpanRows.h"
 
 using namespace Platform;
@@ -682,9 +685,11 @@ TEST_F(Direct3DFrameTest, KeptFramesOfASwirlDrawWhatDrawingAtOnceDraws)
 
 // Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one
 // drawn once), a lit peg drawn again over itself, an additive glow drawn twice in a row, a 2D blit of a
-// picture and a changing score written over the 3D draws between scenes. Three shots: a ball flies, the pegs
-// it hits light up, and once it is gone they vanish one after another from the middle of their rows, where
-// runs of equal strips stand. Every frame's pixels must be those drawing at once gives.
+// picture and a changing score written over the 3D draws between scenes, and texts through a device
+// context: a still label, the score with its shadow, and a peg's value over the peg while it vanishes, cut
+// by a clip. Three shots: a ball flies, the pegs it hits light up, and once it is gone they vanish one after
+// another from the middle of their rows, where runs of equal strips stand. Every frame's pixels must be those
+// drawing at once (and writing each text at once) gives.
 TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
 {
     constexpr int BW = 160, BH = 128;
@@ -708,6 +713,22 @@ TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
         Unlit,
         Lit,
         Gone,
+    };
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -11;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    auto write = [&](DirectDrawSurface* target, int x, int y, uint32_t rgb, const std::string& text, const DDRect* clip) {
+        if (!font)
+            return;
+        SurfaceDC* dc = nullptr;
+        ASSERT_EQ(target->GetDC(&dc), DD_OK);
+        dc->SelectFont(font.get());
+        dc->SetTextColor(rgb);
+        if (clip)
+            dc->IntersectClipRect(clip->mLeft, clip->mTop, clip->mRight, clip->mBottom);
+        EXPECT_TRUE(dc->TextOut(x, y, text));
+        target->ReleaseDC(dc);
     };
     std::vector<Peg> pegs(24, Peg::Unlit);
     std::vector<int> vanishing;
@@ -772,6 +793,16 @@ TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
                     if ((score >> (x / 4 + y % 3)) & 1)
                         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0x00FFFF40;
             s.mTarget->Unlock(nullptr);
+            write(s.mTarget, 3, BH - 14, 0xE0E0FF, "Stage 1-1", nullptr);
+            const std::string points = std::to_string(score);
+            write(s.mTarget, 51, 3, 0x000000, points, nullptr);
+            write(s.mTarget, 50, 2, 0xFFFF40, points, nullptr);
+            if (!vanishing.empty() && !flying) {
+                const size_t p = static_cast<size_t>(vanishing.front());
+                const int px = 12 + static_cast<int>(p % 8) * 18, py = 30 + static_cast<int>(p / 8) * 30;
+                const DDRect clip{px - 12, py - 8, px + 9, py + 4};
+                write(s.mTarget, px - 10, py - 10 + flight % 3, 0xFFFFFF, "100", &clip);
+            }
             // A last glow over the panel, in 3D again.
             ASSERT_EQ(d->BeginScene(), D3D_OK);
             Blend(d, true, true);

@@ -36,6 +36,29 @@ uint64_t Mix(uint64_t hash, uint64_t value)
     return hash;
 }
 
+// Bytes mixed in eight at a time, with a multiply each: a strip's vertices are hashed on every draw, and
+// four words at a time would halve the chain again for little. Equal hashes are still compared in full.
+uint64_t MixBytes(uint64_t hash, const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    auto step = [&](uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+    };
+    size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + at, 8);
+        step(word);
+    }
+    if (at < bytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + at, bytes - at);
+        step(word ^ static_cast<uint64_t>(bytes - at) << 56);
+    }
+    return hash;
+}
+
 // A tile's row of pixels copied and compared in place: a library call for each costs more than its 64 bytes.
 void CopyTileRow(uint32_t* to, const uint8_t* from, size_t bytes)
 {
@@ -176,13 +199,7 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
                          static_cast<uint64_t>(c.mTextureKind) << 3);
     hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
-    for (int i = 0; i < count; ++i) {
-        uint32_t words[5];
-        std::memcpy(words, &vertices[i], sizeof words);
-        for (uint32_t w : words)
-            hash = Mix(hash, w);
-    }
-    c.mHash = hash;
+    c.mHash = MixBytes(hash, vertices, sizeof(Lumo::TriVertex) * static_cast<size_t>(count));
 
     if (!KeepWaiting(c))
         DrawNow(state, vertices, count,
@@ -392,16 +409,8 @@ uint64_t Direct3DDevice::TextHash(const Command& text) const
         const TextLayer& layer = mFrame.mLayers[k];
         hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mLeft)) << 32 | static_cast<uint32_t>(layer.mTop));
         hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mWidth)) << 32 | static_cast<uint32_t>(layer.mRows));
-        const uint8_t* coverage = mFrame.mCoverage.data() + layer.mAt;
-        const size_t bytes = static_cast<size_t>(layer.mWidth) * static_cast<size_t>(layer.mRows);
-        size_t at = 0;
-        for (; at + 8 <= bytes; at += 8) {
-            uint64_t word;
-            std::memcpy(&word, coverage + at, 8);
-            hash = Mix(hash, word);
-        }
-        for (; at < bytes; ++at)
-            hash = Mix(hash, coverage[at]);
+        hash = MixBytes(hash, mFrame.mCoverage.data() + layer.mAt,
+                        static_cast<size_t>(layer.mWidth) * static_cast<size_t>(layer.mRows));
     }
     return hash;
 }
@@ -654,16 +663,29 @@ void Direct3DDevice::EndFrame()
         // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
         // likely move in the next: it is taken as changed without saving and comparing it. Should it come
         // to rest, the next frame only draws it once more, and compares it then.
-        for (size_t t = 0; t < tiles; ++t) {
-            mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
-            mMovedLastFrame[t] = dirty[t];
-            dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
+        {
+            // Byte stores may alias any vector's own pointers: held in locals, the loop runs in vectors.
+            uint8_t* const unsaved = mTileUnsaved.data();
+            uint8_t* const moved = mMovedLastFrame.data();
+            uint8_t* const marked = dirty.data();
+            const uint8_t* const changedLast = mChangedLastFrame.data();
+            const uint8_t* const saved = mTileSaved.data();
+            for (size_t t = 0; t < tiles; ++t) {
+                const uint8_t d = marked[t], s = saved[t];
+                unsaved[t] = d & moved[t] & static_cast<uint8_t>(s ^ 1);
+                moved[t] = d;
+                marked[t] = d | changedLast[t] | s;
+            }
         }
         DrawTiles(dirty, static_cast<uint32_t>(now.size()));
         for (size_t t = 0; t < tiles; ++t) {
             uint8_t changed = mTileUnsaved[t];
+            if (!dirty[t]) {
+                mChangedLastFrame[t] = 0;
+                continue;
+            }
             mTileUnsaved[t] = 0;
-            if (dirty[t] && !changed) {
+            if (!changed) {
                 const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
                 const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
                 for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)

@@ -18,6 +18,7 @@
 #include "display/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Direct3D.h"
+#include "platform/FontEngine.h"
 
 #include "BenchApp.h"
 #include "HiddenDisplay.h"
@@ -177,13 +178,27 @@ void KeptFrames(benchmark::State& state, bool atOnce)
         const float r = SIZE * 0.5f, d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
         return (d >= 1.0f ? 0u : uint32_t((1.0f - d) * 255.0f)) << 24 | 0x40A0FFu;
     });
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -14;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    DirectDrawSurface* target = display.mDisplay->mDrawSurface;
     const int moving = int(state.range(0));
     GetDirect3DFaults().mDrawAtOnce = atOnce;
     int frame = 0;
     for (auto _ : state) {
         StillScreenFrame(renderer, backdrop, sprite, frame++, moving);
+        SurfaceDC* dc = nullptr;
+        if (font && target && target->GetDC(&dc) == DD_OK) {
+            dc->SelectFont(font.get());
+            dc->SetTextColor(0xFFE080);
+            dc->TextOut(300, 20, "Welcome back: if this is not you, click here.");
+            target->ReleaseDC(dc);
+        }
         LumoBench::EndFrame(*display.mDisplay);
     }
+    if (!font)
+        state.SetLabel("no font: no text");
     ResetDirect3DFaults();
     sprite->Release();
     backdrop->Release();

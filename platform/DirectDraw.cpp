@@ -538,9 +538,18 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
                                   std::min(end * WRITE_TILE, sourceRight) - shiftX);
                 tx = end;
             }
-            for (; y < bandEnd; ++y)
+            for (; y < bandEnd; ++y) {
+                // The compare waits on each run's far end, which the hardware does not fetch ahead: the
+                // next row's ends are asked for while this row is compared.
+                if (y + 1 < visible.mBottom)
+                    for (const auto& [left, right] : runs) {
+                        const size_t last = static_cast<size_t>(right) * bpp - 1;
+                        __builtin_prefetch(Row(y + 1) + last);
+                        __builtin_prefetch(source.Row(y + 1 + shiftY) + static_cast<size_t>(shiftX) * bpp + last);
+                    }
                 for (const auto& [left, right] : runs)
                     copy(y, left, right);
+            }
         }
     }
     source.mTilesAcross = (source.mWidth + WRITE_TILE - 1) / WRITE_TILE;

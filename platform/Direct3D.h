@@ -291,8 +291,8 @@ private:
     struct HashSlot
     {
         uint64_t mHash = 0;
-        uint32_t mFirst = 0xFFFFFFFFu; // none: the slot is free
-        uint32_t mLast = 0xFFFFFFFFu;
+        uint32_t mFirst = 0xFFFFFFFFu; // the first not passed yet, none when all are
+        uint32_t mLast = 0xFFFFFFFFu;  // none: the slot is free
     };
     void IndexLastFrame();
     size_t HashSlotOf(uint64_t hash) const;

@@ -3,6 +3,10 @@
 // software path into a memory image. Both draw with the one rasterizer: the 3D path should never be the
 // slower. A rotated variant walks the triangles instead of taking the rectangle road. The quads move from
 // frame to frame and each 3D frame ends as presenting ends it, so the device draws every frame.
+//
+// The kept-frame cases draw a screen that mostly stands still, as the idle menu's and a board's do: an
+// opaque backdrop, many still sprites, a few dozen that move, and a line of text. The device keeps its
+// frames and draws again only where something moved; its peer in the run draws the same frames at once.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include "display/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Direct3D.h"
+#include "platform/FontEngine.h"
 
 #include "BenchApp.h"
 #include "HiddenDisplay.h"
@@ -110,6 +115,106 @@ void BM_LayerDeviceRotatedQuads(benchmark::State& state)
     FrameOfDeviceQuads(state, true);
 }
 BENCHMARK(BM_LayerDeviceRotatedQuads)->Unit(benchmark::kMillisecond);
+
+// One frame of the still screen: the backdrop, QUADS still sprites, moving ones that move on each frame.
+void StillScreenFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, DirectDrawSurface* sprite, int frame,
+                      int moving)
+{
+    renderer.BeginScene();
+    Direct3DDevice& device = *renderer.mDevice;
+    device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    auto quad = [&](float x, float y, float w, float h, uint32_t color) {
+        const float corners[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 1, 1}};
+        D3DTLVertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k].mX = x + corners[k][0] * w - 0.5f;
+            v[k].mY = y + corners[k][1] * h - 0.5f;
+            v[k].mU = corners[k][2];
+            v[k].mV = corners[k][3];
+            v[k].mColor = color;
+        }
+        device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
+    };
+    device.SetTexture(0, backdrop);
+    quad(0, 0, 800, 600, 0xFFFFFFFF);
+    device.SetTexture(0, sprite);
+    for (int i = 0; i < QUADS; ++i) {
+        float x, y;
+        Position(i, 0, x, y);
+        quad(x, y, SIZE, SIZE, 0xFFFFFFFF);
+    }
+    device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    for (int i = 0; i < moving; ++i) {
+        const float turn = 0.05f * float(frame) + float(i) * 0.7f;
+        quad(400 + 120 * std::cos(turn), 300 + 90 * std::sin(turn), SIZE, SIZE, 0x80FFFFFF);
+    }
+    renderer.Flush();
+}
+
+void KeptFrames(benchmark::State& state, bool atOnce)
+{
+    Display3D display;
+    if (!display.mOk) {
+        state.SkipWithError("no 3D display");
+        return;
+    }
+    D3DInterface& renderer = *display.mDisplay->mD3DInterface;
+    auto texture = [&](int size, uint32_t (*texel)(int, int)) {
+        DirectDrawSurface* t = renderer.CreateTextureSurface(size, size, 1);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        t->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch)[x] = texel(x, y);
+        t->Unlock(nullptr);
+        return t;
+    };
+    DirectDrawSurface* backdrop =
+        texture(256, [](int x, int y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(x ^ y); });
+    DirectDrawSurface* sprite = texture(SIZE, [](int x, int y) {
+        const float r = SIZE * 0.5f, d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
+        return (d >= 1.0f ? 0u : uint32_t((1.0f - d) * 255.0f)) << 24 | 0x40A0FFu;
+    });
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -14;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    DirectDrawSurface* target = display.mDisplay->mDrawSurface;
+    const int moving = int(state.range(0));
+    GetDirect3DFaults().mDrawAtOnce = atOnce;
+    int frame = 0;
+    for (auto _ : state) {
+        StillScreenFrame(renderer, backdrop, sprite, frame++, moving);
+        SurfaceDC* dc = nullptr;
+        if (font && target && target->GetDC(&dc) == DD_OK) {
+            dc->SelectFont(font.get());
+            dc->SetTextColor(0xFFE080);
+            dc->TextOut(300, 20, "Welcome back: if this is not you, click here.");
+            target->ReleaseDC(dc);
+        }
+        LumoBench::EndFrame(*display.mDisplay);
+    }
+    if (!font)
+        state.SetLabel("no font: no text");
+    ResetDirect3DFaults();
+    sprite->Release();
+    backdrop->Release();
+}
+
+void BM_KeptFramesOfAStillScreen(benchmark::State& state)
+{
+    KeptFrames(state, false);
+}
+BENCHMARK(BM_KeptFramesOfAStillScreen)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_StillScreenDrawnAtOnce(benchmark::State& state)
+{
+    KeptFrames(state, true);
+}
+BENCHMARK(BM_StillScreenDrawnAtOnce)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererBlits(benchmark::State& state)
 {

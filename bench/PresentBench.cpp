@@ -159,4 +159,29 @@ void BM_PresentFrameChangedInPlaces(benchmark::State& state)
 }
 BENCHMARK(BM_PresentFrameChangedInPlaces)->Unit(benchmark::kMicrosecond);
 
+// A region drawn again over and over, as the idle menu's swirl is: its tiles are all written each frame, but
+// only a band in the middle of each row changes. Each changed row is compared from both ends to that band.
+void BM_PresentFrameChangedInTheMiddle(benchmark::State& state)
+{
+    Window w;
+    if (!w.Open()) {
+        state.SkipWithError("no window or surfaces");
+        return;
+    }
+    const uint32_t backdrop = 0x203040;
+    uint32_t color = 0x336699;
+    w.Fill(DDRect{0, 0, WIDTH, HEIGHT}, backdrop);
+    w.Present();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Fill(DDRect{240, 160, 560, 400}, backdrop);
+        w.Fill(DDRect{380, 160, 420, 400}, color ^= 0x010101);
+        state.ResumeTiming();
+        w.Present();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+    state.SetLabel(SDL_GetCurrentVideoDriver());
+}
+BENCHMARK(BM_PresentFrameChangedInTheMiddle)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/DirectDraw.h"
@@ -199,6 +200,7 @@ private:
         bool mVertexColors = false;
         bool mSmooth = false;
         bool mForeign = false;
+        bool mText = false; // a line of text: mFirst and mCount are its layers, mTint its colour
         bool mTextureAlpha = false;
         int mTextureKind = 0; // 0 the white texel, 1 one colour (mFlat), 2 a texture (mSerial)
         uint32_t mFlat = 0;
@@ -213,10 +215,18 @@ private:
         uint32_t mCount = 0;
         uint64_t mHash = 0;
     };
+    // One glyph of a text, cut to the text's area: rows of mWidth coverage bytes from mAt in the frame's pool.
+    struct TextLayer
+    {
+        int32_t mLeft, mTop, mWidth, mRows;
+        uint32_t mAt;
+    };
     struct Frame
     {
         std::vector<Command> mCommands;
         std::vector<Lumo::TriVertex> mVertices;
+        std::vector<TextLayer> mLayers;
+        std::vector<uint8_t> mCoverage;
     };
     Direct3DDevice() = default;
     ~Direct3DDevice() override;
@@ -262,12 +272,34 @@ private:
     // The draw leaves every pixel as it is.
     static bool AddsNothing(const DrawState& state);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The command joins the frame; true when it waits for the frame's end, false when it is to be drawn now.
+    bool KeepWaiting(const Command& command);
+    // A line of text written into the target through a device context (SurfaceDC.cpp), taken as TextOut
+    // would write it in this place among the draws.
+    void RecordText(const DDRect& area, uint32_t rgb, FontFace& font, int x, int y, const std::string& text);
+    void WriteText(const Command& command, const DDRect& cut);
+    bool SameText(const Command& now, const Command& last) const;
+    // A text's colour, area and glyphs in this frame.
+    uint64_t TextHash(const Command& text) const;
     // Another reader or writer of the target is about to touch the area (the whole target when null).
     void Settle(const DDRect* area, bool writes);
     void EndFrame();
     // The target's pixels were replaced wholesale: nothing of the last frame holds.
     void ForgetFrames();
     void DrawCommand(const Command& command, const Lumo::Rect* scissor);
+    // The last frame's strips sought by hash while a frame is matched (Direct3DFrame.cpp).
+    struct HashSlot
+    {
+        uint64_t mHash = 0;
+        uint32_t mFirst = 0xFFFFFFFFu; // the first not passed yet, none when all are
+        uint32_t mLast = 0xFFFFFFFFu;  // none: the slot is free
+    };
+    void IndexLastFrame();
+    size_t HashSlotOf(uint64_t hash) const;
+    uint32_t FirstWithHash(uint64_t hash, uint32_t from);
+    // Tiles counted over boxes.
+    void SumTiles(const std::vector<uint8_t>& tiles);
+    uint32_t TilesIn(int tx0, int ty0, int tx1, int ty1) const;
     void SaveTile(int tile);
     // The waiting draws from each tile's own start up to count, over the marked tiles.
     void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
@@ -329,6 +361,19 @@ private:
     std::vector<uint8_t> mTileUnsaved;             // per tile: this frame takes it as changed, unsaved
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
+    std::vector<uint8_t> mDirty;                   // the frame being matched: per tile, to be drawn again
+    std::vector<uint8_t> mMatchedLast;             // per strip of the last frame: matched
+    std::vector<HashSlot> mHashSlots;
+    std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
+    int mHashShift = 60;
+    std::vector<uint32_t> mSummed;                 // sums of tiles from the top left, a row and column more
+    struct TileRun
+    {
+        int mLeft, mRight;
+        uint32_t mMostDone; // the most of this frame's draws already drawn on one of its tiles
+    };
+    std::vector<TileRun> mRuns;                    // runs of marked tiles, row by row
+    std::vector<uint32_t> mRowRuns;                // per row of tiles: its first run, and one more at the end
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     int mAtOnceRun = 0;                            // that run's length, 0 once a kept frame found rest

@@ -21,6 +21,7 @@ namespace {
 constexpr int TILE = 16;
 // A frame never read (a minimised window still drawing) ends by itself after so many strips.
 constexpr size_t MOST_WAITING = 50000;
+constexpr uint32_t NO_MATCH = 0xFFFFFFFFu;
 // A kept frame that drew three quarters of its work again was all but drawn anew, at the cost of matching and
 // saving on top: the frames after it are drawn at once, as a board in play moves all over, and only every so
 // many is kept again to see whether the screen has come to rest. Each such frame kept in a row doubles the
@@ -35,6 +36,29 @@ uint64_t Mix(uint64_t hash, uint64_t value)
     return hash;
 }
 
+// Bytes mixed in eight at a time, with a multiply each: a strip's vertices are hashed on every draw, and
+// four words at a time would halve the chain again for little. Equal hashes are still compared in full.
+uint64_t MixBytes(uint64_t hash, const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    auto step = [&](uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+    };
+    size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + at, 8);
+        step(word);
+    }
+    if (at < bytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + at, bytes - at);
+        step(word ^ static_cast<uint64_t>(bytes - at) << 56);
+    }
+    return hash;
+}
+
 // A tile's row of pixels copied and compared in place: a library call for each costs more than its 64 bytes.
 void CopyTileRow(uint32_t* to, const uint8_t* from, size_t bytes)
 {
@@ -42,6 +66,30 @@ void CopyTileRow(uint32_t* to, const uint8_t* from, size_t bytes)
         std::memcpy(to, from, TILE * 4);
     else
         std::memcpy(to, from, bytes);
+}
+
+// The same vertices, word by word: a library compare of a quad's 80 bytes cost more than its call.
+bool SameVertices(const Lumo::TriVertex* a, const Lumo::TriVertex* b, uint32_t count)
+{
+    static_assert(sizeof(Lumo::TriVertex) == 20, "a vertex is five words");
+    const size_t words = static_cast<size_t>(count) * 5;
+    const auto* x = reinterpret_cast<const uint8_t*>(a);
+    const auto* y = reinterpret_cast<const uint8_t*>(b);
+    uint64_t differ = 0;
+    size_t at = 0;
+    for (; at + 2 <= words; at += 2) {
+        uint64_t u, v;
+        std::memcpy(&u, x + at * 4, 8);
+        std::memcpy(&v, y + at * 4, 8);
+        differ |= u ^ v;
+    }
+    if (at < words) {
+        uint32_t u, v;
+        std::memcpy(&u, x + at * 4, 4);
+        std::memcpy(&v, y + at * 4, 4);
+        differ |= u ^ v;
+    }
+    return differ == 0;
 }
 
 bool SameTileRow(const uint32_t* a, const uint8_t* b, size_t bytes)
@@ -151,24 +199,22 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
                          static_cast<uint64_t>(c.mTextureKind) << 3);
     hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
-    for (int i = 0; i < count; ++i) {
-        uint32_t words[5];
-        std::memcpy(words, &vertices[i], sizeof words);
-        for (uint32_t w : words)
-            hash = Mix(hash, w);
-    }
-    c.mHash = hash;
+    c.mHash = MixBytes(hash, vertices, sizeof(Lumo::TriVertex) * static_cast<size_t>(count));
 
-    if (mKnowsLastFrame) {
-        mWaiting = true;
-        mFrame.mCommands.push_back(c);
-        if (mFrame.mCommands.size() >= MOST_WAITING)
-            EndFrame();
-        return;
-    }
-    mFrame.mCommands.push_back(c);
-    DrawNow(state, vertices, count, Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop),
-            nullptr);
+    if (!KeepWaiting(c))
+        DrawNow(state, vertices, count,
+                Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop), nullptr);
+}
+
+bool Direct3DDevice::KeepWaiting(const Command& command)
+{
+    mFrame.mCommands.push_back(command);
+    if (!mKnowsLastFrame)
+        return false;
+    mWaiting = true;
+    if (mFrame.mCommands.size() >= MOST_WAITING)
+        EndFrame();
+    return true;
 }
 
 void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, const int32_t (&view)[4],
@@ -278,8 +324,122 @@ void Direct3DDevice::SaveTile(int tile)
                     mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
 }
 
+// The last frame's strips by hash, in an open table, each hash's strips chained in order.
+void Direct3DDevice::IndexLastFrame()
+{
+    const std::vector<Command>& last = mLastFrame.mCommands;
+    size_t size = 16;
+    int shift = 60;
+    while (size < last.size() * 2) {
+        size *= 2;
+        --shift;
+    }
+    mHashShift = shift;
+    mHashSlots.assign(size, HashSlot{});
+    mSameHashNext.assign(last.size(), NO_MATCH);
+    for (uint32_t k = 0; k < last.size(); ++k) {
+        if (last[k].mForeign)
+            continue;
+        for (size_t at = HashSlotOf(last[k].mHash);; at = (at + 1) & (size - 1)) {
+            HashSlot& slot = mHashSlots[at];
+            if (slot.mLast == NO_MATCH) {
+                slot = HashSlot{last[k].mHash, k, k};
+                break;
+            }
+            if (slot.mHash == last[k].mHash) {
+                mSameHashNext[slot.mLast] = k;
+                slot.mLast = k;
+                break;
+            }
+        }
+    }
+}
+
+size_t Direct3DDevice::HashSlotOf(uint64_t hash) const
+{
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> mHashShift);
+}
+
+// The first of the last frame's strips with the hash at or after from, or NO_MATCH. The searches of a frame
+// go from ever later strips, so a hash's chain is cut as they pass it.
+uint32_t Direct3DDevice::FirstWithHash(uint64_t hash, uint32_t from)
+{
+    const size_t mask = mHashSlots.size() - 1;
+    for (size_t at = HashSlotOf(hash);; at = (at + 1) & mask) {
+        HashSlot& slot = mHashSlots[at];
+        if (slot.mLast == NO_MATCH)
+            return NO_MATCH;
+        if (slot.mHash == hash) {
+            while (slot.mFirst != NO_MATCH && slot.mFirst < from)
+                slot.mFirst = mSameHashNext[slot.mFirst];
+            return slot.mFirst;
+        }
+    }
+}
+
+// A table of the tiles' sums from the top left, so any box of tiles is summed in four reads.
+void Direct3DDevice::SumTiles(const std::vector<uint8_t>& tiles)
+{
+    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
+    mSummed.assign(across * (static_cast<size_t>(mTilesDown) + 1), 0);
+    for (int ty = 0; ty < mTilesDown; ++ty) {
+        uint32_t row = 0;
+        for (int tx = 0; tx < mTilesAcross; ++tx) {
+            row += tiles[static_cast<size_t>(ty * mTilesAcross + tx)] != 0;
+            mSummed[(static_cast<size_t>(ty) + 1) * across + static_cast<size_t>(tx) + 1] =
+                mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx) + 1] + row;
+        }
+    }
+}
+
+uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
+{
+    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
+    auto at = [&](int tx, int ty) { return mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx)]; };
+    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
+}
+
+uint64_t Direct3DDevice::TextHash(const Command& text) const
+{
+    // A tag no strip's first mix takes: a strip starts from its blend, 0 to 2.
+    uint64_t hash = Mix(0x7E47, text.mTint);
+    for (int32_t b : text.mBounds)
+        hash = Mix(hash, static_cast<uint32_t>(b));
+    for (uint32_t k = text.mFirst; k < text.mFirst + text.mCount; ++k) {
+        const TextLayer& layer = mFrame.mLayers[k];
+        hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mLeft)) << 32 | static_cast<uint32_t>(layer.mTop));
+        hash = Mix(hash, static_cast<uint64_t>(static_cast<uint32_t>(layer.mWidth)) << 32 | static_cast<uint32_t>(layer.mRows));
+        hash = MixBytes(hash, mFrame.mCoverage.data() + layer.mAt,
+                        static_cast<size_t>(layer.mWidth) * static_cast<size_t>(layer.mRows));
+    }
+    return hash;
+}
+
+// Texts are the same where they cover the same area in one colour with the same glyphs in the same places.
+bool Direct3DDevice::SameText(const Command& now, const Command& last) const
+{
+    if (now.mTint != last.mTint || now.mCount != last.mCount ||
+        !std::equal(std::begin(now.mBounds), std::end(now.mBounds), std::begin(last.mBounds)))
+        return false;
+    for (uint32_t k = 0; k < now.mCount; ++k) {
+        const TextLayer& a = mFrame.mLayers[now.mFirst + k];
+        const TextLayer& b = mLastFrame.mLayers[last.mFirst + k];
+        if (a.mLeft != b.mLeft || a.mTop != b.mTop || a.mWidth != b.mWidth || a.mRows != b.mRows ||
+            std::memcmp(mFrame.mCoverage.data() + a.mAt, mLastFrame.mCoverage.data() + b.mAt,
+                        static_cast<size_t>(a.mWidth) * static_cast<size_t>(a.mRows)) != 0)
+            return false;
+    }
+    return true;
+}
+
 void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* scissor)
 {
+    if (command.mText) {
+        WriteText(command, scissor ? DDRect{scissor->mX, scissor->mY, scissor->mX + scissor->mWidth,
+                                            scissor->mY + scissor->mHeight}
+                                   : DDRect{0, 0, mTarget->mWidth, mTarget->mHeight});
+        return;
+    }
     DrawState state;
     state.mBlend = command.mBlend;
     state.mTint = Lumo::Color(static_cast<int>(command.mTint >> 16 & 0xFF), static_cast<int>(command.mTint >> 8 & 0xFF),
@@ -302,12 +462,34 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
-    for (size_t t = 0; t < marked.size(); ++t)
-        if (marked[t] && mTileDone[t] < count) {
-            if (!mTileUnsaved[t])
-                SaveTile(static_cast<int>(t));
-            from = std::min(from, mTileDone[t]);
+    // The runs of marked tiles along each row, found once: a strip looks only at those it crosses.
+    mRuns.clear();
+    mRowRuns.assign(static_cast<size_t>(mTilesDown) + 1, 0);
+    for (int ty = 0; ty < mTilesDown; ++ty) {
+        mRowRuns[static_cast<size_t>(ty)] = static_cast<uint32_t>(mRuns.size());
+        for (int tx = 0; tx < mTilesAcross;) {
+            const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+            if (!marked[t]) {
+                ++tx;
+                continue;
+            }
+            TileRun run{tx, tx, 0};
+            for (; run.mRight < mTilesAcross && marked[t + static_cast<size_t>(run.mRight - tx)]; ++run.mRight) {
+                const size_t r = t + static_cast<size_t>(run.mRight - tx);
+                run.mMostDone = std::max(run.mMostDone, mTileDone[r]);
+                if (mTileDone[r] < count) {
+                    if (!mTileUnsaved[r])
+                        SaveTile(static_cast<int>(r));
+                    from = std::min(from, mTileDone[r]);
+                }
+            }
+            mRuns.push_back(run);
+            tx = run.mRight;
         }
+    }
+    mRowRuns[static_cast<size_t>(mTilesDown)] = static_cast<uint32_t>(mRuns.size());
+    if (from < count)
+        SumTiles(marked);
     struct Open
     {
         int mLeft, mRight, mTop;
@@ -320,6 +502,8 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             continue;
         const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1;
         const int ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+        if (TilesIn(tx0, ty0, tx1, ty1) == 0)
+            continue;
         auto takes = [&](int tx, int ty) {
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             return marked[t] && mTileDone[t] <= i;
@@ -337,22 +521,39 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         for (int ty = ty0; ty <= ty1; ++ty) {
             still.clear();
             size_t k = 0;
-            for (int tx = tx0; ty < ty1 && tx < tx1;) {
-                if (!takes(tx, ty)) {
-                    ++tx;
-                    continue;
-                }
-                int end = tx;
-                while (end < tx1 && takes(end, ty))
-                    ++end;
+            auto take = [&](int tx, int end) {
                 while (k < open.size() && open[k].mLeft < tx)
                     draw(open[k++], ty);
                 if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end)
                     still.push_back(open[k++]);
                 else
                     still.push_back(Open{tx, end, ty});
-                tx = end;
-            }
+            };
+            if (ty < ty1)
+                for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r) {
+                    const TileRun& run = mRuns[r];
+                    if (run.mRight <= tx0)
+                        continue;
+                    if (run.mLeft >= tx1)
+                        break;
+                    const int left = std::max(run.mLeft, tx0), right = std::min(run.mRight, tx1);
+                    if (run.mMostDone <= i) {
+                        take(left, right);
+                        continue;
+                    }
+                    // Some of the run's tiles have drawn this strip already.
+                    for (int tx = left; tx < right;) {
+                        if (!takes(tx, ty)) {
+                            ++tx;
+                            continue;
+                        }
+                        int end = tx;
+                        while (end < right && takes(end, ty))
+                            ++end;
+                        take(tx, end);
+                        tx = end;
+                    }
+                }
             while (k < open.size())
                 draw(open[k++], ty);
             std::swap(open, still);
@@ -392,38 +593,50 @@ void Direct3DDevice::EndFrame()
         kept = true;
         const std::vector<Command>& now = mFrame.mCommands;
         const std::vector<Command>& last = mLastFrame.mCommands;
-        // The last frame's strips by hash, in order within each hash.
-        std::vector<std::pair<uint64_t, uint32_t>> index;
-        index.reserve(last.size());
-        for (uint32_t k = 0; k < last.size(); ++k)
-            if (!last[k].mForeign)
-                index.emplace_back(last[k].mHash, k);
-        std::sort(index.begin(), index.end());
         auto same = [&](const Command& a, const Command& b) {
-            return a.mBlend == b.mBlend && a.mTint == b.mTint && a.mVertexColors == b.mVertexColors &&
-                   a.mSmooth == b.mSmooth && a.mTextureAlpha == b.mTextureAlpha &&
-                   a.mTextureKind == b.mTextureKind && a.mFlat == b.mFlat && a.mSerial == b.mSerial &&
-                   a.mTextureWidth == b.mTextureWidth && a.mTextureHeight == b.mTextureHeight &&
-                   std::equal(std::begin(a.mView), std::end(a.mView), std::begin(b.mView)) &&
-                   a.mCount == b.mCount &&
-                   std::memcmp(mFrame.mVertices.data() + a.mFirst, mLastFrame.mVertices.data() + b.mFirst,
-                               sizeof(Lumo::TriVertex) * a.mCount) == 0;
+            if (a.mHash != b.mHash || b.mForeign || a.mText != b.mText)
+                return false;
+            if (a.mText)
+                return SameText(a, b);
+            return a.mBlend == b.mBlend && a.mTint == b.mTint &&
+                   a.mVertexColors == b.mVertexColors && a.mSmooth == b.mSmooth &&
+                   a.mTextureAlpha == b.mTextureAlpha && a.mTextureKind == b.mTextureKind && a.mFlat == b.mFlat &&
+                   a.mSerial == b.mSerial && a.mTextureWidth == b.mTextureWidth &&
+                   a.mTextureHeight == b.mTextureHeight &&
+                   std::equal(std::begin(a.mView), std::end(a.mView), std::begin(b.mView)) && a.mCount == b.mCount &&
+                   SameVertices(mFrame.mVertices.data() + a.mFirst, mLastFrame.mVertices.data() + b.mFirst, a.mCount);
         };
-        std::vector<uint8_t> dirty(tiles, 0);
-        std::vector<uint8_t> matchedLast(last.size(), 0);
-        // Each strip takes the first equal one after the last match: the matches keep their order.
+        std::vector<uint8_t>& dirty = mDirty;
+        dirty.assign(tiles, 0);
+        std::vector<uint8_t>& matchedLast = mMatchedLast;
+        matchedLast.assign(last.size(), 0);
+        // Each strip takes the first equal one after the last match: the matches keep their order. A still
+        // screen's strips come in the last frame's order, so the one after the last match is tried first;
+        // only a strip that is not it is sought by its hash.
+        bool indexed = false;
         uint32_t next = 0;
         for (const Command& c : now) {
             bool matched = false;
             if (!c.mForeign) {
-                auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(c.mHash, next));
-                for (; it != index.end() && it->first == c.mHash; ++it)
-                    if (same(c, last[it->second])) {
-                        matchedLast[it->second] = 1;
-                        next = it->second + 1;
-                        matched = true;
-                        break;
+                uint32_t k = NO_MATCH;
+                if (next < last.size() && same(c, last[next])) {
+                    k = next;
+                } else {
+                    if (!indexed) {
+                        IndexLastFrame();
+                        indexed = true;
                     }
+                    for (uint32_t j = FirstWithHash(c.mHash, next); j != NO_MATCH; j = mSameHashNext[j])
+                        if (same(c, last[j])) {
+                            k = j;
+                            break;
+                        }
+                }
+                if (k != NO_MATCH) {
+                    matchedLast[k] = 1;
+                    next = k + 1;
+                    matched = true;
+                }
             }
             if (!matched)
                 markBounds(dirty, c.mBounds);
@@ -434,17 +647,15 @@ void Direct3DDevice::EndFrame()
         // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
         // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
         // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
+        SumTiles(dirty);
         uint64_t work = 0, again = 0;
         for (const Command& c : now) {
             const int32_t(&b)[4] = c.mBounds;
             if (c.mForeign || b[0] >= b[2] || b[1] >= b[3])
                 continue;
-            uint64_t covered = 0, drawn = 0;
-            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
-                    ++covered;
-                    drawn += dirty[static_cast<size_t>(ty * mTilesAcross + tx)];
-                }
+            const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1, ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+            const uint64_t covered = static_cast<uint64_t>(tx1 - tx0) * static_cast<uint64_t>(ty1 - ty0);
+            const uint64_t drawn = TilesIn(tx0, ty0, tx1, ty1);
             work += 1 + covered;
             again += drawn > 0 ? 1 + drawn : 0;
         }
@@ -452,16 +663,29 @@ void Direct3DDevice::EndFrame()
         // A tile that moved in this frame and the last, as the menu's swirl does every frame, will most
         // likely move in the next: it is taken as changed without saving and comparing it. Should it come
         // to rest, the next frame only draws it once more, and compares it then.
-        for (size_t t = 0; t < tiles; ++t) {
-            mTileUnsaved[t] = dirty[t] & mMovedLastFrame[t] & static_cast<uint8_t>(!mTileSaved[t]);
-            mMovedLastFrame[t] = dirty[t];
-            dirty[t] = dirty[t] | mChangedLastFrame[t] | mTileSaved[t];
+        {
+            // Byte stores may alias any vector's own pointers: held in locals, the loop runs in vectors.
+            uint8_t* const unsaved = mTileUnsaved.data();
+            uint8_t* const moved = mMovedLastFrame.data();
+            uint8_t* const marked = dirty.data();
+            const uint8_t* const changedLast = mChangedLastFrame.data();
+            const uint8_t* const saved = mTileSaved.data();
+            for (size_t t = 0; t < tiles; ++t) {
+                const uint8_t d = marked[t], s = saved[t];
+                unsaved[t] = d & moved[t] & static_cast<uint8_t>(s ^ 1);
+                moved[t] = d;
+                marked[t] = d | changedLast[t] | s;
+            }
         }
         DrawTiles(dirty, static_cast<uint32_t>(now.size()));
         for (size_t t = 0; t < tiles; ++t) {
             uint8_t changed = mTileUnsaved[t];
+            if (!dirty[t]) {
+                mChangedLastFrame[t] = 0;
+                continue;
+            }
             mTileUnsaved[t] = 0;
-            if (dirty[t] && !changed) {
+            if (!changed) {
                 const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
                 const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
                 for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
@@ -474,6 +698,8 @@ void Direct3DDevice::EndFrame()
     std::swap(mFrame, mLastFrame);
     mFrame.mCommands.clear();
     mFrame.mVertices.clear();
+    mFrame.mLayers.clear();
+    mFrame.mCoverage.clear();
     mWaiting = false;
     mFrameDrew = false;
     if (movedAllOver) {

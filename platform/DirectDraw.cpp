@@ -72,28 +72,6 @@ bool SameRect(const DDRect& a, const DDRect& b)
     return a.mLeft == b.mLeft && a.mTop == b.mTop && a.mRight == b.mRight && a.mBottom == b.mBottom;
 }
 
-// The byte range [first, last) of two rows that differ, in whole pixels: from the first pixel that differs to
-// the end of the last one.
-std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
-{
-    // A 32-bit pixel compares as one word: a library call for each pixel cost more than the copy it saves.
-    auto same = [&](size_t at) {
-        if (bpp != 4)
-            return std::memcmp(a + at, b + at, bpp) == 0;
-        uint32_t x, y;
-        std::memcpy(&x, a + at, 4);
-        std::memcpy(&y, b + at, 4);
-        return x == y;
-    };
-    size_t first = 0;
-    while (first < bytes && same(first))
-        first += bpp;
-    size_t last = bytes;
-    while (last > first && same(last - bpp))
-        last -= bpp;
-    return {first, last};
-}
-
 void FillDesc(DDSurfaceDesc* desc, uint32_t caps, int width, int height, int32_t pitch,
               const DDPixelFormat& format)
 {
@@ -161,17 +139,85 @@ void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t 
     CopyTwicePlain(first + at, second + at, from + at, bytes - at);
 }
 
-void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+namespace {
+
+// The AVX2 roads are built and this CPU runs them.
+bool RunsAvx2()
 {
-    static const auto road = [] {
+    static const bool runs = [] {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
-        if (HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2"))
-            return &CopyTwiceAvx2;
+        return HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2");
+#else
+        return false;
 #endif
-        return &CopyTwiceSse2;
     }();
+    return runs;
+}
+
+} // namespace
+
+void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+{
+    static const auto road = RunsAvx2() ? &CopyTwiceAvx2 : &CopyTwiceSse2;
     road(first, second, from, bytes);
+}
+
+std::pair<size_t, size_t> DifferingSpanPlain(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+    size_t first = 0;
+    while (first < bytes && a[first] == b[first])
+        ++first;
+    if (first == bytes)
+        return {bytes, bytes};
+    size_t last = bytes;
+    while (a[last - 1] == b[last - 1])
+        --last;
+    return {first / bpp * bpp, (last + bpp - 1) / bpp * bpp};
+}
+
+std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
+{
+#if defined(__SSE2__)
+    auto differing = [&](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    };
+    // Rows that are the same all along go 64 bytes a step, as the library compare does.
+    auto same64 = [&](size_t at) {
+        __m128i equal = _mm_set1_epi8(-1);
+        for (size_t k = 0; k < 64; k += 16)
+            equal = _mm_and_si128(equal, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + k)),
+                                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + k))));
+        return _mm_movemask_epi8(equal) == 0xFFFF;
+    };
+    size_t first = 0;
+    while (first + 64 <= bytes && same64(first))
+        first += 64;
+    for (; first + 16 <= bytes; first += 16)
+        if (const uint32_t d = differing(first)) {
+            first += static_cast<size_t>(std::countr_zero(d));
+            break;
+        }
+    for (; first < bytes && a[first] == b[first];)
+        ++first;
+    if (first == bytes)
+        return {bytes, bytes};
+    size_t last = bytes;
+    while (last >= first + 64 && same64(last - 64))
+        last -= 64;
+    for (; last >= first + 16; last -= 16)
+        if (const uint32_t d = differing(last - 16)) {
+            last -= static_cast<size_t>(std::countl_zero(d)) - 16;
+            break;
+        }
+    while (a[last - 1] == b[last - 1])
+        --last;
+    return {first / bpp * bpp, (last + bpp - 1) / bpp * bpp};
+#else
+    return DifferingSpanPlain(a, b, bytes, bpp);
+#endif
 }
 
 DirectDrawFaults& GetDirectDrawFaults()
@@ -453,9 +499,9 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
         uint8_t* to = Row(y) + static_cast<size_t>(left) * bpp;
         const uint8_t* from = source.Row(y + shiftY) + static_cast<size_t>(left + shiftX) * bpp;
         const size_t bytes = static_cast<size_t>(right - left) * bpp;
-        if (std::memcmp(to, from, bytes) == 0)
-            return;
         const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
+        if (first == last)
+            return;
         const int firstX = left + static_cast<int>(first / bpp), lastX = left + static_cast<int>(last / bpp);
         size_t both = 0;
         if (window.mPixels && y < window.mHeight && firstX < window.mWidth) {
@@ -492,9 +538,18 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
                                   std::min(end * WRITE_TILE, sourceRight) - shiftX);
                 tx = end;
             }
-            for (; y < bandEnd; ++y)
+            for (; y < bandEnd; ++y) {
+                // The compare waits on each run's far end, which the hardware does not fetch ahead: the
+                // next row's ends are asked for while this row is compared.
+                if (y + 1 < visible.mBottom)
+                    for (const auto& [left, right] : runs) {
+                        const size_t last = static_cast<size_t>(right) * bpp - 1;
+                        __builtin_prefetch(Row(y + 1) + last);
+                        __builtin_prefetch(source.Row(y + 1 + shiftY) + static_cast<size_t>(shiftX) * bpp + last);
+                    }
                 for (const auto& [left, right] : runs)
                     copy(y, left, right);
+            }
         }
     }
     source.mTilesAcross = (source.mWidth + WRITE_TILE - 1) / WRITE_TILE;
@@ -805,62 +860,6 @@ int32_t DirectDrawSurface::ReleaseDC(SurfaceDC* dc)
     mDC.reset();
     Show();
     return DD_OK;
-}
-
-SurfaceDC::SurfaceDC(DirectDrawSurface* surface)
-    : mSurface(surface), mClip{0, 0, surface->mWidth, surface->mHeight}
-{}
-
-void SurfaceDC::IntersectClipRect(int left, int top, int right, int bottom)
-{
-    mClip = Intersect(mClip, DDRect{left, top, right, bottom});
-}
-
-bool SurfaceDC::TextOut(int x, int y, const std::string& text)
-{
-    if (!mFont)
-        return false;
-    int width = mFont->MeasureText(text);
-    int height = mFont->GetHeight();
-    DDRect area = Intersect(mClip, DDRect{x, y, x + width, y + height});
-    if (IsEmpty(area))
-        return true;
-    if (mSurface->mRenderDevice)
-        mSurface->mRenderDevice->Settle(&area, true);
-    mSurface->MarkWritten(&area);
-    // The text is drawn over the surface's own pixels, lifted to 8-bit channels and put back.
-    int w = area.mRight - area.mLeft;
-    int h = area.mBottom - area.mTop;
-    std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
-    DirectDrawSurface& s = *mSurface;
-    // A 32-bit pixel with 8-bit channels in the low three bytes is its colour as it is; the way back clears
-    // the fourth byte, as the conversion does. Other layouts go pixel by pixel.
-    const bool plain = s.BytesPerPixel() == 4 && s.mFormat.mRBitMask == 0xFF0000u &&
-                       s.mFormat.mGBitMask == 0xFF00u && s.mFormat.mBBitMask == 0xFFu;
-    for (int row = 0; row < h; ++row) {
-        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        if (plain) {
-            std::memcpy(line, s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, static_cast<size_t>(w) * 4);
-            for (int col = 0; col < w; ++col)
-                line[col] &= 0xFFFFFFu;
-        } else {
-            for (int col = 0; col < w; ++col)
-                line[col] = PixelToRGB(s.ReadPixel(area.mLeft + col, area.mTop + row), s.mFormat);
-        }
-    }
-    mFont->DrawText(rgb.data(), w, h, w, x - area.mLeft, y - area.mTop, text, mTextColor);
-    for (int row = 0; row < h; ++row) {
-        uint32_t* line = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        if (plain) {
-            for (int col = 0; col < w; ++col)
-                line[col] &= 0xFFFFFFu;
-            std::memcpy(s.Row(area.mTop + row) + static_cast<size_t>(area.mLeft) * 4, line, static_cast<size_t>(w) * 4);
-        } else {
-            for (int col = 0; col < w; ++col)
-                s.WritePixel(area.mLeft + col, area.mTop + row, RGBToPixel(line[col], s.mFormat));
-        }
-    }
-    return true;
 }
 
 // ---- DirectDraw ----

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/DirectDraw.h"
 
@@ -79,6 +80,14 @@ void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t 
 // Only where HasCopyTwiceAvx2 and the CPU has AVX2 (DirectDrawCopyAvx2.cpp).
 void CopyTwiceAvx2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
 bool HasCopyTwiceAvx2();
+
+// The byte range [first, last) in which two rows differ, in whole pixels of bpp bytes: from the first pixel
+// that differs to the end of the last one; first == last == bytes where they are the same. The vector road
+// gives what the plain one does, in one pass from each end: a library compare, then a second scan for the
+// span, went over the changed rows twice. (256-bit vectors were slower: the rows that change at all mostly
+// change near both ends.)
+std::pair<size_t, size_t> DifferingSpan(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp);
+std::pair<size_t, size_t> DifferingSpanPlain(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp);
 
 // The system's side (DirectDrawPresent.cpp).
 DesktopInfo QueryDesktop();

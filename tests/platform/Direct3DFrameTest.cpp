@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Direct3D.h"
+#include "platform/FontEngine.h"
 #include "raster/SpanRows.h"
 
 using namespace Platform;
@@ -234,6 +237,21 @@ protected:
                         static_cast<size_t>(width) * 4);
         s.mTarget->Unlock(nullptr);
         return out;
+    }
+
+    // The kept screen's pixels are the others', or where they first differ and how many do.
+    static testing::AssertionResult SamePixels(const std::vector<uint32_t>& kept, const std::vector<uint32_t>& atOnce,
+                                               int width)
+    {
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != atOnce[i] && differ++ == 0)
+                first = static_cast<int>(i);
+        if (differ == 0)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << differ << " pixels differ, the first at (" << first % width << ", "
+                                           << first / width << "): " << std::hex << kept[size_t(first)] << " against "
+                                           << atOnce[size_t(first)];
     }
 
     DirectDraw* mDD = nullptr;
@@ -659,16 +677,147 @@ TEST_F(Direct3DFrameTest, KeptFramesOfASwirlDrawWhatDrawingAtOnceDraws)
             }
         }
         GetDirect3DFaults().mDrawAtOnce = false;
-        const std::vector<uint32_t> kept = Pixels(screens[0], SW, SH), atOnce = Pixels(screens[1], SW, SH);
-        int differ = 0, first = -1;
-        for (size_t i = 0; i < kept.size(); ++i)
-            if (kept[i] != atOnce[i] && differ++ == 0)
-                first = static_cast<int>(i);
-        ASSERT_EQ(differ, 0) << "first at (" << first % SW << ", " << first / SW << "): " << std::hex
-                             << kept[size_t(std::max(first, 0))] << " against " << atOnce[size_t(std::max(first, 0))];
+        ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), Pixels(screens[1], SW, SH), SW));
     }
     for (Screen& s : screens)
         DropScreen(s);
+}
+
+// Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one
+// drawn once), a lit peg drawn again over itself, an additive glow drawn twice in a row, a 2D blit of a
+// picture and a changing score written over the 3D draws between scenes, and texts through a device
+// context: a still label, the score with its shadow, and a peg's value over the peg while it vanishes, cut
+// by a clip. Three shots: a ball flies, the pegs it hits light up, and once it is gone they vanish one after
+// another from the middle of their rows, where runs of equal strips stand. Every frame's pixels must be those
+// drawing at once (and writing each text at once) gives.
+TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
+{
+    constexpr int BW = 160, BH = 128;
+    Screen screens[2];
+    DirectDrawSurface* panels[2] = {};
+    for (int road = 0; road < 2; ++road) {
+        MakeScreen(screens[road], BW, BH, 2);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.mWidth = 40;
+        desc.mHeight = 12;
+        ASSERT_EQ(mDD->CreateSurface(&desc, &panels[road]), DD_OK);
+        DDBltFX fx;
+        fx.mFillColor = 0x00607080;
+        ASSERT_EQ(panels[road]->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+    enum class Peg
+    {
+        Unlit,
+        Lit,
+        Gone,
+    };
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -11;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    auto write = [&](DirectDrawSurface* target, int x, int y, uint32_t rgb, const std::string& text, const DDRect* clip) {
+        if (!font)
+            return;
+        SurfaceDC* dc = nullptr;
+        ASSERT_EQ(target->GetDC(&dc), DD_OK);
+        dc->SelectFont(font.get());
+        dc->SetTextColor(rgb);
+        if (clip)
+            dc->IntersectClipRect(clip->mLeft, clip->mTop, clip->mRight, clip->mBottom);
+        EXPECT_TRUE(dc->TextOut(x, y, text));
+        target->ReleaseDC(dc);
+    };
+    std::vector<Peg> pegs(24, Peg::Unlit);
+    std::vector<int> vanishing;
+    int score = 0;
+    for (int f = 0; f < 150; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const int shot = f / 50, flight = f % 50;
+        const bool flying = shot < 3 && flight >= 5 && flight < 25;
+        const float ballX = 20.0f + static_cast<float>(flight) * 5.5f, ballY = 10.0f + static_cast<float>(flight * flight) * 0.2f;
+        if (flying)
+            for (size_t p = 0; p < pegs.size(); ++p) {
+                const float px = 12.0f + static_cast<float>(p % 8) * 18.0f, py = 30.0f + static_cast<float>(p / 8) * 30.0f;
+                if (pegs[p] == Peg::Unlit && std::abs(px - ballX) < 8 && std::abs(py - ballY) < 8) {
+                    pegs[p] = Peg::Lit;
+                    vanishing.push_back(static_cast<int>(p));
+                    score += 10;
+                }
+            }
+        // After the flight, one lit peg goes every other frame.
+        if (!flying && flight >= 25 && flight % 2 == 0 && !vanishing.empty()) {
+            pegs[static_cast<size_t>(vanishing.front())] = Peg::Gone;
+            vanishing.erase(vanishing.begin());
+            score += 100;
+        }
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = screens[road];
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, BW / 2.0f, BH / 2.0f, BW + 2.0f, BH + 2.0f, 0, 0xFFFFFFFF);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[1]);
+            for (size_t p = 0; p < pegs.size(); ++p) {
+                if (pegs[p] == Peg::Gone)
+                    continue;
+                const float px = 12.0f + static_cast<float>(p % 8) * 18.0f, py = 30.0f + static_cast<float>(p / 8) * 30.0f;
+                // Every peg of a row is the same strip but for its place; a lit one is drawn twice.
+                for (int k = 0; k < (pegs[p] == Peg::Lit ? 2 : 1); ++k)
+                    Quad(d, px, py, 10, 10, 0, 0xC0FFFFFF);
+            }
+            Blend(d, true, true);
+            d->SetTexture(0, s.mTextures[2]);
+            for (int k = 0; k < (shot % 2 == 0 ? 2 : 1); ++k)
+                Quad(d, 80, 110, 30, 12, 0, 0x80FFE0C0);
+            if (flying) {
+                Blend(d, false, true);
+                d->SetTexture(0, s.mTextures[1]);
+                Quad(d, ballX, ballY, 8, 8, 0.2f * static_cast<float>(flight), 0xFFFFFFFF);
+            }
+            d->EndScene();
+            // The frame's panel and its score, drawn in 2D over the scene.
+            DDRect panel{4, 2, 44, 14};
+            ASSERT_EQ(s.mTarget->Blt(&panel, panels[road], nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            DDRect digits{8, 4, 8 + 4 * 6, 12};
+            DDSurfaceDesc lock;
+            lock.mSize = DDSURFACEDESC2_SIZE;
+            ASSERT_EQ(s.mTarget->Lock(&digits, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 24; ++x)
+                    if ((score >> (x / 4 + y % 3)) & 1)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0x00FFFF40;
+            s.mTarget->Unlock(nullptr);
+            write(s.mTarget, 3, BH - 14, 0xE0E0FF, "Stage 1-1", nullptr);
+            const std::string points = std::to_string(score);
+            write(s.mTarget, 51, 3, 0x000000, points, nullptr);
+            write(s.mTarget, 50, 2, 0xFFFF40, points, nullptr);
+            if (!vanishing.empty() && !flying) {
+                const size_t p = static_cast<size_t>(vanishing.front());
+                const int px = 12 + static_cast<int>(p % 8) * 18, py = 30 + static_cast<int>(p / 8) * 30;
+                const DDRect clip{px - 12, py - 8, px + 9, py + 4};
+                write(s.mTarget, px - 10, py - 10 + flight % 3, 0xFFFFFF, "100", &clip);
+            }
+            // A last glow over the panel, in 3D again.
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, true, true);
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 24, 8, 20, 10, 0, 0x60FFFFFF);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        ASSERT_TRUE(SamePixels(Pixels(screens[0], BW, BH), Pixels(screens[1], BW, BH), BW));
+    }
+    EXPECT_GT(score, 300) << "the ball hit too few pegs to light and clear them";
+    for (int road = 0; road < 2; ++road) {
+        ReleaseRef(panels[road]);
+        DropScreen(screens[road]);
+    }
 }
 
 } // namespace

@@ -568,6 +568,41 @@ TEST_F(DirectDrawTest, EveryRoadOfTheDoubleCopyGivesThePlainBytes)
     }
 }
 
+// Rows that differ nowhere, in one byte, or in a few bytes anywhere (at either end, on and beside the vectors'
+// edges), for pixels of 1 to 4 bytes: the vector road finds the span the plain one finds.
+TEST_F(DirectDrawTest, TheVectorRowCompareFindsThePlainSpan)
+{
+    std::mt19937 random(41);
+    for (int round = 0; round < 20000; ++round) {
+        const size_t bpp = 1 + random() % 4;
+        const size_t bytes = (round < 400 ? static_cast<size_t>(round % 200) : random() % 700) / bpp * bpp;
+        std::vector<uint8_t> a(bytes + 64);
+        for (uint8_t& v : a)
+            v = static_cast<uint8_t>(random());
+        const size_t at = random() % 32;
+        std::vector<uint8_t> b = a;
+        auto poke = [&](size_t i) { b[at + i] ^= static_cast<uint8_t>(1u << (random() % 8)); };
+        const int changes = bytes == 0 ? 0 : static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            const size_t edge = random() % 3 == 0 ? (random() % 2 ? 0 : bytes - 1) : random() % bytes;
+            const size_t beside = std::min(bytes - 1, edge / 16 * 16 + random() % 2 * 15);
+            poke(random() % 2 ? edge : beside);
+        }
+        const auto want = DifferingSpanPlain(a.data() + at, b.data() + at, bytes, bpp);
+        ASSERT_EQ(DifferingSpan(a.data() + at, b.data() + at, bytes, bpp), want)
+            << bytes << " bytes of " << bpp << "-byte pixels at " << at << ", " << changes << " changes";
+    }
+    // The plain road itself, on rows whose span is known.
+    const uint8_t left[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    uint8_t right[12];
+    std::memcpy(right, left, sizeof right);
+    EXPECT_EQ(DifferingSpanPlain(left, right, 12, 4), std::make_pair(size_t{12}, size_t{12}));
+    right[5] = 0;
+    EXPECT_EQ(DifferingSpanPlain(left, right, 12, 4), std::make_pair(size_t{4}, size_t{8}));
+    right[9] = 0;
+    EXPECT_EQ(DifferingSpanPlain(left, right, 12, 3), std::make_pair(size_t{3}, size_t{12}));
+}
+
 TEST_F(DirectDrawTest, AFullScreenModeKeepsItsDepthAndShape)
 {
     GetDirectDrawFaults().mCapturePresented = true;

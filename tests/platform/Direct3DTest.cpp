@@ -19,13 +19,8 @@ protected:
         ResetDirect3DFaults();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_EQ(DirectDrawCreateEx(&mDD), DD_OK);
-        DDSurfaceDesc desc;
-        desc.mSize = DDSURFACEDESC2_SIZE;
-        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.mWidth = desc.mHeight = 8;
-        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
-        ASSERT_EQ(mDD->CreateSurface(&desc, &mTarget), DD_OK);
+        mTarget = MakeTarget();
+        ASSERT_NE(mTarget, nullptr);
         ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&mD3D)), DD_OK);
         ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, mTarget, &mDevice), D3D_OK);
     }
@@ -39,6 +34,19 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ResetDirectDrawFaults();
         ResetDirect3DFaults();
+    }
+    // An 8 x 8 32-bit surface a device can draw into.
+    DirectDrawSurface* MakeTarget()
+    {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.mWidth = desc.mHeight = 8;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+        DirectDrawSurface* target = nullptr;
+        EXPECT_EQ(mDD->CreateSurface(&desc, &target), DD_OK);
+        return target;
     }
     // A 2 x 2 texture in the format, every texel the given value.
     void MakeTexture(const DDPixelFormat& format, uint32_t texel)
@@ -241,20 +249,9 @@ TEST_F(Direct3DTest, TextureCopiesFollowTheirSurfaceAcrossDevicesAndTargets)
 {
     const DDPixelFormat argb{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     MakeTexture(argb, 0xFFFF0000);
-    auto makeTarget = [this] {
-        DDSurfaceDesc desc;
-        desc.mSize = DDSURFACEDESC2_SIZE;
-        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.mWidth = desc.mHeight = 8;
-        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
-        DirectDrawSurface* target = nullptr;
-        EXPECT_EQ(mDD->CreateSurface(&desc, &target), DD_OK);
-        return target;
-    };
     DirectDrawSurface* firstTarget = mTarget;
-    DirectDrawSurface* secondTarget = makeTarget();
-    DirectDrawSurface* thirdTarget = makeTarget();
+    DirectDrawSurface* secondTarget = MakeTarget();
+    DirectDrawSurface* thirdTarget = MakeTarget();
     ASSERT_TRUE(secondTarget && thirdTarget);
     Direct3DDevice* first = mDevice;
     Direct3DDevice* second = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 #include "app/LumoAppBase.h"
@@ -198,6 +199,41 @@ void BM_AdditiveWithAlpha(benchmark::State& s)
 {
     RunBlit(s, GRADIENT_ALPHA, false, WHITE, 1);
 }
+// The floor of any additive blit: the same bytes of the same images read, added with saturation and
+// written back, with no work on the source. How far the blit lies above it says whether it is bound by
+// its arithmetic or by the memory.
+[[gnu::target("avx2")]] void AddSaturatedRows(uint32_t* dest, const uint32_t* src, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dest + i);
+        _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_loadu_si256(d),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
+    }
+    for (; i < count; ++i) {
+        uint32_t sum = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            sum |= std::min<uint32_t>(((dest[i] >> shift) & 0xFF) + ((src[i] >> shift) & 0xFF), 255) << shift;
+        dest[i] = sum;
+    }
+}
+void BM_PlainAddRmw(benchmark::State& state)
+{
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    int w = int(state.range(0)), h = int(state.range(1));
+    MemoryImage src(&App().mApp), dest(&App().mApp);
+    Setup(src, w, h, GRADIENT_ALPHA);
+    Setup(dest, w, h, OPAQUE);
+    for (auto _ : state) {
+        AddSaturatedRows(dest.mBits.get(), src.mBits.get(), size_t(w) * size_t(h));
+        benchmark::DoNotOptimize(dest.mBits.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
 void BM_AdditiveOpaque(benchmark::State& s)
 {
     RunBlit(s, OPAQUE, false, WHITE, 1);
@@ -343,6 +379,7 @@ BENCHMARK(BM_TintColour)->Apply(Sizes);
 BENCHMARK(BM_SDL_Add)->Apply(Sizes);
 BENCHMARK(BM_Pixman_Add)->Apply(Sizes);
 BENCHMARK(BM_Pixman_AddMasked)->Apply(Sizes);
+BENCHMARK(BM_PlainAddRmw)->Apply(Sizes);
 BENCHMARK(BM_AdditiveWithAlpha)->Apply(Sizes);
 BENCHMARK(BM_AdditiveOpaque)->Apply(Sizes);
 BENCHMARK(BM_AdditiveTinted)->Apply(Sizes);

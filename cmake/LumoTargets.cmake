@@ -33,3 +33,8 @@ function(lumo_add_module name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# A module the program loads when it runs: installed beside the program.
+function(lumo_install_module name)
+  install(TARGETS ${name} LIBRARY DESTINATION ${LUMO_INSTALL_PROGRAM_DIR})
+endfunction()

@@ -179,6 +179,32 @@ template <typename O> struct BlitRowKernels
         });
     }
 
+    // The same four vectors at a time, for a body whose work is short beside the loop's own counting: long
+    // additive rows ran about 10-20% faster so, as more of them are in flight at once.
+    template <typename Body> static void RowsUnrolled(const BlitRect& area, Body body)
+    {
+        ForRows(area, [&](uint32_t* dest, const uint32_t* src, int count) {
+            int j = 0;
+            for (; j + 4 * N <= count; j += 4 * N) {
+                body(dest + j, src + j);
+                body(dest + j + N, src + j + N);
+                body(dest + j + 2 * N, src + j + 2 * N);
+                body(dest + j + 3 * N, src + j + 3 * N);
+            }
+            if (j + 2 * N <= count) {
+                body(dest + j, src + j);
+                body(dest + j + N, src + j + N);
+                j += 2 * N;
+            }
+            if (j + N <= count) {
+                body(dest + j, src + j);
+                j += N;
+            }
+            if (j < count)
+                Tail(dest + j, src + j, count - j, body);
+        });
+    }
+
     // Rows of a glyph, a particle or a small sprite are one, two or four whole vectors: rows(width)
     // with their width as a constant, so that the walk along each row is unrolled, or 0 for any other
     // width and for rows that join into one.
@@ -509,7 +535,10 @@ template <typename O> struct BlitRowKernels
                     rgbMask);
             O::Store(dp, O::AddSat8(O::Load(dp), add));
         };
-        Rows<WIDTH>(r, body);
+        if constexpr (WIDTH == 0)
+            RowsUnrolled(r, body);
+        else
+            Rows<WIDTH>(r, body);
     }
 
     static void Add(const BlitRect& r, uint32_t factors, bool useAlpha, bool white)

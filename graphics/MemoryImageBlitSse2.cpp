@@ -133,12 +133,14 @@ struct Sse2Ops
     static V DupLow16(V v) { return Lanes::DupLow16(v); }
     static V AlphaBoth(V v) { return Lanes::AlphaBoth(v); }
     // Each colour channel c as (c a) >> 8 with the pixel's alpha a, and alpha 0.
+    // Worked where the channels lie, as the AVX2 rows do, without widening to 16 bits and packing back: red
+    // and blue as the high halves of (c << 8) a, green as the middle byte of its own product.
     static V ColoursTimesAlpha(V s)
     {
-        const V zero = _mm_setzero_si128(), lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
-        const V product = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, AlphaToLanes(lo)), 8),
-                                           _mm_srli_epi16(_mm_mullo_epi16(hi, AlphaToLanes(hi)), 8));
-        return _mm_and_si128(product, _mm_set1_epi32(0xFFFFFF));
+        const V alpha = AlphaBoth(s);
+        const V redBlue = _mm_mulhi_epu16(_mm_slli_epi16(s, 8), alpha);
+        const V green = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(s, 8), alpha), _mm_set1_epi32(0xFF00));
+        return _mm_or_si128(redBlue, green);
     }
     // Each 32-bit lane's value below 65536 in both of its halves, and one below 256 moved to the top byte.
     // (No 32-bit multiply here: the multipliers are not needed.)

@@ -199,6 +199,26 @@ TEST_F(BlitVariantsTest, RandomImagesOddWidthsAndClipsMatchThePlainLoops)
         }
 }
 
+// Additive rows of every length up to a few groups of four vectors at either level, lying apart or joined
+// into one run, so that each row ends in every way a group, a pair, a single vector and a tail can.
+TEST_F(BlitVariantsTest, AdditiveRowsOfEveryLengthMatchThePlainLoops)
+{
+    std::vector<Geometry> geometries;
+    for (int w = 1; w <= 80; ++w) {
+        geometries.push_back({w, 3, 90, 4, 90 - w, 1, Rect(0, 0, w, 3)});
+        geometries.push_back({w, 2, w, 2, 0, 0, Rect(0, 0, w, 2)});
+    }
+    std::mt19937 rng(31);
+    for (const Geometry& g : geometries)
+        for (SourceKind sk : {SRC_MIXED, SRC_OPAQUE}) {
+            std::vector<uint32_t> src = Random(rng, size_t(g.mSrcW) * size_t(g.mSrcH), sk);
+            std::vector<uint32_t> dest = Random(rng, size_t(g.mDestW) * size_t(g.mDestH), SRC_MIXED);
+            for (const Color& c : {TINTS[0], TINTS[2], TINTS[5]})
+                ExpectSame(src, dest, g, DEST_OPAQUE, c, DRAWMODE_ADDITIVE,
+                           Describe(c, DRAWMODE_ADDITIVE, DEST_OPAQUE, sk));
+        }
+}
+
 // Opaque copies whose rows lie at every distance from their source rows within a 4 KiB page (the
 // destination's rows one pixel longer than the source's), including those just past the source, which the
 // vector copy walks down from the end; and whole pictures copied as one run, from 64 bytes up to past

@@ -1,6 +1,7 @@
 #include "app/LumoFileDialog.h"
 
 #include "app/LumoAppBase.h"
+#include "platform/MessageBox.h"
 
 namespace Lumo {
 
@@ -27,6 +28,13 @@ bool LumoFileDialog::DoDialog(void* owner)
         chosen = RunDialog(owner);
         app->EndPopup();
         count = static_cast<int>(mChosenFiles.size());
+        // Without a dialog program the dialog reads as cancelled; the player is told why nothing happened.
+        // Not recorded: a playback takes the recorded answer and shows nothing.
+        if (!chosen && WasUnavailable())
+            app->MsgBox(std::string("The file chooser could not be opened: the program zenity was not found.\n\n") +
+                            (IsSave() ? "Nothing was saved." : "Nothing was loaded.") +
+                            " Install zenity to choose files.",
+                        GetTitle().empty() ? "File" : GetTitle(), Platform::MB_OK | Platform::MB_ICONWARNING);
     }
     app->DemoSyncBool(chosen);
     if (!chosen)

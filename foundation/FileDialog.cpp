@@ -96,6 +96,9 @@ bool FileDialog::DoDialog(void* owner)
         owner = GetOwnerWindow();
     (void)owner;
     mChosenFiles.clear();
+    mUnavailable = !Platform::IsFileDialogAvailable();
+    if (mUnavailable)
+        return false;
 
     Platform::FileDialogRequest request;
     request.mSave = mSave;

@@ -33,6 +33,9 @@ public:
     std::string LoadLastFile() const;
 
     bool IsSave() const { return mSave; }
+    const std::string& GetTitle() const { return mTitle; }
+    // True when the last DoDialog found no dialog program to show (and so chose nothing).
+    bool WasUnavailable() const { return mUnavailable; }
     bool GetOverwritePrompt() const { return mOverwritePrompt; }
     bool GetFileMustExist() const { return mFileMustExist; }
     bool GetNoChangeDir() const { return mNoChangeDir; }
@@ -49,6 +52,7 @@ private:
     bool mOverwritePrompt = false;
     bool mFileMustExist;
     bool mNoChangeDir = false;
+    bool mUnavailable = false;
     std::list<std::pair<std::string, std::string>> mFilters; // pattern, description
     std::string mTitle;
     std::string mFileName;

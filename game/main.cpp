@@ -7,6 +7,7 @@
 #include "online/CrashReport.h"
 #include "online/CrashWindowsProgram.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     int exitCode = 0;
     if (Lumo::RunCrashWindowsProgramIfAsked(argc, argv, exitCode))
         return exitCode;
+    // A box from the command line or start-up comes before the window: a player who started us from a
+    // desktop must see it there, not only on a terminal they never opened.
+    Platform::SetMessageBoxHandler(&Platform::ShowWindowLayerMessageBox);
     Lumo::VexilorbApp app;
     app.SetCommandLine(argc, argv);
     // Installed here and not in a library, so test programs keep their own handlers. Until start-up has

@@ -64,6 +64,24 @@ std::string FilterArgument(const std::string& pattern, const std::string& descri
     return "--file-filter=" + name + " | " + globs;
 }
 
+// The chooser is a program of its own: a relative start names nothing it can open, so the folder it is
+// relative to, our working folder, goes in front.
+std::string AbsoluteFromWorkingFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    if (folder.empty())
+        return path;
+    if (folder.back() != '/')
+        folder += '/';
+    return path.compare(0, 2, "./") == 0 ? folder + path.substr(2) : folder + path;
+}
+
 } // namespace
 
 std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& request)
@@ -83,7 +101,7 @@ std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& reque
         start = dir.back() == '/' ? dir : dir + "/";
     start += file;
     if (!start.empty())
-        args.push_back("--filename=" + start);
+        args.push_back("--filename=" + AbsoluteFromWorkingFolder(start));
     for (const auto& [pattern, description] : request.mFilters)
         args.push_back(FilterArgument(pattern, description));
     return args;
@@ -91,9 +109,9 @@ std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& reque
 
 bool RunFileDialog(const FileDialogRequest& request, std::string& chosenPath)
 {
-    std::string program = DialogProgram();
-    if (program.empty() || access(program.c_str(), X_OK) != 0)
+    if (!IsFileDialogAvailable())
         return false;
+    const std::string program = DialogProgram();
 
     std::vector<std::string> args = BuildFileDialogArguments(request);
     std::vector<char*> argv;
@@ -146,6 +164,12 @@ bool RunFileDialog(const FileDialogRequest& request, std::string& chosenPath)
         return false;
     chosenPath = output;
     return true;
+}
+
+bool IsFileDialogAvailable()
+{
+    const std::string program = DialogProgram();
+    return !program.empty() && access(program.c_str(), X_OK) == 0;
 }
 
 void SetFileDialogProgram(const std::string& path)

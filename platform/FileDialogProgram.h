@@ -22,11 +22,15 @@ struct FileDialogRequest
 // Longest chosen path accepted, as the dialog's 8192-character file buffer allows.
 constexpr size_t FILE_DIALOG_MAX_PATH = 8191;
 
-// The argument list the dialog program gets for a request (the program's own name first).
+// The argument list the dialog program gets for a request (the program's own name first). A relative
+// folder or file is given from the working folder, as the chooser cannot know it.
 std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& request);
 
 // Shows the dialog and waits for it; true with the chosen path, false when cancelled or unavailable.
 bool RunFileDialog(const FileDialogRequest& request, std::string& chosenPath);
+
+// Whether a dialog program is there to be run; without one every dialog reads as cancelled.
+bool IsFileDialogAvailable();
 
 // The dialog program as an absolute path: empty looks "zenity" up in the absolute folders of PATH; a path
 // that is not executable makes every dialog cancelled (tests use it, or point it at a fake).

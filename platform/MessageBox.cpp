@@ -106,11 +106,14 @@ int Show(MessageBoxRecord& record, const std::string& utf8Text, const std::strin
         }
         handler = gHandler;
     }
-    // The real box is modal and may run for minutes: never call it under the lock.
+    // The real box is modal and may run for minutes: never call it under the lock. What it said goes to
+    // standard error too, for the terminal or log of whoever started the program.
     if (handler != nullptr) {
         int answer = handler(record.mParent, utf8Text, utf8Caption, record.mType);
-        if (answer != 0)
+        if (answer != 0) {
+            WriteToStderr(utf8Caption, utf8Text, answer);
             return answer;
+        }
     }
     int answer = GetMessageBoxDefaultAnswer(record.mType);
     WriteToStderr(utf8Caption, utf8Text, answer);

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// Message boxes with Windows' button sets, flags and result codes. Without a window layer (or while a test
-// script is installed) a box is answered without being shown: the text goes to standard error and the answer
-// is the script's next one, or the box's default button.
+// Message boxes with Windows' button sets, flags and result codes. Without a desktop (or while a test script
+// is installed) a box is answered without being shown: the answer is the script's next one, or the box's
+// default button. Every box's text and answer also go to standard error.
 namespace Platform {
 
 // Button sets (the low four bits of the type).
@@ -72,6 +72,8 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The window layer's handler: an SDL message box over the window whose WindowId the parent pointer carries
 // (reinterpret_cast of the id), with the Windows button set and result codes. 0 without a real display.
+// Before the window layer is up it shows an unowned box when a desktop is named (DISPLAY or
+// WAYLAND_DISPLAY) and no headless video driver is asked for, so a program may install it first thing.
 int ShowWindowLayerMessageBox(void* parent, std::string_view text, std::string_view caption, uint32_t type);
 
 // True while a test's script answers the boxes.

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,31 @@
 
 namespace Platform {
 
+namespace {
+
+bool Named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Before the window layer is up (the command line is read first) SDL can still show a box on its own
+// connection to the desktop, as long as there is a desktop and no headless driver was asked for.
+bool DesktopBeforeWindowing()
+{
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string driver = hint != nullptr ? hint : "";
+    if (driver == "dummy" || driver == "offscreen" || driver == "evdev")
+        return false;
+    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int ShowWindowLayerMessageBox(void* parent, std::string_view text, std::string_view caption, uint32_t type)
 {
     // Headless drivers have no box to show; the caller answers headless instead.
-    if (!HasRealDisplay())
+    if (IsWindowingUp() ? !HasRealDisplay() : !DesktopBeforeWindowing())
         return 0;
     std::vector<int> results = GetMessageBoxButtons(type);
     if (results.empty())
@@ -46,7 +68,8 @@ int ShowWindowLayerMessageBox(void* parent, std::string_view text, std::string_v
     const std::string message(text);
     SDL_MessageBoxData data{};
     data.flags = flags;
-    data.window = SDL_GetWindowFromID(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)));
+    data.window = IsWindowingUp() ? SDL_GetWindowFromID(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)))
+                                  : nullptr;
     data.title = title.c_str();
     data.message = message.c_str();
     data.numbuttons = static_cast<int>(buttons.size());

@@ -50,6 +50,8 @@ public:
     static constexpr int BROKEN_PACK_DIALOG = 42;
     // The notice of player files that could not be read and were kept aside.
     static constexpr int SET_ASIDE_DIALOG = 43;
+    // The notice of player files that could not be written.
+    static constexpr int SAVE_FAILED_DIALOG = 44;
 
     VexilorbApp();
     ~VexilorbApp() override;
@@ -307,6 +309,7 @@ private:
     void RevealHiddenBoard();
     void ReturnFromUnloadableLevel(const std::string& path);
     void TellOfFilesSetAside(const std::vector<std::string>& paths);
+    void TellOfFailedWrites(const std::vector<std::string>& paths);
     void ForgetScreen(Widget*& screen);
 
     // LoadingScreenHost.

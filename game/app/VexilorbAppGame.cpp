@@ -126,6 +126,13 @@ void VexilorbApp::StartRandomLevel()
         return;
     }
     mStageMgr->PickUnlockedLevel(*mProfile, 0, false, mStageIndex, mLevelIndex);
+    // Nothing passed yet leaves the level where it was, which may be one the player has not unlocked: the
+    // level screen shows them what there is instead.
+    if(!mProfile->IsLevelUnlocked(mStageIndex, mLevelIndex))
+    {
+        ShowLevelScreen();
+        return;
+    }
     StartGame(true);
 }
 

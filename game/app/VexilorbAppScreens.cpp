@@ -38,6 +38,22 @@ void VexilorbApp::UpdateFrames()
     if(mLoadingHandled)
         if(const std::vector<std::string> kept = GameFiles::TakeSetAside(); !kept.empty())
             TellOfFilesSetAside(kept);
+    if(mLoadingHandled)
+        if(const std::vector<std::string> failed = GameFiles::TakeFailedWrites(); !failed.empty())
+            TellOfFailedWrites(failed);
+}
+
+void VexilorbApp::TellOfFailedWrites(const std::vector<std::string>& paths)
+{
+    std::string list;
+    for(const std::string& path : paths)
+        list += "\n" + path;
+    ShowDialog(SAVE_FAILED_DIALOG, "File Error",
+               std::string("Your progress could not be saved: the game could not write ") +
+                   (paths.size() > 1 ? "these files" : "this file") + ":\n" + list +
+                   "\n\nWhat was saved before is still there. Check that the disk is not full and that the "
+                   "folder may be written to.",
+               "Ok", 3);
 }
 
 void VexilorbApp::TellOfFilesSetAside(const std::vector<std::string>& paths)

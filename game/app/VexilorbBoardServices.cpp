@@ -1,5 +1,6 @@
 #include "game/app/VexilorbBoardServices.h"
 #include "app/LumoFileDialog.h"
+#include "game/data/GameFiles.h"
 #include "foundation/Buffer.h"
 #include "foundation/FolderHelpers.h"
 #include "game/data/HighScoreMgr.h"
@@ -155,7 +156,8 @@ bool VexilorbBoardServices::WriteFile(const std::string& path, const std::vector
 {
     Buffer buffer;
     buffer.WriteBytes(bytes.data(), bytes.size());
-    return LumoAppBase::WriteBufferToFile(buffer, path);
+    // The Board writes the player's saved games: one that is not written is a game the player would lose.
+    return GameFiles::Write(path, buffer);
 }
 
 int VexilorbBoardServices::GetUpdateCount() const { return mApp.mUpdateCount; }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -40,17 +41,38 @@ bool Read(const std::string& path, Buffer& out)
     return true;
 }
 
-bool Write(const std::string& path, const Buffer& bytes)
-{
-    return LumoAppBase::WriteBufferToFile(bytes, path);
-}
-
 namespace {
 
 std::mutex gSetAsideLock;
 std::vector<std::string> gSetAside;
+std::vector<std::string> gFailedWrites;
+// A file that cannot be written is told of once a run, not at every save that fails again.
+std::vector<std::string> gFailedTold;
 
 } // namespace
+
+bool Write(const std::string& path, const Buffer& bytes)
+{
+    const bool written = LumoAppBase::WriteBufferToFile(bytes, path);
+    if (!written)
+        NoteFailedWrite(path);
+    return written;
+}
+
+void NoteFailedWrite(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gSetAsideLock);
+    if (std::find(gFailedTold.begin(), gFailedTold.end(), path) != gFailedTold.end())
+        return;
+    gFailedTold.push_back(path);
+    gFailedWrites.push_back(path);
+}
+
+std::vector<std::string> TakeFailedWrites()
+{
+    std::lock_guard<std::mutex> lock(gSetAsideLock);
+    return std::exchange(gFailedWrites, {});
+}
 
 std::string SetAside(const std::string& path)
 {

@@ -25,6 +25,12 @@ bool HasVersion(const Buffer& bytes, int32_t version);
 // The paths set aside since the last call, oldest first; the game tells the player of them once.
 std::vector<std::string> TakeSetAside();
 
+// A player file that could not be written (the old one, written whole or not at all, is still there): noted
+// so that the player is told. Write notes its own failures; records written another way note theirs here.
+void NoteFailedWrite(const std::string& path);
+// The paths noted since the last call, oldest first; each path once a run.
+std::vector<std::string> TakeFailedWrites();
+
 } // namespace GameFiles
 
 } // namespace Lumo

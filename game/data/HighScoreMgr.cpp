@@ -123,11 +123,15 @@ bool HighScoreMgr::Save()
 {
     CreateDirectoryPath(GetAppDataFolder() + "userdata");
     DataWriter writer;
-    if (!writer.OpenFile(GetFilePath()))
-        return false;
-    DataSync sync(writer);
-    Sync(sync);
-    return writer.Close();
+    bool saved = writer.OpenFile(GetFilePath());
+    if (saved) {
+        DataSync sync(writer);
+        Sync(sync);
+        saved = writer.Close();
+    }
+    if (!saved)
+        GameFiles::NoteFailedWrite(GetFilePath());
+    return saved;
 }
 
 void HighScoreMgr::FillDefaults(const std::string& key, ScoreList& list, int startScore)

@@ -384,7 +384,7 @@ int PlayerInfo::SetCharacter(int character)
 
 bool PlayerInfo::IsLevelUnlocked(int stage, int level) const
 {
-    return mHighestStage >= 12 || stage < mHighestStage || (stage == mHighestStage && level < mHighestLevel);
+    return mHighestStage >= ALL_STAGES_UNLOCKED || stage < mHighestStage || (stage == mHighestStage && level < mHighestLevel);
 }
 
 int PlayerInfo::GetEfficiencyBonus() const

@@ -64,6 +64,8 @@ public:
     void SetQuickPlayChoice(int page);
     int SetCharacter(int character);
 
+    // From this highest stage on every level counts as unlocked: the adventure is finished.
+    static constexpr int ALL_STAGES_UNLOCKED = 12;
     bool IsLevelUnlocked(int stage, int level) const;
     // In wide arithmetic: a damaged profile may hold any stage number.
     int GetAdventureProgress() const

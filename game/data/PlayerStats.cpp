@@ -1,4 +1,5 @@
 #include "game/data/PlayerStats.h"
+#include "game/data/GameFiles.h"
 
 #include "foundation/DataReader.h"
 #include "foundation/DataReaderException.h"
@@ -167,12 +168,16 @@ bool PlayerStats::Save(const std::string& fileName)
     CreateDirectoryPath(GetAppDataFolder() + "userdata");
     std::string path = fileName.empty() ? GetDefaultFilePath() : fileName;
     DataWriter writer;
-    if (!writer.OpenFile(path))
-        return false;
-    DataSync sync(writer);
-    Sync(sync);
-    // The file only replaces the old one when the commit succeeds.
-    return writer.Close();
+    bool saved = writer.OpenFile(path);
+    if (saved) {
+        DataSync sync(writer);
+        Sync(sync);
+        // The file only replaces the old one when the commit succeeds.
+        saved = writer.Close();
+    }
+    if (!saved)
+        GameFiles::NoteFailedWrite(path);
+    return saved;
 }
 
 } // namespace Lumo

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <utility>
 
@@ -377,9 +378,20 @@ void StageMgr::PickRandomLevel(int maxStage, int maxLevel, int& stage, int& leve
     level = picked->mLevelIndex;
 }
 
+// The levels the player has passed, as level selection shows them unlocked: the level the adventure has
+// reached is not among them until it is won, and a finished adventure opens every stage.
 void StageMgr::PickUnlockedLevel(const PlayerInfo& profile, int gap, bool exclude, int& stage, int& level)
 {
-    PickRandomLevel(profile.mHighestStage, profile.mHighestLevel, stage, level, exclude, gap, true);
+    int maxStage = profile.mHighestStage;
+    int maxLevel = profile.mHighestLevel - 1;
+    if (profile.mHighestStage >= PlayerInfo::ALL_STAGES_UNLOCKED) {
+        maxStage = INT_MAX;
+        maxLevel = INT_MAX;
+    } else if (maxLevel < 0) {
+        maxStage = profile.mHighestStage - 1;
+        maxLevel = INT_MAX;
+    }
+    PickRandomLevel(maxStage, maxLevel, stage, level, exclude, gap, true);
 }
 
 LevelInfo* StageMgr::PickRandomLevelInfo(bool exclude, const PlayerInfo& profile)

@@ -44,6 +44,7 @@ constexpr int kAutosaveRing = 25;
 constexpr int kMaxRingNumber = 100000000;
 constexpr int kSettingsVersion = 2;
 constexpr int kMsgBoxOk = 0;
+constexpr int kMsgBoxOkWarning = 0x30;
 constexpr int kMsgBoxYesNoCancelQuestion = 35;
 constexpr int kAnswerYes = 6;
 constexpr int kUndoBuffer = 11;
@@ -68,14 +69,21 @@ std::string AutosavePath(int number)
 // The editor's own files are developer files that a recording need not hold: they are written outside it
 // (so a run and its playback stay in step whatever the timer did), never during a playback, and always
 // through a temporary file so that a failed write leaves the old file whole.
-bool WriteEditorFile(const std::string& path, const void* data, size_t size)
+bool WriteEditorFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr)
 {
     if (PlayingBack())
         return false;
     const std::string folder = GetFileDir(path, false);
     if (!folder.empty())
         Platform::CreateFolderPath(folder);
-    return Platform::SaveFileAtomically(path, data, size);
+    return Platform::SaveFileAtomically(path, data, size, error);
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
@@ -248,8 +256,16 @@ bool LevelEditor::SaveLevel(const std::string& requested)
     const std::vector<uint8_t> bytes = EditedLevelBytes(*this);
     // A save that did not reach the disk must not pass for one: the level stays changed, so that the
     // next autosave still keeps it. A playback writes nothing but follows the recorded run.
-    if (!WriteEditorFile(path, bytes.data(), bytes.size()) && !PlayingBack())
+    std::string error;
+    if (!WriteEditorFile(path, bytes.data(), bytes.size(), &error) && !PlayingBack()) {
+        // The player asked for this save and is told; the ring's saves retry by themselves a minute on.
+        // Not recorded: a playback writes nothing and so never fails here.
+        if (fromDialog && gLumoAppBase != nullptr)
+            gLumoAppBase->MsgBox("The level could not be saved to\n" + path + "\n\n" + Capitalised(error) +
+                                     "\n\nAny file of that name was left as it was.",
+                                 "Save Level", kMsgBoxOkWarning);
         return false;
+    }
     if (fromDialog) {
         mBoard.mLevelPath = path;
         mBoard.Services().SetWindowTitleSuffix(GetFileName(path, false));

@@ -247,8 +247,12 @@ bool ReplayFileDialog::AcceptWithConsent(bool consent)
             PlaceQuestion(question);
             return false;
         }
-        if (!WriteReplayFile(path))
+        if (!WriteReplayFile(path)) {
+            // The file is written whole or not at all, so a replay of that name is still as it was.
+            if (!mApp.IsPlayingRecording())
+                ShowMessage("File Error", "Unable to save replay file.");
             return false;
+        }
     } else {
         if (!PathExists(path) || !mBoard.LoadReplayFile(path)) {
             ShowMessage("File Error", "Unable to open replay file.");

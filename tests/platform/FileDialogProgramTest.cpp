@@ -36,12 +36,16 @@ TEST(FileDialogProgram, ArgumentList)
         FileDialogRequest request;
         std::vector<std::string> args;
     };
+    const std::string here = std::filesystem::current_path().string() + "/";
     const Case cases[] = {
         {"bare open", {}, {"zenity", "--file-selection"}},
+        // The chooser does not share our working folder's meaning: a relative start goes from it.
         {"save with prompt, folder and file",
          {true, true, "Save Level", {{"*.dat", "Level files"}}, "one.dat", "levels\\packs"},
          {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save Level",
-          "--filename=levels/packs/one.dat", "--file-filter=Level files | *.dat"}},
+          "--filename=" + here + "levels/packs/one.dat", "--file-filter=Level files | *.dat"}},
+        {"a relative folder alone", {true, false, "", {}, "", "./levels"},
+         {"zenity", "--file-selection", "--save", "--filename=" + here + "levels/"}},
         {"prompt ignored for open, several globs, bar in the description",
          {false, true, "", {{"*.dat;*.txt", "a|b"}, {"*.*", ""}}, "", "/tmp/"},
          {"zenity", "--file-selection", "--filename=/tmp/", "--file-filter=a/b | *.dat *.txt",
@@ -86,6 +90,7 @@ TEST(FileDialogProgram, CancelAndFailuresGiveFalse)
     };
     for (const Case& c : cases) {
         Platform::SetFileDialogProgram(c.program);
+        EXPECT_EQ(Platform::IsFileDialogAvailable(), c.name != std::string("not installed")) << c.name;
         std::string chosen = "unchanged";
         EXPECT_FALSE(Platform::RunFileDialog({}, chosen)) << c.name;
         EXPECT_EQ(chosen, "unchanged") << c.name;

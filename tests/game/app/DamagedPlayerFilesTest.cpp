@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 // The game's notice of files it kept aside.
 constexpr int SET_ASIDE_NOTICE = 43;
+// The game's notice of files it could not write.
+constexpr int SAVE_FAILED_NOTICE = 44;
 
 // A returning player's start: the notice of damaged files, if one comes, is read and closed first; then
 // play now, the name when the game asks for one, and the main menu.
@@ -183,4 +185,57 @@ TEST(DamagedPlayerFilesTest, AnUnreadableProfileOrHighScoreFileIsKeptAsideAndThe
     int n = 0;
     for(const Damage& c : cases)
         ExpectKeptAsideAndTold(first, c, ++n);
+}
+
+// A new player whose data folder cannot be written to: the game says so once the profile could not be
+// saved, and goes on to the main menu.
+class PlayerWithoutAWritableFolder : public GameRun::ScriptedGame
+{
+public:
+    void UpdateFrames() override
+    {
+        VexilorbApp::UpdateFrames();
+        if(mUpdateCount > 30000)
+            Shutdown();
+        if(auto* notice = dynamic_cast<VexilDialog*>(GetDialog(SAVE_FAILED_NOTICE)))
+        {
+            if(notice != mLastNotice)
+            {
+                mLastNotice = notice;
+                ++mNotices;
+                std::string text = notice->mDialogLines;
+                std::replace(text.begin(), text.end(), '\n', ' ');
+                mReport["notice"] += text;
+            }
+            if(!notice->IsAnimating() && ++mWait % 20 == 0)
+                Click(notice->mYesButton.get());
+            return;
+        }
+        if(FirstRunToMainMenu("Tester", 30))
+        {
+            mReport["menu"] = "1";
+            Shutdown();
+        }
+    }
+    void FillReport() override { mReport["notices"] = std::to_string(mNotices); }
+
+    int mWait = 0;
+    int mNotices = 0;
+    Dialog* mLastNotice = nullptr;
+};
+
+TEST(DamagedPlayerFilesTest, APlayerWhoseProgressCannotBeSavedIsToldAndPlaysOn)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    const std::string folder = LumoTest::ScratchDir() + "/unwritable-userdata";
+    // A file where the player folder would be: nothing below it can be made.
+    const GameRun::RunResult run = GameRun::RunInChild(
+        folder, [] { return std::make_unique<PlayerWithoutAWritableFolder>(); },
+        [&] { Put(fs::path(folder) / "data/Halvane Games/PinzoSkarn/userdata", "in the folder's way"); });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run["menu"], "1") << "the game went on to the main menu";
+    EXPECT_EQ(run["notices"], "1") << "told once, not at every save";
+    EXPECT_NE(run["notice"].find("Your progress could not be saved"), std::string::npos) << run["notice"];
+    EXPECT_NE(run["notice"].find(run.dataFolder + "userdata/users.dat"), std::string::npos) << run["notice"];
 }

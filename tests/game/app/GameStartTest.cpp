@@ -52,7 +52,19 @@ public:
             if(auto* levels = dynamic_cast<LevelScreen*>(mLevelScreen);
                levels && !mMainMenu && !mWidgetMover->IsMoving() && ++mLevelUpdates == 30)
             {
+                // A new player has passed no level: every slot is locked, and so is what the button offers.
                 Click(levels->mRandomButton);
+                mStep = 9;
+            }
+            break;
+        case 9:
+            if(++mLevelUpdates == 90)
+            {
+                mNothingStarted = mLevelScreen != nullptr && !mBoard;
+                // As if the first level had been won in the adventure: now it is the only one to pick.
+                mProfile->mHighestLevel = 1;
+                if(auto* levels = dynamic_cast<LevelScreen*>(mLevelScreen))
+                    Click(levels->mRandomButton);
                 mStep = 6;
             }
             break;
@@ -61,7 +73,7 @@ public:
             {
                 // The level's pegs stand between the base level's walls.
                 mBoardShown = mBoard->mMode == 2 && !GetDialog(Board::LOAD_ERROR_DIALOG) &&
-                              mBoard->Objects().size() > 20;
+                              mBoard->Objects().size() > 20 && mStageIndex == 0 && mLevelIndex == 0;
                 // The game menu's "Main Menu".
                 DoLeaveGameDialog();
                 mStep = 7;
@@ -101,6 +113,7 @@ public:
         mReport["step"] = std::to_string(mStep);
         mReport["created"] = mCreated ? "1" : "0";
         mReport["board"] = mBoardShown ? "1" : "0";
+        mReport["locked"] = mNothingStarted ? "1" : "0";
     }
 
     bool mScreenshots;
@@ -111,6 +124,7 @@ public:
     int mBackUpdates = 0;
     bool mCreated = false;
     bool mBoardShown = false;
+    bool mNothingStarted = false;
 };
 
 GameRun::RunResult RunFirstStart(const std::string& folder, bool screenshots)
@@ -123,7 +137,8 @@ void ExpectTheFirstRunRoad(const GameRun::RunResult& run)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run["step"], "5") << "the main menu was reached after the first profile, and quit through the promotion";
     EXPECT_EQ(run["created"], "1");
-    EXPECT_EQ(run["board"], "1") << "the menu started a level on the board, and the game went back to the menu";
+    EXPECT_EQ(run["locked"], "1") << "with no level passed, the random button started nothing";
+    EXPECT_EQ(run["board"], "1") << "the random button started the one level passed, and the game went back to the menu";
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/users.dat")) << run.dataFolder;
     EXPECT_TRUE(std::filesystem::exists(run.dataFolder + "userdata/user1.dat"));
 }

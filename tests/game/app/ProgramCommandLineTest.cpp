@@ -214,6 +214,60 @@ TEST_F(ProgramCommandLineTest, VersionAndAnUnknownOptionEachShowTheirBoxAndEndBe
     }
 }
 
+// The id of the top-level window of the display named title, or "" when there is none (xwininfo lists the
+// tree as it is, with no window manager's help; the message box sets no class for xdotool to find).
+std::string TopWindowNamed(const std::string& display, const std::string& title)
+{
+    std::string id;
+    if (FILE* pipe = popen(("DISPLAY=" + display + " xwininfo -root -children 2>/dev/null").c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe) != nullptr) {
+            const std::string text = line;
+            if (text.find("\"" + title + "\"") == std::string::npos)
+                continue;
+            const size_t start = text.find("0x");
+            if (start != std::string::npos)
+                id = text.substr(start, text.find(' ', start) - start);
+        }
+        pclose(pipe);
+    }
+    return id;
+}
+
+// A player who starts the game from a desktop with an option it refuses sees why in a box on that desktop,
+// before any window of the game; the box's text also goes to standard error, and the program ends only once
+// the player has answered it.
+TEST_F(ProgramCommandLineTest, ARefusedOptionIsShownInABoxOnTheDesktopAndOnStandardError)
+{
+    if (!std::filesystem::exists(ProgramPath()))
+        GTEST_SKIP() << "the program is not built";
+    LumoTest::XvfbServer server("1024x768x24");
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not available";
+    if (std::system("command -v xwininfo >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xwininfo or xdotool is not installed";
+    mEnv["DISPLAY"] = server.mDisplay;
+    mEnv["SDL_VIDEODRIVER"] = "x11";
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(ProgramPath(), {"-bogus-option"}, mRoot, mEnv));
+    std::string box;
+    ASSERT_TRUE(HoldsWithin(QUICK_EXIT_MS, [&] {
+        box = TopWindowNamed(server.mDisplay, "FATAL ERROR");
+        return !box.empty() || !program.Running();
+    }));
+    ASSERT_FALSE(box.empty()) << "no box was shown; exit " << program.ExitCode() << "\n" << program.Stderr();
+    EXPECT_TRUE(program.Running()) << "the program waits for the player's answer";
+    ASSERT_EQ(std::system(("DISPLAY=" + server.mDisplay + " xdotool key --window " + box + " Return >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(program.WaitForExit(QUICK_EXIT_MS)) << program.Stderr();
+    EXPECT_EQ(program.ExitCode(), 1);
+    EXPECT_NE(program.Stderr().find("[message box] FATAL ERROR\nInvalid command line parameter: -bogus-option\n"
+                                    "[answered: OK]"),
+              std::string::npos)
+        << program.Stderr();
+}
+
 // The deliberate crash: the crash window and the report file, and the end a crash has, not a clean one.
 TEST_F(ProgramCommandLineTest, CrashLeavesItsReportAndEndsAsACrashDoes)
 {

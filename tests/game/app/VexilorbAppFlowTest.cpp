@@ -212,6 +212,25 @@ TEST_F(VexilorbAppFlowTest, StartAdventureClampsToTheLevelsThatExist)
     EXPECT_FALSE(pending->mStoryPending);
 }
 
+// Solo released with the right button starts a random level the player has passed; a player who has
+// passed none is shown the level screen instead of the level the adventure stands at.
+TEST_F(VexilorbAppFlowTest, ARandomStartWithNothingPassedShowsTheLevelScreen)
+{
+    PlayerInfo* fresh = MakeProfile("Fresh");
+    ASSERT_NE(fresh, nullptr);
+    mApp->mStageIndex = 0;
+    mApp->mLevelIndex = 0;
+    mApp->StartRandomLevel();
+    EXPECT_EQ(mApp->mBoard, nullptr) << "no level started";
+    EXPECT_NE(mApp->mLevelScreen, nullptr);
+
+    fresh->mHighestLevel = 2;
+    mApp->StartRandomLevel();
+    ASSERT_NE(mApp->mBoard, nullptr);
+    EXPECT_EQ(mApp->mStageIndex, 0);
+    EXPECT_TRUE(fresh->IsLevelUnlocked(mApp->mStageIndex, mApp->mLevelIndex)) << mApp->mLevelIndex;
+}
+
 TEST_F(VexilorbAppFlowTest, AdvancingMovesOnWithinAStageToTheNextStageAndPastTheLast)
 {
     PlayerInfo* p = MakeProfile("Ada");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -276,17 +277,35 @@ TEST_F(StageMgrTest, RandomPicksStartOverWhenEveryLevelRested)
     EXPECT_EQ(level, 0);
 }
 
-TEST_F(StageMgrTest, UnlockedPicksStayBehindTheFrontier)
+// A random unlocked level is one level selection shows unlocked: passed in the adventure, never the level
+// the adventure has reached; a player who has passed none gets none.
+TEST_F(StageMgrTest, UnlockedPicksAreTheLevelsLevelSelectionShowsUnlocked)
 {
-    ASSERT_TRUE(Read(StagesOf(2, 5)));
-    PlayerInfo profile;
-    profile.mHighestStage = 1;
-    profile.mHighestLevel = 1;
-    SeedRandom(3);
-    for (int i = 0; i < 30; i++) {
-        LevelInfo* level = mStages.PickRandomLevelInfo(false, profile);
-        ASSERT_NE(level, nullptr);
-        EXPECT_TRUE(level->mStageIndex == 0 || level->mLevelIndex <= 1) << level->mFileName;
+    ASSERT_TRUE(Read(StagesOf(3, 5)));
+    struct Case
+    {
+        int highestStage, highestLevel;
+        size_t unlocked;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 5}, {1, 3, 8}, {2, 4, 14}, {12, 0, 15}};
+    for (const Case& c : cases) {
+        PlayerInfo profile;
+        profile.mHighestStage = c.highestStage;
+        profile.mHighestLevel = c.highestLevel;
+        mStages.ResetLevelOrder();
+        SeedRandom(7);
+        std::set<std::string> seen;
+        for (int i = 0; i < 200; i++) {
+            LevelInfo* level = mStages.PickRandomLevelInfo(false, profile);
+            if (c.unlocked == 0) {
+                EXPECT_EQ(level, nullptr) << level->mFileName;
+                continue;
+            }
+            ASSERT_NE(level, nullptr) << c.highestStage << "-" << c.highestLevel;
+            EXPECT_TRUE(profile.IsLevelUnlocked(level->mStageIndex, level->mLevelIndex))
+                << c.highestStage << "-" << c.highestLevel << " picked " << level->mFileName;
+            seen.insert(level->mFileName);
+        }
+        EXPECT_EQ(seen.size(), c.unlocked) << c.highestStage << "-" << c.highestLevel;
     }
 }
 

@@ -204,6 +204,49 @@ TEST_F(FilesTest, ACancelledSaveDialogWritesNothing)
     EXPECT_TRUE(mEditor->mLevelChanged);
 }
 
+// Ctrl+S that saves nothing says why, unless the player cancelled: no chooser to show, or a place that
+// cannot be written. The level stays changed, so the ring still keeps it.
+TEST_F(FilesTest, ASaveThePlayerAskedForThatWritesNothingSaysWhy)
+{
+    AddPeg(100, 100);
+    Touch("levels/blocker");
+    struct Case
+    {
+        const char* name;
+        const char* script; // the chooser's body; null for no chooser at all
+        const char* shown;  // the start of the box, "" for none
+    } cases[] = {
+        {"no chooser", nullptr,
+         "Save Level|The file chooser could not be opened: the program zenity was not found.\n\nNothing was saved."},
+        {"a place that cannot be written", "echo levels/blocker/inside.dat",
+         "Save Level|The level could not be saved to\nlevels/blocker/inside.dat\n\nCannot create a temporary file"},
+        {"cancelled", "exit 1", ""},
+    };
+    const std::string program = mFolder + "/chooser.sh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.script != nullptr) {
+            {
+                std::ofstream script(program);
+                script << "#!/bin/sh\n" << c.script << "\n";
+            }
+            ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        }
+        Platform::SetFileDialogProgram(c.script != nullptr ? program : mFolder + "/no such chooser");
+        mApp.mBoxes.clear();
+        mEditor->mLevelChanged = true;
+        EXPECT_FALSE(mEditor->SaveLevel(""));
+        Platform::SetFileDialogProgram("");
+        EXPECT_TRUE(mEditor->mLevelChanged);
+        if (*c.shown == '\0') {
+            EXPECT_TRUE(mApp.mBoxes.empty()) << mApp.mBoxes.front();
+            continue;
+        }
+        ASSERT_EQ(mApp.mBoxes.size(), 1u);
+        EXPECT_EQ(mApp.mBoxes[0].rfind(c.shown, 0), 0u) << mApp.mBoxes[0];
+    }
+}
+
 TEST_F(FilesTest, ASavePathFromTheDialogGetsDatWhenItHasNoDotAnywhere)
 {
     AddPeg(100, 100);

@@ -260,6 +260,26 @@ TEST_F(FileBrowserTest, SavingAsksBeforeOverwritingThenAboutSavingAllAndTouchesN
     mApp.ProcessSafeDeleteList();
 }
 
+// A replay that cannot be written says so.
+TEST_F(FileBrowserTest, AReplayThatCannotBeSavedShowsFileError)
+{
+    mBoard.mSnapshots = {{1}};
+    fs::create_directories(Replays() + "Stuck.rplx");
+    auto* dialog = new ReplayFileDialog(mHost, mBoard, true, 0, true);
+    LayoutDialog(dialog, 400, false, 60);
+    mApp.AddDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID, dialog);
+    dialog->mNameEdit->SetText("Stuck");
+    EXPECT_FALSE(dialog->AcceptWithConsent(true));
+    auto* message = dynamic_cast<VexilDialog*>(mApp.GetDialog(ReplayFileDialog::MESSAGE_ID));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mDialogHeader, "File Error");
+    EXPECT_EQ(message->mDialogLines, "Unable to save replay file.");
+    mApp.KillDialog(ReplayFileDialog::MESSAGE_ID);
+
+    mApp.KillDialog(ReplayFileDialog::REPLAY_FILE_DIALOG_ID);
+    mApp.ProcessSafeDeleteList();
+}
+
 TEST_F(FileBrowserTest, OpeningAMissingReplayShowsFileErrorAndAGoodOnePlays)
 {
     Touch(Replays() + "Best.rplx");

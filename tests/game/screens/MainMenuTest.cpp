@@ -12,6 +12,12 @@
 #include "game/screens/MainMenu.h"
 #include "widgets/ButtonWidget.h"
 #include "FakeLoungeHost.h"
+#include "foundation/PakFixture.h"
+#include "game/GameShotWindow.h"
+#include "graphics/Graphics.h"
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -364,4 +370,60 @@ TEST(TrophyRoomTest, HoveringADecalLightsItsStageAndATrophyOnlyItself)
     lounge.mDecorHoverEnabled = false;
     lounge.Update();
     EXPECT_TRUE(hovered().empty());
+}
+
+namespace {
+
+// In a child, as the shot tests do (the loaded art binds the game-wide handles): the "UNLOCKED" label at
+// its fullest, drawn by the menu in the data set's own font onto a picture wider than the window; exit 0
+// when every pixel of it lies inside the window's 800 columns, 1 when some lie beyond, more on a failure.
+int DrawUnlockedLabel()
+{
+    LumoTest::GameShotWindow window;
+    if(window.Open("unlocked", {"LoadingThread"}) != LumoTest::SHOT_OK || !FONT_NEWLEVELS)
+        return 2;
+    FakeLoungeHost host;
+    auto profile = MakeProfile("Ann", 2);
+    host.mProfile = profile.get();
+    MainMenu menu(host);
+    for(int i = 0; i < 2000 && (!menu.IsUnlockedLabelShown() || !menu.mUnlockedCurve.HasFinished()); ++i)
+        menu.Update();
+    if(!menu.IsUnlockedLabelShown())
+        return 3;
+    MemoryImage picture;
+    picture.Allocate(1000, 600);
+    std::fill(picture.GetPixels(), picture.GetPixels() + 1000 * 600, 0u);
+    {
+        Graphics g(&picture);
+        menu.DrawOverlay(&g);
+    }
+    bool inside = false;
+    for(int y = 0; y < 600; ++y)
+        for(int x = 0; x < 1000; ++x)
+            if(picture.GetPixels()[y * 1000 + x] >> 24 != 0)
+            {
+                if(x >= 800)
+                    return 1;
+                inside = true;
+            }
+    return inside ? 0 : 4;
+}
+
+class UnlockedLabelTest : public PakTest::PakFixture
+{};
+
+} // namespace
+
+// The label that tells a player Challenge is open stands wholly in the window, in the font it is drawn with.
+TEST_F(UnlockedLabelTest, TheUnlockedLabelFitsInTheWindow)
+{
+    ASSERT_EQ(LumoTest::MountMiniDataSet(mPak), "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if(child == 0)
+        _exit(DrawUnlockedLabel());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the label runs past the window's right edge; more: it was not drawn";
 }

@@ -194,39 +194,55 @@ std::vector<uint32_t> Blob(int w, int h)
     return pixels;
 }
 
+// SPRITES sprites at the scales given. Turned ones take a random angle and whole pixels; upright ones land at
+// sixteenths of a pixel.
+std::vector<Sprite> MakeSprites(uint32_t seed, const float (&scales)[5], bool turned)
+{
+    std::mt19937 rng(seed);
+    std::vector<Sprite> all;
+    static const uint8_t ALPHAS[] = {24, 40, 96, 160, 255};
+    for (int i = 0; i < SPRITES; ++i) {
+        Sprite s{};
+        s.mTexture = i % 2;
+        const float w = s.mTexture ? 32.0f : 16.0f, h = s.mTexture ? 32.0f : 48.0f;
+        const float sx = scales[rng() % 5], sy = scales[rng() % 5];
+        const float angle = turned ? float(rng() % 6283) / 1000.0f : 0.0f;
+        const float c = std::cos(angle), sn = std::sin(angle);
+        const int grid = turned ? 1 : 16;
+        const float px = 30.0f + float(rng() % uint32_t((FIELD_W - 60) * grid)) / float(grid),
+                    py = 30.0f + float(rng() % uint32_t((FIELD_H - 60) * grid)) / float(grid);
+        const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        for (int k = 0; k < 4; ++k) {
+            s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
+            s.mY[k] = py + cx[k] * sx * sn + cy[k] * sy * c;
+        }
+        s.mR = uint8_t(rng());
+        s.mG = uint8_t(rng());
+        s.mB = uint8_t(rng());
+        s.mA = ALPHAS[rng() % 5];
+        all.push_back(s);
+    }
+    return all;
+}
+
 const std::vector<Sprite>& Sprites()
 {
-    static const std::vector<Sprite> sprites = [] {
-        std::mt19937 rng(11);
-        std::vector<Sprite> all;
-        static const float SCALES[] = {0.35f, 0.5f, 0.65f, 0.8f, 1.1f};
-        static const uint8_t ALPHAS[] = {24, 40, 96, 160, 255};
-        for (int i = 0; i < SPRITES; ++i) {
-            Sprite s{};
-            s.mTexture = i % 2;
-            const float w = s.mTexture ? 32.0f : 16.0f, h = s.mTexture ? 32.0f : 48.0f;
-            const float sx = SCALES[rng() % 5], sy = SCALES[rng() % 5];
-            const float angle = float(rng() % 6283) / 1000.0f;
-            const float c = std::cos(angle), sn = std::sin(angle);
-            const float px = 30.0f + float(rng() % (FIELD_W - 60)),
-                        py = 30.0f + float(rng() % (FIELD_H - 60));
-            const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
-            for (int k = 0; k < 4; ++k) {
-                s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
-                s.mY[k] = py + cx[k] * sx * sn + cy[k] * sy * c;
-            }
-            s.mR = uint8_t(rng());
-            s.mG = uint8_t(rng());
-            s.mB = uint8_t(rng());
-            s.mA = ALPHAS[rng() % 5];
-            all.push_back(s);
-        }
-        return all;
-    }();
+    static const float SCALES[] = {0.35f, 0.5f, 0.65f, 0.8f, 1.1f};
+    static const std::vector<Sprite> sprites = MakeSprites(11, SCALES, true);
     return sprites;
 }
 
-void OursSprites(benchmark::State& state, bool scalarSpans, int format)
+// Upright sprites drawn smaller than their texture, as the menu's shrinking particles are: each pixel steps 1.05
+// to 2.5 texels.
+const std::vector<Sprite>& ShrunkSprites()
+{
+    static const float SCALES[] = {0.4f, 0.55f, 0.7f, 0.85f, 0.95f};
+    static const std::vector<Sprite> sprites = MakeSprites(29, SCALES, false);
+    return sprites;
+}
+
+void OursSprites(benchmark::State& state, bool scalarSpans, int format, const std::vector<Sprite>& sprites,
+                 bool smooth)
 {
     TriRaster::InitSpanTable();
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
@@ -238,12 +254,12 @@ void OursSprites(benchmark::State& state, bool scalarSpans, int format)
         state.PauseTiming();
         std::fill(field.begin(), field.end(), FIELD_COLOUR);
         state.ResumeTiming();
-        for (const Sprite& s : Sprites()) {
+        for (const Sprite& s : sprites) {
             TriVertex verts[4];
             for (int k = 0; k < 4; ++k)
                 verts[k] = TriVertex{s.mX[k], s.mY[k], u[k], v[k], 0};
             TriRaster::DrawStrip(Rect(0, 0, FIELD_W, FIELD_H), Color(s.mR, s.mG, s.mB, s.mA), verts, 4,
-                                 &textures[s.mTexture], field.data(), FIELD_W * 4, format, false, false);
+                                 &textures[s.mTexture], field.data(), FIELD_W * 4, format, smooth, false);
         }
         benchmark::DoNotOptimize(field.data());
         benchmark::ClobberMemory();
@@ -309,15 +325,20 @@ int Register()
         }
     }
     benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false,
-                                 TRI_FORMAT_ARGB8888)
+                                 TRI_FORMAT_ARGB8888, Sprites(), false)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true,
-                                 TRI_FORMAT_ARGB8888)
+                                 TRI_FORMAT_ARGB8888, Sprites(), false)
         ->Unit(benchmark::kMicrosecond);
     // Added onto the field, as the device draws additive strips straight into its target.
     benchmark::RegisterBenchmark("TriRasterSprites/ADD888/turned_tinted", OursSprites, false,
-                                 TRI_FORMAT_ADD888)
+                                 TRI_FORMAT_ADD888, Sprites(), false)
         ->Unit(benchmark::kMicrosecond);
+    for (const bool scalar : {false, true})
+        benchmark::RegisterBenchmark(scalar ? "TriRasterSpritesScalar/ADD888/upright_shrunk_bilinear"
+                                            : "TriRasterSprites/ADD888/upright_shrunk_bilinear",
+                                     OursSprites, scalar, TRI_FORMAT_ADD888, ShrunkSprites(), true)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SDL_RenderGeometrySprites/ARGB8888/turned_tinted", SdlSprites)
         ->Unit(benchmark::kMicrosecond);
     return 0;

@@ -626,18 +626,19 @@ template <typename O> struct SpanRowKernels
                                                  span);
     }
 
-    // Where both runs of a row read one texture row at most a texel a pixel, the flat index of that row's first
+    // Where both runs of a row read one texture row at most W texels a pixel, the flat index of that row's first
     // texel (mBase) and the texels of the row's first and last pixels along it. An upright quad's runs step down
     // by nothing, or (across its diagonal's rounding) by a few units a pixel: each run's first and last pixels
     // then lie in one texture row, so every pixel between does. The runs meet where the triangles do, so their
-    // texels at the split lie 0 or 1 apart unless rounding takes them further: then each vector's lanes read
-    // within N of its first lane's.
+    // texels at the split lie about a step apart. A vector's last lane then reads at most W x (N - 2) + jump
+    // texels past its first lane's, the jump being the texels from the first run's last pixel to the second's
+    // first: within W x N of it while the jump is 0 .. 2W - 1.
     struct Upright
     {
         int64_t mBase, mFrom, mTo;
     };
-    template <bool SMOOTH, bool DOWN>
-    static bool UprightOf(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second, Upright& r)
+    template <bool SMOOTH, bool DOWN, int W>
+    [[gnu::always_inline]] static bool UprightOf(const TexturedRowJob& job, const TexturedRun& first, const TexturedRun& second, Upright& r)
     {
         const int split = job.mSplit, count = job.mCount;
         if (count <= 0)
@@ -658,7 +659,7 @@ template <typename O> struct SpanRowKernels
         if (split > 0 && split < count) {
             const int64_t jump = (u2 >> 16) - (u1Last >> 16);
             row = rowOf(job.mV, first.mStepV, split);
-            if (u1Last > high || u2Last > high || jump < 0 || jump > 1 || row == NONE ||
+            if (u1Last > high || u2Last > high || jump < 0 || jump > 2 * W - 1 || row == NONE ||
                 rowOf(job.mSecondV, second.mStepV, count - split) != row)
                 return false;
             r.mFrom = u1 >> 16;
@@ -677,16 +678,17 @@ template <typename O> struct SpanRowKernels
     }
 
     // One such row in one pass: each vector picks its lanes' positions from the run they lie in, and its texels
-    // from the N at its first lane's. upper holds the texels of the row from origin on (lower those of the row
-    // below for bilinear texels), and N + 1 past each vector's first lane's. DOWN says the runs step down, so
-    // that each bilinear lane takes its own weights down.
+    // from the W x N at its first lane's, a pick of lanes from each N and a choice among them. upper holds the
+    // texels of the row from origin on (lower those of the row below for bilinear texels), and W x N + 1 past each
+    // vector's first lane's. DOWN says the runs step down, so that each bilinear lane takes its own weights down.
+    // Sprites drawn smaller than their texture step W = 2 or 4 texels a pixel at most.
     struct UprightSteps
     {
         uint32_t mSecondU, mSecondV;
         V mLaneU1, mLaneU2, mStepU1, mStepU2, mLaneV1, mLaneV2, mStepV1, mStepV2;
     };
-    template <class D, bool SMOOTH, bool BLEND, bool TINT, bool DOWN>
-    static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* upper,
+    template <class D, bool SMOOTH, bool BLEND, bool TINT, bool DOWN, int W>
+    [[gnu::always_inline]] static void UprightPair(typename D::Pixel* dest, const TexturedRowJob& job, const uint32_t* upper,
                             const uint32_t* lower, int32_t origin, const TexturedRun& span, const UprightSteps& s)
     {
         const V lanes = O::Lanes();
@@ -709,6 +711,25 @@ template <typename O> struct SpanRowKernels
             const V texel = SMOOTH ? O::Sra32(u, 16) : O::Srl32(u, 16);
             const V offsets = O::Sub32(texel, O::BroadcastFirst(texel));
             const size_t at = size_t(static_cast<int32_t>(O::First32(texel)) - origin);
+            // The lanes whose offsets have bit N or 2N set, for the choice among the windows.
+            [[maybe_unused]] V byN{}, by2N{};
+            if constexpr (W > 1)
+                byN = O::CmpEq32(O::And(offsets, O::Set32(N)), O::Set32(N));
+            if constexpr (W > 2)
+                by2N = O::CmpEq32(O::And(offsets, O::Set32(2 * N)), O::Set32(2 * N));
+            // The permute takes each offset's low bits only.
+            auto pick = [&](const uint32_t* from) {
+                static_assert(W == 1 || W == 2 || W == 4);
+                V t = O::Permute(O::Load(from), offsets);
+                if constexpr (W > 1)
+                    t = O::Select(byN, O::Permute(O::Load(from + N), offsets), t);
+                if constexpr (W > 2) {
+                    V far = O::Permute(O::Load(from + 2 * N), offsets);
+                    far = O::Select(byN, O::Permute(O::Load(from + 3 * N), offsets), far);
+                    t = O::Select(by2N, far, t);
+                }
+                return t;
+            };
             if constexpr (SMOOTH) {
                 V fy, gy;
                 if constexpr (DOWN) {
@@ -718,12 +739,10 @@ template <typename O> struct SpanRowKernels
                     fy = O::Select(inFirst, fy1, fy2);
                     gy = O::Select(inFirst, gy1, gy2);
                 }
-                return BilinearMixDown(u, fy, gy, O::Permute(O::Load(upper + at), offsets),
-                                       O::Permute(O::Load(upper + at + 1), offsets),
-                                       O::Permute(O::Load(lower + at), offsets),
-                                       O::Permute(O::Load(lower + at + 1), offsets));
+                return BilinearMixDown(u, fy, gy, pick(upper + at), pick(upper + at + 1), pick(lower + at),
+                                       pick(lower + at + 1));
             } else {
-                return O::Permute(O::Load(upper + at), offsets);
+                return pick(upper + at);
             }
         };
         auto next = [&] {
@@ -768,6 +787,55 @@ template <typename O> struct SpanRowKernels
         if (high > low)
             std::memcpy(copy + low, span.mTexels + from + low, size_t(high - low) * sizeof(uint32_t));
         std::memset(copy + high, 0, size_t(length - high) * sizeof(uint32_t));
+    }
+
+    // A row of TexturedPairs in one pass where its texels are in reach, reading windows of W x N texels; false
+    // where it is not. copy holds the texels of rows that reach past the texture.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT, int W>
+    [[gnu::always_inline]] static bool UprightRow(typename D::Pixel* dest, const TexturedRowJob& job,
+                                                  const TexturedRun& first, const TexturedRun& second,
+                                                  const TexturedRun& span, const UprightSteps& steps, bool down,
+                                                  uint32_t* copy)
+    {
+        Upright r;
+        if (!(down || W > 1 ? UprightOf<SMOOTH, true, W>(job, first, second, r)
+                            : UprightOf<SMOOTH, false, W>(job, first, second, r)))
+            return false;
+        const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
+        const int64_t length = r.mTo - r.mFrom + W * N + 1;
+        const uint32_t *upper = nullptr, *lower = nullptr;
+        if (from >= 0 && r.mBase + r.mTo + W * N + (SMOOTH ? width + 1 : 0) <= int64_t(span.mCount)) {
+            upper = span.mTexels + from;
+            lower = upper + width;
+        } else if (length <= UPRIGHT_COPY && span.mCount < 0x80000000u) {
+            CopyTexels(copy, span, from, length);
+            upper = copy;
+            if constexpr (SMOOTH) {
+                CopyTexels(copy + UPRIGHT_COPY, span, from + width, length);
+                lower = copy + UPRIGHT_COPY;
+            }
+        }
+        if (!upper)
+            return false;
+        // Runs that keep one position down give every lane that position's weights on either road; the wider
+        // windows take the one road only, for less code.
+        if (down || W > 1)
+            UprightPair<D, SMOOTH, BLEND, TINT, true, W>(dest, job, upper, lower, int32_t(r.mFrom), span, steps);
+        else
+            UprightPair<D, SMOOTH, BLEND, TINT, false, W>(dest, job, upper, lower, int32_t(r.mFrom), span, steps);
+        return true;
+    }
+
+    // The same for sprites drawn smaller than their texture, reach texels a pixel at most (2 or 4); out of line,
+    // so the rows of sprites drawn at their size or larger keep their registers.
+    template <class D, bool SMOOTH, bool BLEND, bool TINT>
+    [[gnu::noinline]] static bool UprightWideRow(int reach, typename D::Pixel* dest, const TexturedRowJob& job,
+                                                 const TexturedRun& first, const TexturedRun& second,
+                                                 const TexturedRun& span, const UprightSteps& steps, bool down,
+                                                 uint32_t* copy)
+    {
+        return reach == 2 ? UprightRow<D, SMOOTH, BLEND, TINT, 2>(dest, job, first, second, span, steps, down, copy)
+                          : UprightRow<D, SMOOTH, BLEND, TINT, 4>(dest, job, first, second, span, steps, down, copy);
     }
 
     // A row of two runs cut to the pixels of either that may add anything, as AddingPixels finds them; false
@@ -824,8 +892,10 @@ template <typename O> struct SpanRowKernels
                 stepV2 = O::Set32(second.mStepV * uint32_t(N));
         // Rows of an upright draw keep to one texture row, or nearly: each row is checked. Those stepping a texel
         // a pixel and long enough to pay for their call go one span at a time, each reading its texels in order.
-        [[maybe_unused]] const bool upright =
-            MayKeepToRow(first, N) && MayKeepToRow(second, N) && first.mStepU <= 0x10000u && second.mStepU <= 0x10000u;
+        // Sprites drawn smaller than their texture step further along: their rows read wider windows.
+        const uint32_t along = std::max(first.mStepU, second.mStepU);
+        [[maybe_unused]] const int reach = along <= 0x10000u ? 1 : along <= 0x20000u ? 2 : 4;
+        [[maybe_unused]] const bool upright = MayKeepToRow(first, N) && MayKeepToRow(second, N) && along <= 0x40000u;
         [[maybe_unused]] const bool down = first.mStepV != 0 || second.mStepV != 0;
         [[maybe_unused]] const UprightSteps steps{second.mStepU, second.mStepV, laneU1, laneU2, stepU1, stepU2,
                                                   laneV1,        laneV2,        stepV1, stepV2};
@@ -844,33 +914,10 @@ template <typename O> struct SpanRowKernels
             const int split = job.mSplit, count = job.mCount;
             if constexpr (O::kPermute) {
                 if (upright && (!inOrder || count < 4 * N)) {
-                    Upright r;
-                    if (down ? UprightOf<SMOOTH, true>(job, first, second, r)
-                             : UprightOf<SMOOTH, false>(job, first, second, r)) {
-                        const int64_t width = span.mWidth, from = r.mBase + r.mFrom;
-                        const int64_t length = r.mTo - r.mFrom + N + 1;
-                        const uint32_t *upper = nullptr, *lower = nullptr;
-                        if (from >= 0 && r.mBase + r.mTo + N + (SMOOTH ? width + 1 : 0) <= int64_t(span.mCount)) {
-                            upper = span.mTexels + from;
-                            lower = upper + width;
-                        } else if (length <= UPRIGHT_COPY && span.mCount < 0x80000000u) {
-                            CopyTexels(copy, span, from, length);
-                            upper = copy;
-                            if constexpr (SMOOTH) {
-                                CopyTexels(copy + UPRIGHT_COPY, span, from + width, length);
-                                lower = copy + UPRIGHT_COPY;
-                            }
-                        }
-                        if (upper) {
-                            if (down)
-                                UprightPair<D, SMOOTH, BLEND, TINT, true>(dest, job, upper, lower, int32_t(r.mFrom),
-                                                                          span, steps);
-                            else
-                                UprightPair<D, SMOOTH, BLEND, TINT, false>(dest, job, upper, lower, int32_t(r.mFrom),
-                                                                           span, steps);
-                            continue;
-                        }
-                    }
+                    if (reach == 1 ? UprightRow<D, SMOOTH, BLEND, TINT, 1>(dest, job, first, second, span, steps, down, copy)
+                                   : UprightWideRow<D, SMOOTH, BLEND, TINT>(reach, dest, job, first, second, span, steps,
+                                                                            down, copy))
+                        continue;
                 }
             }
             // Spans along a texture row read their texels faster one at a time, as upright sprites' do.

@@ -501,6 +501,9 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x70000, lastRow, 0xF000, 0, 36},           // ... or one past it
         {0x18000, rowAbove + 0x8000, 0xCCCC, 0, 36}, // ... bilinear, with the last row below
         {0xFFFF8000, 0x18000, 0xCCCC, 0, 20},        // ... from a negative position
+        {0x28000, 0x20000, 0x1C000, 0, 20},          // drawn smaller: up to two texels a pixel, one span
+        {0x18000, 0x20000, 0x38000, 0, 10},          // ... and four
+        {0x08000, lastRow, 0x30000, 0, 13},          // ... on the texture's last row
         // Two spans: the second carrying on the first's texels, or a little apart in u and v.
         {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0x20000, 0xCCCC},
         {0x28000, 0x20000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC + 3, 0x2A345, 0xCCD0},
@@ -527,6 +530,17 @@ TEST_F(SpanRowsTest, SpansReadingTexelsInOrderMatchTheScalarKernel)
         {0x28000, 0xFFFF8000, 0xCCCC, 0, 30, 13, 0x28000 + 13 * 0xCCCC, 0xFFFF9000, 0xCCCC},
         {0x08000, lastRow + 0x8000, 0x10000, 0, 39, 17, 0x08000 + 17 * 0x10000, lastRow + 0x8000, 0x10000},
         {0x08000, lastRow + 0x8000, 0x8000, 0, 150, 70, 0x08000 + 70 * 0x8000, lastRow + 0x8000, 0x8000},
+        // ... drawn smaller than the texture, stepping up to two and four texels: the second run as far on as a
+        // vector's windows reach, further, behind, at steps of exactly two and four, over the texture's end.
+        {0x08000, 0x18000, 0x1C000, 0, 21, 9, 0x08000 + 8 * 0x1C000 + 0x30000, 0x18000, 0x1C000},
+        {0x08000, 0x18000, 0x1C000, 0, 21, 9, 0x08000 + 8 * 0x1C000 + 0x60000, 0x18000, 0x1C000},
+        {0x08000, 0x18000, 0x1C000, 0, 21, 9, 0x08000 + 8 * 0x1C000 - 0x10000, 0x18000, 0x1C000},
+        {0x0F000, 0x18000, 0x20000, 0, 19, 6, 0x0F000 + 5 * 0x20000 + 0x30000, 0x18000, 0x20000},
+        {0x08000, 0x18000, 0x38000, 0, 10, 4, 0x08000 + 3 * 0x38000 + 0x70000, 0x18000, 0x38000},
+        {0x08000, 0x18000, 0x38000, 0, 10, 4, 0x08000 + 3 * 0x38000 + 0xB0000, 0x18000, 0x38000},
+        {0x0F000, 0x18000, 0x40000, 0, 9, 3, 0x0F000 + 2 * 0x40000 + 0x70000, 0x18000, 0x40000},
+        {0x08000, lastRow + 0x8000, 0x1C000, 0, 22, 11, 0x08000 + 11 * 0x1C000, lastRow + 0x8000, 0x1C000},
+        {0x08000, lastRow + 0x8000, 0x30000, 0, 13, 5, 0x08000 + 5 * 0x30000, lastRow + 0x8000, 0x30000},
     };
     std::vector<uint8_t> reference;
     auto run = [&](auto store, auto bitsTag) {

@@ -164,9 +164,11 @@ void DDImage::FillSpansCoverage(const SpanRecord* spans, int count, const Color&
 void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode)
 {
     if (D3DInterface* renderer = Renderer3D()) {
-        auto* surfaceSource = dynamic_cast<DDImage*>(src);
-        if (surfaceSource && surfaceSource->mSurface && renderer->mTransformStack.empty() && mode == 0 &&
-            color.ToInt() == 0xFFFFFFFF) {
+        // The cast walks the class tree: it is asked only of the plain draws that may take the copy.
+        auto* surfaceSource = renderer->mTransformStack.empty() && mode == 0 && color.ToInt() == 0xFFFFFFFF
+                                  ? dynamic_cast<DDImage*>(src)
+                                  : nullptr;
+        if (surfaceSource && surfaceSource->mSurface) {
             surfaceSource->RefreshAlphaFlags();
             if (!surfaceSource->mHasAlpha) {
                 src->mDrawn = true;

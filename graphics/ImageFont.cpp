@@ -64,6 +64,9 @@ struct GlyphScratch
     std::array<GlyphRecord, ImageFont::MAX_GLYPH_RECORDS> mRecords;
     std::array<GlyphRecord*, 256> mHeads;
     std::array<GlyphRecord*, 256> mTails;
+    // The buckets the last draw filled, [mFirstUsed, mLastUsed], so the next empties only those.
+    int mFirstUsed = 0;
+    int mLastUsed = 255;
     std::vector<uint32_t> mStrip; // the texels of glyphs drawn side by side as one piece
 };
 
@@ -284,6 +287,7 @@ Font* ImageFont::Clone()
 
 void ImageFont::PrepareLayers()
 {
+    ForgetMeasures();
     if (!mFontData->mInitialized)
         return;
     mActiveLayerList.clear();
@@ -461,6 +465,29 @@ int ImageFont::CharAdvance(char c)
 
 int ImageFont::MeasureString(const std::string& text)
 {
+    EnsureLayers();
+    if (mMeasuredData != mFontData || mMeasuredPointSize != mPointSize || mMeasuredScale != mScale) {
+        ForgetMeasures();
+        mMeasuredData = mFontData;
+        mMeasuredPointSize = mPointSize;
+        mMeasuredScale = mScale;
+    }
+    for (size_t i = 0; i < mMeasuredCount; ++i)
+        if (mMeasured[i].mText == text)
+            return mMeasured[i].mWidth;
+    const int width = MeasureAnew(text);
+    if (!mFontData->mInitialized)
+        return width;
+    MeasuredText& kept = mMeasured[mNextMeasured];
+    kept.mText = text;
+    kept.mWidth = width;
+    mNextMeasured = (mNextMeasured + 1) % MEASURED_TEXTS;
+    mMeasuredCount = std::max(mMeasuredCount, mNextMeasured == 0 ? MEASURED_TEXTS : mNextMeasured);
+    return width;
+}
+
+int ImageFont::MeasureAnew(const std::string& text)
+{
     int64_t width = 0;
     char previous = 0;
     for (char c : text) {
@@ -481,8 +508,12 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
 {
     GlyphScratch& scratch = Scratch();
     AutoCrit lock(scratch.mLock);
-    scratch.mHeads.fill(nullptr);
-    scratch.mTails.fill(nullptr);
+    for (int bucket = scratch.mFirstUsed; bucket <= scratch.mLastUsed; ++bucket) {
+        scratch.mHeads[static_cast<size_t>(bucket)] = nullptr;
+        scratch.mTails[static_cast<size_t>(bucket)] = nullptr;
+    }
+    scratch.mFirstUsed = 256;
+    scratch.mLastUsed = -1;
     if (rects)
         rects->clear();
     if (!mFontData->mInitialized) {
@@ -569,6 +600,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
             else
                 scratch.mHeads[bucket] = &record;
             scratch.mTails[bucket] = &record;
+            scratch.mFirstUsed = std::min(scratch.mFirstUsed, bucket);
+            scratch.mLastUsed = std::max(scratch.mLastUsed, bucket);
             if (rects)
                 rects->push_back(Rect(glyphX, glyphY, src.mWidth, src.mHeight));
             reach = std::max(reach, Saturate(cursor + charAdvance + kern));
@@ -579,7 +612,8 @@ void ImageFont::DrawStringLayered(Graphics* g, int x, int y, const std::string& 
         *advance = Saturate(static_cast<int64_t>(cursor) - x);
 
     const Color saved = g->GetColor();
-    for (GlyphRecord* head : scratch.mHeads) {
+    for (int bucket = scratch.mFirstUsed; bucket <= scratch.mLastUsed; ++bucket) {
+        GlyphRecord* head = scratch.mHeads[static_cast<size_t>(bucket)];
         for (GlyphRecord* record = head; record;) {
             if (record->mDirectLayer) {
                 GlyphRecord* after = DrawDirect(target, record, scratch.mStrip);

@@ -107,6 +107,28 @@ public:
     bool mActiveListValid = false;
     bool mForceScaledImagesWhite = false;
     bool mWantAlphaCorrection = false;
+
+private:
+    // The widths of the strings measured last: a board measures the same few labels every frame. They hold
+    // while the layers stay as prepared and the size and scale they were measured at stay.
+    struct MeasuredText
+    {
+        std::string mText;
+        int mWidth = 0;
+    };
+    static constexpr size_t MEASURED_TEXTS = 16;
+    std::array<MeasuredText, MEASURED_TEXTS> mMeasured;
+    size_t mMeasuredCount = 0;
+    size_t mNextMeasured = 0;
+    const FontData* mMeasuredData = nullptr;
+    int mMeasuredPointSize = 0;
+    double mMeasuredScale = 0;
+    void ForgetMeasures()
+    {
+        mMeasuredCount = 0;
+        mNextMeasured = 0;
+    }
+    int MeasureAnew(const std::string& text);
 };
 
 } // namespace Lumo

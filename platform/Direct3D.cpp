@@ -145,6 +145,7 @@ void Direct3DDevice::Detach()
     for (auto& [surface, copy] : mTextures) {
         if (copy.mPalette)
             copy.mPalette->Release();
+        LetGoOfCopy(*surface);
         surface->Release();
     }
     mTextures.clear();
@@ -157,6 +158,14 @@ void Direct3DDevice::Detach()
     mInScene = false;
 }
 
+void Direct3DDevice::LetGoOfCopy(DirectDrawSurface& surface)
+{
+    if (surface.mCopyDevice == this) {
+        surface.mCopyDevice = nullptr;
+        surface.mDeviceCopy = nullptr;
+    }
+}
+
 // Textures whose surfaces nobody but the device holds any more are of no further use.
 void Direct3DDevice::DropUnusedTextures()
 {
@@ -165,6 +174,7 @@ void Direct3DDevice::DropUnusedTextures()
             RetirePixels(it->second.mPixels);
             if (it->second.mPalette)
                 it->second.mPalette->Release();
+            LetGoOfCopy(*it->first);
             it->first->Release();
             if (it->first == mLastTextureSurface)
                 mLastTextureSurface = nullptr;
@@ -377,10 +387,16 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
         Settle(nullptr, false);
     bool fresh = false;
     if (mLastTextureSurface != &surface) {
-        auto [it, added] = mTextures.try_emplace(&surface);
-        fresh = added;
+        if (surface.mCopyDevice == this) {
+            mLastTextureCopy = static_cast<TextureCopy*>(surface.mDeviceCopy);
+        } else {
+            auto [it, added] = mTextures.try_emplace(&surface);
+            fresh = added;
+            mLastTextureCopy = &it->second;
+            surface.mCopyDevice = this;
+            surface.mDeviceCopy = mLastTextureCopy;
+        }
         mLastTextureSurface = &surface;
-        mLastTextureCopy = &it->second;
     }
     TextureCopy& copy = *mLastTextureCopy;
     if (fresh)

@@ -233,6 +233,8 @@ private:
     int32_t Attach(DirectDrawSurface* target);
     void Detach();
     void DropUnusedTextures();
+    // The surface no longer points at this device's copy of it.
+    void LetGoOfCopy(DirectDrawSurface& surface);
     const TextureCopy* CurrentTexture();
     Blend CurrentBlend() const;
     bool Linear() const;
@@ -378,7 +380,7 @@ private:
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over
     int mAtOnceRun = 0;                            // that run's length, 0 once a kept frame found rest
     uint64_t mNextSerial = 1;
-    static constexpr int SCENES_PER_SWEEP = 16;
+    static constexpr int SCENES_PER_SWEEP = 64;
     int mScenesSinceSweep = 0;
 };
 

@@ -330,6 +330,11 @@ private:
     std::unique_ptr<SurfaceDC> mDC;
     bool mReadOnlyLock = false;
     uint32_t mContentVersion = 0; // + 1 on every change of the pixels or the palette
+    // The converted copy a device keeps of this surface as a texture, and that device, not counted: a draw
+    // finds it here, beside the version it checks, instead of searching thousands of textures. The device
+    // clears both when it lets go.
+    Direct3DDevice* mCopyDevice = nullptr;
+    void* mDeviceCopy = nullptr;
     // What changed since the window last showed this surface, as bounds in each band of UNSHOWN_BAND rows,
     // so that changes far apart go to the window apart. Exact only while every change since was a blit that
     // kept it (mTrackedVersion is then the content version); otherwise the whole surface changed.

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,73 @@ TEST_F(ImageFontTest, TwoLayersWithKerningAndATagFilter)
     EXPECT_TRUE(font->RemoveTag("shadow"));
     EXPECT_FALSE(font->RemoveTag("shadow"));
     EXPECT_EQ(font->MeasureString("AVb"), 14);
+}
+
+// A font keeps the widths of the strings it measured last. Whatever changes in between (tags, point size,
+// scale, set through the calls or straight into the members), a width it gives is the one adding up the
+// string's kerned advances gives at that moment.
+TEST_F(ImageFontTest, KeptMeasuresAreTheAdvancesAddedUp)
+{
+    auto font = MakeFont("kept.txt", "SetDefaultPointSize 10;\n"
+                                     "CreateLayer Main;\n"
+                                     "LayerSetPointSize Main 10;\n"
+                                     "LayerSetImage Main 'sheet.png';\n"
+                                     "LayerSetAscent Main 6;\n"
+                                     "LayerSetImageMap Main ('A' 'V' 'b') ((0 0 4 6) (4 0 4 6) (8 0 3 7));\n"
+                                     "LayerSetCharWidths Main ('A' 'V' 'b') (5 5 4);\n"
+                                     "LayerSetKerningPairs Main ('AV' 'bA') (-2 3);\n"
+                                     "LayerSetSpacing Main 1;\n"
+                                     "CreateLayer Wide;\n"
+                                     "LayerSetImage Wide 'sheet.png';\n"
+                                     "LayerSetAscent Wide 6;\n"
+                                     "LayerSetImageMap Wide ('A' 'V') ((0 0 4 6) (4 0 4 6));\n"
+                                     "LayerSetCharWidths Wide ('A' 'V') (7 6);\n"
+                                     "LayerRequireTags Wide ('wide');\n");
+    ASSERT_EQ(mBoxes, 0u);
+    auto addedUp = [&font](const std::string& text) {
+        int width = 0;
+        char previous = 0;
+        for (char c : text) {
+            width += font->CharAdvanceKerned(c, previous);
+            previous = c;
+        }
+        return width;
+    };
+    std::mt19937 random(54);
+    const std::string letters = "AVb";
+    std::vector<int> widths;
+    for (int step = 0; step < 4000; ++step) {
+        switch (random() % 48) {
+        case 0:
+            font->SetPointSize(8 + static_cast<int>(random() % 12));
+            break;
+        case 1:
+            font->SetScale(0.5 * static_cast<double>(1 + random() % 4));
+            break;
+        case 2:
+            font->AddTag("wide");
+            break;
+        case 3:
+            font->RemoveTag("wide");
+            break;
+        case 4:
+            font->mPointSize = 8 + static_cast<int>(random() % 12);
+            break;
+        case 5:
+            font->mScale = 0.75 * static_cast<double>(1 + random() % 3);
+            break;
+        default: {
+            std::string text;
+            for (size_t n = random() % 4; n > 0; --n)
+                text += letters[random() % letters.size()];
+            const int width = font->MeasureString(text);
+            ASSERT_EQ(width, addedUp(text)) << '"' << text << "\" at step " << step;
+            widths.push_back(width);
+        }
+        }
+    }
+    std::sort(widths.begin(), widths.end());
+    EXPECT_GT(std::unique(widths.begin(), widths.end()) - widths.begin(), 20); // the changes told
 }
 
 TEST_F(ImageFontTest, LayerColoursAndDrawOrderBuckets)

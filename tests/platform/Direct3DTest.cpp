@@ -19,13 +19,8 @@ protected:
         ResetDirect3DFaults();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_EQ(DirectDrawCreateEx(&mDD), DD_OK);
-        DDSurfaceDesc desc;
-        desc.mSize = DDSURFACEDESC2_SIZE;
-        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.mWidth = desc.mHeight = 8;
-        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
-        ASSERT_EQ(mDD->CreateSurface(&desc, &mTarget), DD_OK);
+        mTarget = MakeTarget();
+        ASSERT_NE(mTarget, nullptr);
         ASSERT_EQ(mDD->QueryInterface(DDInterfaceId::Direct3D7, reinterpret_cast<void**>(&mD3D)), DD_OK);
         ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, mTarget, &mDevice), D3D_OK);
     }
@@ -39,6 +34,19 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ResetDirectDrawFaults();
         ResetDirect3DFaults();
+    }
+    // An 8 x 8 32-bit surface a device can draw into.
+    DirectDrawSurface* MakeTarget()
+    {
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.mWidth = desc.mHeight = 8;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.mPixelFormat = DDPixelFormat{32, DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+        DirectDrawSurface* target = nullptr;
+        EXPECT_EQ(mDD->CreateSurface(&desc, &target), DD_OK);
+        return target;
     }
     // A 2 x 2 texture in the format, every texel the given value.
     void MakeTexture(const DDPixelFormat& format, uint32_t texel)
@@ -233,6 +241,53 @@ TEST_F(Direct3DTest, StatesReadBackAndTexturesChangeFromDrawToDraw)
     mDevice->EndScene();
     EXPECT_EQ(Pixel(2, 2), 0xFFFF00u);
     ReleaseRef(green); // the fixture releases red
+}
+
+// A device finds its copy of a texture from the surface itself. The copy follows the texels whichever device
+// drew the surface last, and one that a device let go of with its old target is never found again.
+TEST_F(Direct3DTest, TextureCopiesFollowTheirSurfaceAcrossDevicesAndTargets)
+{
+    const DDPixelFormat argb{32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    MakeTexture(argb, 0xFFFF0000);
+    DirectDrawSurface* firstTarget = mTarget;
+    DirectDrawSurface* secondTarget = MakeTarget();
+    DirectDrawSurface* thirdTarget = MakeTarget();
+    ASSERT_TRUE(secondTarget && thirdTarget);
+    Direct3DDevice* first = mDevice;
+    Direct3DDevice* second = nullptr;
+    ASSERT_EQ(mD3D->CreateDevice(D3DDeviceId::HAL, secondTarget, &second), D3D_OK);
+    // The texel the device shows in the middle of its quad, drawn onto its target.
+    auto shown = [&](Direct3DDevice* device, DirectDrawSurface* target) {
+        mDevice = device;
+        mTarget = target;
+        Begin(0xFF000000, D3DBLEND_INVSRCALPHA);
+        DrawQuad();
+        mDevice->EndScene();
+        uint32_t pixel = Pixel(2, 2);
+        mDevice = first;
+        mTarget = firstTarget;
+        return pixel;
+    };
+    EXPECT_EQ(shown(first, firstTarget), 0xFF0000u);
+    EXPECT_EQ(shown(second, secondTarget), 0xFF0000u);
+    Fill(0xFF00FF00);
+    EXPECT_EQ(shown(first, firstTarget), 0x00FF00u);
+    EXPECT_EQ(shown(second, secondTarget), 0x00FF00u);
+    Fill(0xFF0000FF);
+    EXPECT_EQ(shown(second, secondTarget), 0x0000FFu);
+    EXPECT_EQ(shown(first, firstTarget), 0x0000FFu);
+    // A new target lets every copy go; the texture is converted again, for either device.
+    ASSERT_EQ(first->SetRenderTarget(thirdTarget, 0), D3D_OK);
+    Fill(0xFFFFFF00);
+    EXPECT_EQ(shown(first, thirdTarget), 0xFFFF00u);
+    ASSERT_EQ(first->SetRenderTarget(firstTarget, 0), D3D_OK);
+    EXPECT_EQ(shown(first, firstTarget), 0xFFFF00u);
+    EXPECT_EQ(shown(second, secondTarget), 0xFFFF00u);
+    ReleaseRef(second);
+    Fill(0xFF00FFFF);
+    EXPECT_EQ(shown(first, firstTarget), 0x00FFFFu);
+    ReleaseRef(secondTarget);
+    ReleaseRef(thirdTarget);
 }
 
 TEST_F(Direct3DTest, SceneRulesAndLostTargets)

@@ -59,7 +59,7 @@ case "${1:-}" in
     # or debug information, as nothing here runs them.
     fresh_if_not_clang build/fuzz-check
     cmake -S . -B build/fuzz-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Debug -DLUMO_FUZZ=ON -DLUMO_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0 -pipe"
+      -DCMAKE_BUILD_TYPE=Debug -DLUMO_FUZZ=ON -DLUMO_FUZZ_LINK_CHECK=ON -DLUMO_TESTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0 -pipe"
     cmake --build build/fuzz-check -j "$jobs" --target fuzz_targets
     cd build/test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

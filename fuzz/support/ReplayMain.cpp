@@ -1,21 +1,34 @@
 // Replays a harness's corpus without libFuzzer: every file of the given folders (or the given files) once
-// through the same entry point, so an input that once crashed keeps being run by the ordinary tests.
+// through the named harness's entry point, so an input that once crashed keeps being run by the ordinary
+// tests. Usage: fuzzreplay <harness> <folder or file>...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "support/ReplayTable.h"
 
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
+    const LumoFuzz::ReplayEntry* harness = nullptr;
+    for (size_t i = 0; argc > 1 && i < LumoFuzz::kReplayEntryCount; ++i)
+        if (std::strcmp(argv[1], LumoFuzz::kReplayEntries[i].name) == 0)
+            harness = &LumoFuzz::kReplayEntries[i];
+    if (harness == nullptr) {
+        std::fprintf(stderr, "usage: %s <harness> <folder or file>...\nharnesses:", argv[0]);
+        for (size_t i = 0; i < LumoFuzz::kReplayEntryCount; ++i)
+            std::fprintf(stderr, " %s", LumoFuzz::kReplayEntries[i].name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     std::vector<fs::path> inputs;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         fs::path arg = argv[i];
         if (fs::is_directory(arg)) {
             for (const auto& entry : fs::directory_iterator(arg))
@@ -36,7 +49,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s (%zu bytes)\n", path.filename().string().c_str(), bytes.size());
         // A copy of exactly the input's size, so that a read past its end is seen by the sanitizer.
         std::vector<uint8_t> exact(bytes);
-        LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+        harness->run(exact.empty() ? nullptr : exact.data(), exact.size());
     }
     std::fprintf(stderr, "%zu inputs replayed\n", inputs.size());
     return 0;

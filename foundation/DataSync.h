@@ -69,6 +69,49 @@ struct SyncReadCursor
     // The bits of the run's byte (the last one read) still to be read, from the next bool's down, below a
     // marking bit: 0 when no run is going on, and 1 once its eighth bool is read.
     size_t mBits = 0;
+
+    bool IsLent() const { return mEnd != nullptr; }
+    bool Holds(size_t n) const { return static_cast<size_t>(mEnd - mAt) >= n; }
+    const uint8_t* At() const { return mAt; }
+    void Skip(size_t n) { mAt += n; }
+    void Step(size_t n) { mAt += n; }
+};
+// The read cursor of one record's reading Fields: offsets from where the record began. A field's bounds
+// check compares its end, a constant while the record's fields have fixed sizes, with the bytes there
+// were: one compare of a register that stays the same all through the record, where a moving cursor
+// costs a subtraction and a step per field. Each field still fails where it would have.
+struct SyncReadSpan
+{
+    const uint8_t* mBase = nullptr;
+    size_t mOffset = 0;
+    size_t mSize = 0;
+    size_t mBits = 0;
+
+    static constexpr bool IsLent() { return true; }
+    // The offset never passes the size, and a field takes far fewer than SIZE_MAX bytes.
+    bool Holds(size_t n) const { return mOffset + n <= mSize; }
+    const uint8_t* At() const { return mBase + mOffset; }
+    void Skip(size_t n) { mOffset += n; }
+    // A step that only some paths take, or of a length read from the stream, moves the base instead, so
+    // that the fields after it keep constant offsets.
+    void Step(size_t n)
+    {
+        mBase += mOffset + n;
+        mSize -= mOffset + n;
+        mOffset = 0;
+    }
+    void From(const SyncReadCursor& cursor)
+    {
+        mBase = cursor.mAt;
+        mOffset = 0;
+        mSize = static_cast<size_t>(cursor.mEnd - cursor.mAt);
+        mBits = cursor.mBits;
+    }
+    void To(SyncReadCursor& cursor) const
+    {
+        cursor.mAt = At();
+        cursor.mBits = mBits;
+    }
 };
 struct SyncWriteCursor
 {
@@ -83,8 +126,9 @@ struct SyncWriteCursor
 // The value syncs on a pair of memory cursors, shared by DataSync, whose cursors are its members, and by a
 // record's Fields, which keep them in locals for one record. Whatever the cursors cannot do goes to
 // Self::Slow, which hands it to the sync's stream code. Self::WAYS says which cursors Self may hold: a
-// record's Fields made for one way leave the other cursor and its branches out of every field.
-template <class Self> class FieldSyncs
+// record's Fields made for one way leave the other cursor and its branches out of every field. In is the
+// read cursor's kind.
+template <class Self, class In = SyncReadCursor> class FieldSyncs
 {
 public:
     void SyncLong(int& v)
@@ -125,7 +169,7 @@ public:
             mIn.mBits = 0;
             return;
         }
-        if (Reads() && mIn.mEnd)
+        if (Reads() && mIn.IsLent())
             mIn.mBits = 0;
         else if (Writes() && mOut.mEnd)
             mOut.mMask = 0;
@@ -148,16 +192,15 @@ public:
         }
         size_t bits = mIn.mBits;
         if (bits <= 1) {
-            const uint8_t* at = mIn.mAt;
-            if (at == mIn.mEnd) {
+            if (!mIn.Holds(1)) {
                 if constexpr (Writes())
                     WriteBool(b);
                 else
                     Slow([&](auto& s) { s.SyncBoolStream(b); });
                 return;
             }
-            bits = size_t(LoadLE<uint8_t>(at)) | 0x100;
-            mIn.mAt = at + 1;
+            bits = size_t(LoadLE<uint8_t>(mIn.At())) | 0x100;
+            mIn.Step(1);
         }
         // (A bool set through its byte: the compiler's own conversion would store twice.)
         b = std::bit_cast<bool>(static_cast<uint8_t>(bits & 1));
@@ -177,16 +220,14 @@ public:
     }
     void SyncString(std::string& text)
     {
-        const uint8_t* in = mIn.mAt;
-        if (Reads() && static_cast<size_t>(mIn.mEnd - in) >= 2) {
-            const uint16_t len = LoadLE<uint16_t>(in);
-            in += 2;
-            if (static_cast<size_t>(mIn.mEnd - in) < len) {
-                // A text cut short fails past its length, as the reader's does.
-                mIn.mAt = in;
+        if (Reads() && mIn.Holds(2)) {
+            const uint16_t len = LoadLE<uint16_t>(mIn.At());
+            // A text cut short fails past its length, as the reader's does.
+            mIn.Skip(2);
+            if (!mIn.Holds(len))
                 Slow([](auto& s) { s.ShortRead(); });
-            }
-            mIn.mAt = in + len;
+            const uint8_t* in = mIn.At();
+            mIn.Step(len);
             EndReadRun();
             text.assign(reinterpret_cast<const char*>(in), len);
             return;
@@ -233,9 +274,9 @@ protected:
     // cursors; the stream classes keep every other case, as does a cursor out of room.
     template <size_t N, class R, class W, class S> void SyncFixed(R&& read, W&& write, S&& stream)
     {
-        if (Reads() && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= N) {
-            const uint8_t* at = mIn.mAt;
-            mIn.mAt = at + N;
+        if (Reads() && mIn.Holds(N)) {
+            const uint8_t* at = mIn.At();
+            mIn.Skip(N);
             EndReadRun();
             read(at);
         } else if (Writes() && static_cast<size_t>(mOut.mEnd - mOut.mAt) >= N) {
@@ -253,9 +294,9 @@ protected:
         const size_t bytes = count * 4;
         if (count == 0)
             return;
-        if (Reads() && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
-            const uint8_t* at = mIn.mAt;
-            mIn.mAt = at + bytes;
+        if (Reads() && mIn.Holds(bytes)) {
+            const uint8_t* at = mIn.At();
+            mIn.Skip(bytes);
             EndReadRun();
             for (size_t i = 0; i < count; ++i)
                 values[i] = std::bit_cast<T>(LoadLE<uint32_t>(at + 4 * i));
@@ -346,7 +387,7 @@ protected:
         }
     }
 
-    SyncReadCursor mIn;
+    In mIn;
     SyncWriteCursor mOut;
 };
 
@@ -452,7 +493,7 @@ public:
     template <class F> decltype(auto) Nested(F&& f) { return f(*this); }
 
 private:
-    template <class> friend class FieldSyncs;
+    template <class, class> friend class FieldSyncs;
     static constexpr bool RUNS_START_INLINE = false;
     static constexpr int WAYS = EITHER_WAY;
     template <class F> void Slow(F& stream) { stream(*this); }
@@ -544,9 +585,13 @@ private:
 // the sync only on the way out of the record and around stream code, so a run of fields costs no stores
 // but its values'. Anything else the record syncs (containers, pointers, other records, the reader or
 // writer itself) goes through Nested, which lends the sync back meanwhile.
-template <int Ways> class DataSync::RecordFields : public FieldSyncs<DataSync::RecordFields<Ways>>
+template <int Ways>
+class DataSync::RecordFields
+    : public FieldSyncs<DataSync::RecordFields<Ways>,
+                        std::conditional_t<Ways == DataSync::READS, SyncReadSpan, SyncReadCursor>>
 {
-    using Base = FieldSyncs<RecordFields>;
+    using In = std::conditional_t<Ways == READS, SyncReadSpan, SyncReadCursor>;
+    using Base = FieldSyncs<RecordFields, In>;
     using Base::mIn;
     using Base::mOut;
 
@@ -605,7 +650,7 @@ public:
 
 private:
     friend class DataSync;
-    friend class FieldSyncs<RecordFields>;
+    friend class FieldSyncs<RecordFields, In>;
     static constexpr bool RUNS_START_INLINE = true;
     static constexpr int WAYS = Ways;
 
@@ -615,6 +660,12 @@ private:
     {
         assert(sync.IsReading() == (Ways == READS) && (Ways != READS || sync.mReadLent));
         Take();
+        if constexpr (Ways == READS) {
+            // SyncRecord lends reading Fields no run of bools (an ended one reads as none), so that the
+            // first bool of the record is known to start a byte, and so are the ones after it.
+            assert(mIn.mBits <= 1);
+            mIn.mBits = 0;
+        }
     }
 
     // A stream step that throws leaves the sync as the stream code left it: the locals are stale then, and
@@ -647,7 +698,9 @@ private:
         mSync.CheckNoFieldsOpen();
         // A reading sync never lends its write cursor, nor a writing one its read cursor.
         assert(((Ways & READS) != 0 || !mSync.mIn.mEnd) && ((Ways & WRITES) != 0 || !mSync.mOut.mEnd));
-        if constexpr ((Ways & READS) != 0)
+        if constexpr (Ways == READS)
+            mIn.From(mSync.mIn);
+        else if constexpr ((Ways & READS) != 0)
             mIn = mSync.mIn;
         if constexpr ((Ways & WRITES) != 0)
             mOut = mSync.mOut;
@@ -664,10 +717,15 @@ private:
         mHeld = false;
 #ifndef NDEBUG
         mSync.mFieldsOpen = false;
-        mSync.mIn.mEnd = mIn.mEnd;
+        if constexpr (Ways == READS)
+            mSync.mIn.mEnd = mIn.mBase + mIn.mSize;
+        else
+            mSync.mIn.mEnd = mIn.mEnd;
         mSync.mOut.mEnd = mOut.mEnd;
 #endif
-        if constexpr ((Ways & READS) != 0) {
+        if constexpr (Ways == READS) {
+            mIn.To(mSync.mIn);
+        } else if constexpr ((Ways & READS) != 0) {
             mSync.mIn.mAt = mIn.mAt;
             mSync.mIn.mBits = mIn.mBits;
         }
@@ -684,8 +742,10 @@ private:
 
 template <class F> void DataSync::SyncRecord(F&& record)
 {
-    // Only a reading sync lends its read cursor.
-    if (mReadLent || (IsReading() && TryBorrowCursor())) {
+    // Only a reading sync lends its read cursor. A record whose first bools go on with a run of the
+    // stream's before it (rare: a record that ends on bools, and one after it that starts on bools) is read
+    // on the sync itself.
+    if ((mReadLent || (IsReading() && TryBorrowCursor())) && mIn.mBits <= 1) {
         ReadFields fields(*this, ReadFields::OneWay());
         record(fields);
     } else if (!IsReading()) {
@@ -698,14 +758,14 @@ template <class F> void DataSync::SyncRecord(F&& record)
 
 // A run that starts its own bit bytes, read or written whole; one that goes on with a run already started,
 // or that the cursor cannot hold, goes bool by bool.
-template <class Self> void FieldSyncs<Self>::SyncBools(bool* values, size_t count)
+template <class Self, class In> void FieldSyncs<Self, In>::SyncBools(bool* values, size_t count)
 {
     const size_t bytes = (count + 7) / 8;
     if (count == 0)
         return;
-    if (Reads() && mIn.mBits <= 1 && static_cast<size_t>(mIn.mEnd - mIn.mAt) >= bytes) {
-        const uint8_t* at = mIn.mAt;
-        mIn.mAt = at + bytes;
+    if (Reads() && mIn.mBits <= 1 && mIn.Holds(bytes)) {
+        const uint8_t* at = mIn.At();
+        mIn.Skip(bytes);
         for (size_t i = 0; i < count; ++i)
             values[i] = ((LoadLE<uint8_t>(at + i / 8) >> (i % 8)) & 1) != 0;
         mIn.mBits = (size_t(LoadLE<uint8_t>(at + bytes - 1)) | 0x100) >> (count - 8 * (bytes - 1));

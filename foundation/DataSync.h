@@ -77,9 +77,9 @@ struct SyncReadCursor
     void Step(size_t n) { mAt += n; }
 };
 // The read cursor of one record's reading Fields: offsets from where the record began. A field's bounds
-// check compares its end, a constant while the record's fields have fixed sizes, with the bytes there
-// were: one compare of a register that stays the same all through the record, where a moving cursor
-// costs a subtraction and a step per field. Each field still fails where it would have.
+// check compares its end offset, a constant while the fields before it have fixed sizes, with the bytes
+// the record had: one compare against a register that stays the same all through the record, where a
+// moving cursor costs a subtraction and a step per field. Each field still fails where it would have.
 struct SyncReadSpan
 {
     const uint8_t* mBase = nullptr;
@@ -742,9 +742,8 @@ private:
 
 template <class F> void DataSync::SyncRecord(F&& record)
 {
-    // Only a reading sync lends its read cursor. A record whose first bools go on with a run of the
-    // stream's before it (rare: a record that ends on bools, and one after it that starts on bools) is read
-    // on the sync itself.
+    // Only a reading sync lends its read cursor. A record that starts while a run of bools goes on (rare:
+    // the one before it ended on bools, and it starts on bools) is read on the sync itself.
     if ((mReadLent || (IsReading() && TryBorrowCursor())) && mIn.mBits <= 1) {
         ReadFields fields(*this, ReadFields::OneWay());
         record(fields);

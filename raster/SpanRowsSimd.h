@@ -989,7 +989,7 @@ template <typename O> struct SpanRowKernels
             V u2 = O::Add32(O::Set32(job.mSecondU - second.mStepU * back), laneU2);
             V v2 = O::Add32(O::Set32(job.mSecondV - second.mStepV * back), laneV2);
             const V splitAt = O::Set32(back);
-            auto texels = [&](int at) {
+            auto texels = [&](int at) __attribute__((always_inline)) {
                 const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(at))));
                 const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
                 return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});

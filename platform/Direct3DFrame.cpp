@@ -134,6 +134,8 @@ void Direct3DDevice::ForgetFrames()
     mMovedLastFrame.assign(tiles, 0);
     mTileUnsaved.assign(tiles, 0);
     mSaved.clear();
+    mBaseAfter.assign(tiles, NO_MATCH);
+    mBaseTakes.clear();
 }
 
 void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
@@ -314,14 +316,124 @@ void Direct3DDevice::SaveTile(int tile)
     if (mTileSaved[static_cast<size_t>(tile)])
         return;
     mTileSaved[static_cast<size_t>(tile)] = 1;
+    CopyTile(tile, mSaved, true);
+}
+
+void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
+{
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    if (mSaved.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-        mSaved.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (copy.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
-    const int across = std::min(TILE, width - x);
-    for (int row = y; row < std::min(y + TILE, height); ++row)
-        CopyTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                    mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
+    const size_t bytes = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+    // Written back, the tile is marked as a strip's pixels are: the shown surface takes only marked ones.
+    if (!out) {
+        const DDRect area{x, y, std::min(x + TILE, width), std::min(y + TILE, height)};
+        mTarget->MarkWritten(&area);
+    }
+    for (int row = y; row < std::min(y + TILE, height); ++row) {
+        uint32_t* kept = copy.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x;
+        uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
+        if (out)
+            CopyTileRow(kept, pixels, bytes);
+        else
+            std::memcpy(pixels, kept, bytes);
+    }
+}
+
+// Nearest texels or colours, stored without a blend (nothing translucent in the texture or the colours, no
+// filter), over an upright rectangle: the pixels whose centres lie half a pixel or more inside it, within the
+// view. Its two triangles share the diagonal, and each of those pixels takes one of them.
+void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, int32_t (&cover)[4])
+{
+    cover[0] = cover[1] = cover[2] = cover[3] = 0;
+    if (c.mForeign || c.mText || c.mBlend == Blend::Add || c.mSmooth || c.mTextureAlpha || c.mCount != 4)
+        return;
+    const Lumo::TriVertex* v = pool + c.mFirst;
+    const float x0 = std::min({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float x1 = std::max({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float y0 = std::min({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    const float y1 = std::max({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    // Each corner once, the strip's first and last vertices opposite.
+    int corners = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = v[k].mX == x0, top = v[k].mY == y0;
+        if ((left || v[k].mX == x1) && (top || v[k].mY == y1))
+            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    if (corners != 0xF || !(x0 < x1) || !(y0 < y1) || v[0].mX == v[3].mX || v[0].mY == v[3].mY ||
+        !(x1 - x0 < 65536) || !(y1 - y0 < 65536))
+        return;
+    auto inside = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    cover[0] = inside(std::ceil(static_cast<double>(x0) + 0.5), c.mView[0], c.mView[2]);
+    cover[1] = inside(std::ceil(static_cast<double>(y0) + 0.5), c.mView[1], c.mView[3]);
+    cover[2] = inside(std::floor(static_cast<double>(x1) - 0.5) + 1, c.mView[0], c.mView[2]);
+    cover[3] = inside(std::floor(static_cast<double>(y1) - 0.5) + 1, c.mView[1], c.mView[3]);
+}
+
+void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
+{
+    const std::vector<Command>& now = mFrame.mCommands;
+    const size_t tiles = dirty.size();
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    mBaseTakes.clear();
+    mLastOn.assign(tiles, NO_MATCH);
+    mCovered.assign(tiles, NO_MATCH);
+    mSeeking.assign(tiles, 0);
+    bool seek = false;
+    for (size_t t = 0; t < tiles; ++t) {
+        // A base holds while its strip and every strip on the tile before it matched, in both frames.
+        const uint32_t after = mBaseAfter[t];
+        uint32_t match = after < mLastMatch.size() ? mLastMatch[after] : NO_MATCH;
+        if (match != NO_MATCH && !(after < mFirstLast[t] && match < mFirstNow[t]))
+            match = NO_MATCH;
+        mBaseAfter[t] = match;
+        // A tile another touched in the middle of the frame goes on from where it was drawn to then.
+        if (!dirty[t] || mTileDone[t] != 0)
+            continue;
+        mSeeking[t] = 1;
+        seek = true;
+        if (match != NO_MATCH) {
+            if (!mTileUnsaved[t])
+                SaveTile(static_cast<int>(t));
+            CopyTile(static_cast<int>(t), mBase, false);
+            mTileDone[t] = match + 1;
+            mCovered[t] = match;
+        }
+    }
+    if (!seek)
+        return;
+    // Each tile drawn again keeps its pixels after the last strip on it before any that matched none, where a
+    // strip up to that one covers it, or its base does: the strips after that most likely move.
+    SumTiles(mSeeking);
+    for (uint32_t i = 0; i < now.size(); ++i) {
+        const Command& c = now[i];
+        const int32_t(&b)[4] = c.mBounds;
+        if (c.mForeign || b[0] >= b[2] || b[1] >= b[3])
+            continue;
+        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1, ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+        if (TilesIn(tx0, ty0, tx1, ty1) == 0)
+            continue;
+        int32_t cover[4];
+        OpaqueCover(c, mFrame.mVertices.data(), cover);
+        for (int ty = ty0; ty < ty1; ++ty)
+            for (int tx = tx0; tx < tx1; ++tx) {
+                const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                if (!mSeeking[t] || i >= mFirstNow[t])
+                    continue;
+                mLastOn[t] = i;
+                if (mCovered[t] == NO_MATCH && tx * TILE >= cover[0] && ty * TILE >= cover[1] &&
+                    std::min(tx * TILE + TILE, width) <= cover[2] && std::min(ty * TILE + TILE, height) <= cover[3])
+                    mCovered[t] = i;
+            }
+    }
+    for (size_t t = 0; t < tiles; ++t)
+        if (mSeeking[t] && mCovered[t] != NO_MATCH && mLastOn[t] != NO_MATCH &&
+            (mBaseAfter[t] == NO_MATCH || mLastOn[t] > mBaseAfter[t]))
+            mBaseTakes.emplace_back(mLastOn[t] + 1, static_cast<int>(t));
+    std::sort(mBaseTakes.begin(), mBaseTakes.end());
 }
 
 // The last frame's strips by hash, in an open table, each hash's strips chained in order.
@@ -458,7 +570,7 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
 
 // Strip by strip, over the marked tiles it touches that take it (those whose own start is not past it), cut
 // into as few rectangles as rows of such tiles allow: each pixel takes each strip once, in order.
-void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
+void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd)
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
@@ -495,7 +607,19 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         int mLeft, mRight, mTop;
     };
     std::vector<Open> open, still;
+    // A tile keeps its base once it has taken every strip before it and no more.
+    size_t take = 0;
+    auto keepBases = [&](uint32_t before) {
+        for (; atEnd && take < mBaseTakes.size() && mBaseTakes[take].first <= before; ++take) {
+            const int tile = mBaseTakes[take].second;
+            if (mBaseTakes[take].first < from)
+                continue;
+            CopyTile(tile, mBase, true);
+            mBaseAfter[static_cast<size_t>(tile)] = mBaseTakes[take].first - 1;
+        }
+    };
     for (uint32_t i = from; i < count; ++i) {
+        keepBases(i);
         const Command& command = mFrame.mCommands[i];
         const int32_t(&b)[4] = command.mBounds;
         if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
@@ -559,6 +683,7 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             std::swap(open, still);
         }
     }
+    keepBases(count);
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t])
             mTileDone[t] = std::max(mTileDone[t], count);
@@ -570,19 +695,13 @@ void Direct3DDevice::EndFrame()
         return;
     const size_t tiles = mTileDone.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    auto markBounds = [&](std::vector<uint8_t>& marked, const int32_t (&b)[4]) {
-        if (b[0] >= b[2] || b[1] >= b[3])
-            return;
-        for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-            for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
-                marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
-    };
     bool movedAllOver = false;
     bool kept = false; // this frame's strips were matched against the last frame's
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
         std::fill(mMovedLastFrame.begin(), mMovedLastFrame.end(), 0);
+        std::fill(mBaseAfter.begin(), mBaseAfter.end(), NO_MATCH);
         // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
         if (mFrameDrew && mAtOnceFrames > 0)
             --mAtOnceFrames;
@@ -608,14 +727,27 @@ void Direct3DDevice::EndFrame()
         };
         std::vector<uint8_t>& dirty = mDirty;
         dirty.assign(tiles, 0);
-        std::vector<uint8_t>& matchedLast = mMatchedLast;
-        matchedLast.assign(last.size(), 0);
+        mLastMatch.assign(last.size(), NO_MATCH);
+        mFirstNow.assign(tiles, NO_MATCH);
+        mFirstLast.assign(tiles, NO_MATCH);
+        // A strip that matched none is drawn again on its tiles, and is the first such on those without one.
+        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t (&b)[4], uint32_t k) {
+            if (b[0] >= b[2] || b[1] >= b[3])
+                return;
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
+                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                    dirty[t] = 1;
+                    first[t] = std::min(first[t], k);
+                }
+        };
         // Each strip takes the first equal one after the last match: the matches keep their order. A still
         // screen's strips come in the last frame's order, so the one after the last match is tried first;
         // only a strip that is not it is sought by its hash.
         bool indexed = false;
         uint32_t next = 0;
-        for (const Command& c : now) {
+        for (uint32_t i = 0; i < now.size(); ++i) {
+            const Command& c = now[i];
             bool matched = false;
             if (!c.mForeign) {
                 uint32_t k = NO_MATCH;
@@ -633,17 +765,17 @@ void Direct3DDevice::EndFrame()
                         }
                 }
                 if (k != NO_MATCH) {
-                    matchedLast[k] = 1;
+                    mLastMatch[k] = i;
                     next = k + 1;
                     matched = true;
                 }
             }
             if (!matched)
-                markBounds(dirty, c.mBounds);
+                markFirst(mFirstNow, c.mBounds, i);
         }
-        for (size_t k = 0; k < last.size(); ++k)
-            if (!matchedLast[k])
-                markBounds(dirty, last[k].mBounds);
+        for (uint32_t k = 0; k < last.size(); ++k)
+            if (mLastMatch[k] == NO_MATCH)
+                markFirst(mFirstLast, last[k].mBounds, k);
         // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
         // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
         // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
@@ -677,7 +809,9 @@ void Direct3DDevice::EndFrame()
                 marked[t] = d | changedLast[t] | s;
             }
         }
-        DrawTiles(dirty, static_cast<uint32_t>(now.size()));
+        HoldBases(dirty);
+        DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
+        mBaseTakes.clear();
         for (size_t t = 0; t < tiles; ++t) {
             uint8_t changed = mTileUnsaved[t];
             if (!dirty[t]) {

@@ -780,10 +780,15 @@ TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
                 d->SetTexture(0, s.mTextures[1]);
                 Quad(d, ballX, ballY, 8, 8, 0.2f * static_cast<float>(flight), 0xFFFFFFFF);
             }
+            // The frame's plate, the last strip under the panel before it is blitted.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, 24, 9.5f, 44, 15, 0, 0xFFFFFFFF);
             d->EndScene();
-            // The frame's panel and its score, drawn in 2D over the scene.
+            // The frame's panel and its score, drawn in 2D over the scene; the panel blinks.
             DDRect panel{4, 2, 44, 14};
-            ASSERT_EQ(s.mTarget->Blt(&panel, panels[road], nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            if (f % 6 != 5)
+                ASSERT_EQ(s.mTarget->Blt(&panel, panels[road], nullptr, DDBLT_WAIT, nullptr), DD_OK);
             DDRect digits{8, 4, 8 + 4 * 6, 12};
             DDSurfaceDesc lock;
             lock.mSize = DDSURFACEDESC2_SIZE;

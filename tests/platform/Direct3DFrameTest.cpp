@@ -683,6 +683,118 @@ TEST_F(Direct3DFrameTest, KeptFramesOfASwirlDrawWhatDrawingAtOnceDraws)
         DropScreen(s);
 }
 
+// Backdrops of every kind the device draws (upright rectangles of nearest or filtered texels, opaque or not,
+// in one colour, tinted, coloured per vertex, replaced, blended or added, in a viewport, across the target's
+// edges, at whole, half and other positions), each held still for some frames while sprites move over them
+// and their edges. A tile drawn again starts from its kept base only where a backdrop wrote the whole tile
+// without reading it. Every frame's pixels must be those drawing at once gives.
+TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDraws)
+{
+    constexpr int SW = 160, SH = 128;
+    Screen screens[2];
+    for (Screen& s : screens)
+        MakeScreen(s, SW, SH, 1);
+    std::mt19937 rng(19);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    // Edges near the tiles' (16 pixels) most of the time, where a pixel too many or too few decides.
+    auto place = [&](float low, float high) {
+        float at = real(low, high);
+        if (pick(3) != 0)
+            at = std::round(at / 16) * 16 + static_cast<float>(pick(5) - 2) * 0.5f;
+        const int kind = pick(3);
+        return kind == 0 ? std::round(at) : kind == 1 ? std::round(at) + 0.5f : at;
+    };
+    struct Rectangle
+    {
+        float mLeft, mTop, mRight, mBottom;
+        int mTexture; // 3: none
+        bool mLinear;
+        int mBlend; // 0 replace, 1 blend, 2 add
+        uint32_t mColors[4];
+        bool mInView;
+        D3DViewport7 mView;
+    };
+    auto draw = [&](Direct3DDevice* d, Screen& s, const Rectangle& r) {
+        if (r.mInView)
+            ASSERT_EQ(d->SetViewport(&r.mView), D3D_OK);
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, r.mBlend != 0);
+        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, r.mBlend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        d->SetTextureStageState(0, D3DTSS_MAGFILTER, r.mLinear ? D3DTFG_LINEAR : D3DTFG_POINT);
+        d->SetTexture(0, r.mTexture == 3 ? nullptr : s.mTextures[static_cast<size_t>(r.mTexture)]);
+        D3DTLVertex quad[4];
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            quad[i].mX = corners[i][0] == 0 ? r.mLeft : r.mRight;
+            quad[i].mY = corners[i][1] == 0 ? r.mTop : r.mBottom;
+            quad[i].mU = corners[i][0];
+            quad[i].mV = corners[i][1];
+            quad[i].mColor = r.mColors[i];
+        }
+        ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+        if (r.mInView) {
+            const D3DViewport7 whole{0, 0, SW, SH};
+            ASSERT_EQ(d->SetViewport(&whole), D3D_OK);
+        }
+    };
+    for (int scene = 0; scene < 60; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        std::vector<Rectangle> backdrops(static_cast<size_t>(1 + pick(3)));
+        for (Rectangle& r : backdrops) {
+            r.mLeft = place(-20, SW - 8);
+            r.mTop = place(-20, SH - 8);
+            r.mRight = std::max(r.mLeft + 1, place(r.mLeft + 8, SW + 20));
+            r.mBottom = std::max(r.mTop + 1, place(r.mTop + 8, SH + 20));
+            r.mTexture = pick(4);
+            r.mLinear = pick(4) == 0;
+            r.mBlend = pick(3);
+            const int colours = pick(4);
+            const uint32_t colour = colours == 0 ? 0xFFFFFFFFu : colours == 1 ? 0xFF000000u | (rng() & 0xFFFFFF) : static_cast<uint32_t>(rng());
+            for (uint32_t& c : r.mColors)
+                c = colour;
+            if (colours == 3)
+                r.mColors[3] = 0xFF000000u | (rng() & 0xFFFFFF);
+            r.mInView = pick(4) == 0;
+            r.mView.mX = static_cast<uint32_t>(pick(SW / 2));
+            r.mView.mY = static_cast<uint32_t>(pick(SH / 2));
+            r.mView.mWidth = static_cast<uint32_t>(1 + pick(SW - static_cast<int>(r.mView.mX)));
+            r.mView.mHeight = static_cast<uint32_t>(1 + pick(SH - static_cast<int>(r.mView.mY)));
+        }
+        // A new scene moves all over: the frames after it are drawn at once, and then kept again.
+        for (int f = 0; f < 24; ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            std::vector<Rectangle> sprites(static_cast<size_t>(pick(5)));
+            for (Rectangle& r : sprites) {
+                // Over the backdrops' edges as often as not.
+                const Rectangle& near = backdrops[static_cast<size_t>(pick(static_cast<int>(backdrops.size())))];
+                r.mLeft = pick(2) ? real(-4, SW) : (pick(2) ? near.mLeft : near.mRight) - real(0, 6);
+                r.mTop = pick(2) ? real(-4, SH) : (pick(2) ? near.mTop : near.mBottom) - real(0, 6);
+                r.mRight = r.mLeft + real(1, 12);
+                r.mBottom = r.mTop + real(1, 12);
+                r.mTexture = 1;
+                r.mLinear = true;
+                r.mBlend = 1 + pick(2);
+                std::fill(std::begin(r.mColors), std::end(r.mColors), 0xC0FFFFFFu);
+                r.mInView = false;
+            }
+            for (Screen* s : {&screens[0], &screens[1]}) {
+                GetDirect3DFaults().mDrawAtOnce = s == &screens[1];
+                ASSERT_EQ(s->mDevice->BeginScene(), D3D_OK);
+                for (const Rectangle& r : backdrops)
+                    draw(s->mDevice, *s, r);
+                for (const Rectangle& r : sprites)
+                    draw(s->mDevice, *s, r);
+                s->mDevice->EndScene();
+            }
+            GetDirect3DFaults().mDrawAtOnce = false;
+            ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), Pixels(screens[1], SW, SH), SW));
+        }
+    }
+    for (Screen& s : screens)
+        DropScreen(s);
+}
+
 // Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one
 // drawn once), a lit peg drawn again over itself, an additive glow drawn twice in a row, a 2D blit of a
 // picture and a changing score written over the 3D draws between scenes, and texts through a device

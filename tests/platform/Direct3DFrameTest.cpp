@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -793,6 +794,164 @@ TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDra
     }
     for (Screen& s : screens)
         DropScreen(s);
+}
+
+// The menu's frames shown in a window, while what a kept base rests on changes: the backdrop's texture is
+// repainted, a still strip comes in among the backdrop's and goes again, a 2D fill, a locked write and texts
+// (one written among the strips, one underlined, which goes in at once) land over the kept part, the device
+// draws on another target of another size for a while and comes back. Every frame's pixels, in the target
+// and in the window, must be those drawing at once gives.
+TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
+{
+    constexpr int SW = 160, SH = 128;
+    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, SW, SH, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_EQ(mDD->SetCooperativeLevel(SDL_GetWindowID(window), DDSCL_NORMAL), DD_OK);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC2_SIZE;
+    desc.mFlags = DDSD_CAPS;
+    desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(mDD->CreateSurface(&desc, &primary), DD_OK);
+    Screen screens[2];
+    DirectDrawSurface* others[2] = {};
+    for (int road = 0; road < 2; ++road) {
+        MakeScreen(screens[road], SW, SH, 3);
+        desc = DDSurfaceDesc{};
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.mWidth = 100;
+        desc.mHeight = 140;
+        ASSERT_EQ(mDD->CreateSurface(&desc, &others[road]), DD_OK);
+    }
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -12;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    request.mUnderline = true;
+    const std::unique_ptr<FontFace> underlined = FontFace::Open(request);
+    auto write = [&](DirectDrawSurface* target, FontFace* face, int x, int y, const std::string& text) {
+        if (!face)
+            return;
+        SurfaceDC* dc = nullptr;
+        ASSERT_EQ(target->GetDC(&dc), DD_OK);
+        dc->SelectFont(face);
+        dc->SetTextColor(0x40FFC0);
+        EXPECT_TRUE(dc->TextOut(x, y, text));
+        target->ReleaseDC(dc);
+    };
+    std::mt19937 rng(23);
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    for (int f = 0; f < 200; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // Spells of 50 frames, the events at other times in each. A repainted backdrop moves all over: the
+        // frames after it are drawn at once, until one kept finds the screen at rest again.
+        const int spell = f / 50, at = f % 50;
+        const bool repaint = at == 2 + spell, extra = at >= 28 && at < 32 + spell,
+                   away = spell == 2 && at >= 40 && at < 44;
+        std::vector<std::array<float, 3>> swirl;
+        for (int i = 0; i < 6; ++i)
+            swirl.push_back({60 + real(-20, 20), 60 + real(-16, 16), real(0, 6.3f)});
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = screens[road];
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            if (repaint)
+                PaintTexture(s.mTextures[0], 0, f);
+            if (away) {
+                // Another target, of another size, for a while: what is kept there is not this one's.
+                ASSERT_EQ(d->SetRenderTarget(others[road], 0), D3D_OK);
+                ASSERT_EQ(d->BeginScene(), D3D_OK);
+                Blend(d, false, false);
+                d->SetTexture(0, s.mTextures[0]);
+                Quad(d, 50, 70, 102, 142, 0, 0xFFFFFFFF);
+                Blend(d, true, true);
+                d->SetTexture(0, s.mTextures[1]);
+                Quad(d, swirl[0][0], swirl[0][1], 12, 12, swirl[0][2], 0xC0FFFFFF);
+                d->EndScene();
+                continue;
+            }
+            if (at == 44 && spell == 2)
+                ASSERT_EQ(d->SetRenderTarget(s.mTarget, 0), D3D_OK);
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            // The backdrop and the still pieces over it, one of them only now and then.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, SW / 2.0f - 0.5f, SH / 2.0f - 0.5f, SW, SH, 0, 0xFFFFFFFF);
+            if (extra) {
+                d->SetTexture(0, nullptr);
+                Quad(d, 52, 50, 24, 16, 0, 0xFF8040A0);
+            }
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 40, 40, 48, 32, 0, 0xFFFFFFFF);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, 100, 60, 40, 40, 0, 0xFFFFFFFF);
+            // The swirl.
+            Blend(d, true, true);
+            for (const auto& [x, y, angle] : swirl)
+                Quad(d, x, y, 14, 14, angle, 0x90FFFFFF);
+            d->EndScene();
+            // Others over the kept part.
+            if (at % 7 == 3) {
+                DDBltFX fx;
+                fx.mFillColor = 0x00203040u + static_cast<uint32_t>(f);
+                DDRect rect{36 + spell * 8, 30, 70 + spell * 8, 46};
+                ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            }
+            if (at % 11 == 5) {
+                DDRect rect{50, 50 + spell, 90, 58 + spell};
+                DDSurfaceDesc lock;
+                lock.mSize = DDSURFACEDESC2_SIZE;
+                ASSERT_EQ(s.mTarget->Lock(&rect, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 40; x += 3)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0x00F0F000u;
+                s.mTarget->Unlock(nullptr);
+            }
+            if (at % 5 == 1)
+                write(s.mTarget, font.get(), 30 + at % 3, 50, "Welcome " + std::to_string(f / 5));
+            if (at % 13 == 2)
+                write(s.mTarget, underlined.get(), 44, 64 + spell, "Bench");
+            // A last piece over it all, in 3D again.
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 140, 110, 24, 24, 0, 0xFFFFFFFF);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        if (away) {
+            Screen kept{others[0]}, atOnce{others[1]};
+            ASSERT_TRUE(SamePixels(Pixels(kept, 100, 140), Pixels(atOnce, 100, 140), 100)) << "on the other target";
+            continue;
+        }
+        const std::vector<uint32_t> atOnce = Pixels(screens[1], SW, SH);
+        const DDRect whole{0, 0, SW, SH};
+        ASSERT_EQ(primary->Blt(&whole, screens[0].mTarget, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), atOnce, SW));
+        SDL_Surface* out = SDL_GetWindowSurface(window);
+        ASSERT_NE(out, nullptr);
+        ASSERT_GE(out->w, SW);
+        ASSERT_GE(out->h, SH);
+        std::vector<uint32_t> shown(static_cast<size_t>(SW) * SH);
+        for (int y = 0; y < SH; ++y)
+            for (int x = 0; x < SW; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
+                shown[static_cast<size_t>(y) * SW + static_cast<size_t>(x)] = pixel & 0xFFFFFF;
+            }
+        std::vector<uint32_t> drawn = atOnce;
+        for (uint32_t& pixel : drawn)
+            pixel &= 0xFFFFFF;
+        ASSERT_TRUE(SamePixels(shown, drawn, SW)) << "in the window";
+    }
+    for (int road = 0; road < 2; ++road) {
+        ReleaseRef(others[road]);
+        DropScreen(screens[road]);
+    }
+    ReleaseRef(primary);
+    SDL_DestroyWindow(window);
 }
 
 // Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one

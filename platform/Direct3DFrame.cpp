@@ -8,6 +8,11 @@
 // frames, and the last frame left it as it found it; so drawing them again over it would give it again.
 // Where another reader or writer touches part of the target in the middle of a frame, the strips so far are
 // drawn there first and the part is drawn again in this frame and the next.
+//
+// A tile drawn again need not start from its first strip. Where a strip wrote the whole tile without reading
+// it (an opaque backdrop), the pixels after the strips up to a later one depend on those strips alone; kept
+// as the tile's base, they hold while each of those strips matches, frame after frame, and the tile starts
+// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -612,8 +617,6 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
     auto keepBases = [&](uint32_t before) {
         for (; atEnd && take < mBaseTakes.size() && mBaseTakes[take].first <= before; ++take) {
             const int tile = mBaseTakes[take].second;
-            if (mBaseTakes[take].first < from)
-                continue;
             CopyTile(tile, mBase, true);
             mBaseAfter[static_cast<size_t>(tile)] = mBaseTakes[take].first - 1;
         }

@@ -341,6 +341,8 @@ void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
         uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
         if (out)
             CopyTileRow(kept, pixels, bytes);
+        else if (bytes == TILE * 4)
+            std::memcpy(pixels, kept, TILE * 4);
         else
             std::memcpy(pixels, kept, bytes);
     }
@@ -384,8 +386,6 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
     const size_t tiles = dirty.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     mBaseTakes.clear();
-    mLastOn.assign(tiles, NO_MATCH);
-    mCovered.assign(tiles, NO_MATCH);
     mSeeking.assign(tiles, 0);
     bool seek = false;
     for (size_t t = 0; t < tiles; ++t) {
@@ -398,20 +398,22 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
         // A tile another touched in the middle of the frame goes on from where it was drawn to then.
         if (!dirty[t] || mTileDone[t] != 0)
             continue;
-        mSeeking[t] = 1;
-        seek = true;
-        if (match != NO_MATCH) {
-            if (!mTileUnsaved[t])
-                SaveTile(static_cast<int>(t));
-            CopyTile(static_cast<int>(t), mBase, false);
-            mTileDone[t] = match + 1;
-            mCovered[t] = match;
+        if (match == NO_MATCH) {
+            mSeeking[t] = 1;
+            seek = true;
+            continue;
         }
+        if (!mTileUnsaved[t])
+            SaveTile(static_cast<int>(t));
+        CopyTile(static_cast<int>(t), mBase, false);
+        mTileDone[t] = match + 1;
     }
     if (!seek)
         return;
-    // Each tile drawn again keeps its pixels after the last strip on it before any that matched none, where a
-    // strip up to that one covers it, or its base does: the strips after that most likely move.
+    mLastOn.assign(tiles, NO_MATCH);
+    mCovered.assign(tiles, NO_MATCH);
+    // Each tile drawn again from its first strip keeps its pixels after the last strip on it before any that
+    // matched none, where a strip up to that one covers it: the strips after that most likely move.
     SumTiles(mSeeking);
     for (uint32_t i = 0; i < now.size(); ++i) {
         const Command& c = now[i];
@@ -435,8 +437,7 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
             }
     }
     for (size_t t = 0; t < tiles; ++t)
-        if (mSeeking[t] && mCovered[t] != NO_MATCH && mLastOn[t] != NO_MATCH &&
-            (mBaseAfter[t] == NO_MATCH || mLastOn[t] > mBaseAfter[t]))
+        if (mSeeking[t] && mCovered[t] != NO_MATCH)
             mBaseTakes.emplace_back(mLastOn[t] + 1, static_cast<int>(t));
     std::sort(mBaseTakes.begin(), mBaseTakes.end());
 }

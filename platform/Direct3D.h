@@ -4,6 +4,7 @@
 // blit of the target reads what was drawn. Textures are DirectDraw surfaces with a texture pixel format
 // (8888, 4444, 565 or 8-bit palette indices); their pixels stay the CPU copy and are converted to 32-bit
 // ARGB when a draw first uses them after a change. Constants are our own definitions of Direct3D's values.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -386,6 +387,8 @@ private:
     std::vector<std::pair<uint32_t, int>> mBaseTakes;     // this frame's: before which strip a tile keeps its base
     std::vector<uint32_t> mLastOn;                        // per tile, while bases are sought
     std::vector<uint32_t> mCovered;
+    using CoverRows = std::array<uint16_t, 16>;           // per tile: the pixels strips wrote without reading, row by row
+    std::vector<CoverRows> mCoverRows;
     std::vector<uint8_t> mSeeking;
     std::vector<HashSlot> mHashSlots;
     std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash

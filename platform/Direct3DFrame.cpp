@@ -349,8 +349,8 @@ void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
 }
 
 // Nearest texels or colours, stored without a blend (nothing translucent in the texture or the colours, no
-// filter), over an upright rectangle: the pixels whose centres lie half a pixel or more inside it, within the
-// view. Its two triangles share the diagonal, and each of those pixels takes one of them.
+// filter), over an upright rectangle: its pixels within the view. Its two triangles share the diagonal, and
+// each of its pixels takes one of them.
 void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, int32_t (&cover)[4])
 {
     cover[0] = cover[1] = cover[2] = cover[3] = 0;
@@ -374,10 +374,15 @@ void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, 
     auto inside = [](double value, int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<double>(value, low, high));
     };
-    cover[0] = inside(std::ceil(static_cast<double>(x0) + 0.5), c.mView[0], c.mView[2]);
-    cover[1] = inside(std::ceil(static_cast<double>(y0) + 0.5), c.mView[1], c.mView[3]);
-    cover[2] = inside(std::floor(static_cast<double>(x1) - 0.5) + 1, c.mView[0], c.mView[2]);
-    cover[3] = inside(std::floor(static_cast<double>(y1) - 0.5) + 1, c.mView[1], c.mView[3]);
+    // A pixel is drawn whose centre lies on or past the left (top) edge and before the right (bottom) one. An
+    // edge on a whole pixel is exact in the walk's fixed point, as where an image's pieces meet; another is
+    // kept a thousandth of a pixel clear of its rounding.
+    auto first = [](double edge) { return edge == std::floor(edge) ? edge : std::ceil(edge + 1.0 / 1024); };
+    auto end = [](double edge) { return edge == std::floor(edge) ? edge : std::floor(edge - 1.0 / 1024) + 1; };
+    cover[0] = inside(first(x0), c.mView[0], c.mView[2]);
+    cover[1] = inside(first(y0), c.mView[1], c.mView[3]);
+    cover[2] = inside(end(x1), c.mView[0], c.mView[2]);
+    cover[3] = inside(end(y1), c.mView[1], c.mView[3]);
 }
 
 void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
@@ -412,8 +417,10 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
         return;
     mLastOn.assign(tiles, NO_MATCH);
     mCovered.assign(tiles, NO_MATCH);
+    mCoverRows.assign(tiles, CoverRows{});
     // Each tile drawn again from its first strip keeps its pixels after the last strip on it before any that
-    // matched none, where a strip up to that one covers it: the strips after that most likely move.
+    // matched none, where the strips up to that one cover it together (an image's pieces meet inside tiles):
+    // the strips after that most likely move.
     SumTiles(mSeeking);
     for (uint32_t i = 0; i < now.size(); ++i) {
         const Command& c = now[i];
@@ -431,8 +438,24 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
                 if (!mSeeking[t] || i >= mFirstNow[t])
                     continue;
                 mLastOn[t] = i;
-                if (mCovered[t] == NO_MATCH && tx * TILE >= cover[0] && ty * TILE >= cover[1] &&
-                    std::min(tx * TILE + TILE, width) <= cover[2] && std::min(ty * TILE + TILE, height) <= cover[3])
+                if (mCovered[t] != NO_MATCH)
+                    continue;
+                const int x = tx * TILE, y = ty * TILE, right = std::min(x + TILE, width),
+                          bottom = std::min(y + TILE, height);
+                const int left = std::max(x, cover[0]), top = std::max(y, cover[1]);
+                const int coverRight = std::min(right, cover[2]), coverBottom = std::min(bottom, cover[3]);
+                if (left >= coverRight || top >= coverBottom)
+                    continue;
+                // The tile's columns as bits, those past the target's edge taken as covered.
+                const uint32_t bits = ((1u << (coverRight - left)) - 1) << (left - x) | (0xFFFFu << (right - x) & 0xFFFFu);
+                CoverRows& rows = mCoverRows[t];
+                bool whole = true;
+                for (int row = 0; row < TILE; ++row) {
+                    if (y + row >= top && y + row < coverBottom)
+                        rows[static_cast<size_t>(row)] |= static_cast<uint16_t>(bits);
+                    whole = whole && (y + row >= bottom || rows[static_cast<size_t>(row)] == 0xFFFFu);
+                }
+                if (whole)
                     mCovered[t] = i;
             }
     }

@@ -922,7 +922,7 @@ TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
         }
         GetDirect3DFaults().mDrawAtOnce = false;
         if (away) {
-            Screen kept{others[0]}, atOnce{others[1]};
+            Screen kept{others[0], nullptr, {}}, atOnce{others[1], nullptr, {}};
             ASSERT_TRUE(SamePixels(Pixels(kept, 100, 140), Pixels(atOnce, 100, 140), 100)) << "on the other target";
             continue;
         }

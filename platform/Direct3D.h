@@ -310,7 +310,7 @@ private:
     // The waiting draws from each tile's own start up to count, over the marked tiles. At a frame's end the
     // tiles in mBaseTakes keep their bases on the way.
     void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
-    // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them; none when empty.
+    // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them, or none.
     static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
     // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them, and
     // where the others drawn again from their first strip keep one.
@@ -374,22 +374,27 @@ private:
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     std::vector<uint8_t> mDirty;                   // the frame being matched: per tile, to be drawn again
-    std::vector<uint32_t> mLastMatch;              // per strip of the last frame: its match in this one, or none
-    std::vector<uint32_t> mFirstNow;               // per tile: the first strip on it this frame that matched none
-    std::vector<uint32_t> mFirstLast;              // the same for the last frame's strips
+    // Per strip of the last frame: its match in this one, or none. Per tile: the first strip on it that
+    // matched none, in this frame and in the last.
+    std::vector<uint32_t> mLastMatch;
+    std::vector<uint32_t> mFirstNow;
+    std::vector<uint32_t> mFirstLast;
     // A tile's base: its pixels after the last frame's strip mBaseAfter (none: no base), kept in mBase. An
     // earlier strip of that frame wrote the whole tile without reading it, and every strip on the tile up to
     // mBaseAfter matched, frame after frame since, as a backdrop's do; so they are the pixels those strips
     // give again, and a tile drawn again starts from them. Only a tile drawn from its first strip at the
     // frame's end keeps one: another reader or writer in the middle of a frame leaves its mark on a tile.
     std::vector<uint32_t> mBaseAfter;
-    std::vector<uint32_t> mBase;                          // the target's size
-    std::vector<std::pair<uint32_t, int>> mBaseTakes;     // this frame's: before which strip a tile keeps its base
-    std::vector<uint32_t> mLastOn;                        // per tile, while bases are sought
-    std::vector<uint32_t> mCovered;
-    using CoverRows = std::array<uint16_t, 16>;           // per tile: the pixels strips wrote without reading, row by row
-    std::vector<CoverRows> mCoverRows;
+    std::vector<uint32_t> mBase; // the target's size
+    // This frame's: before which strip a tile keeps its base.
+    std::vector<std::pair<uint32_t, int>> mBaseTakes;
+    // Per tile while bases are sought: sought, the last strip before any unmatched one, the strip by which
+    // it is covered, and the pixels the strips so far wrote without reading them, a row in 16 bits.
+    using CoverRows = std::array<uint16_t, 16>;
     std::vector<uint8_t> mSeeking;
+    std::vector<uint32_t> mLastOn;
+    std::vector<uint32_t> mCovered;
+    std::vector<CoverRows> mCoverRows;
     std::vector<HashSlot> mHashSlots;
     std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
     int mHashShift = 60;

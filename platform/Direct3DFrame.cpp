@@ -378,7 +378,9 @@ void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, 
     // edge on a whole pixel is exact in the walk's fixed point, as where an image's pieces meet; another is
     // kept a thousandth of a pixel clear of its rounding.
     auto first = [](double edge) { return edge == std::floor(edge) ? edge : std::ceil(edge + 1.0 / 1024); };
-    auto end = [](double edge) { return edge == std::floor(edge) ? edge : std::floor(edge - 1.0 / 1024) + 1; };
+    auto end = [](double edge) {
+        return edge == std::floor(edge) ? edge : std::floor(edge - 1.0 / 1024) + 1;
+    };
     cover[0] = inside(first(x0), c.mView[0], c.mView[2]);
     cover[1] = inside(first(y0), c.mView[1], c.mView[3]);
     cover[2] = inside(end(x1), c.mView[0], c.mView[2]);
@@ -427,7 +429,8 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
         const int32_t(&b)[4] = c.mBounds;
         if (c.mForeign || b[0] >= b[2] || b[1] >= b[3])
             continue;
-        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1, ty0 = b[1] / TILE, ty1 = (b[3] - 1) / TILE + 1;
+        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1, ty0 = b[1] / TILE,
+                  ty1 = (b[3] - 1) / TILE + 1;
         if (TilesIn(tx0, ty0, tx1, ty1) == 0)
             continue;
         int32_t cover[4];
@@ -447,7 +450,8 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
                 if (left >= coverRight || top >= coverBottom)
                     continue;
                 // The tile's columns as bits, those past the target's edge taken as covered.
-                const uint32_t bits = ((1u << (coverRight - left)) - 1) << (left - x) | (0xFFFFu << (right - x) & 0xFFFFu);
+                const uint32_t bits =
+                    ((1u << (coverRight - left)) - 1) << (left - x) | (0xFFFFu << (right - x) & 0xFFFFu);
                 CoverRows& rows = mCoverRows[t];
                 bool whole = true;
                 for (int row = 0; row < TILE; ++row) {
@@ -758,7 +762,7 @@ void Direct3DDevice::EndFrame()
         mFirstNow.assign(tiles, NO_MATCH);
         mFirstLast.assign(tiles, NO_MATCH);
         // A strip that matched none is drawn again on its tiles, and is the first such on those without one.
-        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t (&b)[4], uint32_t k) {
+        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t(&b)[4], uint32_t k) {
             if (b[0] >= b[2] || b[1] >= b[3])
                 return;
             for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)

@@ -751,7 +751,9 @@ TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDra
             r.mLinear = pick(4) == 0;
             r.mBlend = pick(3);
             const int colours = pick(4);
-            const uint32_t colour = colours == 0 ? 0xFFFFFFFFu : colours == 1 ? 0xFF000000u | (rng() & 0xFFFFFF) : static_cast<uint32_t>(rng());
+            const uint32_t colour = colours == 0   ? 0xFFFFFFFFu
+                                    : colours == 1 ? 0xFF000000u | (rng() & 0xFFFFFF)
+                                                   : static_cast<uint32_t>(rng());
             for (uint32_t& c : r.mColors)
                 c = colour;
             if (colours == 3)
@@ -768,7 +770,8 @@ TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDra
             std::vector<Rectangle> sprites(static_cast<size_t>(pick(5)));
             for (Rectangle& r : sprites) {
                 // Over the backdrops' edges as often as not.
-                const Rectangle& near = backdrops[static_cast<size_t>(pick(static_cast<int>(backdrops.size())))];
+                const Rectangle& near =
+                    backdrops[static_cast<size_t>(pick(static_cast<int>(backdrops.size())))];
                 r.mLeft = pick(2) ? real(-4, SW) : (pick(2) ? near.mLeft : near.mRight) - real(0, 6);
                 r.mTop = pick(2) ? real(-4, SH) : (pick(2) ? near.mTop : near.mBottom) - real(0, 6);
                 r.mRight = r.mLeft + real(1, 12);
@@ -906,7 +909,8 @@ TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
                 ASSERT_EQ(s.mTarget->Lock(&rect, &lock, DDLOCK_WAIT, nullptr), DD_OK);
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 40; x += 3)
-                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) + y * lock.mPitch)[x] = 0x00F0F000u;
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) +
+                                                    y * lock.mPitch)[x] = 0x00F0F000u;
                 s.mTarget->Unlock(nullptr);
             }
             if (at % 5 == 1)
@@ -923,7 +927,8 @@ TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
         GetDirect3DFaults().mDrawAtOnce = false;
         if (away) {
             Screen kept{others[0], nullptr, {}}, atOnce{others[1], nullptr, {}};
-            ASSERT_TRUE(SamePixels(Pixels(kept, 100, 140), Pixels(atOnce, 100, 140), 100)) << "on the other target";
+            ASSERT_TRUE(SamePixels(Pixels(kept, 100, 140), Pixels(atOnce, 100, 140), 100))
+                << "on the other target";
             continue;
         }
         const std::vector<uint32_t> atOnce = Pixels(screens[1], SW, SH);

@@ -4,10 +4,12 @@
 // blit of the target reads what was drawn. Textures are DirectDraw surfaces with a texture pixel format
 // (8888, 4444, 565 or 8-bit palette indices); their pixels stay the CPU copy and are converted to 32-bit
 // ARGB when a draw first uses them after a change. Constants are our own definitions of Direct3D's values.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DirectDraw.h"
@@ -304,8 +306,16 @@ private:
     void SumTiles(const std::vector<uint8_t>& tiles);
     uint32_t TilesIn(int tx0, int ty0, int tx1, int ty1) const;
     void SaveTile(int tile);
-    // The waiting draws from each tile's own start up to count, over the marked tiles.
-    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count);
+    // A tile's pixels out of the target into a copy of the target's size, or back in.
+    void CopyTile(int tile, std::vector<uint32_t>& copy, bool out);
+    // The waiting draws from each tile's own start up to count, over the marked tiles. At a frame's end the
+    // tiles in mBaseTakes keep their bases on the way.
+    void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
+    // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them, or none.
+    static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
+    // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them, and
+    // where the others drawn again from their first strip keep one.
+    void HoldBases(const std::vector<uint8_t>& dirty);
     void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
@@ -365,7 +375,27 @@ private:
     std::vector<uint32_t> mSaved;                  // the target's size
     std::vector<std::vector<uint32_t>> mRetired;   // texture pixels replaced while draws still wait for them
     std::vector<uint8_t> mDirty;                   // the frame being matched: per tile, to be drawn again
-    std::vector<uint8_t> mMatchedLast;             // per strip of the last frame: matched
+    // Per strip of the last frame: its match in this one, or none. Per tile: the first strip on it that
+    // matched none, in this frame and in the last.
+    std::vector<uint32_t> mLastMatch;
+    std::vector<uint32_t> mFirstNow;
+    std::vector<uint32_t> mFirstLast;
+    // A tile's base: its pixels after the last frame's strip mBaseAfter (none: no base), kept in mBase. An
+    // earlier strip of that frame wrote the whole tile without reading it, and every strip on the tile up to
+    // mBaseAfter matched, frame after frame since, as a backdrop's do; so they are the pixels those strips
+    // give again, and a tile drawn again starts from them. Only a tile drawn from its first strip at the
+    // frame's end keeps one: another reader or writer in the middle of a frame leaves its mark on a tile.
+    std::vector<uint32_t> mBaseAfter;
+    std::vector<uint32_t> mBase; // the target's size
+    // This frame's: before which strip a tile keeps its base.
+    std::vector<std::pair<uint32_t, int>> mBaseTakes;
+    // Per tile while bases are sought: sought, the last strip before any unmatched one, the strip by which
+    // it is covered, and the pixels the strips so far wrote without reading them, a row in 16 bits.
+    using CoverRows = std::array<uint16_t, 16>;
+    std::vector<uint8_t> mSeeking;
+    std::vector<uint32_t> mLastOn;
+    std::vector<uint32_t> mCovered;
+    std::vector<CoverRows> mCoverRows;
     std::vector<HashSlot> mHashSlots;
     std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
     int mHashShift = 60;

@@ -8,6 +8,11 @@
 // frames, and the last frame left it as it found it; so drawing them again over it would give it again.
 // Where another reader or writer touches part of the target in the middle of a frame, the strips so far are
 // drawn there first and the part is drawn again in this frame and the next.
+//
+// A tile drawn again need not start from its first strip. Where a strip wrote the whole tile without reading
+// it (an opaque backdrop), the pixels after the strips up to a later one depend on those strips alone; kept
+// as the tile's base, they hold while each of those strips matches, frame after frame, and the tile starts
+// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -134,6 +139,8 @@ void Direct3DDevice::ForgetFrames()
     mMovedLastFrame.assign(tiles, 0);
     mTileUnsaved.assign(tiles, 0);
     mSaved.clear();
+    mBaseAfter.assign(tiles, NO_MATCH);
+    mBaseTakes.clear();
 }
 
 void Direct3DDevice::RetirePixels(std::vector<uint32_t>& pixels)
@@ -314,14 +321,152 @@ void Direct3DDevice::SaveTile(int tile)
     if (mTileSaved[static_cast<size_t>(tile)])
         return;
     mTileSaved[static_cast<size_t>(tile)] = 1;
+    CopyTile(tile, mSaved, true);
+}
+
+void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
+{
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    if (mSaved.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-        mSaved.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (copy.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const int x = tile % mTilesAcross * TILE, y = tile / mTilesAcross * TILE;
-    const int across = std::min(TILE, width - x);
-    for (int row = y; row < std::min(y + TILE, height); ++row)
-        CopyTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                    mTarget->Row(row) + static_cast<size_t>(x) * 4, static_cast<size_t>(across) * 4);
+    const size_t bytes = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+    // Written back, the tile is marked as a strip's pixels are: the shown surface takes only marked ones.
+    if (!out) {
+        const DDRect area{x, y, std::min(x + TILE, width), std::min(y + TILE, height)};
+        mTarget->MarkWritten(&area);
+    }
+    for (int row = y; row < std::min(y + TILE, height); ++row) {
+        uint32_t* kept = copy.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x;
+        uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
+        if (out)
+            CopyTileRow(kept, pixels, bytes);
+        else if (bytes == TILE * 4)
+            std::memcpy(pixels, kept, TILE * 4);
+        else
+            std::memcpy(pixels, kept, bytes);
+    }
+}
+
+// Nearest texels or colours, stored without a blend (nothing translucent in the texture or the colours, no
+// filter), over an upright rectangle: its pixels within the view. Its two triangles share the diagonal, and
+// each of its pixels takes one of them.
+void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, int32_t (&cover)[4])
+{
+    cover[0] = cover[1] = cover[2] = cover[3] = 0;
+    if (c.mForeign || c.mText || c.mBlend == Blend::Add || c.mSmooth || c.mTextureAlpha || c.mCount != 4)
+        return;
+    const Lumo::TriVertex* v = pool + c.mFirst;
+    const float x0 = std::min({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float x1 = std::max({v[0].mX, v[1].mX, v[2].mX, v[3].mX});
+    const float y0 = std::min({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    const float y1 = std::max({v[0].mY, v[1].mY, v[2].mY, v[3].mY});
+    // Each corner once, the strip's first and last vertices opposite.
+    int corners = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = v[k].mX == x0, top = v[k].mY == y0;
+        if ((left || v[k].mX == x1) && (top || v[k].mY == y1))
+            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    if (corners != 0xF || !(x0 < x1) || !(y0 < y1) || v[0].mX == v[3].mX || v[0].mY == v[3].mY ||
+        !(x1 - x0 < 65536) || !(y1 - y0 < 65536))
+        return;
+    auto inside = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    // A pixel is drawn whose centre lies on or past the left (top) edge and before the right (bottom) one. An
+    // edge on a whole pixel is exact in the walk's fixed point, as where an image's pieces meet; another is
+    // kept a thousandth of a pixel clear of its rounding.
+    auto first = [](double edge) { return edge == std::floor(edge) ? edge : std::ceil(edge + 1.0 / 1024); };
+    auto end = [](double edge) {
+        return edge == std::floor(edge) ? edge : std::floor(edge - 1.0 / 1024) + 1;
+    };
+    cover[0] = inside(first(x0), c.mView[0], c.mView[2]);
+    cover[1] = inside(first(y0), c.mView[1], c.mView[3]);
+    cover[2] = inside(end(x1), c.mView[0], c.mView[2]);
+    cover[3] = inside(end(y1), c.mView[1], c.mView[3]);
+}
+
+void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
+{
+    const std::vector<Command>& now = mFrame.mCommands;
+    const size_t tiles = dirty.size();
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    mBaseTakes.clear();
+    mSeeking.assign(tiles, 0);
+    bool seek = false;
+    for (size_t t = 0; t < tiles; ++t) {
+        // A base holds while its strip and every strip on the tile before it matched, in both frames.
+        const uint32_t after = mBaseAfter[t];
+        uint32_t match = after < mLastMatch.size() ? mLastMatch[after] : NO_MATCH;
+        if (match != NO_MATCH && !(after < mFirstLast[t] && match < mFirstNow[t]))
+            match = NO_MATCH;
+        mBaseAfter[t] = match;
+        // A tile another touched in the middle of the frame goes on from where it was drawn to then.
+        if (!dirty[t] || mTileDone[t] != 0)
+            continue;
+        if (match == NO_MATCH) {
+            mSeeking[t] = 1;
+            seek = true;
+            continue;
+        }
+        if (!mTileUnsaved[t])
+            SaveTile(static_cast<int>(t));
+        CopyTile(static_cast<int>(t), mBase, false);
+        mTileDone[t] = match + 1;
+    }
+    if (!seek)
+        return;
+    mLastOn.assign(tiles, NO_MATCH);
+    mCovered.assign(tiles, NO_MATCH);
+    mCoverRows.assign(tiles, CoverRows{});
+    // Each tile drawn again from its first strip keeps its pixels after the last strip on it before any that
+    // matched none, where the strips up to that one cover it together (an image's pieces meet inside tiles):
+    // the strips after that most likely move.
+    SumTiles(mSeeking);
+    for (uint32_t i = 0; i < now.size(); ++i) {
+        const Command& c = now[i];
+        const int32_t(&b)[4] = c.mBounds;
+        if (c.mForeign || b[0] >= b[2] || b[1] >= b[3])
+            continue;
+        const int tx0 = b[0] / TILE, tx1 = (b[2] - 1) / TILE + 1, ty0 = b[1] / TILE,
+                  ty1 = (b[3] - 1) / TILE + 1;
+        if (TilesIn(tx0, ty0, tx1, ty1) == 0)
+            continue;
+        int32_t cover[4];
+        OpaqueCover(c, mFrame.mVertices.data(), cover);
+        for (int ty = ty0; ty < ty1; ++ty)
+            for (int tx = tx0; tx < tx1; ++tx) {
+                const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                if (!mSeeking[t] || i >= mFirstNow[t])
+                    continue;
+                mLastOn[t] = i;
+                if (mCovered[t] != NO_MATCH)
+                    continue;
+                const int x = tx * TILE, y = ty * TILE, right = std::min(x + TILE, width),
+                          bottom = std::min(y + TILE, height);
+                const int left = std::max(x, cover[0]), top = std::max(y, cover[1]);
+                const int coverRight = std::min(right, cover[2]), coverBottom = std::min(bottom, cover[3]);
+                if (left >= coverRight || top >= coverBottom)
+                    continue;
+                // The tile's columns as bits, those past the target's edge taken as covered.
+                const uint32_t bits =
+                    ((1u << (coverRight - left)) - 1) << (left - x) | (0xFFFFu << (right - x) & 0xFFFFu);
+                CoverRows& rows = mCoverRows[t];
+                bool whole = true;
+                for (int row = 0; row < TILE; ++row) {
+                    if (y + row >= top && y + row < coverBottom)
+                        rows[static_cast<size_t>(row)] |= static_cast<uint16_t>(bits);
+                    whole = whole && (y + row >= bottom || rows[static_cast<size_t>(row)] == 0xFFFFu);
+                }
+                if (whole)
+                    mCovered[t] = i;
+            }
+    }
+    for (size_t t = 0; t < tiles; ++t)
+        if (mSeeking[t] && mCovered[t] != NO_MATCH)
+            mBaseTakes.emplace_back(mLastOn[t] + 1, static_cast<int>(t));
+    std::sort(mBaseTakes.begin(), mBaseTakes.end());
 }
 
 // The last frame's strips by hash, in an open table, each hash's strips chained in order.
@@ -458,7 +603,7 @@ void Direct3DDevice::DrawCommand(const Command& command, const Lumo::Rect* sciss
 
 // Strip by strip, over the marked tiles it touches that take it (those whose own start is not past it), cut
 // into as few rectangles as rows of such tiles allow: each pixel takes each strip once, in order.
-void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count)
+void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd)
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     uint32_t from = count;
@@ -495,7 +640,17 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         int mLeft, mRight, mTop;
     };
     std::vector<Open> open, still;
+    // A tile keeps its base once it has taken every strip before it and no more.
+    size_t take = 0;
+    auto keepBases = [&](uint32_t before) {
+        for (; atEnd && take < mBaseTakes.size() && mBaseTakes[take].first <= before; ++take) {
+            const int tile = mBaseTakes[take].second;
+            CopyTile(tile, mBase, true);
+            mBaseAfter[static_cast<size_t>(tile)] = mBaseTakes[take].first - 1;
+        }
+    };
     for (uint32_t i = from; i < count; ++i) {
+        keepBases(i);
         const Command& command = mFrame.mCommands[i];
         const int32_t(&b)[4] = command.mBounds;
         if (command.mForeign || b[0] >= b[2] || b[1] >= b[3])
@@ -559,6 +714,7 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             std::swap(open, still);
         }
     }
+    keepBases(count);
     for (size_t t = 0; t < marked.size(); ++t)
         if (marked[t])
             mTileDone[t] = std::max(mTileDone[t], count);
@@ -570,19 +726,13 @@ void Direct3DDevice::EndFrame()
         return;
     const size_t tiles = mTileDone.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
-    auto markBounds = [&](std::vector<uint8_t>& marked, const int32_t (&b)[4]) {
-        if (b[0] >= b[2] || b[1] >= b[3])
-            return;
-        for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
-            for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx)
-                marked[static_cast<size_t>(ty * mTilesAcross + tx)] = 1;
-    };
     bool movedAllOver = false;
     bool kept = false; // this frame's strips were matched against the last frame's
     if (!mKnowsLastFrame) {
         // Drawn at once: which pixels changed is not known.
         std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 1);
         std::fill(mMovedLastFrame.begin(), mMovedLastFrame.end(), 0);
+        std::fill(mBaseAfter.begin(), mBaseAfter.end(), NO_MATCH);
         // Only a frame that drew counts toward the run: a second read of the same picture is no frame.
         if (mFrameDrew && mAtOnceFrames > 0)
             --mAtOnceFrames;
@@ -608,14 +758,27 @@ void Direct3DDevice::EndFrame()
         };
         std::vector<uint8_t>& dirty = mDirty;
         dirty.assign(tiles, 0);
-        std::vector<uint8_t>& matchedLast = mMatchedLast;
-        matchedLast.assign(last.size(), 0);
+        mLastMatch.assign(last.size(), NO_MATCH);
+        mFirstNow.assign(tiles, NO_MATCH);
+        mFirstLast.assign(tiles, NO_MATCH);
+        // A strip that matched none is drawn again on its tiles, and is the first such on those without one.
+        auto markFirst = [&](std::vector<uint32_t>& first, const int32_t(&b)[4], uint32_t k) {
+            if (b[0] >= b[2] || b[1] >= b[3])
+                return;
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+                for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
+                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                    dirty[t] = 1;
+                    first[t] = std::min(first[t], k);
+                }
+        };
         // Each strip takes the first equal one after the last match: the matches keep their order. A still
         // screen's strips come in the last frame's order, so the one after the last match is tried first;
         // only a strip that is not it is sought by its hash.
         bool indexed = false;
         uint32_t next = 0;
-        for (const Command& c : now) {
+        for (uint32_t i = 0; i < now.size(); ++i) {
+            const Command& c = now[i];
             bool matched = false;
             if (!c.mForeign) {
                 uint32_t k = NO_MATCH;
@@ -633,17 +796,17 @@ void Direct3DDevice::EndFrame()
                         }
                 }
                 if (k != NO_MATCH) {
-                    matchedLast[k] = 1;
+                    mLastMatch[k] = i;
                     next = k + 1;
                     matched = true;
                 }
             }
             if (!matched)
-                markBounds(dirty, c.mBounds);
+                markFirst(mFirstNow, c.mBounds, i);
         }
-        for (size_t k = 0; k < last.size(); ++k)
-            if (!matchedLast[k])
-                markBounds(dirty, last[k].mBounds);
+        for (uint32_t k = 0; k < last.size(); ++k)
+            if (mLastMatch[k] == NO_MATCH)
+                markFirst(mFirstLast, last[k].mBounds, k);
         // How much of the frame's work lies under its moved strips, a strip's work taken as one tile's for its
         // set-up and one for each tile it covers. Tiles that changed last frame are left out: after a frame
         // drawn at once every tile counts as changed, which would keep the screen from ever coming to rest.
@@ -677,7 +840,9 @@ void Direct3DDevice::EndFrame()
                 marked[t] = d | changedLast[t] | s;
             }
         }
-        DrawTiles(dirty, static_cast<uint32_t>(now.size()));
+        HoldBases(dirty);
+        DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
+        mBaseTakes.clear();
         for (size_t t = 0; t < tiles; ++t) {
             uint8_t changed = mTileUnsaved[t];
             if (!dirty[t]) {

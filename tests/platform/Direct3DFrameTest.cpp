@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -683,6 +684,281 @@ TEST_F(Direct3DFrameTest, KeptFramesOfASwirlDrawWhatDrawingAtOnceDraws)
         DropScreen(s);
 }
 
+// Backdrops of every kind the device draws (upright rectangles of nearest or filtered texels, opaque or not,
+// in one colour, tinted, coloured per vertex, replaced, blended or added, in a viewport, across the target's
+// edges, at whole, half and other positions), each held still for some frames while sprites move over them
+// and their edges. A tile drawn again starts from its kept base only where a backdrop wrote the whole tile
+// without reading it. Every frame's pixels must be those drawing at once gives.
+TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDraws)
+{
+    constexpr int SW = 160, SH = 128;
+    Screen screens[2];
+    for (Screen& s : screens)
+        MakeScreen(s, SW, SH, 1);
+    std::mt19937 rng(19);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    // Edges near the tiles' (16 pixels) most of the time, where a pixel too many or too few decides.
+    auto place = [&](float low, float high) {
+        float at = real(low, high);
+        if (pick(3) != 0)
+            at = std::round(at / 16) * 16 + static_cast<float>(pick(5) - 2) * 0.5f;
+        const int kind = pick(3);
+        return kind == 0 ? std::round(at) : kind == 1 ? std::round(at) + 0.5f : at;
+    };
+    struct Rectangle
+    {
+        float mLeft, mTop, mRight, mBottom;
+        int mTexture; // 3: none
+        bool mLinear;
+        int mBlend; // 0 replace, 1 blend, 2 add
+        uint32_t mColors[4];
+        bool mInView;
+        D3DViewport7 mView;
+    };
+    auto draw = [&](Direct3DDevice* d, Screen& s, const Rectangle& r) {
+        if (r.mInView)
+            ASSERT_EQ(d->SetViewport(&r.mView), D3D_OK);
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, r.mBlend != 0);
+        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, r.mBlend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        d->SetTextureStageState(0, D3DTSS_MAGFILTER, r.mLinear ? D3DTFG_LINEAR : D3DTFG_POINT);
+        d->SetTexture(0, r.mTexture == 3 ? nullptr : s.mTextures[static_cast<size_t>(r.mTexture)]);
+        D3DTLVertex quad[4];
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            quad[i].mX = corners[i][0] == 0 ? r.mLeft : r.mRight;
+            quad[i].mY = corners[i][1] == 0 ? r.mTop : r.mBottom;
+            quad[i].mU = corners[i][0];
+            quad[i].mV = corners[i][1];
+            quad[i].mColor = r.mColors[i];
+        }
+        ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0), D3D_OK);
+        if (r.mInView) {
+            const D3DViewport7 whole{0, 0, SW, SH};
+            ASSERT_EQ(d->SetViewport(&whole), D3D_OK);
+        }
+    };
+    for (int scene = 0; scene < 60; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        std::vector<Rectangle> backdrops(static_cast<size_t>(1 + pick(3)));
+        for (Rectangle& r : backdrops) {
+            r.mLeft = place(-20, SW - 8);
+            r.mTop = place(-20, SH - 8);
+            r.mRight = std::max(r.mLeft + 1, place(r.mLeft + 8, SW + 20));
+            r.mBottom = std::max(r.mTop + 1, place(r.mTop + 8, SH + 20));
+            r.mTexture = pick(4);
+            r.mLinear = pick(4) == 0;
+            r.mBlend = pick(3);
+            const int colours = pick(4);
+            const uint32_t colour = colours == 0   ? 0xFFFFFFFFu
+                                    : colours == 1 ? 0xFF000000u | (rng() & 0xFFFFFF)
+                                                   : static_cast<uint32_t>(rng());
+            for (uint32_t& c : r.mColors)
+                c = colour;
+            if (colours == 3)
+                r.mColors[3] = 0xFF000000u | (rng() & 0xFFFFFF);
+            r.mInView = pick(4) == 0;
+            r.mView.mX = static_cast<uint32_t>(pick(SW / 2));
+            r.mView.mY = static_cast<uint32_t>(pick(SH / 2));
+            r.mView.mWidth = static_cast<uint32_t>(1 + pick(SW - static_cast<int>(r.mView.mX)));
+            r.mView.mHeight = static_cast<uint32_t>(1 + pick(SH - static_cast<int>(r.mView.mY)));
+        }
+        // A new scene moves all over: the frames after it are drawn at once, and then kept again.
+        for (int f = 0; f < 24; ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            std::vector<Rectangle> sprites(static_cast<size_t>(pick(5)));
+            for (Rectangle& r : sprites) {
+                // Over the backdrops' edges as often as not.
+                const Rectangle& near =
+                    backdrops[static_cast<size_t>(pick(static_cast<int>(backdrops.size())))];
+                r.mLeft = pick(2) ? real(-4, SW) : (pick(2) ? near.mLeft : near.mRight) - real(0, 6);
+                r.mTop = pick(2) ? real(-4, SH) : (pick(2) ? near.mTop : near.mBottom) - real(0, 6);
+                r.mRight = r.mLeft + real(1, 12);
+                r.mBottom = r.mTop + real(1, 12);
+                r.mTexture = 1;
+                r.mLinear = true;
+                r.mBlend = 1 + pick(2);
+                std::fill(std::begin(r.mColors), std::end(r.mColors), 0xC0FFFFFFu);
+                r.mInView = false;
+            }
+            for (Screen* s : {&screens[0], &screens[1]}) {
+                GetDirect3DFaults().mDrawAtOnce = s == &screens[1];
+                ASSERT_EQ(s->mDevice->BeginScene(), D3D_OK);
+                for (const Rectangle& r : backdrops)
+                    draw(s->mDevice, *s, r);
+                for (const Rectangle& r : sprites)
+                    draw(s->mDevice, *s, r);
+                s->mDevice->EndScene();
+            }
+            GetDirect3DFaults().mDrawAtOnce = false;
+            ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), Pixels(screens[1], SW, SH), SW));
+        }
+    }
+    for (Screen& s : screens)
+        DropScreen(s);
+}
+
+// The menu's frames shown in a window, while what a kept base rests on changes: the backdrop's texture is
+// repainted, a still strip comes in among the backdrop's and goes again, a 2D fill, a locked write and texts
+// (one written among the strips, one underlined, which goes in at once) land over the kept part, the device
+// draws on another target of another size for a while and comes back. Every frame's pixels, in the target
+// and in the window, must be those drawing at once gives.
+TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
+{
+    constexpr int SW = 160, SH = 128;
+    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, SW, SH, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_EQ(mDD->SetCooperativeLevel(SDL_GetWindowID(window), DDSCL_NORMAL), DD_OK);
+    DDSurfaceDesc desc;
+    desc.mSize = DDSURFACEDESC2_SIZE;
+    desc.mFlags = DDSD_CAPS;
+    desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(mDD->CreateSurface(&desc, &primary), DD_OK);
+    Screen screens[2];
+    DirectDrawSurface* others[2] = {};
+    for (int road = 0; road < 2; ++road) {
+        MakeScreen(screens[road], SW, SH, 3);
+        desc = DDSurfaceDesc{};
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.mCaps.mCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.mWidth = 100;
+        desc.mHeight = 140;
+        ASSERT_EQ(mDD->CreateSurface(&desc, &others[road]), DD_OK);
+    }
+    FontRequest request;
+    request.mFamily = "Arial";
+    request.mHeight = -12;
+    const std::unique_ptr<FontFace> font = FontFace::Open(request);
+    request.mUnderline = true;
+    const std::unique_ptr<FontFace> underlined = FontFace::Open(request);
+    auto write = [&](DirectDrawSurface* target, FontFace* face, int x, int y, const std::string& text) {
+        if (!face)
+            return;
+        SurfaceDC* dc = nullptr;
+        ASSERT_EQ(target->GetDC(&dc), DD_OK);
+        dc->SelectFont(face);
+        dc->SetTextColor(0x40FFC0);
+        EXPECT_TRUE(dc->TextOut(x, y, text));
+        target->ReleaseDC(dc);
+    };
+    std::mt19937 rng(23);
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    for (int f = 0; f < 200; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // Spells of 50 frames, the events at other times in each. A repainted backdrop moves all over: the
+        // frames after it are drawn at once, until one kept finds the screen at rest again.
+        const int spell = f / 50, at = f % 50;
+        const bool repaint = at == 2 + spell, extra = at >= 28 && at < 32 + spell,
+                   away = spell == 2 && at >= 40 && at < 44;
+        std::vector<std::array<float, 3>> swirl;
+        for (int i = 0; i < 6; ++i)
+            swirl.push_back({60 + real(-20, 20), 60 + real(-16, 16), real(0, 6.3f)});
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = screens[road];
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            if (repaint)
+                PaintTexture(s.mTextures[0], 0, f);
+            if (away) {
+                // Another target, of another size, for a while: what is kept there is not this one's.
+                ASSERT_EQ(d->SetRenderTarget(others[road], 0), D3D_OK);
+                ASSERT_EQ(d->BeginScene(), D3D_OK);
+                Blend(d, false, false);
+                d->SetTexture(0, s.mTextures[0]);
+                Quad(d, 50, 70, 102, 142, 0, 0xFFFFFFFF);
+                Blend(d, true, true);
+                d->SetTexture(0, s.mTextures[1]);
+                Quad(d, swirl[0][0], swirl[0][1], 12, 12, swirl[0][2], 0xC0FFFFFF);
+                d->EndScene();
+                continue;
+            }
+            if (at == 44 && spell == 2)
+                ASSERT_EQ(d->SetRenderTarget(s.mTarget, 0), D3D_OK);
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            // The backdrop and the still pieces over it, one of them only now and then.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, SW / 2.0f - 0.5f, SH / 2.0f - 0.5f, SW, SH, 0, 0xFFFFFFFF);
+            if (extra) {
+                d->SetTexture(0, nullptr);
+                Quad(d, 52, 50, 24, 16, 0, 0xFF8040A0);
+            }
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 40, 40, 48, 32, 0, 0xFFFFFFFF);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, 100, 60, 40, 40, 0, 0xFFFFFFFF);
+            // The swirl.
+            Blend(d, true, true);
+            for (const auto& [x, y, angle] : swirl)
+                Quad(d, x, y, 14, 14, angle, 0x90FFFFFF);
+            d->EndScene();
+            // Others over the kept part.
+            if (at % 7 == 3) {
+                DDBltFX fx;
+                fx.mFillColor = 0x00203040u + static_cast<uint32_t>(f);
+                DDRect rect{36 + spell * 8, 30, 70 + spell * 8, 46};
+                ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            }
+            if (at % 11 == 5) {
+                DDRect rect{50, 50 + spell, 90, 58 + spell};
+                DDSurfaceDesc lock;
+                lock.mSize = DDSURFACEDESC2_SIZE;
+                ASSERT_EQ(s.mTarget->Lock(&rect, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 40; x += 3)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.mSurface) +
+                                                    y * lock.mPitch)[x] = 0x00F0F000u;
+                s.mTarget->Unlock(nullptr);
+            }
+            if (at % 5 == 1)
+                write(s.mTarget, font.get(), 30 + at % 3, 50, "Welcome " + std::to_string(f / 5));
+            if (at % 13 == 2)
+                write(s.mTarget, underlined.get(), 44, 64 + spell, "Bench");
+            // A last piece over it all, in 3D again.
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[2]);
+            Quad(d, 140, 110, 24, 24, 0, 0xFFFFFFFF);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        if (away) {
+            Screen kept{others[0], nullptr, {}}, atOnce{others[1], nullptr, {}};
+            ASSERT_TRUE(SamePixels(Pixels(kept, 100, 140), Pixels(atOnce, 100, 140), 100))
+                << "on the other target";
+            continue;
+        }
+        const std::vector<uint32_t> atOnce = Pixels(screens[1], SW, SH);
+        const DDRect whole{0, 0, SW, SH};
+        ASSERT_EQ(primary->Blt(&whole, screens[0].mTarget, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), atOnce, SW));
+        SDL_Surface* out = SDL_GetWindowSurface(window);
+        ASSERT_NE(out, nullptr);
+        ASSERT_GE(out->w, SW);
+        ASSERT_GE(out->h, SH);
+        std::vector<uint32_t> shown(static_cast<size_t>(SW) * SH);
+        for (int y = 0; y < SH; ++y)
+            for (int x = 0; x < SW; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
+                shown[static_cast<size_t>(y) * SW + static_cast<size_t>(x)] = pixel & 0xFFFFFF;
+            }
+        std::vector<uint32_t> drawn = atOnce;
+        for (uint32_t& pixel : drawn)
+            pixel &= 0xFFFFFF;
+        ASSERT_TRUE(SamePixels(shown, drawn, SW)) << "in the window";
+    }
+    for (int road = 0; road < 2; ++road) {
+        ReleaseRef(others[road]);
+        DropScreen(screens[road]);
+    }
+    ReleaseRef(primary);
+    SDL_DestroyWindow(window);
+}
+
 // Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one
 // drawn once), a lit peg drawn again over itself, an additive glow drawn twice in a row, a 2D blit of a
 // picture and a changing score written over the 3D draws between scenes, and texts through a device
@@ -780,10 +1056,15 @@ TEST_F(Direct3DFrameTest, KeptFramesOfABoardInPlayDrawWhatDrawingAtOnceDraws)
                 d->SetTexture(0, s.mTextures[1]);
                 Quad(d, ballX, ballY, 8, 8, 0.2f * static_cast<float>(flight), 0xFFFFFFFF);
             }
+            // The frame's plate, the last strip under the panel before it is blitted.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, 24, 9.5f, 44, 15, 0, 0xFFFFFFFF);
             d->EndScene();
-            // The frame's panel and its score, drawn in 2D over the scene.
+            // The frame's panel and its score, drawn in 2D over the scene; the panel blinks.
             DDRect panel{4, 2, 44, 14};
-            ASSERT_EQ(s.mTarget->Blt(&panel, panels[road], nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            if (f % 6 != 5)
+                ASSERT_EQ(s.mTarget->Blt(&panel, panels[road], nullptr, DDBLT_WAIT, nullptr), DD_OK);
             DDRect digits{8, 4, 8 + 4 * 6, 12};
             DDSurfaceDesc lock;
             lock.mSize = DDSURFACEDESC2_SIZE;

@@ -1,11 +1,18 @@
 // Showing one 800 x 600 frame in a window, whole or where it changed, beside a plain copy of its bytes. The
-// window is on the X server in DISPLAY when there is one (an Xvfb: the copy to the X server is counted),
-// otherwise on SDL's dummy driver. The goal is at most twice the copy.
+// window is on the X server in DISPLAY when there is one (an Xvfb), otherwise on SDL's dummy driver. The goal
+// is at most twice the copy. Time is the wall's and CPU this thread's: the X server's own work is counted in
+// neither, but in the counter server_us (its CPU time per frame) when LUMO_BENCH_XSERVER_PID names it.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DirectDraw.h"
@@ -29,6 +36,37 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
+// The CPU time, in nanoseconds, of every thread of the X server named by LUMO_BENCH_XSERVER_PID; -1 without.
+int64_t ServerCpuNs()
+{
+    const char* pid = std::getenv("LUMO_BENCH_XSERVER_PID");
+    if (!pid || !*pid)
+        return -1;
+    const std::string tasks = std::string("/proc/") + pid + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder)
+        return -1;
+    int64_t total = 0;
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        int64_t ns = 0;
+        if (stat >> ns)
+            total += ns;
+    }
+    closedir(folder);
+    return total;
+}
+
+// The X server's CPU time per iteration of the state, from a reading taken before its loop.
+void CountServer(benchmark::State& state, int64_t before)
+{
+    const int64_t after = ServerCpuNs();
+    if (before >= 0 && after >= 0 && state.iterations() > 0)
+        state.counters["server_us"] = static_cast<double>(after - before) / 1000.0 / static_cast<double>(state.iterations());
+}
+
 // A window on the X server in DISPLAY, or on the dummy driver, with the shown surface and an off-screen
 // frame of its size.
 struct Window
@@ -42,8 +80,13 @@ struct Window
     {
         const char* display = std::getenv("DISPLAY");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, display && *display ? "x11" : "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+        // The X server now and then refuses a connection made just after the last one closed.
+        int tries = 0;
+        while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            if (++tries == 20)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         mWindow = SDL_CreateWindow("present", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_SHOWN);
         DDSurfaceDesc desc;
         desc.mSize = DDSURFACEDESC2_SIZE;
@@ -93,9 +136,10 @@ void BM_PresentFrame(benchmark::State& state)
 {
     Window w;
     if (!w.Open()) {
-        state.SkipWithError("no window or surfaces");
+        state.SkipWithError((std::string("no window or surfaces: ") + SDL_GetError()).c_str());
         return;
     }
+    const int64_t server = ServerCpuNs();
     for (auto _ : state) {
         DDSurfaceDesc lock;
         lock.mSize = DDSURFACEDESC2_SIZE;
@@ -103,6 +147,7 @@ void BM_PresentFrame(benchmark::State& state)
         static_cast<uint32_t*>(lock.mSurface)[0] ^= 1;
         w.mPrimary->Unlock(nullptr);
     }
+    CountServer(state, server);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }
@@ -115,7 +160,7 @@ void BM_PresentFrameChangedAllOver(benchmark::State& state)
     Window w;
     DirectDrawSurface* other = nullptr;
     if (!w.Open() || w.CreateFrame(&other) != DD_OK) {
-        state.SkipWithError("no window or surfaces");
+        state.SkipWithError((std::string("no window or surfaces: ") + SDL_GetError()).c_str());
         ReleaseRef(other);
         return;
     }
@@ -125,9 +170,11 @@ void BM_PresentFrameChangedAllOver(benchmark::State& state)
     fx.mFillColor = 0x996633;
     other->Blt(&all, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     bool turn = false;
+    const int64_t server = ServerCpuNs();
     for (auto _ : state)
         w.mPrimary->Blt(&all, (turn = !turn) ? other : w.mFrame, &all, DDBLT_WAIT, nullptr);
     ReleaseRef(other);
+    CountServer(state, server);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }
@@ -139,13 +186,14 @@ void BM_PresentFrameChangedInPlaces(benchmark::State& state)
 {
     Window w;
     if (!w.Open()) {
-        state.SkipWithError("no window or surfaces");
+        state.SkipWithError((std::string("no window or surfaces: ") + SDL_GetError()).c_str());
         return;
     }
     uint32_t color = 0x336699;
     int step = 0;
     w.Fill(DDRect{0, 0, WIDTH, HEIGHT}, color);
     w.Present();
+    const int64_t server = ServerCpuNs();
     for (auto _ : state) {
         state.PauseTiming();
         const int x = 100 + (step++ % 500);
@@ -154,6 +202,7 @@ void BM_PresentFrameChangedInPlaces(benchmark::State& state)
         state.ResumeTiming();
         w.Present();
     }
+    CountServer(state, server);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }
@@ -165,13 +214,14 @@ void BM_PresentFrameChangedInTheMiddle(benchmark::State& state)
 {
     Window w;
     if (!w.Open()) {
-        state.SkipWithError("no window or surfaces");
+        state.SkipWithError((std::string("no window or surfaces: ") + SDL_GetError()).c_str());
         return;
     }
     const uint32_t backdrop = 0x203040;
     uint32_t color = 0x336699;
     w.Fill(DDRect{0, 0, WIDTH, HEIGHT}, backdrop);
     w.Present();
+    const int64_t server = ServerCpuNs();
     for (auto _ : state) {
         state.PauseTiming();
         w.Fill(DDRect{240, 160, 560, 400}, backdrop);
@@ -179,6 +229,7 @@ void BM_PresentFrameChangedInTheMiddle(benchmark::State& state)
         state.ResumeTiming();
         w.Present();
     }
+    CountServer(state, server);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }

@@ -117,26 +117,22 @@ const bool gDirectDrawRegistered = [] {
 
 } // namespace
 
-void CopyTwicePlain(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
-{
-    std::memcpy(first, from, bytes);
-    std::memcpy(second, from, bytes);
-}
-
-void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+void CopyRowSse2(uint8_t* to, const uint8_t* from, size_t bytes)
 {
     size_t at = 0;
 #if defined(__SSE2__)
-    for (; at + 32 <= bytes; at += 32) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + at), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + at + 16), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + at), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + at + 16), high);
+    for (; at + 64 <= bytes; at += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 48), d);
     }
 #endif
-    CopyTwicePlain(first + at, second + at, from + at, bytes - at);
+    std::memcpy(to + at, from + at, bytes - at);
 }
 
 namespace {
@@ -147,7 +143,7 @@ bool RunsAvx2()
     static const bool runs = [] {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
-        return HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2");
+        return HasCopyRowAvx2() && __builtin_cpu_supports("avx2");
 #else
         return false;
 #endif
@@ -157,10 +153,10 @@ bool RunsAvx2()
 
 } // namespace
 
-void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes)
+void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes)
 {
-    static const auto road = RunsAvx2() ? &CopyTwiceAvx2 : &CopyTwiceSse2;
-    road(first, second, from, bytes);
+    static const auto road = RunsAvx2() ? &CopyRowAvx2 : &CopyRowSse2;
+    road(to, from, bytes);
 }
 
 std::pair<size_t, size_t> DifferingSpanPlain(const uint8_t* a, const uint8_t* b, size_t bytes, size_t bpp)
@@ -420,7 +416,13 @@ int32_t DirectDrawSurface::QueryInterface(DDInterfaceId id, void** out)
     return DD_OK;
 }
 
-int32_t DirectDrawSurface::CheckUsable() const
+int32_t DirectDrawSurface::CheckUsable()
+{
+    TakeBackFromWindow();
+    return CheckLost();
+}
+
+int32_t DirectDrawSurface::CheckLost() const
 {
     return GetDirectDrawFaults().mSurfacesLost ? DDERR_SURFACELOST : DD_OK;
 }
@@ -492,30 +494,57 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
     const size_t bpp = static_cast<size_t>(BytesPerPixel());
     const int shiftX = src.mLeft - dest.mLeft, shiftY = src.mTop - dest.mTop;
     mUnshown.resize(static_cast<size_t>((mHeight + UNSHOWN_BAND - 1) / UNSHOWN_BAND));
-    // What differs goes to the window in the same pass where it can, rather than in a second copy from here.
+    // Where the window holds the last frame, the source is compared with the window's own rows and what
+    // differs goes there alone; the shown surface takes it back only when something else needs its pixels.
     const WindowRows window = mRenderDevice ? WindowRows{} : mDisplay->WritableWindowRows(*this);
+    if (!window.mPixels)
+        TakeBackFromWindow();
     // The columns [left, right) of row y, where they differ.
     auto copy = [&](int y, int left, int right) {
-        uint8_t* to = Row(y) + static_cast<size_t>(left) * bpp;
         const uint8_t* from = source.Row(y + shiftY) + static_cast<size_t>(left + shiftX) * bpp;
-        const size_t bytes = static_cast<size_t>(right - left) * bpp;
-        const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
-        if (first == last)
-            return;
-        const int firstX = left + static_cast<int>(first / bpp), lastX = left + static_cast<int>(last / bpp);
-        size_t both = 0;
-        if (window.mPixels && y < window.mHeight && firstX < window.mWidth) {
-            both = static_cast<size_t>(std::min(lastX, window.mWidth) - firstX) * bpp;
-            CopyTwice(to + first,
-                      window.mPixels + static_cast<size_t>(y) * window.mPitch + static_cast<size_t>(firstX) * bpp,
-                      from + first, both);
+        int firstX = right, lastX = left;
+        auto into = [&](uint8_t* to, int end) {
+            const size_t bytes = static_cast<size_t>(end - left) * bpp;
+            const auto [first, last] = DifferingSpan(to, from, bytes, bpp);
+            if (first != last) {
+                CopyRow(to + first, from + first, last - first);
+                firstX = std::min(firstX, left + static_cast<int>(first / bpp));
+                lastX = left + static_cast<int>(last / bpp);
+            }
+        };
+        if (window.mPixels && y < window.mHeight && left < window.mWidth) {
+            const int end = std::min(right, window.mWidth);
+            into(window.mPixels + static_cast<size_t>(y) * window.mPitch + static_cast<size_t>(left) * bpp,
+                 end);
+            from += static_cast<size_t>(end - left) * bpp;
+            left = end;
         }
-        std::memcpy(to + first + both, from + first + both, last - first - both);
-        MarkUnshownRow(y, firstX, lastX);
+        if (left < right)
+            into(Row(y) + static_cast<size_t>(left) * bpp, right);
+        if (firstX < lastX)
+            MarkUnshownRow(y, firstX, lastX);
+    };
+    // The compare waits on a run's ends, which the hardware does not fetch ahead: the next row's are asked
+    // for while this row is compared.
+    auto fetchAhead = [&](int y, int left, int right) {
+        if (y >= visible.mBottom)
+            return;
+        const uint8_t* to = window.mPixels && y < window.mHeight && right <= window.mWidth
+                                ? window.mPixels + static_cast<size_t>(y) * window.mPitch
+                                : Row(y);
+        const uint8_t* from = source.Row(y + shiftY) + static_cast<size_t>(left + shiftX) * bpp;
+        const size_t last = static_cast<size_t>(right - left) * bpp - 1;
+        to += static_cast<size_t>(left) * bpp;
+        __builtin_prefetch(to);
+        __builtin_prefetch(from);
+        __builtin_prefetch(to + last);
+        __builtin_prefetch(from + last);
     };
     if (!known) {
-        for (int y = visible.mTop; y < visible.mBottom; ++y)
+        for (int y = visible.mTop; y < visible.mBottom; ++y) {
+            fetchAhead(y + 1, visible.mLeft, visible.mRight);
             copy(y, visible.mLeft, visible.mRight);
+        }
     } else {
         // Band by band of tiles: the runs of marked tiles across, then each row of the band along them.
         const int sourceLeft = visible.mLeft + shiftX, sourceRight = visible.mRight + shiftX;
@@ -539,14 +568,8 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
                 tx = end;
             }
             for (; y < bandEnd; ++y) {
-                // The compare waits on each run's far end, which the hardware does not fetch ahead: the
-                // next row's ends are asked for while this row is compared.
-                if (y + 1 < visible.mBottom)
-                    for (const auto& [left, right] : runs) {
-                        const size_t last = static_cast<size_t>(right) * bpp - 1;
-                        __builtin_prefetch(Row(y + 1) + last);
-                        __builtin_prefetch(source.Row(y + 1 + shiftY) + static_cast<size_t>(shiftX) * bpp + last);
-                    }
+                for (const auto& [left, right] : runs)
+                    fetchAhead(y + 1, left, right);
                 for (const auto& [left, right] : runs)
                     copy(y, left, right);
             }
@@ -562,8 +585,44 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
     mSyncedSourceRect = src;
     mSyncedVisible = visible;
     mSyncedVersion = mContentVersion;
-    if (window.mPixels)
+    if (window.mPixels) {
+        // What changed inside the window now lives there alone.
+        mHeld.resize(mUnshown.size());
+        for (size_t band = 0; band < mUnshown.size(); ++band) {
+            const DDRect part = Intersect(mUnshown[band], DDRect{0, 0, window.mWidth, window.mHeight});
+            if (IsEmpty(part))
+                continue;
+            DDRect& held = mHeld[band];
+            held = IsEmpty(held)
+                       ? part
+                       : DDRect{std::min(held.mLeft, part.mLeft), std::min(held.mTop, part.mTop),
+                                std::max(held.mRight, part.mRight), std::max(held.mBottom, part.mBottom)};
+            mHeldByWindow = true;
+        }
+        mHeldPixels = window.mPixels;
+        mHeldPitch = window.mPitch;
         mDisplay->DeliveredToWindow(*this);
+    }
+}
+
+void DirectDrawSurface::TakeBackHeldRows()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDisplay->mMutex);
+    if (!mHeldByWindow)
+        return;
+    mHeldByWindow = false;
+    // Only a window destroyed behind the layer's back can have taken the rows with it.
+    const bool there = mDisplay->WindowAlive();
+    const size_t bpp = static_cast<size_t>(BytesPerPixel());
+    for (DDRect& band : mHeld) {
+        if (there && !IsEmpty(band))
+            for (int y = band.mTop; y < band.mBottom; ++y)
+                std::memcpy(Row(y) + static_cast<size_t>(band.mLeft) * bpp,
+                            mHeldPixels + static_cast<size_t>(y) * mHeldPitch +
+                                static_cast<size_t>(band.mLeft) * bpp,
+                            static_cast<size_t>(band.mRight - band.mLeft) * bpp);
+        band = DDRect{};
+    }
 }
 
 void DirectDrawSurface::Show()
@@ -613,7 +672,7 @@ int32_t DirectDrawSurface::Unlock(const DDRect*)
 int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source, const DDRect* sourceRect,
                                uint32_t flags, const DDBltFX* fx)
 {
-    if (int32_t usable = CheckUsable(); usable != DD_OK)
+    if (int32_t usable = CheckLost(); usable != DD_OK)
         return usable;
     if (fx && fx->mSize != DDBLTFX_SIZE)
         return DDERR_INVALIDPARAMS;
@@ -640,6 +699,7 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
+        TakeBackFromWindow();
         if (mRenderDevice)
             mRenderDevice->Settle(&visible, true);
         MarkWritten(&visible);
@@ -668,6 +728,16 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         source->mRenderDevice->Settle(&src, false);
     if (mRenderDevice)
         mRenderDevice->Settle(&visible, true);
+    int destW = dest.mRight - dest.mLeft;
+    int destH = dest.mBottom - dest.mTop;
+    int srcW = src.mRight - src.mLeft;
+    int srcH = src.mBottom - src.mTop;
+    bool sameLayout = SameLayout(mFormat, source->mFormat);
+    // Only the shown surface's compare may leave its newest rows in the window.
+    const bool changedOnly = sameLayout && !keyed && destW == srcW && destH == srcH && IsPrimary() &&
+                             source != this && mTrackedVersion + 1 == mContentVersion;
+    if (!changedOnly)
+        TakeBackFromWindow();
 
     // A blit within one surface reads from a copy, so overlapping rectangles come out right.
     std::vector<uint8_t> copy;
@@ -676,18 +746,13 @@ int32_t DirectDrawSurface::Blt(const DDRect* destRect, DirectDrawSurface* source
         copy = mPixels;
         srcPixels = copy.data();
     }
-    int destW = dest.mRight - dest.mLeft;
-    int destH = dest.mBottom - dest.mTop;
-    int srcW = src.mRight - src.mLeft;
-    int srcH = src.mBottom - src.mTop;
-    bool sameLayout = SameLayout(mFormat, source->mFormat);
     int srcBpp = source->BytesPerPixel();
     int bpp = BytesPerPixel();
 
     if (sameLayout && !keyed && destW == srcW && destH == srcH) {
         size_t bytes = static_cast<size_t>(visible.mRight - visible.mLeft) * static_cast<size_t>(bpp);
         // The shown surface takes only the rows that differ, so that the window shows only what changed.
-        if (IsPrimary() && source != this && mTrackedVersion + 1 == mContentVersion) {
+        if (changedOnly) {
             CopyChanged(*source, src, dest, visible);
             mTrackedVersion = mContentVersion;
             Show();
@@ -825,12 +890,12 @@ int32_t DirectDrawSurface::GetColorKey(uint32_t flags, DDColorKey* key) const
 
 int32_t DirectDrawSurface::IsLost() const
 {
-    return CheckUsable();
+    return CheckLost();
 }
 
 int32_t DirectDrawSurface::Restore()
 {
-    return CheckUsable();
+    return CheckLost();
 }
 
 int32_t DirectDrawSurface::GetDC(SurfaceDC** dc)

@@ -296,7 +296,17 @@ private:
     uint8_t* Row(int y) { return mPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(mPitch); }
     uint32_t ReadPixel(int x, int y) const;
     void WritePixel(int x, int y, uint32_t value);
-    int32_t CheckUsable() const;
+    // Whether the surface is lost. Everything outside this file's blits that reads or writes the pixels asks
+    // first (devices, device contexts, locks): on the shown surface, the rows whose newest pixels only the
+    // window holds are then taken back. CheckLost only asks.
+    int32_t CheckUsable();
+    int32_t CheckLost() const;
+    void TakeBackFromWindow()
+    {
+        if (mHeldByWindow)
+            TakeBackHeldRows();
+    }
+    void TakeBackHeldRows();
     void Show();
     // Row y changed in the columns [left, right); mUnshown has its bands.
     void MarkUnshownRow(int y, int left, int right);
@@ -341,6 +351,14 @@ private:
     static constexpr int UNSHOWN_BAND = 16;
     std::vector<DDRect> mUnshown;
     uint32_t mTrackedVersion = ~0u;
+    // On the shown surface: where a blit wrote its changes into the window alone, in bounds per band of
+    // UNSHOWN_BAND rows, the window's rows (mHeldPixels, mHeldPitch) hold the newest pixels and mPixels the
+    // last ones. One write instead of two: they come back before anything else reads or writes the pixels,
+    // and before SDL may free the window's surface.
+    bool mHeldByWindow = false;
+    std::vector<DDRect> mHeld;
+    uint8_t* mHeldPixels = nullptr;
+    size_t mHeldPitch = 0;
     // Which 16 x 16 tiles were written since this surface was last blitted onto the shown surface
     // mWrittenSince, so that the next such blit compares only those. They count only while mMarkedVersion
     // is the content version: a change that marks nothing leaves it behind, and the next blit compares all.
@@ -444,6 +462,7 @@ struct PresentedFrame
     int mHeight = 0;
     std::vector<uint32_t> mPixels;
     int mCount = 0; // presentations since the knob was set
+    std::vector<DDRect> mSent; // the parts of the window the present sent, in order
 };
 PresentedFrame GetPresentedFrame();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Direct3D.h" // a texture's caps
 #include "platform/DirectDrawState.h"
 #include "platform/Window.h"
 
@@ -122,7 +123,51 @@ bool IsWordLayout(uint32_t format)
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+// The displays presenting into a window's own surface, for the watches below.
+std::mutex gSurfaceRoadsLock;
+std::vector<std::pair<const DisplayState*, std::weak_ptr<DisplayState>>> gSurfaceRoads;
+
+// SDL takes a window's surface for stale when the window's size is set (even to the same size) and frees it
+// in the next SDL_GetWindowSurface. Its size event is sent inside the change, before anything is freed.
+int WatchWindowEvents(void* data, SDL_Event* event)
+{
+    if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                           event->window.event == SDL_WINDOWEVENT_RESIZED)) {
+        auto* display = static_cast<DisplayState*>(data);
+        if (event->window.windowID == display->mWindow)
+            display->WindowSurfaceGoing();
+    }
+    return 0;
+}
+
+void WindowGoing(WindowId window)
+{
+    std::vector<std::shared_ptr<DisplayState>> going;
+    {
+        std::lock_guard<std::mutex> lock(gSurfaceRoadsLock);
+        for (auto& [display, weak] : gSurfaceRoads)
+            if (auto alive = weak.lock(); alive && alive->mWindow == window)
+                going.push_back(std::move(alive));
+    }
+    for (auto& display : going)
+        display->WindowSurfaceGoing();
+}
+
 } // namespace
+
+bool DisplayState::WindowAlive() const
+{
+    return mWindow != kNoWindow && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetWindowFromID(mWindow) != nullptr;
+}
+
+void DisplayState::WindowSurfaceGoing()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mPrimary)
+        mPrimary->TakeBackFromWindow();
+    if (mPresenter)
+        mPresenter->mShownOn = nullptr;
+}
 
 DesktopInfo QueryDesktop()
 {
@@ -264,6 +309,13 @@ void DisplayState::DestroyPresenter()
 {
     if (!mPresenter)
         return;
+    if (mPresenter->mSurfaceRoad) {
+        if (mPrimary)
+            mPrimary->TakeBackFromWindow();
+        SDL_DelEventWatch(&WatchWindowEvents, this);
+        std::lock_guard<std::mutex> lock(gSurfaceRoadsLock);
+        std::erase_if(gSurfaceRoads, [this](const auto& entry) { return entry.first == this; });
+    }
     SetPointerMapping(mWindow, nullptr, 0, 0);
     SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
     // A destroyed window took its renderer and textures with it; the window surface is the window's own.
@@ -279,7 +331,8 @@ void DisplayState::DestroyPresenter()
 
 namespace {
 
-void Capture(int width, int height, uint32_t format, const void* pixels, int pitch)
+void Capture(int width, int height, uint32_t format, const void* pixels, int pitch,
+             const std::vector<SDL_Rect>* sent = nullptr)
 {
     if (!GetDirectDrawFaults().mCapturePresented || width <= 0 || height <= 0)
         return;
@@ -290,6 +343,11 @@ void Capture(int width, int height, uint32_t format, const void* pixels, int pit
     if (SDL_ConvertPixels(width, height, format, pixels, pitch, SDL_PIXELFORMAT_ARGB8888, frame.mPixels.data(),
                           width * 4) != 0)
         return;
+    if (!sent)
+        frame.mSent.push_back(DDRect{0, 0, width, height});
+    else
+        for (const SDL_Rect& r : *sent)
+            frame.mSent.push_back(DDRect{r.x, r.y, r.x + r.w, r.y + r.h});
     std::lock_guard<std::mutex> lock(gCaptureLock);
     frame.mCount = gCaptured.mCount + 1;
     gCaptured = std::move(frame);
@@ -317,6 +375,10 @@ void DisplayState::Present(DirectDrawSurface& primary)
             // Left to itself, SDL would put the window's surface on an OpenGL renderer of its own.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             presenter->mSurfaceRoad = true;
+            SDL_AddEventWatch(&WatchWindowEvents, this);
+            SetWindowGoingWatch(&WindowGoing);
+            std::lock_guard<std::mutex> lock(gSurfaceRoadsLock);
+            gSurfaceRoads.emplace_back(this, weak_from_this());
         }
         mPresenter = presenter.release();
     }
@@ -332,10 +394,21 @@ void DisplayState::Present(DirectDrawSurface& primary)
 void DisplayState::PresentToSurface(DirectDrawSurface& primary)
 {
     SDL_Window* window = SDL_GetWindowFromID(mWindow);
-    SDL_Surface* out = window ? SDL_GetWindowSurface(window) : nullptr;
+    Presenter& p = *mPresenter;
+    // While the window's surface of the last present holds the primary's newest rows, SDL is not asked for
+    // it: it frees a surface gone stale inside SDL_GetWindowSurface (the watches take the rows back first),
+    // and refuses to send one.
+    const bool held = primary.mHeldByWindow && p.mShownOn && p.mShownPixels == primary.mHeldPixels;
+    auto again = [&] {
+        primary.TakeBackFromWindow();
+        p.mShownOn = nullptr;
+        PresentToSurface(primary);
+    };
+    if (!held)
+        primary.TakeBackFromWindow();
+    SDL_Surface* out = held ? p.mShownOn : window ? SDL_GetWindowSurface(window) : nullptr;
     if (!out || out->w <= 0 || out->h <= 0)
         return;
-    Presenter& p = *mPresenter;
     // A window shows the part of the primary under its client area; full screen shows the whole mode,
     // scaled to fit the desktop with its shape kept.
     int width = primary.mWidth;
@@ -368,8 +441,16 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
     p.mShownWidth = out->w;
     p.mShownHeight = out->h;
     p.mShownRepaints = repaints;
-    if (holdsLast && !mModeSet && !scaled && wordOut && IsDirectLayout(primary.mFormat) && dest.x == 0 &&
-        dest.y == 0 && primary.mTrackedVersion == primary.mContentVersion) {
+    const bool onlyChanges = holdsLast && !mModeSet && !scaled && wordOut &&
+                             IsDirectLayout(primary.mFormat) && dest.x == 0 && dest.y == 0 &&
+                             primary.mTrackedVersion == primary.mContentVersion;
+    if (held && !(onlyChanges && delivered)) {
+        if (SDL_MUSTLOCK(out))
+            SDL_UnlockSurface(out);
+        again();
+        return;
+    }
+    if (onlyChanges) {
         // Each band's bounds, a band running on into the next where the two are as wide.
         std::vector<SDL_Rect>& changed = p.mChanged;
         changed.clear();
@@ -390,10 +471,12 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
             else
                 changed.push_back(SDL_Rect{left, top, right - left, bottom - top});
         }
-        Capture(out->w, out->h, outFormat, out->pixels, out->pitch);
+        Capture(out->w, out->h, outFormat, out->pixels, out->pitch, &changed);
         if (SDL_MUSTLOCK(out))
             SDL_UnlockSurface(out);
-        SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));
+        if (SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size())) != 0 &&
+            held)
+            again();
         return;
     }
 
@@ -468,8 +551,17 @@ WindowRows DisplayState::WritableWindowRows(DirectDrawSurface& primary)
     for (const DDRect& band : primary.mUnshown)
         if (band.mLeft < band.mRight && band.mTop < band.mBottom)
             return rows;
-    SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
-    SDL_Surface* out = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (&primary != mPrimary || (primary.mCaps & DDSCAPS_TEXTURE) != 0)
+        return rows;
+    SDL_Surface* out = nullptr;
+    if (primary.mHeldByWindow) {
+        if (mPresenter->mShownPixels != primary.mHeldPixels)
+            return rows;
+        out = mPresenter->mShownOn;
+    } else {
+        SDL_Window* window = mWindow != kNoWindow ? SDL_GetWindowFromID(mWindow) : nullptr;
+        out = window ? SDL_GetWindowSurface(window) : nullptr;
+    }
     if (!out || SDL_MUSTLOCK(out) || !IsWordLayout(out->format->format) ||
         !HoldsLast(*mPresenter, out, WindowRepaintCount(mWindow)))
         return rows;
@@ -518,6 +610,7 @@ void DisplayState::PresentToTexture(DirectDrawSurface& primary)
         if (!p.mTexture)
             return;
     }
+    primary.TakeBackFromWindow();
     if (IsDirectLayout(primary.mFormat)) {
         SDL_UpdateTexture(p.mTexture, nullptr, primary.mPixels.data(), primary.mPitch);
     } else {

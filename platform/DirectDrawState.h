@@ -23,7 +23,7 @@ struct WindowRows
     int mHeight = 0;
 };
 
-struct DisplayState
+struct DisplayState : std::enable_shared_from_this<DisplayState>
 {
     DisplayState();
     ~DisplayState();
@@ -42,8 +42,15 @@ struct DisplayState
     // Where a change of the primary may go straight to the window too, so that the present after it only
     // sends it: while the window holds the last frame and nothing of the primary waits to be shown.
     // DeliveredToWindow then tells the present that the window already took what changed since.
+    // While the primary's newest rows live in the window alone (see DirectDrawSurface::mHeld), the window's
+    // surface is the one of the last present: SDL_GetWindowSurface may free it, and is not asked.
     WindowRows WritableWindowRows(DirectDrawSurface& primary);
     void DeliveredToWindow(DirectDrawSurface& primary);
+    // The window the primary is shown in still exists.
+    bool WindowAlive() const;
+    // The window's surface is about to go or may have gone stale (resized, destroyed): the primary takes its
+    // rows back while they are still there, and the next present shows the whole frame.
+    void WindowSurfaceGoing();
     void SetFullscreen(bool on);
     void DestroyPresenter();
 
@@ -70,16 +77,14 @@ uint32_t ChannelTo8(uint32_t pixel, uint32_t mask, bool repeatTopBits);
 uint32_t PixelToRGB(uint32_t pixel, const DDPixelFormat& format);
 uint32_t RGBToPixel(uint32_t rgb, const DDPixelFormat& format);
 
-// The same bytes into two places in one pass over them: a row of a frame into the shown surface and the
-// window at once. Each road gives the bytes the plain one does; CopyTwice takes the best this CPU runs. Two
-// library copies each went through the CPU's string move, whose start on a row of a few kilobytes costs
-// about as much as the copy.
-void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
-void CopyTwicePlain(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
-void CopyTwiceSse2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
-// Only where HasCopyTwiceAvx2 and the CPU has AVX2 (DirectDrawCopyAvx2.cpp).
-void CopyTwiceAvx2(uint8_t* first, uint8_t* second, const uint8_t* from, size_t bytes);
-bool HasCopyTwiceAvx2();
+// A changed row's span into the window or the shown surface. Each road gives the bytes the plain one does;
+// CopyRow takes the best this CPU runs. The library copy goes through the CPU's string move, whose start on a
+// row of a few kilobytes costs about as much as the copy.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes);
+void CopyRowSse2(uint8_t* to, const uint8_t* from, size_t bytes);
+// Only where HasCopyRowAvx2 and the CPU has AVX2 (DirectDrawCopyAvx2.cpp).
+void CopyRowAvx2(uint8_t* to, const uint8_t* from, size_t bytes);
+bool HasCopyRowAvx2();
 
 // The byte range [first, last) in which two rows differ, in whole pixels of bpp bytes: from the first pixel
 // that differs to the end of the last one; first == last == bytes where they are the same. The vector road

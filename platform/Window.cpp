@@ -539,6 +539,10 @@ WindowId CreateWindow(const WindowDesc& desc, WindowProc proc)
     return id;
 }
 
+namespace {
+void (*gWindowGoingWatch)(WindowId) = nullptr;
+}
+
 void DestroyWindow(WindowId window)
 {
     if (Find(window) == nullptr)
@@ -563,7 +567,14 @@ void DestroyWindow(WindowId window)
             Pointer().mInside = false;
         }
     }
+    if (gWindowGoingWatch)
+        gWindowGoingWatch(window);
     SDL_DestroyWindow(sdl);
+}
+
+void SetWindowGoingWatch(void (*watch)(WindowId window))
+{
+    gWindowGoingWatch = watch;
 }
 
 bool IsWindow(WindowId window)

@@ -125,6 +125,8 @@ void InvalidateWindow(WindowId window);
 // Counts the times what the window shows may have been lost (exposed, resized, shown again, invalidated):
 // a presenter that shows only what changed shows the whole frame when it moved on.
 uint32_t WindowRepaintCount(WindowId window);
+// Called with each window just before it is destroyed, while its surface's pixels are still there.
+void SetWindowGoingWatch(void (*watch)(WindowId window));
 // Shows 32-bit pixels (0xAARRGGBB, alpha ignored) in the window's client area, for small windows drawn in
 // software rather than through the display; false when the window has no surface to take them.
 bool PresentWindowPixels(WindowId window, const uint32_t* pixels, int width, int height);

@@ -10,8 +10,9 @@
 
 #include "platform/Direct3D.h"
 #include "platform/DirectDraw.h"
-#include "platform/DirectDrawState.h" // the double copy's roads
+#include "platform/DirectDrawState.h" // the row compare's roads
 #include "platform/FontEngine.h"
+#include "platform/Window.h"
 
 using namespace Platform;
 
@@ -370,9 +371,10 @@ TEST_F(DirectDrawTest, ThePrimaryIsShownInTheWindow)
 
 // A frame blitted onto the shown surface reaches the window only where it differs from the last one, as
 // long as the window still holds that one; any other change of the shown surface, or a window that may
-// have lost its picture, shows the whole frame.
+// have lost its picture, shows the whole frame. The window shows the frame all along.
 TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
 {
+    GetDirectDrawFaults().mCapturePresented = true;
     ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
     DirectDrawSurface* primary = MakePrimary();
     DirectDrawSurface* frame = Make(64, 48);
@@ -384,71 +386,109 @@ TEST_F(DirectDrawTest, TheWindowTakesOnlyWhatChangedSinceTheLastFrame)
         std::memcpy(&value, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
         return value & 0xFFFFFF;
     };
-    auto scribble = [&] {
-        SDL_Surface* out = SDL_GetWindowSurface(mWindow);
-        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0x12, 0x34, 0x56));
+    using Rects = std::vector<DDRect>;
+    // Whether the last present sent the window just these rectangles.
+    auto sent = [](const Rects& want) {
+        const Rects rects = GetPresentedFrame().mSent;
+        return std::equal(rects.begin(), rects.end(), want.begin(), want.end(),
+                          [](const DDRect& a, const DDRect& b) {
+                              return a.mLeft == b.mLeft && a.mTop == b.mTop && a.mRight == b.mRight &&
+                                     a.mBottom == b.mBottom;
+                          });
     };
     const DDRect window{0, 0, 64, 48};
     auto present = [&] { EXPECT_EQ(primary->Blt(&window, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK); };
 
     Fill(frame, 0x0000FF);
     present();
+    EXPECT_TRUE(sent(Rects{{0, 0, 64, 48}}));
     EXPECT_EQ(shown(0, 0), 0x0000FFu);
     EXPECT_EQ(shown(63, 47), 0x0000FFu);
 
-    // Marks what the window was sent: the unchanged rest keeps the marks.
-    scribble();
     DDRect spot{20, 10, 24, 14};
     Fill(frame, 0xFF0000, &spot);
     present();
+    EXPECT_TRUE(sent(Rects{spot}));
     EXPECT_EQ(shown(20, 10), 0xFF0000u);
     EXPECT_EQ(shown(23, 13), 0xFF0000u);
-    EXPECT_EQ(shown(19, 10), 0x123456u);
-    EXPECT_EQ(shown(24, 13), 0x123456u);
-    EXPECT_EQ(shown(20, 14), 0x123456u);
+    EXPECT_EQ(shown(19, 10), 0x0000FFu);
+    EXPECT_EQ(shown(20, 14), 0x0000FFu);
     present();
-    EXPECT_EQ(shown(0, 0), 0x123456u) << "an unchanged frame sends nothing";
+    EXPECT_TRUE(sent(Rects{})) << "an unchanged frame sends nothing";
     // Changes far apart go apart: what lies between them is not sent again.
     DDRect topLeft{2, 2, 4, 4}, bottomRight{58, 40, 60, 42};
     Fill(frame, 0x00FF00, &topLeft);
     Fill(frame, 0x00FF00, &bottomRight);
     present();
+    EXPECT_TRUE(sent(Rects{topLeft, bottomRight}));
     EXPECT_EQ(shown(3, 3), 0x00FF00u);
     EXPECT_EQ(shown(59, 41), 0x00FF00u);
-    EXPECT_EQ(shown(30, 24), 0x123456u);
     // A row's first and last pixels changed only in their upper bytes are part of what changed.
     DDRect first{0, 30, 1, 31}, last{63, 30, 64, 31};
     Fill(frame, 0xFF00FF, &first);
     Fill(frame, 0x00FFFF, &last);
     present();
+    EXPECT_TRUE(sent(Rects{{0, 30, 64, 31}}));
     EXPECT_EQ(shown(0, 30), 0xFF00FFu);
     EXPECT_EQ(shown(63, 30), 0x00FFFFu);
-    EXPECT_EQ(shown(0, 31), 0x123456u);
 
-    // A write into the shown surface by other means shows the whole frame.
-    scribble();
+    // A write into the shown surface by other means shows the whole frame, and reads what was shown.
     DDSurfaceDesc desc;
     desc.mSize = DDSURFACEDESC_SIZE;
     ASSERT_EQ(primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    uint32_t read = 0;
+    std::memcpy(&read, static_cast<const uint8_t*>(desc.mSurface) + 11 * desc.mPitch + 21 * 4, 4);
+    EXPECT_EQ(read & 0xFFFFFF, 0xFF0000u);
     primary->Unlock(nullptr);
-    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_TRUE(sent(Rects{{0, 0, 64, 48}}));
     EXPECT_EQ(shown(21, 11), 0xFF0000u);
 
-    // A window of another size holds no frame of ours.
-    scribble();
-    SDL_SetWindowSize(mWindow, 64, 40);
-    SDL_Surface* resized = SDL_GetWindowSurface(mWindow);
-    ASSERT_NE(resized, nullptr);
-    SDL_FillRect(resized, nullptr, SDL_MapRGB(resized->format, 0x12, 0x34, 0x56));
+    // A window of another size holds no frame of ours. Its size set again leaves it showing the frame.
+    Fill(frame, 0x0000FF, &spot);
     present();
-    EXPECT_EQ(shown(0, 0), 0x0000FFu);
-    EXPECT_EQ(shown(63, 39), 0x0000FFu);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SDL_SetWindowSize(mWindow, 64, 40);
+        present();
+        if (round == 0)
+            EXPECT_TRUE(sent(Rects{{0, 0, 64, 40}}));
+        EXPECT_EQ(shown(0, 0), 0x0000FFu);
+        EXPECT_EQ(shown(21, 11), 0x0000FFu);
+        EXPECT_EQ(shown(63, 39), 0x0000FFu);
+    }
 }
 
-// Frames blitted onto the shown surface, whose changes go to the window in the same pass, against a model of
-// two plain copies: after every present the shown surface holds what was blitted and the window shows the
-// shown surface. Blits land across the window's edges, some come from another thread, some frames change
-// everywhere and some nowhere, the window changes size, and the shown surface is written by other means.
+// A window destroyed while it alone holds the last frame's changes hands them to the shown surface first.
+TEST_F(DirectDrawTest, AWindowDestroyedLeavesItsLastFrameInTheShownSurface)
+{
+    ASSERT_TRUE(InitWindowing());
+    WindowDesc windowDesc;
+    windowDesc.mClientWidth = 64;
+    windowDesc.mClientHeight = 48;
+    const Platform::WindowId own = CreateWindow(windowDesc, &DefWindowProc);
+    ASSERT_NE(own, kNoWindow);
+    ASSERT_EQ(mDD->SetCooperativeLevel(own, DDSCL_NORMAL), DD_OK);
+    DirectDrawSurface* primary = MakePrimary();
+    DirectDrawSurface* frame = Make(64, 48);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(frame, nullptr);
+    const DDRect window{0, 0, 64, 48}, spot{10, 20, 30, 25};
+    Fill(frame, 0x0000FF);
+    ASSERT_EQ(primary->Blt(&window, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    Fill(frame, 0x00FF00, &spot);
+    ASSERT_EQ(primary->Blt(&window, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    DestroyWindow(own);
+    EXPECT_EQ(Pixel(primary, 10, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(primary, 29, 24) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(primary, 30, 24) & 0xFFFFFF, 0x0000FFu);
+    QuitWindowing();
+}
+
+// Frames blitted onto the shown surface, whose changes go to the window alone where it holds the last frame,
+// against a model of plain copies: after every present the window shows what was blitted, and the shown
+// surface holds it whenever it is read. Blits land across the window's edges, some come from another
+// thread, some frames change everywhere and some nowhere, the window changes size, and the shown surface is
+// written by other means.
 TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
 {
     ASSERT_EQ(mDD->SetCooperativeLevel(WindowId(), DDSCL_NORMAL), DD_OK);
@@ -458,6 +498,8 @@ TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
     DirectDrawSurface* frames[2] = {Make(SIDE_W, SIDE_H), Make(SIDE_W, SIDE_H)};
     ASSERT_NE(frames[0], nullptr);
     ASSERT_NE(frames[1], nullptr);
+    DirectDrawSurface* readBack = Make(SIDE_W, SIDE_H);
+    ASSERT_NE(readBack, nullptr);
     std::mt19937 random(17);
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
     auto anywhere = [&](int width, int height) {
@@ -511,7 +553,10 @@ TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
             break;
         }
         case 2:
+            // SDL frees the old surface when it is next asked for one, here before any present.
             SDL_SetWindowSize(mWindow, 40 + below(40), 30 + below(30));
+            if (below(2))
+                ASSERT_NE(SDL_GetWindowSurface(mWindow), nullptr);
             break;
         default:
             break;
@@ -519,51 +564,63 @@ TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
         modelBlit(which, from, x, y);
         blit(which, from, x, y);
 
+        // The window every round; the shown surface's own pixels only now and then, through a lock or read
+        // back through a blit, so that changes held by the window alone pile up in between.
         SDL_Surface* out = SDL_GetWindowSurface(mWindow);
         ASSERT_NE(out, nullptr);
+        int wrongWindow = 0;
+        for (int row = 0; row < std::min(SIDE_H, out->h); ++row)
+            for (int col = 0; col < std::min(SIDE_W, out->w); ++col) {
+                uint32_t window = 0;
+                std::memcpy(&window, static_cast<const uint8_t*>(out->pixels) + row * out->pitch + col * 4,
+                            4);
+                wrongWindow += ((window ^ model[static_cast<size_t>(row) * SIDE_W + col]) & 0xFFFFFF) != 0;
+            }
+        ASSERT_EQ(wrongWindow, 0) << "pixels of the window " << out->w << " x " << out->h;
+        const int check = below(6);
+        if (check > 1)
+            continue;
+        const DDRect side{0, 0, SIDE_W, SIDE_H};
+        if (check == 1)
+            ASSERT_EQ(readBack->Blt(&side, primary, &side, DDBLT_WAIT, nullptr), DD_OK);
+        DirectDrawSurface* read = check == 1 ? readBack : primary;
         DDSurfaceDesc desc;
         desc.mSize = DDSURFACEDESC2_SIZE;
-        ASSERT_EQ(primary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        int wrongShown = 0, wrongWindow = 0;
+        ASSERT_EQ(read->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        int wrongShown = 0;
         for (int row = 0; row < SIDE_H; ++row)
             for (int col = 0; col < SIDE_W; ++col) {
                 uint32_t shown = 0;
                 std::memcpy(&shown, static_cast<const uint8_t*>(desc.mSurface) + row * desc.mPitch + col * 4, 4);
                 wrongShown += shown != model[static_cast<size_t>(row) * SIDE_W + col];
-                if (row < out->h && col < out->w) {
-                    uint32_t window = 0;
-                    std::memcpy(&window, static_cast<const uint8_t*>(out->pixels) + row * out->pitch + col * 4, 4);
-                    wrongWindow += ((window ^ shown) & 0xFFFFFF) != 0;
-                }
             }
-        primary->Unlock(nullptr);
-        ASSERT_EQ(wrongShown, 0) << "pixels of the shown surface";
-        ASSERT_EQ(wrongWindow, 0) << "pixels of the window " << out->w << " x " << out->h;
+        read->Unlock(nullptr);
+        ASSERT_EQ(wrongShown, 0) << "pixels of the shown surface"
+                                 << (check == 1 ? ", read through a blit" : "");
     }
 }
 
-// Each road of the double copy gives the plain road's bytes, at every length and alignment, and writes
+// Each road of the row copy gives the library copy's bytes, at every length and alignment, and writes
 // nothing outside them.
-TEST_F(DirectDrawTest, EveryRoadOfTheDoubleCopyGivesThePlainBytes)
+TEST_F(DirectDrawTest, EveryRoadOfTheRowCopyGivesThePlainBytes)
 {
-    using Road = void (*)(uint8_t*, uint8_t*, const uint8_t*, size_t);
-    std::vector<std::pair<const char*, Road>> roads = {{"SSE2", &CopyTwiceSse2}, {"best", &CopyTwice}};
-    if (HasCopyTwiceAvx2() && __builtin_cpu_supports("avx2"))
-        roads.emplace_back("AVX2", &CopyTwiceAvx2);
+    using Road = void (*)(uint8_t*, const uint8_t*, size_t);
+    std::vector<std::pair<const char*, Road>> roads = {{"SSE2", &CopyRowSse2}, {"best", &CopyRow}};
+    if (HasCopyRowAvx2() && __builtin_cpu_supports("avx2"))
+        roads.emplace_back("AVX2", &CopyRowAvx2);
     std::mt19937 random(33);
-    std::vector<uint8_t> from(400);
+    std::vector<uint8_t> from(800);
     for (auto& [name, road] : roads) {
         SCOPED_TRACE(name);
         for (int round = 0; round < 2000; ++round) {
-            const size_t bytes = round < 200 ? static_cast<size_t>(round) : random() % 300;
-            const size_t at = random() % 64, firstAt = random() % 64, secondAt = random() % 64;
+            const size_t bytes = round < 300 ? static_cast<size_t>(round) : random() % 700;
+            const size_t at = random() % 64, toAt = random() % 64;
             for (uint8_t& b : from)
                 b = static_cast<uint8_t>(random());
-            std::vector<uint8_t> first(400, 0xA5), second(400, 0x5A), wantFirst = first, wantSecond = second;
-            CopyTwicePlain(wantFirst.data() + firstAt, wantSecond.data() + secondAt, from.data() + at, bytes);
-            road(first.data() + firstAt, second.data() + secondAt, from.data() + at, bytes);
-            ASSERT_EQ(first, wantFirst) << bytes << " bytes from " << at << " to " << firstAt;
-            ASSERT_EQ(second, wantSecond) << bytes << " bytes from " << at << " to " << secondAt;
+            std::vector<uint8_t> to(800, 0xA5), want = to;
+            std::memcpy(want.data() + toAt, from.data() + at, bytes);
+            road(to.data() + toAt, from.data() + at, bytes);
+            ASSERT_EQ(to, want) << bytes << " bytes from " << at << " to " << toAt;
         }
     }
 }

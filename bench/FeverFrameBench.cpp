@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -101,8 +103,35 @@ void Clear(Image* target)
     g.FillRect(0, 0, 800, 600);
 }
 
+// With LUMO_FEVER_HASH set, every frame's pixels are folded into one hash (outside the timing) and printed,
+// so that two builds can be shown to draw the same frames.
+uint64_t HashFrame(uint64_t hash, Image* target, DDInterface* display)
+{
+    auto fold = [&](const uint8_t* row, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ row[i]) * 0x100000001B3ull;
+    };
+    if (display == nullptr) {
+        auto* memory = static_cast<MemoryImage*>(target);
+        fold(reinterpret_cast<const uint8_t*>(memory->GetPixels()), 800u * 600u * 4u);
+        return hash;
+    }
+    Platform::DDSurfaceDesc desc;
+    desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+    if (display->mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT | Platform::DDLOCK_READONLY, nullptr) !=
+        Platform::DD_OK)
+        return hash;
+    for (uint32_t y = 0; y < desc.mHeight; ++y)
+        fold(static_cast<const uint8_t*>(desc.mSurface) + static_cast<size_t>(y) * static_cast<size_t>(desc.mPitch),
+             static_cast<size_t>(desc.mWidth) * desc.mPixelFormat.mRGBBitCount / 8);
+    display->mDrawSurface->Unlock(nullptr);
+    return hash;
+}
+
 void BM_FeverFrame(benchmark::State& state)
 {
+    const bool hashing = std::getenv("LUMO_FEVER_HASH") != nullptr;
+    uint64_t hash = 0xCBF29CE484222325ull;
     const int balls = static_cast<int>(state.range(0));
     const auto road = static_cast<Road>(state.range(1));
     EffectImages images;
@@ -139,7 +168,15 @@ void BM_FeverFrame(benchmark::State& state)
             renderer->Flush();
         if (display != nullptr)
             LumoBench::EndFrame(*display->display);
+        if (hashing) {
+            state.PauseTiming();
+            hash = HashFrame(hash, target, display != nullptr ? display->display.get() : nullptr);
+            state.ResumeTiming();
+        }
     }
+    if (hashing)
+        std::fprintf(stderr, "frames of %d balls, road %d: %016llx\n", balls, static_cast<int>(road),
+                     static_cast<unsigned long long>(hash));
     state.counters["effects"] = drawn / static_cast<double>(state.iterations());
     state.SetLabel(road == MEMORY_2D ? "2D, memory image" : road == SCREEN_2D ? "2D, screen" : "3D, screen through the rasterizer");
 }

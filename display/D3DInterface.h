@@ -94,9 +94,11 @@ public:
     void DrawTexturedQuad(Image* image, const Rect* clip, const Color& color, int mode, const Rect& srcRect,
                           const Matrix3& matrix, bool linear, float offsetX, float offsetY, bool centred);
     // DrawTexturedQuad of each sprite, at its position as an offset, in turn; the texture and states are set
-    // once and neighbours on one texture piece go to the device as one call.
+    // once and neighbours on one texture piece go to the device as one call. With sources, sprite i draws
+    // sources[i] instead of srcRect.
     void DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
-                             const MatrixSprite* sprites, int count, bool linear, bool centred);
+                             const MatrixSprite* sprites, int count, bool linear, bool centred,
+                             const Rect* sources = nullptr);
     // BltTransformed, unmirrored, of each destination rectangle in turn, as one run.
     void BltTransformedRun(Image* image, const Rect* destRects, int count, const Rect& srcRect, const Rect& clip,
                            const Color& color, int mode, bool fast);
@@ -142,7 +144,7 @@ private:
     void DrawTrianglePieces(MemoryImage* image, const TriVertex (*triangles)[3], int count, float offsetX,
                             float offsetY, uint32_t color, const Rect* clip);
     void DrawClippedFan(VertexList& vertices, const Rect& clip);
-    void DrawQuadStrips(const std::vector<Platform::D3DTLVertex>& quads, const char* context);
+    void DrawQuadStrips(const Platform::D3DTLVertex* vertices, size_t quads, const char* context);
     void DrawStrip(const Platform::D3DTLVertex* vertices, int count, const char* context);
     void SetTexture(Platform::DirectDrawSurface* texture, const char* context);
 };

@@ -167,6 +167,25 @@ Matrix3 StretchMatrix(const Rect& destRect, const Rect& srcRect, bool mirror)
     return m;
 }
 
+// StretchMatrix unmirrored, written out: sprites[i].mMatrix for each of a run's thousands of stars. With
+// finite factors and offsets, Scale's product with the identity and Translate's after it leave exactly sx, sy,
+// the offsets and zeros (each sum starts at +0, and every zero it adds is a product of a finite value and 0),
+// and a factor or offset made from an int is never -0.
+void UprightStretch(Matrix3& m, const Rect& destRect, const Rect& srcRect)
+{
+    const float sx = static_cast<float>(destRect.mWidth) / static_cast<float>(srcRect.mWidth);
+    const float sy = static_cast<float>(destRect.mHeight) / static_cast<float>(srcRect.mHeight);
+    m.m[0][0] = sx;
+    m.m[0][1] = 0.0f;
+    m.m[0][2] = static_cast<float>(destRect.mX);
+    m.m[1][0] = 0.0f;
+    m.m[1][1] = sy;
+    m.m[1][2] = static_cast<float>(destRect.mY);
+    m.m[2][0] = 0.0f;
+    m.m[2][1] = 0.0f;
+    m.m[2][2] = 1.0f;
+}
+
 } // namespace
 
 void D3DInterface::BltTransformed(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clip,
@@ -188,7 +207,7 @@ void D3DInterface::BltTransformedRun(Image* image, const Rect* destRects, int co
     for (int first = 0; first < count; first += CHUNK) {
         const int n = std::min(CHUNK, count - first);
         for (int i = 0; i < n; ++i) {
-            sprites[i].mMatrix = StretchMatrix(destRects[first + i], srcRect, false);
+            UprightStretch(sprites[i].mMatrix, destRects[first + i], srcRect);
             sprites[i].mColor = color;
         }
         DrawTexturedQuadRun(image, clip, mode, srcRect, sprites, n, !fast, false);
@@ -273,25 +292,24 @@ void D3DInterface::DrawPiecesTransformed(MemoryImage* image, const Rect& srcRect
 }
 
 void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode, const Rect& srcRect,
-                                       const MatrixSprite* sprites, int count, bool linear, bool centred)
+                                       const MatrixSprite* sprites, int count, bool linear, bool centred,
+                                       const Rect* sources)
 {
     MemoryImage* memory = nullptr;
     if (count <= 0)
         return;
     if (!mTransformStack.empty()) {
         for (int i = 0; i < count; ++i)
-            DrawTexturedQuad(image, &clip, sprites[i].mColor, mode, srcRect, sprites[i].mMatrix, linear,
-                             sprites[i].mX, sprites[i].mY, centred);
+            DrawTexturedQuad(image, &clip, sprites[i].mColor, mode, sources != nullptr ? sources[i] : srcRect,
+                             sprites[i].mMatrix, linear, sprites[i].mX, sprites[i].mY, centred);
         return;
     }
     if (!Textured(image, memory, mode))
         return;
     SetLinearFilter(linear);
-    int dx, dy;
-    Rect s = ClampSource(srcRect, memory, dx, dy);
-    if (s.mWidth <= 0 || s.mHeight <= 0 || !memory->mTexture)
+    if (!memory->mTexture)
         return;
-    // The pieces' parts are the same for every sprite of the run.
+    // The pieces' parts of a source rectangle, the same for every sprite that draws it.
     struct Part
     {
         DirectDrawSurface* texture;
@@ -300,82 +318,120 @@ void D3DInterface::DrawTexturedQuadRun(Image* image, const Rect& clip, int mode,
     Part parts[8];
     std::vector<Part> manyParts;
     int partCount = 0;
-    WalkPieces(*memory->mTexture, s,
-               [&](DirectDrawSurface* texture, float x0, float y0, float x1, float y1, float l, float t, float r,
-                   float b) {
-                   const Part part{texture, x0, y0, x1, y1, l, t, r, b};
-                   if (partCount < 8 && manyParts.empty())
-                       parts[partCount] = part;
-                   else {
-                       if (manyParts.empty())
-                           manyParts.assign(parts, parts + partCount);
-                       manyParts.push_back(part);
-                   }
-                   ++partCount;
-               });
-    const Part* walked = manyParts.empty() ? parts : manyParts.data();
-    const float originX = static_cast<float>(dx) - (centred ? static_cast<float>(srcRect.mWidth) / 2 : 0);
-    const float originY = static_cast<float>(dy) - (centred ? static_cast<float>(srcRect.mHeight) / 2 : 0);
+    const Part* walked = parts;
+    float originX = 0, originY = 0;
+    Rect walkedSource;
+    auto walk = [&](const Rect& source) {
+        walkedSource = source;
+        partCount = 0;
+        manyParts.clear();
+        int dx, dy;
+        const Rect s = ClampSource(source, memory, dx, dy);
+        if (s.mWidth > 0 && s.mHeight > 0)
+            WalkPieces(*memory->mTexture, s,
+                       [&](DirectDrawSurface* texture, float x0, float y0, float x1, float y1, float l, float t,
+                           float r, float b) {
+                           const Part part{texture, x0, y0, x1, y1, l, t, r, b};
+                           if (partCount < 8 && manyParts.empty())
+                               parts[partCount] = part;
+                           else {
+                               if (manyParts.empty())
+                                   manyParts.assign(parts, parts + partCount);
+                               manyParts.push_back(part);
+                           }
+                           ++partCount;
+                       });
+        walked = manyParts.empty() ? parts : manyParts.data();
+        originX = static_cast<float>(dx) - (centred ? static_cast<float>(source.mWidth) / 2 : 0);
+        originY = static_cast<float>(dy) - (centred ? static_cast<float>(source.mHeight) / 2 : 0);
+    };
+    walk(sources != nullptr ? sources[0] : srcRect);
     const float shift = centred ? 0 : 0.5f;
     const float clipLeft = static_cast<float>(clip.mX), clipTop = static_cast<float>(clip.mY);
     const float clipRight = static_cast<float>(clip.mX + clip.mWidth);
     const float clipBottom = static_cast<float>(clip.mY + clip.mHeight);
+    // The run's quads are written in place, the buffer grown only when full.
     std::vector<D3DTLVertex>& run = mQuadRun;
-    run.clear();
+    size_t used = 0;
     DirectDrawSurface* runTexture = nullptr;
     auto drawRun = [&] {
-        if (run.empty())
+        if (used == 0)
             return;
         SetTexture(runTexture, "SetTexture gTexture");
-        DrawQuadStrips(run, "DrawPrimitive (Tri) 3");
-        run.clear();
+        DrawQuadStrips(run.data(), used / 4, "DrawPrimitive (Tri) 3");
+        used = 0;
     };
     for (int i = 0; i < count; ++i) {
         const MatrixSprite& sprite = sprites[i];
+        if (sources != nullptr && sources[i] != walkedSource)
+            walk(sources[i]);
         const uint32_t color = sprite.mColor.ToInt();
+        const float moveX = sprite.mX - shift, moveY = sprite.mY - shift;
+        const Matrix3& matrix = sprite.mMatrix;
         for (int p = 0; p < partCount; ++p) {
             const Part& part = walked[p];
             const float x0 = originX + part.x0, y0 = originY + part.y0;
             const float x1 = originX + part.x1, y1 = originY + part.y1;
-            D3DTLVertex quad[4] = {Vertex(x0, y0, color, part.l, part.t), Vertex(x0, y1, color, part.l, part.b),
-                                   Vertex(x1, y0, color, part.r, part.t), Vertex(x1, y1, color, part.r, part.b)};
+            if (run.size() < used + 4)
+                run.resize(std::max<size_t>(64, 2 * run.size()));
+            // The corners are worked out in locals and then written: written one by one, each store could
+            // reach the matrix, which is then read again.
+            float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y0, y1};
             bool outside = false;
             // Whether all four lie past one edge, where clipping leaves nothing.
             bool left = true, above = true, right = true, below = true;
-            for (D3DTLVertex& v : quad) {
-                sprite.mMatrix.TransformPoint(v.mX, v.mY);
-                v.mX += sprite.mX - shift;
-                v.mY += sprite.mY - shift;
-                outside = outside || OutsideClip(v, clip);
-                left = left && v.mX < clipLeft;
-                right = right && v.mX >= clipRight;
-                above = above && v.mY < clipTop;
-                below = below && v.mY >= clipBottom;
+            for (int k = 0; k < 4; ++k) {
+                matrix.TransformPoint(xs[k], ys[k]);
+                xs[k] += moveX;
+                ys[k] += moveY;
+                // OutsideClip's test, against the edges made floats once.
+                outside = outside || xs[k] < clipLeft || xs[k] >= clipRight || ys[k] < clipTop || ys[k] >= clipBottom;
+                left = left && xs[k] < clipLeft;
+                right = right && xs[k] >= clipRight;
+                above = above && ys[k] < clipTop;
+                below = below && ys[k] >= clipBottom;
+            }
+            // Field by field: a vertex made aside and copied in was read back before its stores had landed.
+            D3DTLVertex* quad = run.data() + used;
+            const float us[4] = {part.l, part.l, part.r, part.r}, vs[4] = {part.t, part.b, part.t, part.b};
+            for (int k = 0; k < 4; ++k) {
+                D3DTLVertex& v = quad[k];
+                v.mX = xs[k];
+                v.mY = ys[k];
+                v.mZ = 0;
+                v.mRHW = 1;
+                v.mColor = color;
+                v.mSpecular = 0;
+                v.mU = us[k];
+                v.mV = vs[k];
             }
             if (!outside) {
                 if (part.texture != runTexture) {
+                    // The quad stays where it was written: it moves to the buffer's front once the run is drawn.
+                    const D3DTLVertex next[4] = {quad[0], quad[1], quad[2], quad[3]};
                     drawRun();
+                    std::copy(next, next + 4, run.data());
                     runTexture = part.texture;
                 }
-                run.insert(run.end(), quad, quad + 4);
+                used += 4;
                 continue;
             }
             if (left || right || above || below)
                 continue;
-            drawRun();
-            SetTexture(part.texture, "SetTexture gTexture");
             VertexList fan;
             for (int k : {0, 1, 3, 2})
                 fan.Add(quad[k]);
+            drawRun();
+            SetTexture(part.texture, "SetTexture gTexture");
             DrawClippedFan(fan, clip);
         }
     }
     drawRun();
 }
 
-void D3DInterface::DrawQuadStrips(const std::vector<D3DTLVertex>& quads, const char* context)
+void D3DInterface::DrawQuadStrips(const D3DTLVertex* vertices, size_t quads, const char* context)
 {
-    CheckDXError(context, mDevice->DrawQuadStrips(quads.data(), static_cast<uint32_t>(quads.size() / 4)));
+    CheckDXError(context, mDevice->DrawQuadStrips(vertices, static_cast<uint32_t>(quads)));
 }
 
 void D3DInterface::DrawClippedFan(VertexList& vertices, const Rect& clip)

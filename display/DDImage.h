@@ -45,7 +45,7 @@ public:
     void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
                     int mode, const Rect& srcRect, bool smooth) override;
     void BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
-                       const Rect& srcRect, bool smooth) override;
+                       const Rect& srcRect, bool smooth, const Rect* sources = nullptr) override;
     void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                        const Color& color, int mode, float offsetX, float offsetY, bool smooth) override;
     void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, int mode) override;

@@ -312,14 +312,14 @@ void DDImage::BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, co
 
 // On the 3D screen the renderer takes the run whole; elsewhere each draw finds its own road.
 void DDImage::BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
-                            const Rect& srcRect, bool smooth)
+                            const Rect& srcRect, bool smooth, const Rect* sources)
 {
     if (!HasSurfaceIn2D(*this))
         if (D3DInterface* renderer = Renderer3D()) {
-            renderer->DrawTexturedQuadRun(src, clip, mode, srcRect, sprites, count, smooth, true);
+            renderer->DrawTexturedQuadRun(src, clip, mode, srcRect, sprites, count, smooth, true, sources);
             return;
         }
-    Image::BlitMatrixRun(src, sprites, count, clip, mode, srcRect, smooth);
+    Image::BlitMatrixRun(src, sprites, count, clip, mode, srcRect, smooth, sources);
 }
 
 void DDImage::BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,

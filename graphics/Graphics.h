@@ -109,6 +109,12 @@ public:
     // DrawImageWithMatrix of each sprite in turn, each in its own colour where images are tinted. The run's
     // positions are moved by the translation in place.
     void DrawImageWithMatrixRun(Image* image, const Rect& srcRect, MatrixSprite* sprites, int count);
+    // The same with each sprite's own source rectangle, sources[i] (cells of one picture), moved along with
+    // its sprite.
+    void DrawImageWithMatrixRun(Image* image, Rect* sources, MatrixSprite* sprites, int count);
+    // Whether a draw through a transform at a sub-pixel place (DrawImageWithTransformF) goes by its matrix
+    // on this target whatever the transform, as DrawImageWithMatrix draws it: on the 3D screen.
+    bool DrawsSubPixelByMatrix() const;
     // (x, y) is where the centre of the image (or source rectangle) lands.
     void DrawImageWithTransform(Image* image, const Transform2D& transform, float x, float y);
     void DrawImageWithTransformF(Image* image, const Transform2D& transform, float x, float y);
@@ -168,6 +174,7 @@ private:
     void RemoveEdge(int index);
     void DrawTransformed(Image* image, const Transform2D& transform, const Rect& srcRect, float x, float y,
                          bool subPixel);
+    void DrawMatrixRun(Image* image, const Rect& srcRect, Rect* sources, MatrixSprite* sprites, int count);
     void DrawWrappedLine(const std::string& text, int start, int end, int limit, const Rect& area,
                          int baseline, int justification, int oldColor, bool& limitReached);
 

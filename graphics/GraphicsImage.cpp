@@ -228,6 +228,17 @@ void Graphics::DrawImageWithMatrix(Image* image, const Matrix3& matrix, const Re
 
 void Graphics::DrawImageWithMatrixRun(Image* image, const Rect& srcRect, MatrixSprite* sprites, int count)
 {
+    DrawMatrixRun(image, srcRect, nullptr, sprites, count);
+}
+
+void Graphics::DrawImageWithMatrixRun(Image* image, Rect* sources, MatrixSprite* sprites, int count)
+{
+    if (sources != nullptr)
+        DrawMatrixRun(image, Rect(), sources, sprites, count);
+}
+
+void Graphics::DrawMatrixRun(Image* image, const Rect& srcRect, Rect* sources, MatrixSprite* sprites, int count)
+{
     if (!image)
         return;
     // The draws DrawImageWithMatrix would refuse drop out; the rest keep their order.
@@ -244,12 +255,20 @@ void Graphics::DrawImageWithMatrixRun(Image* image, const Rect& srcRect, MatrixS
         sprite.mY += mTransY;
         if (!mTintImages)
             sprite.mColor = Color::White;
-        if (kept != i)
+        if (kept != i) {
             sprites[kept] = sprite;
+            if (sources != nullptr)
+                sources[kept] = sources[i];
+        }
         ++kept;
     }
     if (kept > 0)
-        mDestImage->BlitMatrixRun(image, sprites, kept, mClipRect, mDrawMode, srcRect, mSmoothFilter);
+        mDestImage->BlitMatrixRun(image, sprites, kept, mClipRect, mDrawMode, srcRect, mSmoothFilter, sources);
+}
+
+bool Graphics::DrawsSubPixelByMatrix() const
+{
+    return IsScreenImage3D(mDestImage);
 }
 
 void Graphics::DrawImageWithTransform(Image* image, const Transform2D& transform, float x, float y)
@@ -284,7 +303,7 @@ void Graphics::DrawTransformed(Image* image, const Transform2D& transform, const
 {
     if (!image || !IsDrawableCoordinate(x) || !IsDrawableCoordinate(y))
         return;
-    if (transform.IsComplex() || (subPixel && IsScreenImage3D(mDestImage))) {
+    if (transform.IsComplex() || (subPixel && DrawsSubPixelByMatrix())) {
         Transform2D copy = transform; // the matrix is built lazily
         DrawImageWithMatrix(image, copy.GetMatrix(), src, x, y);
         return;

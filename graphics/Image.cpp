@@ -73,11 +73,11 @@ void Image::BlitStretchedRun(Image* src, const Rect* destRects, int count, const
 void Image::HoldSources(Image* const*, int) {}
 
 void Image::BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
-                          const Rect& srcRect, bool smooth)
+                          const Rect& srcRect, bool smooth, const Rect* sources)
 {
     for (int i = 0; i < count; ++i)
-        BlitMatrix(src, sprites[i].mX, sprites[i].mY, sprites[i].mMatrix, clip, sprites[i].mColor, mode, srcRect,
-                   smooth);
+        BlitMatrix(src, sprites[i].mX, sprites[i].mY, sprites[i].mMatrix, clip, sprites[i].mColor, mode,
+                   sources != nullptr ? sources[i] : srcRect, smooth);
 }
 
 void Image::BlitMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,

@@ -76,9 +76,9 @@ public:
     virtual void BlitMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
                             const Color& color, int mode, const Rect& srcRect, bool smooth);
     // A run of BlitMatrix draws of one picture in one mode, in order: what drawing them one by one draws.
-    // A target may do what they share once.
+    // A target may do what they share once. With sources, sprite i draws sources[i] instead of srcRect.
     virtual void BlitMatrixRun(Image* src, const MatrixSprite* sprites, int count, const Rect& clip, int mode,
-                               const Rect& srcRect, bool smooth);
+                               const Rect& srcRect, bool smooth, const Rect* sources = nullptr);
     // triangles holds count groups of three vertices.
     virtual void BlitTriangles(Image* src, const TriVertex* triangles, int count, const Rect& clip,
                                const Color& color, int mode, float offsetX, float offsetY, bool smooth);

@@ -501,16 +501,19 @@ void Direct3DDevice::TakeVertices(DrawState& state, bool translucent, const D3DT
     const float shift = gD3DFaults.mMisplaceHalfPixel ? -0.5f : 0.0f;
     const bool replace = state.mBlend == Blend::Replace;
     const bool textured = state.mTextureSerial != 0;
-    uint32_t first = vertices[0].mColor | (replace ? 0xFF000000u : 0);
-    state.mVertexColors = false;
+    const uint32_t opaque = replace ? 0xFF000000u : 0;
+    uint32_t first = vertices[0].mColor | opaque;
+    // Kept in locals: the stores into converted could otherwise reach the state, which is then read again.
+    bool vertexColors = false;
     for (uint32_t i = 0; i < count; ++i) {
         const D3DTLVertex& v = vertices[i];
-        uint32_t color = v.mColor | (replace ? 0xFF000000u : 0);
-        state.mVertexColors = state.mVertexColors || color != first;
+        uint32_t color = v.mColor | opaque;
+        vertexColors = vertexColors || color != first;
         translucent = translucent || (color >> 24) != 0xFF;
         converted[i] = Lumo::TriVertex{v.mX + shift, v.mY + shift, textured ? v.mU : 0.0f, textured ? v.mV : 0.0f,
                                        color};
     }
+    state.mVertexColors = vertexColors;
     // An untextured draw in one colour samples that colour itself, exactly; a texture is tinted by it.
     state.mTint = Lumo::Color::White;
     if (!state.mVertexColors && textured)
@@ -560,15 +563,21 @@ int32_t Direct3DDevice::DrawQuadStrips(const D3DTLVertex* vertices, uint32_t qua
         return D3DERR_INVALIDCALL;
     if (quads == 0)
         return D3D_OK;
-    DrawState shared;
+    DrawState state;
     bool translucent = false;
-    if (int32_t result = BeginDraw(shared, translucent); result != D3D_OK)
+    if (int32_t result = BeginDraw(state, translucent); result != D3D_OK)
         return result;
+    // What DrawStrip asks of each quad, asked once: no draw of the run changes the target or its view. The
+    // state is taken over from quad to quad, as TakeVertices writes all of it that a quad's vertices set.
+    const bool keeps = KeepsFrames();
+    const Lumo::Rect view(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop);
     for (uint32_t q = 0; q < quads; ++q) {
-        DrawState state = shared;
         Lumo::TriVertex strip[4];
         TakeVertices(state, translucent, vertices + 4 * static_cast<size_t>(q), 4, strip);
-        DrawStrip(state, strip, 4);
+        if (keeps)
+            Record(state, strip, 4);
+        else
+            DrawNow(state, strip, 4, view, nullptr);
     }
     mTarget->NoteMarkedChange();
     return D3D_OK;
@@ -588,6 +597,8 @@ void Direct3DDevice::DrawStrip(const DrawState& state, const void* vertices, int
 void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* verts, int count, const Lumo::Rect& view,
                              const Lumo::Rect* scissor)
 {
+    if (count == 4 && !scissor && state.mBlend == Blend::Add && AddQuadInPlace(state, verts, view))
+        return;
     float extent[4];
     StripExtent(verts, count, extent);
     MarkStrip(extent, view, scissor);
@@ -598,6 +609,46 @@ void Direct3DDevice::DrawNow(const DrawState& state, const Lumo::TriVertex* vert
     Lumo::TriRaster::DrawStrip(view, state.mTint, verts, count, &state.mTexture, mTarget->mPixels.data(),
                                static_cast<uint32_t>(mTarget->mPitch), mTargetFormat, state.mSmooth,
                                state.mVertexColors, true, scissor);
+}
+
+// Most of a fever frame's draws: an additive quad without a scissor that LayerStrip would add straight into the
+// target. Its corners lie inside the view, so its extent is finite and inside it, and the marks MarkStrip makes
+// and the bounds LayerStrip gives it come from its whole-pixel extent at once; false, having done nothing,
+// for any other.
+bool Direct3DDevice::AddQuadInPlace(const DrawState& state, const Lumo::TriVertex* v, const Lumo::Rect& view)
+{
+    if (mTargetFormat == 0 || mTarget->BytesPerPixel() != 4 || gD3DFaults.mAddThroughLayer || !AddsInPlace(v, 4, view))
+        return false;
+    // As StripExtent finds it.
+    float minX = v[0].mX, maxX = minX, minY = v[0].mY, maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, v[i].mX);
+        maxX = std::max(maxX, v[i].mX);
+        minY = std::min(minY, v[i].mY);
+        maxY = std::max(maxY, v[i].mY);
+    }
+    // Its floor and ceiling; inside the view no corner is below 0, where truncation is the floor.
+    auto ceiling = [](float value) {
+        const auto whole = static_cast<int32_t>(value);
+        return whole + (value > static_cast<float>(whole) ? 1 : 0);
+    };
+    const auto left = static_cast<int32_t>(minX), top = static_cast<int32_t>(minY);
+    const int32_t right = ceiling(maxX), bottom = ceiling(maxY);
+    const int32_t viewRight = view.mX + view.mWidth, viewBottom = view.mY + view.mHeight;
+    // One more pixel clear on each side, as ExtentBounds keeps it.
+    DDRect area{std::max(left - 1, view.mX), std::max(top - 1, view.mY), std::min(right + 2, viewRight),
+                std::min(bottom + 2, viewBottom)};
+    mTarget->MarkWritten(&area);
+    const int32_t layerRight = std::min(right + 1, viewRight), layerBottom = std::min(bottom + 1, viewBottom);
+    if (left >= layerRight || top >= layerBottom)
+        return true;
+    Lumo::TriTexture texture = state.mTexture;
+    texture.mHasAlpha = true;
+    const Lumo::Rect bounds(left, top, layerRight - left, layerBottom - top);
+    Lumo::TriRaster::DrawStrip(view, state.mTint, v, 4, &texture, mTarget->mPixels.data(),
+                               static_cast<uint32_t>(mTarget->mPitch), Lumo::TRI_FORMAT_ADD888, state.mSmooth,
+                               state.mVertexColors, true, &bounds);
+    return true;
 }
 
 // The target marks the pixels a strip may write, as the kept frames bound them, cut by the scissor.
@@ -748,9 +799,9 @@ bool Direct3DDevice::AddsInPlace(const Lumo::TriVertex* verts, int count, const 
         if (!(v.mX >= left && v.mX <= right && v.mY >= top && v.mY <= bottom))
             return false;
         // Inside the view the 16.16 value fits, so truncating it gives what the rasterizer's saturating
-        // conversion does.
-        x[i] = static_cast<int32_t>(static_cast<double>(v.mX) * 65536.0);
-        y[i] = static_cast<int32_t>(static_cast<double>(v.mY) * 65536.0);
+        // conversion does. A float between 0 and 2^15 times 2^16 is exact in float as in double.
+        x[i] = static_cast<int32_t>(v.mX * 65536.0f);
+        y[i] = static_cast<int32_t>(v.mY * 65536.0f);
     }
     if (count == 3)
         return true;

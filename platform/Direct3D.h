@@ -262,6 +262,7 @@ private:
     // The target marks what the strip of that extent may write.
     void MarkStrip(const float (&extent)[4], const Lumo::Rect& view, const Lumo::Rect* scissor);
     static bool AddsInPlace(const Lumo::TriVertex* vertices, int count, const Lumo::Rect& view);
+    bool AddQuadInPlace(const DrawState& state, const Lumo::TriVertex* vertices, const Lumo::Rect& view);
     void LayerStrip(const DrawState& state, const Lumo::TriVertex* vertices, int count, const float (&extent)[4],
                     const Lumo::Rect& view, const Lumo::Rect* scissor);
 

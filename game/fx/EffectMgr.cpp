@@ -547,8 +547,9 @@ void EffectMgr::Draw(int layer, Graphics& g)
     Effect* const* const first = list.First();
     Effect* const* const last = list.Last();
     // Neighbours drawn as additive squares (the trails' sparks, thousands in fever) are filled as one run, and
-    // neighbours drawn as one turned picture (the trails in 3D) go as one run of each picture: in their order,
-    // and before any other draw, so that every pixel sees the same draws in the same order.
+    // neighbours drawn as turned cells of one picture (the trails, their marks, streaks and smoke puffs on the
+    // 3D screen) go as one run of each picture: in their order, and before any other draw, so that every pixel
+    // sees the same draws in the same order.
     constexpr int SQUARES = 64;
     Rect squares[SQUARES];
     Color colors[SQUARES];
@@ -556,7 +557,9 @@ void EffectMgr::Draw(int layer, Graphics& g)
     // Kept from layer to layer, as setting up 64 matrices for each cost the 2D frame, which never queues one.
     // No other code runs while draws wait in it: it is empty whenever an effect draws itself.
     static thread_local MatrixSprite sprites[SQUARES];
+    static thread_local Rect spriteSources[SQUARES];
     Image* spriteImage = nullptr;
+    const bool subPixelByMatrix = g.DrawsSubPixelByMatrix();
     int spritesQueued = 0;
     // The state each draw's own paint leaves: normal mode, no tint, its colour.
     auto leavePaint = [&](const Color& color) {
@@ -578,8 +581,7 @@ void EffectMgr::Draw(int layer, Graphics& g)
         const Color last = sprites[spritesQueued - 1].mColor;
         g.SetDrawMode(DRAWMODE_ADDITIVE);
         g.SetTintImages(true);
-        g.DrawImageWithMatrixRun(spriteImage, Rect(0, 0, spriteImage->GetWidth(), spriteImage->GetHeight()),
-                                 sprites, spritesQueued);
+        g.DrawImageWithMatrixRun(spriteImage, spriteSources, sprites, spritesQueued);
         leavePaint(last);
         spritesQueued = 0;
     };
@@ -597,13 +599,16 @@ void EffectMgr::Draw(int layer, Graphics& g)
             continue;
         }
         Image* image = nullptr;
-        if (behaviour.sprite != nullptr && behaviour.sprite(*effect, g, image, sprites[spritesQueued])) {
+        if (behaviour.sprite != nullptr && behaviour.sprite(*effect, g, subPixelByMatrix, image,
+                                                            spriteSources[spritesQueued], sprites[spritesQueued])) {
             fillSquares();
             if (image != spriteImage) {
                 // The new draw waits in the slot after the run's; it moves to the front once the run is drawn.
                 const MatrixSprite next = sprites[spritesQueued];
+                const Rect nextSource = spriteSources[spritesQueued];
                 drawSprites();
                 sprites[0] = next;
+                spriteSources[0] = nextSource;
                 spriteImage = image;
             }
             if (++spritesQueued == SQUARES)

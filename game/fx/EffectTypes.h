@@ -111,10 +111,12 @@ using EffectStepFn = void (*)(Effect& effect, const EffectContext& context);
 // For a type whose draw may be one additive filled square: false where it draws otherwise, else the square
 // and its colour, which the manager fills in runs with its neighbours' squares, in the same order.
 using EffectSquareFn = bool (*)(const Effect& effect, const Graphics& g, Rect& square, Color& color);
-// For a type whose draw may be one additive tinted picture, whole, turned by a matrix about its centre at a
-// place: false where it draws otherwise, else the picture and the draw, which the manager hands on in runs
-// with its neighbours' draws of the same picture, in the same order.
-using EffectSpriteFn = bool (*)(const Effect& effect, const Graphics& g, Image*& image, MatrixSprite& sprite);
+// For a type whose draw may be one additive tinted picture (a cell of it, or all of it) turned by a matrix
+// about its centre at a place, as DrawImageWithMatrix draws it: false where it draws otherwise, else the
+// picture, the cell's rectangle and the draw, which the manager hands on in runs with its neighbours' draws
+// of the same picture, in the same order. subPixelByMatrix is g.DrawsSubPixelByMatrix(), asked once a layer.
+using EffectSpriteFn = bool (*)(const Effect& effect, const Graphics& g, bool subPixelByMatrix, Image*& image,
+                                Rect& src, MatrixSprite& sprite);
 
 // One type's look and its per-tick step; either may be absent.
 struct EffectBehaviour

@@ -120,22 +120,58 @@ void DrawFireballFlame(Effect& e, Graphics& g, const EffectContext&)
     g.DrawImageRotatedF(image, left, top, (e.mIParam1 + e.mAge) * PI / 180.0, &src);
 }
 
+// A turned draw that reaches the matrix road as one sprite of a run: the picture's cell src at the effect's
+// place. DrawCentered, DrawTransformed and DrawImageWithMatrix refuse what the run would too.
+bool TakeSprite(const Effect& e, Image* image, const Rect& cell, Transform2D& t, const Color& color, Rect& src,
+                MatrixSprite& sprite)
+{
+    if (image == nullptr || !std::isfinite(e.mX) || !std::isfinite(e.mY))
+        return false;
+    src = cell;
+    sprite.mMatrix = t.GetMatrix();
+    sprite.mColor = color;
+    sprite.mX = e.mX;
+    sprite.mY = e.mY;
+    return true;
+}
+
+Rect WholeOf(const Image* image)
+{
+    return image != nullptr ? Rect(0, 0, image->GetWidth(), image->GetHeight()) : Rect();
+}
+
 // ---- type 6
-void DrawStreak(Effect& e, Graphics& g, const EffectContext&)
+Color StreakLook(const Effect& e, const Graphics& g, Transform2D& t)
 {
     bool longFade = (e.mIParam3 & 2) != 0;
     int fade = longFade ? 20 : 10;
     int alpha = e.Remaining() < fade ? e.Remaining() * 255 / fade : 255;
     Color color = (e.mIParam3 & 1) ? Rgb(e.mIParam2, 255) : Color(0xFF9944, 255);
     color.mAlpha = Clamp255(alpha);
-    EffectPaint paint(g, true, true, color);
-    Transform2D t;
     if (g.mIs3D) {
         float speed = Speed(e);
         t.Scale(0.65f, longFade ? speed * 0.3f + 0.15f : speed * 0.5f + 0.3f);
     }
     t.RotateRad(static_cast<float>(std::atan2(e.mVx, e.mVy) + PI));
+    return color;
+}
+
+void DrawStreak(Effect& e, Graphics& g, const EffectContext&)
+{
+    Transform2D t;
+    EffectPaint paint(g, true, true, StreakLook(e, g, t));
     DrawCentered(g, IMAGE_STREAK, t, e.mX, e.mY, false);
+}
+
+bool StreakSprite(const Effect& e, const Graphics& g, bool, Image*& image, Rect& src, MatrixSprite& sprite)
+{
+    // Without 3D it is only turned, which the rotation road draws.
+    if (!g.mIs3D)
+        return false;
+    Transform2D t;
+    const Color color = StreakLook(e, g, t);
+    image = IMAGE_STREAK;
+    return t.IsComplex() && TakeSprite(e, image, WholeOf(image), t, color, src, sprite);
 }
 
 // ---- type 9
@@ -275,43 +311,65 @@ void DrawCurveTrail(Effect& e, Graphics& g, const EffectContext&)
 
 // The turned trail where its draw reaches the matrix road: a picture and a transform that both turns and
 // scales. The run drops a place that cannot be drawn, as the matrix road does.
-bool CurveTrailSprite(const Effect& e, const Graphics& g, Image*& image, MatrixSprite& sprite)
+bool CurveTrailSprite(const Effect& e, const Graphics& g, bool, Image*& image, Rect& src, MatrixSprite& sprite)
 {
     if (e.mIParam4 == 0 || !g.mIs3D)
         return false;
     Transform2D t;
-    image = CurveTrailPicture(e, sprite.mColor, t);
-    if (image == nullptr || !t.IsComplex())
-        return false;
-    sprite.mMatrix = t.GetMatrix();
-    sprite.mX = e.mX;
-    sprite.mY = e.mY;
-    return true;
+    Color color;
+    image = CurveTrailPicture(e, color, t);
+    return t.IsComplex() && TakeSprite(e, image, WholeOf(image), t, color, src, sprite);
 }
 
 // ---- type 19
-void DrawFeverTrail(Effect& e, Graphics& g, const EffectContext&)
+Color FeverTrailColor(const Effect& e, bool star)
 {
-    bool star = (e.mIParam3 & 4) != 0;
     Color color = (e.mIParam3 & 1) ? Color::FromInt(HSLToRGB(SaturateInt(e.mAge * 2.0) % 255, 128))
                                    : Color::FromInt(static_cast<uint32_t>(e.mIParam2));
     if (star)
         color.mAlpha = 96;
     if (e.mEndTick < e.mAge + 10)
         color = ScaleRGB(color, std::clamp(e.Remaining(), 0, 10) / 10.0);
-    EffectPaint paint(g, true, true, color);
+    return color;
+}
+
+// Its scale in 3D, where it shrinks with age; not above 0 once gone.
+float FeverTrailScale(const Effect& e)
+{
+    return 1.1f - e.mAge * 0.004f;
+}
+
+void DrawFeverTrail(Effect& e, Graphics& g, const EffectContext&)
+{
+    bool star = (e.mIParam3 & 4) != 0;
+    EffectPaint paint(g, true, true, FeverTrailColor(e, star));
     if (star) {
         DrawSquare(g, IMAGE_SPACESTAR, e.mX, e.mY, e.mIParam1);
         return;
     }
     Transform2D t;
     if (g.mIs3D) {
-        float s = 1.1f - e.mAge * 0.004f;
+        float s = FeverTrailScale(e);
         if (s <= 0.0f)
             return;
         t.Scale(s, s);
     }
     DrawCentered(g, IMAGE_FEVERTRAIL, t, e.mX, e.mY, g.mIs3D);
+}
+
+// A mark drawn at a sub-pixel place where that goes by the matrix.
+bool FeverTrailSprite(const Effect& e, const Graphics& g, bool subPixelByMatrix, Image*& image, Rect& src,
+                      MatrixSprite& sprite)
+{
+    if (!g.mIs3D || !subPixelByMatrix || (e.mIParam3 & 4) != 0)
+        return false;
+    const float s = FeverTrailScale(e);
+    if (s <= 0.0f)
+        return false;
+    Transform2D t;
+    t.Scale(s, s);
+    image = IMAGE_FEVERTRAIL;
+    return TakeSprite(e, image, WholeOf(image), t, FeverTrailColor(e, false), src, sprite);
 }
 
 // ---- types 20 and 22
@@ -484,14 +542,32 @@ void StepStyleStar(Effect& e, const EffectContext& c)
 }
 
 // ---- type 52
+Color SmokePuffColor(const Effect& e)
+{
+    return Color(0xFF4411, std::min(e.mAge * 5, 20));
+}
+
 void DrawSmokePuff(Effect& e, Graphics& g, const EffectContext&)
 {
     if (e.mAge > 19)
         return;
     Transform2D t;
     t.Scale(0.5f, 0.5f);
-    EffectPaint paint(g, true, true, Color(0xFF4411, std::min(e.mAge * 5, 20)));
+    EffectPaint paint(g, true, true, SmokePuffColor(e));
     DrawCell(g, IMAGE_SMOKE, e.mAge, t, e.mX, e.mY, g.mIs3D);
+}
+
+// Its cell at a sub-pixel place where that goes by the matrix; each puff shows its own cell of the picture.
+bool SmokePuffSprite(const Effect& e, const Graphics& g, bool subPixelByMatrix, Image*& image, Rect& src,
+                     MatrixSprite& sprite)
+{
+    Rect cell;
+    if (!g.mIs3D || !subPixelByMatrix || e.mAge > 19 || !GetEffectCell(IMAGE_SMOKE, e.mAge, cell))
+        return false;
+    Transform2D t;
+    t.Scale(0.5f, 0.5f);
+    image = IMAGE_SMOKE;
+    return TakeSprite(e, image, cell, t, SmokePuffColor(e), src, sprite);
 }
 
 std::array<Image*, FEVER_STAR_COPIES> gFeverStarCopies{};
@@ -533,6 +609,7 @@ void RegisterParticleEffectTypes(EffectTypeTable& table)
     table.Set(EFFECT_PEG_SPARKLE, nullptr, StepPegSparkle);
     table.Set(EFFECT_FIREBALL_FLAME, DrawFireballFlame, nullptr);
     table.Set(EFFECT_STREAK, DrawStreak, nullptr);
+    table.SetSprite(EFFECT_STREAK, StreakSprite);
     table.Set(EFFECT_BUBBLE, DrawBubble, StepBubble);
     table.Set(EFFECT_SPACE_STAR, DrawSpaceStar, StepSpaceStar);
     table.Set(EFFECT_FEVER_STAR, DrawFeverStar, StepFeverStar);
@@ -540,6 +617,7 @@ void RegisterParticleEffectTypes(EffectTypeTable& table)
     table.SetSquare(EFFECT_CURVE_TRAIL, CurveTrailSquare);
     table.SetSprite(EFFECT_CURVE_TRAIL, CurveTrailSprite);
     table.Set(EFFECT_FEVER_TRAIL, DrawFeverTrail, nullptr);
+    table.SetSprite(EFFECT_FEVER_TRAIL, FeverTrailSprite);
     table.Set(EFFECT_BURST_STAR, DrawBurstStar, StepBurstStar);
     table.Set(EFFECT_TRAIL_STAR, DrawTrailStar, StepTrailStar);
     table.Set(EFFECT_CATCHER_STAR, DrawCatcherStar, StepCatcherStar);
@@ -549,6 +627,7 @@ void RegisterParticleEffectTypes(EffectTypeTable& table)
     table.Set(EFFECT_EMBER, DrawEmber, nullptr);
     table.Set(EFFECT_STYLE_STAR, DrawStyleStar, StepStyleStar);
     table.Set(EFFECT_SMOKE_PUFF, DrawSmokePuff, nullptr);
+    table.SetSprite(EFFECT_SMOKE_PUFF, SmokePuffSprite);
 }
 
 } // namespace Lumo

@@ -412,18 +412,21 @@ protected:
 
 // A run of turned pictures goes to the device in calls of many quads, one per texture piece in a row; the
 // screen must come out as drawing the pictures one by one leaves it. Random runs over every picture, draws
-// partly and wholly outside the clip, and draws that cannot be placed.
+// partly and wholly outside the clip, and draws that cannot be placed; every other run gives each sprite its
+// own source rectangle (cells of one picture), often the last sprite's again.
 TEST_F(D3DRendererRunTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
 {
     DDImage* screen = mDisplay->GetScreenImage();
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 160; ++round) {
         MemoryImage* picture = mPictures[Below(3)];
         const int mode = Below(2);
-        const bool tinted = Below(4) != 0, smooth = Below(2) != 0;
+        const bool tinted = Below(4) != 0, smooth = Below(2) != 0, ownSources = round % 2 == 1;
         const Rect src = Source(picture), clip = Clip();
         const int moveX = Below(21) - 10, moveY = Below(21) - 10;
         std::vector<MatrixSprite> sprites(static_cast<size_t>(1 + Below(40)));
+        std::vector<Rect> sources;
         for (MatrixSprite& sprite : sprites) {
+            sources.push_back(sources.empty() || Below(3) == 0 ? Source(picture) : sources.back());
             sprite.mMatrix.Scale(Uniform(0.2f, 2.5f), Uniform(0.2f, 2.5f));
             sprite.mMatrix.Rotate(Uniform(-4.0f, 4.0f));
             sprite.mX = Uniform(-60.0f, 220.0f);
@@ -441,12 +444,17 @@ TEST_F(D3DRendererRunTest, RunsOfTurnedPicturesDrawWhatDrawingThemOneByOneDraws)
             g.SetTintImages(tinted);
             if (asRun) {
                 std::vector<MatrixSprite> run = sprites;
-                g.DrawImageWithMatrixRun(picture, src, run.data(), static_cast<int>(run.size()));
+                std::vector<Rect> runSources = sources;
+                if (ownSources)
+                    g.DrawImageWithMatrixRun(picture, runSources.data(), run.data(), static_cast<int>(run.size()));
+                else
+                    g.DrawImageWithMatrixRun(picture, src, run.data(), static_cast<int>(run.size()));
                 return;
             }
-            for (const MatrixSprite& sprite : sprites) {
-                g.SetColor(sprite.mColor);
-                g.DrawImageWithMatrix(picture, sprite.mMatrix, src, sprite.mX, sprite.mY);
+            for (size_t i = 0; i < sprites.size(); ++i) {
+                g.SetColor(sprites[i].mColor);
+                g.DrawImageWithMatrix(picture, sprites[i].mMatrix, ownSources ? sources[i] : src, sprites[i].mX,
+                                      sprites[i].mY);
             }
         };
         ExpectSameScreen(round, [&] { draw(false); }, [&] { draw(true); });

@@ -1,4 +1,7 @@
 #include "EffectFixture.h"
+#include "display/D3DInterface.h"
+#include "display/DDImage.h"
+#include "display/DDInterface.h"
 #include "game/StandIns.h"
 #include "game/board/Board.h"
 #include "game/board/LogicMgr.h"
@@ -6,6 +9,9 @@
 #include "game/physics/Line.h"
 #include "game/physics/PegInfo.h"
 #include "graphics/ImageLib.h"
+#include "platform/Direct3D.h"
+#include "platform/DirectDraw.h"
+#include <SDL.h>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -153,6 +159,103 @@ TEST_F(EffectFrameTest, TrailsDrawnInRunsDrawWhatEachEffectDrawingItselfDraws)
                     << "round " << round << (threeD ? " 3D" : " 2D") << ", pixel " << i % WIDTH << "," << i / WIDTH;
         }
     }
+}
+
+// On the 3D screen the manager also hands on in runs the fever trail's marks, streaks and smoke puffs, each
+// puff its own cell of the smoke picture, through the device in calls of many quads; the screen must come out
+// as each effect drawing itself in turn leaves it. Random effects of those kinds (some past their last cell
+// or shrunk away, some off the screen or not to be drawn) mixed with curve trails and normal-mode smoke,
+// over pictures wider than the device's largest texture, so that cells fall on either side of a seam;
+// through kept frames and drawn at once.
+TEST_F(EffectFrameTest, MarksStreaksAndPuffsDrawnInRunsOnThe3DScreenDrawWhatEachEffectDrawingItselfDraws)
+{
+    std::mt19937 rng(19);
+    auto texels = [&](int columns, int w, int h) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(columns * w * h));
+        for (uint32_t& p : pixels)
+            p = rng() % 4 == 0 ? 0u : rng();
+        auto image = std::make_unique<MemoryImage>(&mApp);
+        Fill(*image, columns * w, h, pixels);
+        image->mNumCols = columns;
+        return image;
+    };
+    Bind(IMAGE_SMOKE, texels(20, 7, 6));
+    Bind(IMAGE_FEVERTRAIL, texels(1, 9, 9));
+    Bind(IMAGE_STREAK, texels(1, 5, 9));
+    Bind(IMAGE_CURVE, texels(1, 12, 6));
+    Bind(IMAGE_SPACESTAR, texels(1, 70, 7));
+    Platform::ResetDirect3DFaults();
+    Platform::GetDirect3DFaults().mMaxTextureSize = 64;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("effects", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    mApp.mWidth = 320;
+    mApp.mHeight = 240;
+    {
+        DDInterface display(&mApp);
+        display.mIs3D = true;
+        ASSERT_EQ(display.Init(SDL_GetWindowID(window), true), RESULT_OK) << display.mErrorString;
+        auto screen = [&] {
+            display.mD3DInterface->Flush();
+            Platform::DDSurfaceDesc desc;
+            desc.mSize = Platform::DDSURFACEDESC2_SIZE;
+            EXPECT_EQ(display.mDrawSurface->Lock(nullptr, &desc, Platform::DDLOCK_WAIT, nullptr), Platform::DD_OK);
+            std::vector<uint32_t> pixels;
+            for (uint32_t y = 0; y < desc.mHeight; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.mSurface) +
+                                                                    static_cast<ptrdiff_t>(y) * desc.mPitch);
+                pixels.insert(pixels.end(), row, row + desc.mWidth);
+            }
+            display.mDrawSurface->Unlock(nullptr);
+            return pixels;
+        };
+        auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+        const int32_t types[] = {EFFECT_SMOKE_PUFF, EFFECT_SMOKE_PUFF, EFFECT_SMOKE_PUFF, EFFECT_FEVER_TRAIL,
+                                 EFFECT_FEVER_TRAIL, EFFECT_STREAK, EFFECT_CURVE_TRAIL, EFFECT_SMOKE};
+        for (int round = 0; round < 24; ++round) {
+            Platform::GetDirect3DFaults().mDrawAtOnce = round % 3 == 0;
+            EffectMgr& mgr = mBoard.Effects();
+            mgr.Clear();
+            std::vector<Effect*> order;
+            for (int i = 0; i < 300; ++i) {
+                const int32_t type = types[rng() % std::size(types)];
+                Effect& e = mgr.AddEffect(type, uniform(-30.0f, 350.0f), uniform(-30.0f, 270.0f), 0, false);
+                e.mIParam1 = 1 + static_cast<int>(rng() % 4);
+                e.mIParam2 = static_cast<int32_t>(rng() & 0xFFFFFF);
+                e.mIParam3 = static_cast<int32_t>(rng() % 8);
+                e.mIParam4 = type == EFFECT_CURVE_TRAIL ? 4 : 0;
+                // Puffs past their last cell, marks shrunk to nothing.
+                e.mAge = static_cast<int32_t>(type == EFFECT_SMOKE_PUFF ? rng() % 24 : rng() % 300);
+                e.mEndTick = e.mAge + 1 + static_cast<int32_t>(rng() % 40);
+                e.mVx = uniform(-5.0f, 5.0f);
+                e.mVy = uniform(-5.0f, 5.0f);
+                if (rng() % 60 == 0)
+                    e.mX = rng() % 2 == 0 ? 1e30f : NAN;
+                order.push_back(&e);
+            }
+            std::vector<uint32_t> screens[2];
+            for (int road = 0; road < 2; ++road) {
+                Graphics g(display.GetScreenImage());
+                g.SetColor(Color(20, 30, 40));
+                g.FillRect(0, 0, 320, 240);
+                g.mIs3D = true;
+                g.SetSmoothFilter(round % 2 == 0);
+                if (road == 0) {
+                    mgr.Draw(0, g);
+                } else {
+                    const EffectContext context = mgr.Context();
+                    for (Effect* e : order)
+                        e->Draw(g, context);
+                }
+                screens[road] = screen();
+            }
+            for (size_t i = 0; i < screens[0].size(); ++i)
+                ASSERT_EQ(screens[0][i], screens[1][i]) << "round " << round << ", pixel " << i % 320 << "," << i / 320;
+        }
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Platform::ResetDirect3DFaults();
 }
 
 // A box of pegs with five balls thrown into it and the fever on.

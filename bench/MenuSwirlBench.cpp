@@ -2,7 +2,8 @@
 // emitters (smooth, tinted, additive sprite quads, most of them the third emitter's faint, growing echoes),
 // through the layer's Direct3D device and its rasterizer into an 800 x 600 x888 target. The images are the data
 // set's own, painted by its generator. The effect steps once a frame, so no frame repeats the last; the scalar
-// spans draw the same frames for the vector rows' gain in the same run.
+// spans draw the same frames for the vector rows' gain in the same run. The menu's other glows (the turned, shrunk
+// flames of the characters) are not drawn here; bench/TriRasterBench's menu_glows case mixes them in.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,6 +75,10 @@ struct Menu
         D3DInterface& renderer = *mDisplay->mD3DInterface;
         renderer.BeginScene();
         Graphics g(mDisplay->GetScreenImage());
+        // As the widget manager sets up each screen's drawing on a 3D display: sprites drawn through a
+        // matrix are then filtered too.
+        g.SetQuickStretch(false);
+        g.SetSmoothFilter(true);
         g.DrawImage(mBackdrop.get(), 8, 5);
         effect.Draw(g);
         renderer.Flush();

@@ -1,5 +1,6 @@
 // Textured triangles through the span table beside SDL's software renderer (SDL_RenderGeometry on
 // an SDL_Surface), in pixels per second, for every destination format.
+#include "raster/DrawnColumns.h"
 #include "raster/SpanRows.h"
 #include "raster/TriRaster.h"
 
@@ -181,17 +182,34 @@ struct Sprite
     uint8_t mR, mG, mB, mA;
 };
 
-std::vector<uint32_t> Blob(int w, int h)
+// A white blob of w x h texels, clear from reach (of 64 at its edge) out: the menu's glows have wide clear borders.
+std::vector<uint32_t> Blob(int w, int h, int reach = 64)
 {
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int cx = x - w / 2, cy = y - h / 2;
             const int d2 = cx * cx * 4 * 64 / (w * w) + cy * cy * 4 * 64 / (h * h);
-            const uint32_t a = d2 >= 64 ? 0 : uint32_t(255 - d2 * 4);
+            const uint32_t a = d2 >= reach ? 0 : uint32_t(255 - d2 * 256 / reach);
             pixels[size_t(y) * size_t(w) + size_t(x)] = a << 24 | 0xFFFFFF;
         }
     return pixels;
+}
+
+// A sprite's corners, w x h texels scaled by sx and sy around (px, py) and turned by the angle of cosine c and
+// sine sn, and a random colour with one of five alphas.
+void Place(Sprite& s, float w, float h, float sx, float sy, float c, float sn, float px, float py,
+           std::mt19937& rng, const uint8_t (&alphas)[5])
+{
+    const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    for (int k = 0; k < 4; ++k) {
+        s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
+        s.mY[k] = py + cx[k] * sx * sn + cy[k] * sy * c;
+    }
+    s.mR = uint8_t(rng());
+    s.mG = uint8_t(rng());
+    s.mB = uint8_t(rng());
+    s.mA = alphas[rng() % 5];
 }
 
 // SPRITES sprites at the scales given. Turned ones take a random angle and whole pixels; upright ones land at
@@ -211,15 +229,7 @@ std::vector<Sprite> MakeSprites(uint32_t seed, const float (&scales)[5], bool tu
         const int grid = turned ? 1 : 16;
         const float px = 30.0f + float(rng() % uint32_t((FIELD_W - 60) * grid)) / float(grid),
                     py = 30.0f + float(rng() % uint32_t((FIELD_H - 60) * grid)) / float(grid);
-        const float cx[4] = {-w / 2, w / 2, -w / 2, w / 2}, cy[4] = {-h / 2, -h / 2, h / 2, h / 2};
-        for (int k = 0; k < 4; ++k) {
-            s.mX[k] = px + cx[k] * sx * c - cy[k] * sy * sn;
-            s.mY[k] = py + cx[k] * sx * sn + cy[k] * sy * c;
-        }
-        s.mR = uint8_t(rng());
-        s.mG = uint8_t(rng());
-        s.mB = uint8_t(rng());
-        s.mA = ALPHAS[rng() % 5];
+        Place(s, w, h, sx, sy, c, sn, px, py, rng, ALPHAS);
         all.push_back(s);
     }
     return all;
@@ -241,13 +251,65 @@ const std::vector<Sprite>& ShrunkSprites()
     return sprites;
 }
 
+// The idle menu's additive glows, as counted in the running game: soft blobs of 64 x 64 and 32 x 32 texels whose
+// clear borders the drawn columns know, tinted and bilinear, most 16 to 64 pixels across. The small ones are drawn
+// upright at 0.6 to 1.5 times their size, the large ones upright and shrunk to a fifth to four fifths, and a fifth of
+// them shrunk and turned.
+const std::vector<Sprite>& MenuGlows()
+{
+    static const std::vector<Sprite> sprites = [] {
+        std::mt19937 rng(43);
+        std::vector<Sprite> all;
+        static const float SMALL[] = {0.6f, 0.8f, 1.0f, 1.25f, 1.5f}, LARGE[] = {0.2f, 0.3f, 0.45f, 0.6f, 0.8f};
+        static const uint8_t ALPHAS[] = {12, 24, 51, 96, 200};
+        for (int i = 0; i < SPRITES; ++i) {
+            Sprite s{};
+            const uint32_t kind = rng() % 20;
+            s.mTexture = kind < 11 ? 1 : 0;
+            const bool turned = kind >= 16;
+            const float size = s.mTexture ? 32.0f : 64.0f;
+            const float scale = s.mTexture ? SMALL[rng() % 5] : LARGE[rng() % 5];
+            const float angle = turned ? float(rng() % 6283) / 1000.0f : 0.0f;
+            const float px = 40.0f + float(rng() % uint32_t((FIELD_W - 80) * 16)) / 16.0f,
+                        py = 40.0f + float(rng() % uint32_t((FIELD_H - 80) * 16)) / 16.0f;
+            Place(s, size, size, scale, scale, std::cos(angle), std::sin(angle), px, py, rng, ALPHAS);
+            all.push_back(s);
+        }
+        return all;
+    }();
+    return sprites;
+}
+
+// Sprite textures 0 and 1: blobs of 16 x 48 and 32 x 32 texels, or for the menu's glows 64 x 64 and 32 x 32 with
+// their drawn columns.
+struct SpriteTextures
+{
+    explicit SpriteTextures(bool glows)
+    {
+        const int w0 = glows ? 64 : 16, h0 = glows ? 64 : 48;
+        mTexels[0] = glows ? Blob(w0, h0, 40) : Blob(w0, h0);
+        mTexels[1] = glows ? Blob(32, 32, 40) : Blob(32, 32);
+        const int sizes[2][2] = {{w0, h0}, {32, 32}};
+        for (int t = 0; t < 2; ++t) {
+            const int w = sizes[t][0], h = sizes[t][1];
+            if (glows) {
+                mDrawn[t].resize(Raster::DrawnColumnWords(w, h));
+                Raster::MakeDrawnColumns(mTexels[t].data(), w, h, mDrawn[t].data());
+            }
+            mTextures[t] = TriTexture{mTexels[t].data(), w, h, true, glows ? mDrawn[t].data() : nullptr};
+        }
+    }
+    std::vector<uint32_t> mTexels[2], mDrawn[2];
+    TriTexture mTextures[2];
+};
+
 void OursSprites(benchmark::State& state, bool scalarSpans, int format, const std::vector<Sprite>& sprites,
-                 bool smooth)
+                 bool smooth, bool glows)
 {
     TriRaster::InitSpanTable();
     Raster::SetSpanSimdLevel(scalarSpans ? SimdLevel::SCALAR : Raster::BestSpanSimdLevel());
-    const std::vector<uint32_t> texels[2] = {Blob(16, 48), Blob(32, 32)};
-    const TriTexture textures[2] = {{texels[0].data(), 16, 48, true}, {texels[1].data(), 32, 32, true}};
+    const SpriteTextures set(glows);
+    const TriTexture(&textures)[2] = set.mTextures;
     std::vector<uint32_t> field(size_t(FIELD_W) * FIELD_H, FIELD_COLOUR);
     const float u[4] = {0, 1, 0, 1}, v[4] = {0, 0, 1, 1};
     for (auto _ : state) {
@@ -325,19 +387,23 @@ int Register()
         }
     }
     benchmark::RegisterBenchmark("TriRasterSprites/ARGB8888/turned_tinted", OursSprites, false,
-                                 TRI_FORMAT_ARGB8888, Sprites(), false)
+                                 TRI_FORMAT_ARGB8888, Sprites(), false, false)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("TriRasterSpritesScalar/ARGB8888/turned_tinted", OursSprites, true,
-                                 TRI_FORMAT_ARGB8888, Sprites(), false)
+                                 TRI_FORMAT_ARGB8888, Sprites(), false, false)
         ->Unit(benchmark::kMicrosecond);
     // Added onto the field, as the device draws additive strips straight into its target.
     benchmark::RegisterBenchmark("TriRasterSprites/ADD888/turned_tinted", OursSprites, false,
-                                 TRI_FORMAT_ADD888, Sprites(), false)
+                                 TRI_FORMAT_ADD888, Sprites(), false, false)
         ->Unit(benchmark::kMicrosecond);
     for (const bool scalar : {false, true})
         benchmark::RegisterBenchmark(scalar ? "TriRasterSpritesScalar/ADD888/upright_shrunk_bilinear"
                                             : "TriRasterSprites/ADD888/upright_shrunk_bilinear",
-                                     OursSprites, scalar, TRI_FORMAT_ADD888, ShrunkSprites(), true)
+                                     OursSprites, scalar, TRI_FORMAT_ADD888, ShrunkSprites(), true, false)
+            ->Unit(benchmark::kMicrosecond);
+    for (const bool scalar : {false, true})
+        benchmark::RegisterBenchmark(scalar ? "TriRasterSpritesScalar/ADD888/menu_glows" : "TriRasterSprites/ADD888/menu_glows",
+                                     OursSprites, scalar, TRI_FORMAT_ADD888, MenuGlows(), true, true)
             ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SDL_RenderGeometrySprites/ARGB8888/turned_tinted", SdlSprites)
         ->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,7 @@ size_t DrawnColumnWords(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || width > DRAWN_MOST_WIDTH)
         return 0;
-    return (static_cast<size_t>(height) + 3) * DRAWN_LEVELS;
+    return (static_cast<size_t>(height) + 5) * DRAWN_LEVELS;
 }
 
 void MakeDrawnColumns(const uint32_t* texels, int32_t width, int32_t height, uint32_t* out)
@@ -56,6 +56,22 @@ void MakeDrawnColumns(const uint32_t* texels, int32_t width, int32_t height, uin
             out[static_cast<size_t>(top + 2) * DRAWN_LEVELS + static_cast<size_t>(level)] =
                 low > high ? 0xFFFFu : (static_cast<uint32_t>(low + 1) | static_cast<uint32_t>(high + 1) << 16);
         }
+    for (int level = 0; level < DRAWN_LEVELS; ++level) {
+        int32_t low = width + 1, high = -2, firstRow = height + 1, lastRow = -3;
+        for (int32_t top = -2; top <= height; ++top) {
+            const uint32_t word = out[static_cast<size_t>(top + 2) * DRAWN_LEVELS + static_cast<size_t>(level)];
+            if (DrawnFirst(word) > DrawnLast(word))
+                continue;
+            low = std::min(low, DrawnFirst(word));
+            high = std::max(high, DrawnLast(word));
+            firstRow = std::min(firstRow, top);
+            lastRow = top;
+        }
+        uint32_t* box = out + DrawnBoxAt(height, level);
+        box[0] = low > high ? 0xFFFFu : (static_cast<uint32_t>(low + 1) | static_cast<uint32_t>(high + 1) << 16);
+        box[1] = firstRow > lastRow ? 0xFFFFu
+                                    : (static_cast<uint32_t>(firstRow + 3) | static_cast<uint32_t>(lastRow + 3) << 16);
+    }
 }
 
 } // namespace Lumo::Raster

@@ -13,6 +13,8 @@
 // DRAWN_LEVELS levels, one word holds the least and greatest such column, -1 to width, of rows y and y + 1
 // whose texel's strength reaches 2^level: each plus one, the least in the low 16 bits and the greatest in
 // the high ones; where there is none, the least is above the greatest. Rows further out read no texel.
+// After them, for each level, two words bound all of those at once, for spans that cross rows: the least and
+// greatest column of every y, packed the same way, and the least and greatest y whose word has any (DrawnRows).
 
 namespace Lumo::Raster {
 
@@ -24,6 +26,22 @@ constexpr int32_t DRAWN_MOST_WIDTH = 32767;
 size_t DrawnColumnWords(int32_t width, int32_t height);
 // Writes them (DrawnColumnWords of them) for width x height texels.
 void MakeDrawnColumns(const uint32_t* texels, int32_t width, int32_t height, uint32_t* out);
+
+// Where a texture of this height keeps its two bounding words of a level.
+inline size_t DrawnBoxAt(int32_t height, int level)
+{
+    return (static_cast<size_t>(height) + 3) * DRAWN_LEVELS + 2 * static_cast<size_t>(level);
+}
+
+// The least and greatest y of the second bounding word, the least above the greatest where no y has any.
+inline int32_t DrawnFirstRow(uint32_t word)
+{
+    return static_cast<int32_t>(word & 0xFFFFu) - 3;
+}
+inline int32_t DrawnLastRow(uint32_t word)
+{
+    return static_cast<int32_t>(word >> 16) - 3;
+}
 
 // The least and greatest column of a word.
 inline int32_t DrawnFirst(uint32_t word)

@@ -272,7 +272,8 @@ template <class Store, int Bits> struct TexturedKernel
                                          static_cast<uint32_t>(mColor.mGreen),
                                          static_cast<uint32_t>(mColor.mBlue),
                                          nullptr,
-                                         0};
+                                         0,
+                                         nullptr};
                 // Only bilinear pixels that add nothing leave their pixel alone, and only on an additive
                 // target; the rows pass over them.
                 if constexpr (kSmooth && std::is_same_v<Store, StoreAdd888>) {
@@ -280,6 +281,9 @@ template <class Store, int Bits> struct TexturedKernel
                         found.mRun.mDrawn = mTexture.mDrawn;
                         found.mRun.mDrawnLevel = DrawnLevel(kTint, found.mRun.mAlpha, found.mRun.mRed,
                                                             found.mRun.mGreen, found.mRun.mBlue);
+                        if (found.mRun.mDrawnLevel >= 0 && mTexture.mWidth <= DRAWN_MOST_WIDTH)
+                            found.mRun.mDrawnBox =
+                                mTexture.mDrawn + DrawnBoxAt(mTexture.mCount / mTexture.mWidth, found.mRun.mDrawnLevel);
                     }
                 }
             }

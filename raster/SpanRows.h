@@ -31,6 +31,7 @@ struct TexturedRun
     uint32_t mBlue;
     const uint32_t* mDrawn; // the texture's drawn columns, or null
     int32_t mDrawnLevel;    // the level of them this colour needs (DrawnLevel)
+    const uint32_t* mDrawnBox; // that level's two bounding words, or null
 };
 
 constexpr int SPAN_ROW_BLEND = 1;

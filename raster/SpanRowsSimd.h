@@ -480,11 +480,6 @@ template <typename O> struct SpanRowKernels
     // Whether a block's bilinear pixels that add 0 leave their pixel as it is: only an additive target's do.
     template <class D, bool SMOOTH> static constexpr bool kLeavesWeak = SMOOTH && requires { D::kAdds; };
 
-    // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
-    // (raster/DrawnColumns.h); the others add 0. Every pixel is kept where the span leaves its texture row
-    // pair, steps backwards or reaches columns the texture's edges do not bound. Pixel k reads the texels
-    // i, i + 1, i + width and i + width + 1 from the flat index i = row x width + column: a column of -1
-    // reads the last texel of the rows above, and one of width - 1 the first of the rows below.
     // floor(n / d) for 0 <= n < 2^40 and d > 0, from reciprocal = floor((2^64 - 1) / d): the high half of their
     // product falls short of it by less than n x 2^-63, so by at most one, and one multiplication tells which.
     // A whole division, or a double's, would cost more than the rest of a span's set-up.
@@ -495,8 +490,11 @@ template <typename O> struct SpanRowKernels
     }
 
     // The pixels first .. last of a bilinear span that may add anything, by its texture's drawn columns
-    // (raster/DrawnColumns.h); every other pixel adds 0. reciprocal is StepReciprocal's. Every pixel is kept
-    // where the span leaves its texture row, steps backwards or reads columns the words do not cover.
+    // (raster/DrawnColumns.h); every other pixel adds 0. reciprocal is StepReciprocal's. Pixel k reads the texels
+    // i, i + 1, i + width and i + width + 1 from the flat index i = row x width + column: a column of -1 reads the
+    // last texel of the rows above, and one of width - 1 the first of the rows below. A span that leaves its
+    // texture row or steps backwards is bounded by the texture's bounding words instead; every pixel is kept
+    // where the span reads columns the words do not cover or its positions wrap.
     static void AddingPixels(const TexturedRun& span, int count, uint64_t reciprocal, int& first, int& last)
     {
         first = 0;
@@ -508,8 +506,12 @@ template <typename O> struct SpanRowKernels
         const int64_t u = static_cast<int32_t>(span.mU), uLast = u + int64_t(count - 1) * step;
         const int64_t v = static_cast<int32_t>(span.mV);
         const int64_t vLast = v + int64_t(count - 1) * int64_t(static_cast<int32_t>(span.mStepV));
-        if (step < 0 || uLast > INT32_MAX || vLast < INT32_MIN || vLast > INT32_MAX || (v >> 16) != (vLast >> 16))
+        if (uLast < INT32_MIN || uLast > INT32_MAX || vLast < INT32_MIN || vLast > INT32_MAX)
             return;
+        if (step < 0 || (v >> 16) != (vLast >> 16)) {
+            BoxAddingPixels(span, count, u, uLast, v, first, last);
+            return;
+        }
         const int64_t row = v >> 16;
         int64_t low = width + 1, high = -2;
         if (span.mDrawnLevel >= 0 && row >= -2 && row * width <= int64_t(span.mCount)) {
@@ -534,6 +536,53 @@ template <typename O> struct SpanRowKernels
                 last = to - 1 - u < 0 || step == 0 ? -1
                                                    : int(std::min<int64_t>(WholeSteps(to - 1 - u, step, reciprocal), count - 1));
         }
+    }
+
+    // floor(n / d) for d > 0.
+    static int64_t FloorSteps(int64_t n, int64_t d) { return n >= 0 ? n / d : -((d - 1 - n) / d); }
+
+    // The pixels first .. last of a span that crosses texture rows, or steps backwards, that may add anything, by
+    // its texture's bounding words: a pixel whose sample lies outside all the columns and rows any strong texel
+    // is read from adds 0. The pixels doing so are those whose texel position stays within two pairs of bounds,
+    // each bounding pixels from one side along a straight line. Every pixel is kept where the span reads columns
+    // past the texture's ends (then a sample reaches into the neighbouring rows).
+    [[gnu::noinline]] static void BoxAddingPixels(const TexturedRun& span, int count, int64_t u, int64_t uLast, int64_t v, int& first,
+                                int& last)
+    {
+        const int64_t width = span.mWidth;
+        if (!span.mDrawnBox || std::min(u, uLast) >> 16 < -1 || std::max(u, uLast) >> 16 > width - 1)
+            return;
+        const uint32_t columns = span.mDrawnBox[0], rows = span.mDrawnBox[1];
+        const int64_t low = std::max<int64_t>(DrawnFirst(columns) - 1, -1);
+        const int64_t high = std::min<int64_t>(DrawnLast(columns), width - 1);
+        int64_t from = 0, to = count - 1;
+        // The pixels k of 0 .. count - 1 at p + k x step between lo and hi.
+        auto keep = [&](int64_t p, int64_t step, int64_t lo, int64_t hi) {
+            if (step == 0) {
+                if (p < lo || p > hi)
+                    to = -1;
+            } else if (step > 0) {
+                from = std::max(from, -FloorSteps(p - lo, step));
+                to = std::min(to, FloorSteps(hi - p, step));
+            } else {
+                from = std::max(from, -FloorSteps(hi - p, -step));
+                to = std::min(to, FloorSteps(p - lo, -step));
+            }
+        };
+        if (low > high || DrawnFirstRow(rows) > DrawnLastRow(rows)) {
+            to = -1;
+        } else {
+            keep(u, static_cast<int32_t>(span.mStepU), low * 65536, high * 65536 + 65535);
+            keep(v, static_cast<int32_t>(span.mStepV), int64_t(DrawnFirstRow(rows)) * 65536,
+                 int64_t(DrawnLastRow(rows)) * 65536 + 65535);
+        }
+        if (from > to) {
+            first = count;
+            last = -1;
+            return;
+        }
+        first = int(from);
+        last = int(to);
     }
 
     // A run's step along as WholeSteps divides by it, for AddingPixels; 0 where it does not divide.
@@ -940,7 +989,7 @@ template <typename O> struct SpanRowKernels
             V u2 = O::Add32(O::Set32(job.mSecondU - second.mStepU * back), laneU2);
             V v2 = O::Add32(O::Set32(job.mSecondV - second.mStepV * back), laneV2);
             const V splitAt = O::Set32(back);
-            auto texels = [&](int at) {
+            auto texels = [&](int at) __attribute__((always_inline)) {
                 const V inFirst = O::CmpGt32(splitAt, O::Add32(lanes, O::Set32(uint32_t(at))));
                 const V u = O::Select(inFirst, u1, u2), v = O::Select(inFirst, v1, v2);
                 return SMOOTH ? BilinearTexels(u, v, span, Window{}) : NearestTexels(u, v, span, Window{});
@@ -1103,7 +1152,8 @@ template <typename O> struct SpanRowKernels
                            static_cast<uint32_t>(c.mGreen),
                            static_cast<uint32_t>(c.mBlue),
                            nullptr,
-                           0};
+                           0,
+                           nullptr};
     }
 
     template <class D, bool BLEND, bool TINT>

@@ -905,7 +905,7 @@ TEST_F(SpanRowsTest, DrawnColumnsBoundTheTexelsStrongEnough)
                                     0xFF808080u, 0, 0, 0, 0x02FFFFFFu,
                                     0, 0, 0, 0, 0};
     std::vector<uint32_t> drawn(DrawnColumnWords(5, 3));
-    ASSERT_EQ(drawn.size(), size_t(6 * DRAWN_LEVELS));
+    ASSERT_EQ(drawn.size(), size_t(8 * DRAWN_LEVELS));
     MakeDrawnColumns(texels, 5, 3, drawn.data());
     // Strengths: row 0 is 0, 15, 127, 0, 0; row 1 is 127, 0, 0, 0, 1; row 2 has none. Row 1 starts with a
     // strong texel, which a sample at column 4 of rows 0 and -1 reads; it ends with a weak one, which those at
@@ -923,6 +923,24 @@ TEST_F(SpanRowsTest, DrawnColumnsBoundTheTexelsStrongEnough)
         } else {
             EXPECT_EQ(DrawnFirst(word), c.mFirst);
             EXPECT_EQ(DrawnLast(word), c.mLast);
+        }
+    }
+    // The bounding words: the columns and rows of all the words of a level at once, and none at level 7.
+    const struct
+    {
+        int mLevel, mFirst, mLast, mTop, mBottom;
+    } BOXES[] = {{0, -1, 5, -1, 2}, {4, 0, 5, -1, 1}, {7, 1, 0, 1, 0}};
+    for (const auto& b : BOXES) {
+        SCOPED_TRACE(testing::Message() << "bounds of level " << b.mLevel);
+        const uint32_t* box = drawn.data() + DrawnBoxAt(3, b.mLevel);
+        if (b.mFirst > b.mLast) {
+            EXPECT_GT(DrawnFirst(box[0]), DrawnLast(box[0]));
+            EXPECT_GT(DrawnFirstRow(box[1]), DrawnLastRow(box[1]));
+        } else {
+            EXPECT_EQ(DrawnFirst(box[0]), b.mFirst);
+            EXPECT_EQ(DrawnLast(box[0]), b.mLast);
+            EXPECT_EQ(DrawnFirstRow(box[1]), b.mTop);
+            EXPECT_EQ(DrawnLastRow(box[1]), b.mBottom);
         }
     }
     EXPECT_EQ(DrawnColumnWords(DRAWN_MOST_WIDTH + 1, 4), 0u);

@@ -22,6 +22,9 @@ int DDInterfaceDisplay::Init(Platform::WindowId window, bool windowed)
     settings.mMinVidMemory3D = mApp->mMinVidMemoryMB;
     settings.mRecVidMemory3D = mApp->mRecVidMemoryMB;
     settings.mAutoDetect3D = mApp->mAutoAccel;
+    // The options let the player switch 3D on in any run, so its answer must be known even when a stored
+    // choice leaves the detection off (the answer is kept in the registry; the test itself rarely runs).
+    settings.mTest3D = true;
     settings.mWaitForVSync = mApp->mWaitForVSync;
     settings.mAllowWindowedVSync = mApp->mWaitForVSync && !mApp->mWindowedVSyncEmulated;
     settings.mNativePopupShowing = mApp->mPopupActive;

@@ -344,6 +344,7 @@ public:
     // The marker list or the jump-to-time dialog while one is up during playback; null otherwise.
     Dialog* GetOpenPlaybackDialog();
     void RehupFocus();
+    bool IsFreshAltEnter(intptr_t lParam);
     void ReleaseHeldKeys();
     virtual bool IsSystemKeyHandled(int c);
     virtual bool DebugKeyDown(int key);
@@ -555,6 +556,9 @@ public:
     bool mCtrlHeld = false;
     bool mAltHeld = false;
     bool mAltEnterToggles = true;
+    // Set by an Alt+Enter switch until Enter is released or quiet (IsFreshAltEnter).
+    bool mAltEnterHeld = false;
+    uint32_t mAltEnterLastDown = 0;
     int mRefreshRate = 100;
     bool mVsyncAllowed = false;
     bool mVsyncBroken = false;

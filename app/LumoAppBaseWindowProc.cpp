@@ -44,6 +44,8 @@ bool IsQueuedMessage(uint32_t message)
 uint32_t gMonitorPowerTime = 0;
 constexpr uint32_t MONITOR_POWER_QUIET_MS = 1000;
 constexpr uint32_t URL_WATCH_GAP_MS = 500;
+// Longer than the usual key-repeat delays (Windows 250-1000 ms, X 660 ms): a held key repeats within it.
+constexpr uint32_t ALT_ENTER_QUIET_MS = 1100;
 
 } // namespace
 
@@ -367,9 +369,11 @@ bool LumoAppBase::ProcessDeferredMessages()
         case WM_SYSKEYDOWN:
             mLastInputTime = mLastTimerTick;
             if (message.mMessage == WM_SYSKEYDOWN && key == VK_RETURN) {
-                if (!mForcedFullScreen && !mWindowedFailed && mAltEnterToggles) {
+                if (IsFreshAltEnter(message.mLParam) && !mForcedFullScreen && !mWindowedFailed && mAltEnterToggles) {
                     SwitchScreenMode(!mWindowed);
                     ReleaseHeldKeys();
+                    mAltEnterHeld = true;
+                    mAltEnterLastDown = GetTickMs();
                 }
                 break;
             }
@@ -383,6 +387,8 @@ bool LumoAppBase::ProcessDeferredMessages()
         case WM_KEYUP:
         case WM_SYSKEYUP:
             mLastInputTime = mLastTimerTick;
+            if (key == VK_RETURN)
+                mAltEnterHeld = false;
             mWidgetManager->KeyUp(key);
             break;
         case WM_CHAR:
@@ -510,6 +516,21 @@ void LumoAppBase::RehupFocus()
         ReleaseCapture();
         mWidgetManager->ReleaseHeldButtons();
     }
+}
+
+// One press of Alt+Enter switches once. A held key repeats, and the window the switch builds hears the
+// still-held key afresh (its first repeat comes as a press, the release went to the window that is gone),
+// so after a switch the keys count again only once Enter is seen released or has been quiet a while.
+bool LumoAppBase::IsFreshAltEnter(intptr_t lParam)
+{
+    const uint32_t now = GetTickMs();
+    const bool held = mAltEnterHeld && now - mAltEnterLastDown < ALT_ENTER_QUIET_MS;
+    if (mAltEnterHeld)
+        mAltEnterLastDown = now;
+    if (held)
+        return false;
+    mAltEnterHeld = false;
+    return (lParam & KF_REPEAT) == 0;
 }
 
 void LumoAppBase::ReleaseHeldKeys()

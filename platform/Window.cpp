@@ -106,11 +106,13 @@ void Post(WindowId window, uint32_t message, uintptr_t wParam, intptr_t lParam)
     State().mQueue.push_back({window, message, wParam, lParam});
 }
 
-// Events SDL reports without a window go to the window with the focus.
+// Events SDL reports without a window go to the window with the focus. Those of a window already gone
+// go nowhere: SDL lets go of every held key as the window goes, and the window built in its place would
+// take that for the player letting go.
 WindowId EventWindow(uint32_t windowId)
 {
-    if (windowId != 0 && Find(windowId) != nullptr)
-        return windowId;
+    if (windowId != 0)
+        return Find(windowId) != nullptr ? windowId : kNoWindow;
     return Find(State().mActive) != nullptr ? State().mActive : kNoWindow;
 }
 

@@ -151,10 +151,11 @@ inline void PushMouse(Platform::WindowId window, uint32_t type, int x, int y, ui
     SDL_PushEvent(&e);
 }
 
-inline void PushKey(Platform::WindowId window, bool down, SDL_Keycode sym, uint16_t mod)
+inline void PushKey(Platform::WindowId window, bool down, SDL_Keycode sym, uint16_t mod, bool repeat = false)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.windowID = window;
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);

@@ -117,6 +117,39 @@ TEST_F(WindowProcTest, AltF4ClosesThroughTheQueueAndOtherAltKeysAreSwallowed)
     EXPECT_TRUE(mApp.mShutdown);
 }
 
+TEST_F(WindowProcTest, OnePressOfAltEnterSwitchesOnceWhileTheKeysAreHeld)
+{
+    // What a held Alt+Enter sends: the press, then the key's repeats, the first of which the new window
+    // hears as a press of its own.
+    const auto press = [this](bool repeat = false) {
+        AppTest::PushKey(Window(), true, SDLK_RETURN, KMOD_LALT, repeat);
+        mApp.Pump();
+    };
+    const auto release = [this] {
+        AppTest::PushKey(Window(), false, SDLK_RETURN, KMOD_LALT);
+        mApp.Pump();
+    };
+    ASSERT_TRUE(mApp.mWindowed);
+    press();
+    ASSERT_FALSE(mApp.mWindowed) << "the press switches";
+    for (int i = 0; i < 10; ++i) {
+        mClock.Advance(i == 0 ? 600 : 40);
+        press(i > 0);
+        EXPECT_FALSE(mApp.mWindowed) << "the held keys switch no more, step " << i;
+    }
+
+    release();
+    press();
+    EXPECT_TRUE(mApp.mWindowed) << "released and pressed again, it switches back";
+
+    // The release can be lost with the window it went to; a quiet while later a press counts again.
+    mClock.Advance(1200);
+    press();
+    EXPECT_FALSE(mApp.mWindowed);
+    press(true);
+    EXPECT_FALSE(mApp.mWindowed) << "a repeat is never a press";
+}
+
 TEST_F(WindowProcTest, QueueFiltersDropBurstsAndEverythingAfterAClose)
 {
     mApp.mMessageQueue.clear();

@@ -402,6 +402,31 @@ TEST_F(WindowTest, PostedMessagesKeepTheirOrderAndDieWithTheWindow)
     EXPECT_TRUE(Drain().empty());
 }
 
+TEST_F(WindowTest, KeysOfAWindowThatIsGoneReachNoOtherWindow)
+{
+    // A window built in the place of one that goes, as a switch of the screen mode builds it; what SDL
+    // sends as the first goes (every held key let go) is read after the next is shown.
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Drain();
+    const WindowId gone = mWindow;
+    DestroyWindow(gone);
+    PushKey(false, SDLK_RETURN, KMOD_LALT);
+    WindowDesc desc;
+    desc.mTitle = "Next";
+    const WindowId next = CreateWindow(desc, &RecordingProc);
+    ASSERT_NE(next, kNoWindow);
+    ShowWindow(next, true);
+    // A key SDL reports without a window still goes to the one with the focus.
+    mWindow = 0;
+    PushKey(true, SDLK_b, KMOD_NONE);
+    mWindow = next;
+    std::vector<WindowMessage> got = Drain();
+    std::erase_if(got, [](const WindowMessage& m) { return m.mMessage == WM_ACTIVATEAPP; });
+    ExpectMessages(got, {{WM_KEYDOWN, 'B'}}, "the gone window's key-up reaches no window");
+    for (const WindowMessage& m : got)
+        EXPECT_EQ(m.mWindow, next);
+}
+
 TEST_F(WindowTest, MessageBoxesFallBackToTheScriptHeadless)
 {
     EXPECT_EQ(ShowWindowLayerMessageBox(nullptr, "text", "caption", MB_YESNO), 0);

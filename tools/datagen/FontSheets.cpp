@@ -22,6 +22,10 @@ const std::string& FontCharacters()
 
 namespace {
 
+// How much lower an OutlineLow font's boxed text hangs: clear of the descenders of a 24-pixel title whose
+// baseline is the box's top.
+constexpr int kLowTextDrop = 7;
+
 struct Glyph
 {
     char mChar;
@@ -187,6 +191,8 @@ FontFiles BuildFont(const Row& row)
         d += "CreateLayer " + std::string(name) + ";\n";
         d += "LayerSetImage " + std::string(name) + " '" + files.mSheets.back().mFileName + "';\n";
         d += "LayerSetAscent " + std::string(name) + " " + std::to_string(ascent) + ";\n";
+        if (style == FontStyle::OutlineLow)
+            d += "LayerSetAscentPadding " + std::string(name) + " " + std::to_string(-kLowTextDrop) + ";\n";
         d += "LayerSetHeight " + std::string(name) + " " + std::to_string(height) + ";\n";
         d += "LayerSetImageMap " + std::string(name) + " Chars Rects;\n";
         d += "LayerSetCharOffsets " + std::string(name) + " Chars Offsets;\n";

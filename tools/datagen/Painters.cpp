@@ -1030,9 +1030,10 @@ void Parchment(Cell& c)
         line(64, 204, 393);
         DrawLabel(c.mCanvas, "Date", Face::Sans, 12, 134, 404, ink, ink, 0);
         // The signature box, in the very colour of the patch the dialog paints over it when its Cancel
-        // button stands there (307, 356, 136 x 50); a pixel wider all round, so the patch's edge meets
-        // the box's plain colour and not its soft edge.
-        const Box signature{306, 355, 444, 407};
+        // button stands there (307, 356, 136 x 50; the button 150 wide from 310, 365): round the patch
+        // and the button by a pixel or more, so their edges meet the box's plain colour and not its soft
+        // edge, and above the frame's gold line, which runs on whole below it.
+        const Box signature{306, 355, 463, 406};
         c.mCanvas.FillColour(
             [=](float x, float y) {
                 return SdRoundRect(x, y, signature.x0, signature.y0, signature.x1, signature.y1, 0);

@@ -76,7 +76,10 @@ enum class FontStyle
     Button,
     // Plain glyphs on a line half as tall again, the extra shared above and below: for layouts that set
     // lines closer than the line height.
-    Spaced
+    Spaced,
+    // Outlined glyphs whose text written into a box from its top hangs a few pixels lower: for body texts
+    // whose box begins at the baseline of a large title above them.
+    OutlineLow
 };
 
 struct Row

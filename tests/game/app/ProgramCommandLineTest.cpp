@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,15 @@ public:
                         std::to_string(button));
     }
     bool Key(const std::string& keys) const { return OnWindow("key --window %W " + keys); }
-
-private:
-    bool Run(const std::string& args) const
+    bool Point(int x, int y) const
     {
-        return std::system(("DISPLAY=" + mDisplay + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+        return OnWindow("mousemove --window %W " + std::to_string(x) + " " + std::to_string(y));
     }
-    bool OnWindow(std::string args) const
+    // Keys pressed or released on the keyboard itself ("keydown alt", "keyup Return"): they go to the window
+    // with the focus and repeat while held, as a player's do.
+    bool Keyboard(const std::string& args) const { return Run(args); }
+    // The shown window's X id; empty while none is shown.
+    std::string Id() const
     {
         std::string window;
         if (FILE* pipe = popen(("DISPLAY=" + mDisplay + " xdotool search --onlyvisible --name . 2>/dev/null").c_str(),
@@ -78,6 +81,17 @@ private:
         }
         while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
             window.pop_back();
+        return window;
+    }
+
+private:
+    bool Run(const std::string& args) const
+    {
+        return std::system(("DISPLAY=" + mDisplay + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool OnWindow(std::string args) const
+    {
+        const std::string window = Id();
         const size_t at = args.find("%W");
         if (window.empty() || at == std::string::npos)
             return false;
@@ -393,6 +407,38 @@ TEST_F(ProgramCommandLineTest, TheEditorsTestPlayKeepsAnObjectPickedWhileANewOne
     ASSERT_TRUE(HoldsWithin(10000, [&] { return LumoTest::ReadFileBytes(handed) != first; })) << game.Stderr();
     const auto played = objectsHanded();
     EXPECT_EQ(played.size(), made.size() + 1) << "every object of the level and the new peg";
+}
+
+// Alt+Enter held a little long, as a player may hold it: the window is built once for full screen. Every
+// window built after it heard the still-held keys as a new press, and the screen flickered between the
+// modes until the keys were let go.
+TEST_F(ProgramCommandLineTest, AltEnterHeldDownSwitchesToFullScreenOnce)
+{
+    const std::string missing = StartDisplay();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const ShownWindow& window = *mWindow;
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LOADING_DONE, GAME_READY_MS)) << game.Stderr();
+    ASSERT_TRUE(HoldsWithin(QUICK_EXIT_MS, [&] { return !window.Id().empty(); }));
+    std::set<std::string> windows{window.Id()};
+    // The pointer over the window gives it the keyboard, with no window manager on this display.
+    window.Point(400, 300);
+    ASSERT_TRUE(window.Keyboard("keydown alt keydown Return"));
+    // Held past the keyboard's repeat delay, while the new window is looked for.
+    HoldsWithin(2500, [&] {
+        windows.insert(window.Id());
+        return false;
+    });
+    ASSERT_TRUE(window.Keyboard("keyup Return keyup alt"));
+    HoldsWithin(1000, [&] {
+        windows.insert(window.Id());
+        return false;
+    });
+    windows.erase("");
+    EXPECT_EQ(windows.size(), 2u) << "windows built: " << windows.size() - 1;
+    EXPECT_TRUE(game.Running()) << game.Stderr();
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

@@ -3,6 +3,7 @@
 #include "common/Xvfb.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/VexilCheckbox.h"
+#include "platform/Registry.h"
 #include <gtest/gtest.h>
 
 using namespace Lumo;
@@ -145,4 +146,70 @@ TEST(ScreenModeTest, OnADesktopNoLargerThanTheWindowTheGameStaysInFullScreen)
     EXPECT_EQ(run["3 box clicked"], "clear");
     EXPECT_EQ(run["3 mode"], "full screen, vsync") << "a window as large as the desktop is full screen";
     EXPECT_EQ(run["5 mode"], "full screen, vsync");
+}
+
+namespace {
+
+// A player who once switched hardware acceleration off ticks it again in the options: what the box shows
+// after the click, and the notice's header when one came up.
+class AccelerationBackOnGame : public GameRun::ScriptedGame
+{
+public:
+    void UpdateFrames() override
+    {
+        VexilorbApp::UpdateFrames();
+        if(mUpdateCount > 30000)
+            Shutdown();
+        auto* options = dynamic_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID));
+        if(mStep == 0 && FirstRunToMainMenu("Tester", 30))
+            ++mStep;
+        else if(mStep == 1 && !options)
+        {
+            mReport["3d at start"] = mDisplay != nullptr && mDisplay->Is3D() ? "on" : "off";
+            Click(mMainMenu->mButtons[5]);
+            ++mStep;
+        }
+        else if(mStep == 2 && options && !options->IsAnimating() && ++mWait == 20)
+        {
+            mReport["box before"] = options->mAccelCheckbox->mChecked ? "ticked" : "clear";
+            Click(options->mAccelCheckbox.get());
+        }
+        else if(mStep == 2 && mWait >= 20 && ++mWait == 40)
+        {
+            mReport["box after"] = options->mAccelCheckbox->mChecked ? "ticked" : "clear";
+            for(int id : {0})
+                if(Dialog* notice = GetDialog(id))
+                    mReport["notice"] = notice->mDialogHeader;
+            Shutdown();
+        }
+    }
+
+private:
+    int mStep = 0;
+    int mWait = 0;
+};
+
+} // namespace
+
+// The stored choice "off" must not make the capability test's answer unknown: the box can be ticked again
+// on a machine that passes the test, without the notice that the video card cannot do it.
+TEST(ScreenModeTest, AccelerationSwitchedOffInAnEarlierRunCanBeSwitchedOnAgain)
+{
+    if(!GameRun::HasDataSet())
+        GTEST_SKIP() << "the data set is not built";
+    const std::string folder = LumoTest::ScratchDir() + "/accel-back-on";
+    const GameRun::RunResult run = GameRun::RunInChild(
+        folder, [] { return std::make_unique<AccelerationBackOnGame>(); },
+        [folder] {
+            Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
+            const uint32_t off = 0;
+            EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", "Is3D",
+                                              Platform::REG_DWORD, &off, sizeof(off)),
+                      Platform::RegResult::Ok);
+            Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
+        });
+    EXPECT_EQ(run["3d at start"], "off");
+    EXPECT_EQ(run["box before"], "clear");
+    EXPECT_EQ(run["box after"], "ticked");
+    EXPECT_EQ(run["notice"], "") << "the test's answer was not known";
 }

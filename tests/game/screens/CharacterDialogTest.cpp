@@ -11,6 +11,7 @@
 #include "game/screens/CharacterDialog.h"
 #include "game/screens/EditDialog.h"
 #include "game/screens/SimpleButton.h"
+#include "DataSetArt.h"
 #include "game/screens/SkinFixture.h"
 #include "game/screens/VexilCheckbox.h"
 #include "widgets/EditWidget.h"
@@ -274,3 +275,25 @@ TEST_F(CharacterDialogTest, DraggingWith3DFadesToAQuarterInFifteenUpdatesAndBack
 }
 
 } // namespace
+
+// The "Play Now!" caption stands in the middle of its button, and the button in the middle of the plate the
+// dialog draws under it, in the data set's own pictures, alone and in a duel.
+TEST_F(CharacterDialogTest, PlayNowStandsInTheMiddleOfItsPlate)
+{
+    LumoTest::ArtBinding button1(IMAGE_DLG_PLAYBUTTON1, "IMAGE_DLG_PLAYBUTTON1");
+    LumoTest::ArtBinding button2(IMAGE_DLG_PLAYBUTTON2, "IMAGE_DLG_PLAYBUTTON2");
+    LumoTest::ArtBinding plate1(IMAGE_DLG_PLAYWIDGET1, "IMAGE_DLG_PLAYWIDGET1");
+    LumoTest::ArtBinding plate2(IMAGE_DLG_PLAYWIDGET2, "IMAGE_DLG_PLAYWIDGET2");
+    for (bool duel : {false, true}) {
+        SCOPED_TRACE(duel ? "duel" : "alone");
+        mBoard.mDuel = duel;
+        CharacterDialog* dialog = Open();
+        const Image* plate = duel ? IMAGE_DLG_PLAYWIDGET2 : IMAGE_DLG_PLAYWIDGET1;
+        const int plateX = dialog->mX + (duel ? 172 : 185);
+        const int plateY = dialog->mY + dialog->mHeight - plate->mHeight - 6;
+        const Widget& play = *dialog->mYesButton;
+        EXPECT_NEAR(2 * play.mX + play.mWidth, 2 * plateX + plate->mWidth, 2) << "across";
+        EXPECT_NEAR(2 * play.mY + play.mHeight, 2 * plateY + plate->mHeight, 2) << "up and down";
+        Close();
+    }
+}

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include "DataSetArt.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 
 #include <memory>
 #include <string>
@@ -141,6 +145,48 @@ TEST_F(ProfileDialogTest, StampWithoutACurrentProfileStartsOver)
         dialog.Update();
     EXPECT_EQ(dialog.mStampCounter, 0);
     EXPECT_TRUE(mApp.Take().empty());
+}
+
+// From the profile list the certificate offers Cancel where the signature stands; the dialog paints a patch
+// behind the button. Drawn in the data set's pictures: all round the button the certificate shows the
+// patch's plain colour, and its gold frame runs on whole below.
+TEST_F(ProfileDialogTest, TheCertificatesCancelStandsOnAPlainPatchAndTheFrameRunsOnBelowIt)
+{
+    LumoTest::ArtBinding certificate(IMAGE_MM_CERTIFICATE, "IMAGE_MM_CERTIFICATE");
+    LumoTest::ArtBinding buttons(IMAGE_DLG_BUTTON3, "IMAGE_DLG_BUTTON3");
+    NewUserDialog dialog(false, &mApp, true, true);
+    dialog.Resize(0, 0, dialog.mWidth, dialog.GetPreferredHeight(dialog.mWidth));
+    MemoryImage picture;
+    picture.Allocate(dialog.mWidth, dialog.mHeight);
+    {
+        Graphics g(&picture);
+        dialog.Draw(&g);
+    }
+    const auto at = [&](int x, int y) { return picture.GetPixels()[y * dialog.mWidth + x] & 0xFFFFFF; };
+    const Widget& cancel = *dialog.mNoButton;
+    ASSERT_TRUE(cancel.mVisible);
+    const uint32_t patch = 0xD6CFC0;
+    // The painter's colours may round a step off.
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    int uncovered = 0;
+    for (int y = cancel.mY - 1; y <= cancel.mY + cancel.mHeight; ++y)
+        for (int x = cancel.mX - 1; x <= cancel.mX + cancel.mWidth; ++x)
+            uncovered += !near(at(x, y), patch);
+    EXPECT_EQ(uncovered, 0) << "pixels around the Cancel button that are not the patch's colour";
+    // The frame's row below the button, against the same row left of the signature.
+    int frameRow = -1;
+    for (int y = cancel.mY + cancel.mHeight; y < dialog.mHeight && frameRow < 0; ++y)
+        if (at(250, y) != at(250, y - 1) && at(250, y) == at(200, y) && ((at(250, y) >> 16) & 0xFF) > 150 &&
+            (at(250, y) & 0xFF) < 120)
+            frameRow = y;
+    ASSERT_GE(frameRow, 0);
+    for (int x = cancel.mX; x < cancel.mX + cancel.mWidth; ++x)
+        EXPECT_EQ(at(x, frameRow), at(250, frameRow)) << "the frame is cut at " << x << ", " << frameRow;
 }
 
 TEST_F(ProfileDialogTest, PlainRenameFormPlacesItsFieldAndSelectsTheName)

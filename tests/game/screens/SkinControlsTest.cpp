@@ -288,8 +288,9 @@ TEST_F(SkinTest, FactoriesGiveSizesFramesStylesAndSounds)
     EXPECT_EQ(wide->mDownRect, Rect(64, 0, 64, 64));
 
     std::unique_ptr<VexilButton> twoState(CreateTwoStateButton("Play", &listener));
-    EXPECT_EQ(twoState->GetRect(), Rect(0, 0, 160, 50));
-    EXPECT_EQ(twoState->mDownRect, Rect(0, 50, 160, 50));
+    // IMAGE_DLG_PLAYBUTTON1 is 146 x 80, its two frames stacked.
+    EXPECT_EQ(twoState->GetRect(), Rect(0, 0, 146, 40));
+    EXPECT_EQ(twoState->mDownRect, Rect(0, 40, 146, 40));
 
     std::unique_ptr<VexilCheckbox> box0(CreateLabeledCheckbox(&listener, 3, "Fullscreen", 0));
     EXPECT_EQ(box0->GetRect(), Rect(0, 0, 60 + 60, 32));

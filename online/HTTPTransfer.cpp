@@ -155,8 +155,7 @@ void HTTPTransfer::WaitFor()
 
 int HTTPTransfer::GetResultCode()
 {
-    UpdateStatus();
-    return mResult;
+    return UpdateStatus();
 }
 
 std::string HTTPTransfer::GetContent()
@@ -424,20 +423,20 @@ void HTTPTransfer::ReceiveLoop()
     }
 }
 
-void HTTPTransfer::UpdateStatus()
+int HTTPTransfer::UpdateStatus()
 {
     HTTPResultRecorder* recorder = GetHTTPResultRecorder();
     if (recorder == nullptr)
-        return;
+        return mResult;
     if (recorder->IsPlaying()) {
         Buffer* events = recorder->ReadResultEvent(RESULT_EVENT_CODE);
         if (events == nullptr)
-            return;
+            return mResult;
         size_t eventStart = events->GetReadPos();
         int id = static_cast<int>(events->ReadLong());
         if (id != mId) {
             events->SetReadPos(eventStart);
-            return;
+            return mResult;
         }
         int result = events->ReadByte();
         // A damaged recording must not invent a code callers do not know.
@@ -465,10 +464,10 @@ void HTTPTransfer::UpdateStatus()
         recorder->ConsumeResultEvent();
         if (result != RESULT_BUSY && !mThreadRunning)
             mBusy = false;
-    } else if (recorder->IsRecording()) {
-        int result = mResult;
-        if (result == mLastRecorded)
-            return;
+        return result;
+    }
+    const int result = mResult;
+    if (recorder->IsRecording() && result != mLastRecorded) {
         Buffer& events = recorder->WriteResultEvent(RESULT_EVENT_CODE);
         events.WriteLong(static_cast<uint32_t>(mId));
         events.WriteByte(static_cast<uint8_t>(result));
@@ -479,6 +478,7 @@ void HTTPTransfer::UpdateStatus()
         events.WriteByte(mComplete ? 1 : 0);
         mLastRecorded = result;
     }
+    return result;
 }
 
 } // namespace Lumo

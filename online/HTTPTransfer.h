@@ -63,7 +63,9 @@ private:
     void PrepareTransfer(const std::string& url);
     void SendRequestString(const std::string& url);
     void StartTransfer();
-    void UpdateStatus();
+    // Returns the result as recorded or played back: the worker may finish in the meantime, and a caller
+    // told a result the recording never got would part from its replay.
+    int UpdateStatus();
     static void GetThreadProcStub(HTTPTransfer* transfer);
     void GetThreadProc();
     bool WaitForSocket(bool read, bool write);

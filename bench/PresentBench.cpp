@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/DirectDraw.h"
+#include "platform/DirectDrawState.h" // the row compare
 
 using namespace Platform;
 
@@ -234,5 +235,48 @@ void BM_PresentFrameChangedInTheMiddle(benchmark::State& state)
     state.SetLabel(SDL_GetCurrentVideoDriver());
 }
 BENCHMARK(BM_PresentFrameChangedInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+// Where the present's compare spends its time: rows of the window the X server has just read for the last
+// frame, against rows of the same pixels that only this process touches. Each round sends the whole window
+// first (untimed), then compares every row with the frame; nothing differs, so every byte is read.
+void CompareRows(benchmark::State& state, bool windowRows)
+{
+    Window w;
+    if (!w.Open()) {
+        state.SkipWithError((std::string("no window or surfaces: ") + SDL_GetError()).c_str());
+        return;
+    }
+    w.Fill(DDRect{0, 0, WIDTH, HEIGHT}, 0x336699);
+    w.Present();
+    SDL_Surface* out = SDL_GetWindowSurface(w.mWindow);
+    DDSurfaceDesc lock;
+    lock.mSize = DDSURFACEDESC2_SIZE;
+    w.mFrame->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr);
+    const auto* frame = static_cast<const uint8_t*>(lock.mSurface);
+    const size_t framePitch = static_cast<size_t>(lock.mPitch);
+    std::vector<uint8_t> own(size_t(WIDTH) * HEIGHT * 4);
+    for (int y = 0; y < HEIGHT; ++y)
+        std::memcpy(own.data() + size_t(y) * WIDTH * 4, frame + y * framePitch, size_t(WIDTH) * 4);
+    const uint8_t* rows = windowRows ? static_cast<const uint8_t*>(out->pixels) : own.data();
+    const size_t pitch = windowRows ? static_cast<size_t>(out->pitch) : size_t(WIDTH) * 4;
+    const int64_t server = ServerCpuNs();
+    size_t same = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SDL_UpdateWindowSurface(w.mWindow);
+        state.ResumeTiming();
+        for (int y = 0; y < HEIGHT; ++y)
+            same += DifferingSpan(rows + y * pitch, frame + y * framePitch, size_t(WIDTH) * 4, 4).first;
+    }
+    benchmark::DoNotOptimize(same);
+    w.mFrame->Unlock(nullptr);
+    CountServer(state, server);
+    state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+    state.SetLabel(SDL_GetCurrentVideoDriver());
+}
+void BM_CompareWindowRows(benchmark::State& state) { CompareRows(state, true); }
+void BM_CompareOwnRows(benchmark::State& state) { CompareRows(state, false); }
+BENCHMARK(BM_CompareWindowRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompareOwnRows)->Unit(benchmark::kMicrosecond);
 
 } // namespace

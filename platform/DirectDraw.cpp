@@ -546,15 +546,16 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
             copy(y, visible.mLeft, visible.mRight);
         }
     } else {
-        // Band by band of tiles: the runs of marked tiles across, then each row of the band along them.
+        // The runs of marked tiles across each band, all bands first, so that rows of later bands can be
+        // fetched ahead.
         const int sourceLeft = visible.mLeft + shiftX, sourceRight = visible.mRight + shiftX;
+        const int firstBand = (visible.mTop + shiftY) / WRITE_TILE;
+        const int lastBand = (visible.mBottom - 1 + shiftY) / WRITE_TILE;
         std::vector<std::pair<int, int>> runs;
-        for (int y = visible.mTop; y < visible.mBottom;) {
-            const int band = (y + shiftY) / WRITE_TILE;
-            const int bandEnd = std::min(visible.mBottom, (band + 1) * WRITE_TILE - shiftY);
+        std::vector<size_t> bandRuns(static_cast<size_t>(lastBand - firstBand + 2), 0);
+        for (int band = firstBand; band <= lastBand; ++band) {
             const uint8_t* tiles =
                 source.mWrittenTiles.data() + static_cast<size_t>(band) * static_cast<size_t>(source.mTilesAcross);
-            runs.clear();
             for (int tx = sourceLeft / WRITE_TILE; tx * WRITE_TILE < sourceRight;) {
                 if (!tiles[tx]) {
                     ++tx;
@@ -567,11 +568,38 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
                                   std::min(end * WRITE_TILE, sourceRight) - shiftX);
                 tx = end;
             }
-            for (; y < bandEnd; ++y) {
-                for (const auto& [left, right] : runs)
-                    fetchAhead(y + 1, left, right);
-                for (const auto& [left, right] : runs)
-                    copy(y, left, right);
+            bandRuns[static_cast<size_t>(band - firstBand + 1)] = runs.size();
+        }
+        auto runsOf = [&](int y) {
+            const size_t band = static_cast<size_t>((y + shiftY) / WRITE_TILE - firstBand);
+            return std::pair{runs.begin() + static_cast<ptrdiff_t>(bandRuns[band]),
+                             runs.begin() + static_cast<ptrdiff_t>(bandRuns[band + 1])};
+        };
+        // The rows compared against were last read a frame ago and have left the caches, and each marked run
+        // is short and on a page of its own: row by row, every run waits on memory, and fetching a few rows
+        // ahead came too late. Every line of them is asked for well before its compare, as much at once as
+        // the core's own cache keeps.
+        constexpr size_t FETCH_AHEAD_BYTES = 192 * 1024;
+        size_t ahead = 0;
+        int fetched = visible.mTop;
+        auto fetchRow = [&](int y) {
+            const bool inWindow = window.mPixels && y < window.mHeight;
+            const uint8_t* to = inWindow ? window.mPixels + static_cast<size_t>(y) * window.mPitch : Row(y);
+            const auto [begin, end] = runsOf(y);
+            for (auto run = begin; run != end; ++run) {
+                const size_t last = static_cast<size_t>(inWindow ? std::min(run->second, window.mWidth) : run->second) * bpp;
+                for (size_t at = static_cast<size_t>(run->first) * bpp; at < last; at += 64)
+                    __builtin_prefetch(to + at);
+                ahead += static_cast<size_t>(run->second - run->first) * bpp;
+            }
+        };
+        for (int y = visible.mTop; y < visible.mBottom; ++y) {
+            while (fetched < visible.mBottom && ahead < FETCH_AHEAD_BYTES)
+                fetchRow(fetched++);
+            const auto [begin, end] = runsOf(y);
+            for (auto run = begin; run != end; ++run) {
+                copy(y, run->first, run->second);
+                ahead -= std::min(ahead, static_cast<size_t>(run->second - run->first) * bpp);
             }
         }
     }

@@ -523,18 +523,25 @@ TEST_F(DirectDrawTest, ChangesSentInTheBlitsOwnPassLeaveWhatTwoCopiesWould)
                         static_cast<size_t>(from.mRight - from.mLeft) * 4);
         frames[which]->Unlock(nullptr);
     };
+    int which = 0, x = 0, y = 0;
+    DDRect from{0, 0, SIDE_W, SIDE_H};
     for (int round = 0; round < 500; ++round) {
         SCOPED_TRACE(round);
-        const int which = below(2);
+        // Now and then the last blit again, moved or not, so that only the tiles written since are compared.
+        const bool again = below(3) == 0;
+        if (!again)
+            which = below(2);
         for (int writes = below(3); writes > 0; --writes) {
             DDRect at = anywhere(SIDE_W, SIDE_H);
             Fill(frames[which], color(), &at);
         }
         if (below(8) == 0)
             Fill(frames[which], color());
-        DDRect from = below(3) == 0 ? DDRect{0, 0, SIDE_W, SIDE_H} : anywhere(SIDE_W, SIDE_H);
-        const int x = below(SIDE_W - (from.mRight - from.mLeft) + 1),
-                  y = below(SIDE_H - (from.mBottom - from.mTop) + 1);
+        if (!again) {
+            from = below(3) == 0 ? DDRect{0, 0, SIDE_W, SIDE_H} : anywhere(SIDE_W, SIDE_H);
+            x = below(SIDE_W - (from.mRight - from.mLeft) + 1);
+            y = below(SIDE_H - (from.mBottom - from.mTop) + 1);
+        }
         switch (below(12)) {
         case 0: {
             // From another thread: the window takes it at the window thread's next present.

@@ -460,11 +460,11 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
             if (left >= right || top >= bottom)
                 continue;
             for (int y = top; y < bottom && !delivered; ++y)
-                std::memcpy(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
-                                static_cast<size_t>(left) * 4,
-                            frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
-                                static_cast<size_t>(left) * 4,
-                            static_cast<size_t>(right - left) * 4);
+                CopyRow(outPixels + static_cast<size_t>(y) * static_cast<size_t>(out->pitch) +
+                            static_cast<size_t>(left) * 4,
+                        frame + static_cast<size_t>(y) * static_cast<size_t>(primary.mPitch) +
+                            static_cast<size_t>(left) * 4,
+                        static_cast<size_t>(right - left) * 4);
             SDL_Rect* last = changed.empty() ? nullptr : &changed.back();
             if (last && last->x == left && last->w == right - left && last->y + last->h == top)
                 last->h = bottom - last->y;
@@ -519,7 +519,7 @@ void DisplayState::PresentToSurface(DirectDrawSurface& primary)
         if (wordOut) {
             auto* targetWords = reinterpret_cast<uint32_t*>(target);
             if (!scaled)
-                std::memcpy(targetWords, words, static_cast<size_t>(width) * 4);
+                CopyRow(target, reinterpret_cast<const uint8_t*>(words), static_cast<size_t>(width) * 4);
             else
                 for (int x = 0; x < dest.w; ++x)
                     targetWords[x] = words[p.mSourceColumns[static_cast<size_t>(x)]];

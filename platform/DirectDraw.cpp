@@ -587,7 +587,8 @@ void DirectDrawSurface::CopyChanged(DirectDrawSurface& source, const DDRect& src
             const uint8_t* to = inWindow ? window.mPixels + static_cast<size_t>(y) * window.mPitch : Row(y);
             const auto [begin, end] = runsOf(y);
             for (auto run = begin; run != end; ++run) {
-                const size_t last = static_cast<size_t>(inWindow ? std::min(run->second, window.mWidth) : run->second) * bpp;
+                const int right = inWindow ? std::min(run->second, window.mWidth) : run->second;
+                const size_t last = static_cast<size_t>(right) * bpp;
                 for (size_t at = static_cast<size_t>(run->first) * bpp; at < last; at += 64)
                     __builtin_prefetch(to + at);
                 ahead += static_cast<size_t>(run->second - run->first) * bpp;

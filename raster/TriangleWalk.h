@@ -66,22 +66,19 @@ public:
     };
 
     // False where the triangle covers no row (or has no width), and then it draws nothing.
-    bool Begin(const SpanVertex* verts) { return Begin(verts[0], verts[1], verts[2]); }
-
-    // The same for the triangle of three records wherever they lie.
-    [[gnu::always_inline]] bool Begin(const SpanVertex& v0, const SpanVertex& v1, const SpanVertex& v2)
+    bool Begin(const SpanVertex* verts)
     {
         // Strict comparisons keep the earlier record first among equal heights.
-        const SpanVertex* top = &v0;
-        const SpanVertex* mid = &v1;
-        if (v1.mY < v0.mY) {
-            top = &v1;
-            mid = &v0;
+        const SpanVertex* top = &verts[0];
+        const SpanVertex* mid = &verts[1];
+        if (verts[1].mY < verts[0].mY) {
+            top = &verts[1];
+            mid = &verts[0];
         }
-        const SpanVertex* bot = &v2;
-        if (v2.mY < mid->mY) {
+        const SpanVertex* bot = &verts[2];
+        if (verts[2].mY < mid->mY) {
             bot = mid;
-            mid = &v2;
+            mid = &verts[2];
         }
         if (mid->mY < top->mY) {
             const SpanVertex* t = top;
@@ -439,113 +436,6 @@ void WalkTrianglePair(const SpanVertex* first, const SpanVertex* second, void* d
         if (rows.SpanOf(kernel, box, span) && !queueAlone(y, onA, span))
             DrawSpan(dest, pitch, y, span, onA ? stepA : stepB, kernel);
         rows.Advance();
-    }
-    flush();
-}
-
-// A strip's quad, its triangles (0, 1, 2) and (1, 3, 2), drawn as WalkTrianglePair draws them, for a kernel that
-// takes rows of pairs in batches: each triangle is begun as there, and the two are stepped down the rows together,
-// every row's spans queued for the kernel at once, with none of the pair walk's blocks between. A row's spans that
-// meet are one pair, or one span where the second carries on the first's values by the same step, which gives
-// the same pixels; spans that do not meet are each drawn alone, the first's before the second's.
-template <class Kernel>
-void WalkQuad(const SpanVertex* four, void* dest, uint32_t pitch, const SpanClip& clip, const Kernel& kernel)
-{
-    using Rows = TriangleRows<Kernel>;
-    using Span = typename Rows::Span;
-    Rows a;
-    Rows b;
-    const bool hasA = a.Begin(four[0], four[1], four[2]);
-    const bool hasB = b.Begin(four[1], four[3], four[2]);
-    // Two spans of a row of the clip always fit one job's counts.
-    const bool batches = int64_t(clip.mRight) - clip.mLeft < (int64_t(1) << 30) && kernel.PairsRow(0, 0);
-    if (!hasA || !hasB || !batches) {
-        const SpanVertex first[3] = {four[0], four[1], four[2]};
-        const SpanVertex second[3] = {four[1], four[3], four[2]};
-        WalkTrianglePair(first, second, dest, pitch, clip, kernel);
-        return;
-    }
-    const typename Rows::Values stepA = a.Step();
-    const typename Rows::Values stepB = b.Step();
-    const bool sameStep = stepA == stepB;
-    const SpanClip box = clip;
-    const int64_t endA = std::min<int64_t>(a.End(), int64_t(clip.mBottom) + 1);
-    const int64_t endB = std::min<int64_t>(b.End(), int64_t(clip.mBottom) + 1);
-    // Rows above the clip are only stepped over.
-    for (; a.Row() < endA && a.Row() < box.mTop; a.Advance()) {
-    }
-    for (; b.Row() < endB && b.Row() < box.mTop; b.Advance()) {
-    }
-    constexpr int kJobs = 64;
-    typename Kernel::PairJob jobs[kJobs];
-    int queued = 0;
-    bool queuedLeftA = true;
-    auto flush = [&]() __attribute__((always_inline)) {
-        if (queued > 0)
-            kernel.PairRows(jobs, queued, queuedLeftA ? stepA : stepB, queuedLeftA ? stepB : stepA);
-        queued = 0;
-    };
-    // Row y's pair, left's from the triangle leftA says (either count may be 0).
-    auto queue = [&](int64_t y, bool leftA, const Span& left, int64_t rightCount, const typename Rows::Values& right)
-                     __attribute__((always_inline)) {
-        if (queued == kJobs || (queued > 0 && leftA != queuedLeftA))
-            flush();
-        queuedLeftA = leftA;
-        jobs[queued++] = Kernel::PairJobOf(RowPixels<typename Kernel::Pixel>(dest, pitch, y) + left.mFirst,
-                                           left.mCount, left.mValues, rightCount, right);
-    };
-    // One span alone, on the side of the rows queued.
-    auto alone = [&](int64_t y, bool onA, const Span& only) __attribute__((always_inline)) {
-        if (queued == 0 || onA == queuedLeftA) {
-            queue(y, onA, only, 0, only.mValues);
-        } else {
-            Span none = only;
-            none.mCount = 0;
-            queue(y, !onA, none, only.mCount, only.mValues);
-        }
-    };
-    const bool liveA = a.Row() < endA, liveB = b.Row() < endB;
-    if (!liveA && !liveB)
-        return;
-    int64_t y = liveA && liveB ? std::min(a.Row(), b.Row()) : liveA ? a.Row() : b.Row();
-    const int64_t end = liveA && liveB ? std::max(endA, endB) : liveA ? endA : endB;
-    Span spanA;
-    Span spanB;
-    for (; y < end; ++y) {
-        bool inA = false;
-        bool inB = false;
-        if (a.Row() == y && y < endA) {
-            inA = a.SpanOf(kernel, box, spanA);
-            a.Advance();
-        }
-        if (b.Row() == y && y < endB) {
-            inB = b.SpanOf(kernel, box, spanB);
-            b.Advance();
-        }
-        if (inA && inB) {
-            const bool aLeft = spanA.mFirst + spanA.mCount == spanB.mFirst;
-            if (aLeft || spanB.mFirst + spanB.mCount == spanA.mFirst) {
-                Span& left = aLeft ? spanA : spanB;
-                const Span& right = aLeft ? spanB : spanA;
-                const uint32_t n = static_cast<uint32_t>(static_cast<uint64_t>(left.mCount));
-                bool carries = sameStep;
-                for (size_t i = 0; carries && i < Rows::N; ++i)
-                    carries = left.mValues[i] + n * stepA[i] == right.mValues[i];
-                if (carries) {
-                    left.mCount += right.mCount;
-                    alone(y, aLeft, left);
-                } else {
-                    queue(y, aLeft, left, right.mCount, right.mValues);
-                }
-            } else {
-                DrawSpan(dest, pitch, y, spanA, stepA, kernel);
-                DrawSpan(dest, pitch, y, spanB, stepB, kernel);
-            }
-        } else if (inA) {
-            alone(y, true, spanA);
-        } else if (inB) {
-            alone(y, false, spanB);
-        }
     }
     flush();
 }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -163,5 +165,24 @@ TEST_F(TriRasterQuad, QuadsDrawWhatTheirTwoTrianglesDrawOneAtATime)
                 << "pixel " << (parted.first - whole.mBytes.begin()) % whole.mPitch / BytesPerPixel(format) << ", "
                 << (parted.first - whole.mBytes.begin()) / whole.mPitch << " of format " << std::hex << format;
         }
+    }
+}
+
+// The quad's corners are converted without doubles: every float, the edges of the 16.16 range, infinities and NaNs
+// among them, gives what the double conversion gives.
+TEST_F(TriRasterQuad, CornersConvertAsThroughDoubles)
+{
+    auto viaDouble = [](float f) { return TriRaster::ToFixedInt(static_cast<double>(f) * 65536.0); };
+    const float EDGES[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1.1754942e-38f, 1.0f / 65536.0f, 0.99999994f / 65536.0f,
+                           32767.998f, 32767.99998f, 32768.0f, -32768.0f, -32768.004f, -32767.998f, 1e10f, -1e10f,
+                           3.4028235e38f, -3.4028235e38f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float f : EDGES)
+        EXPECT_EQ(TriRaster::ToFixed(f), viaDouble(f)) << f;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        // Any bit pattern, and values near the range's ends.
+        const float f = i % 2 ? std::bit_cast<float>(uint32_t(rng())) : (float(int32_t(rng())) + float(rng() % 4096) / 4096.0f) / 65536.0f;
+        ASSERT_EQ(TriRaster::ToFixed(f), viaDouble(f)) << f;
     }
 }

@@ -343,10 +343,11 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
 {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
-    if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
-        return D3DERR_INVALIDCALL;
+    // The texture set already passed the check below: its surface is not read again.
     if (texture == mTexture)
         return D3D_OK;
+    if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
+        return D3DERR_INVALIDCALL;
     if (texture)
         texture->AddRef();
     if (mTexture)

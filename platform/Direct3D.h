@@ -176,15 +176,17 @@ private:
     friend class Direct3D;
     friend class DirectDrawSurface;
     friend class SurfaceDC;
-    struct TextureCopy
+    // Every draw reads all of it, mostly from memory, as a frame's presenting sweeps the caches: one cache
+    // line, not the two a map node's plain alignment often spreads it over.
+    struct alignas(64) TextureCopy
     {
-        std::vector<uint32_t> mPixels; // 0xAARRGGBB
-        bool mHasAlpha = false;        // some texel is not opaque
-        bool mDrawn = false;           // the texels are followed by their drawn columns
-        uint64_t mSerial = 0;          // new with every conversion, for the whole device
         uint32_t mVersion = 0;
-        DirectDrawPalette* mPalette = nullptr; // counted
         uint32_t mPaletteVersion = 0;
+        DirectDrawPalette* mPalette = nullptr; // counted
+        uint64_t mSerial = 0;                  // new with every conversion, for the whole device
+        std::vector<uint32_t> mPixels;         // 0xAARRGGBB
+        bool mHasAlpha = false;                // some texel is not opaque
+        bool mDrawn = false;                   // the texels are followed by their drawn columns
     };
     enum class Blend
     {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/DirectDraw.h"
+#include "platform/FrameLines.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -187,7 +188,9 @@ private:
         std::vector<uint32_t> mPixels;         // 0xAARRGGBB
         bool mHasAlpha = false;                // some texel is not opaque
         bool mDrawn = false;                   // the texels are followed by their drawn columns
+        uint32_t mFrame = 0;                   // the last scene that noted its lines
     };
+    static_assert(sizeof(TextureCopy) == 64, "a texture copy fills one cache line");
     enum class Blend
     {
         Replace,
@@ -358,6 +361,7 @@ private:
     // The entry of the texture drawn last, so a run of draws of one texture finds it without a look-up.
     DirectDrawSurface* mLastTextureSurface = nullptr;
     TextureCopy* mLastTextureCopy = nullptr;
+    FrameLines mTextureLines; // of the textures this scene drew, fetched when the next begins
     std::vector<uint32_t> mLayer;                        // additive draws go through it
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
     std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer

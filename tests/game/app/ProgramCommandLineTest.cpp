@@ -341,7 +341,7 @@ TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
     const auto isSaved = [&] { return std::filesystem::exists(saved); };
     for (int attempt = 0; attempt < 20 && !isSaved(); ++attempt) {
         ASSERT_TRUE(game.Running()) << game.Stderr();
-        window.Click(765, 558);
+        window.Click(765, 476);
         if (HoldsWithin(1500, isSaved))
             break;
         window.Click(396, 409);

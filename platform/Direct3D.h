@@ -316,6 +316,7 @@ private:
     // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them, and
     // where the others drawn again from their first strip keep one.
     void HoldBases(const std::vector<uint8_t>& dirty);
+    void RestoreBases();
     void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
@@ -393,6 +394,7 @@ private:
     // it is covered, and the pixels the strips so far wrote without reading them, a row in 16 bits.
     using CoverRows = std::array<uint16_t, 16>;
     std::vector<uint8_t> mSeeking;
+    std::vector<uint8_t> mRestoring; // per tile: it starts from its base in this frame
     std::vector<uint32_t> mLastOn;
     std::vector<uint32_t> mCovered;
     std::vector<CoverRows> mCoverRows;

@@ -348,6 +348,41 @@ void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
     }
 }
 
+// The tiles in mRestoring start from their bases, written back a run of neighbours along a row at a time: a
+// tile's rows are a stride apart, and each costs a miss where a run's row is one stretch of memory.
+void Direct3DDevice::RestoreBases()
+{
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    const size_t stride = static_cast<size_t>(width);
+    for (int ty = 0; ty < mTilesDown; ++ty) {
+        const uint8_t* restoring = mRestoring.data() + static_cast<size_t>(ty) * static_cast<size_t>(mTilesAcross);
+        const int y = ty * TILE, bottom = std::min(y + TILE, height);
+        for (int tx = 0; tx < mTilesAcross;) {
+            if (!restoring[tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx + 1;
+            while (end < mTilesAcross && restoring[end])
+                ++end;
+            const int x = tx * TILE, right = std::min(end * TILE, width);
+            // Written back, the tiles are marked as a strip's pixels are: the shown surface takes only marked ones.
+            const DDRect area{x, y, right, bottom};
+            mTarget->MarkWritten(&area);
+            const size_t bytes = static_cast<size_t>(right - x) * 4;
+            const uint32_t* kept = mBase.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x);
+            for (int row = y; row < bottom; ++row, kept += stride) {
+                uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
+                if (bytes == TILE * 4)
+                    std::memcpy(pixels, kept, TILE * 4);
+                else
+                    std::memcpy(pixels, kept, bytes);
+            }
+            tx = end;
+        }
+    }
+}
+
 // Nearest texels or colours, stored without a blend (nothing translucent in the texture or the colours, no
 // filter), over an upright rectangle: its pixels within the view. Its two triangles share the diagonal, and
 // each of its pixels takes one of them.
@@ -394,7 +429,8 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     mBaseTakes.clear();
     mSeeking.assign(tiles, 0);
-    bool seek = false;
+    mRestoring.assign(tiles, 0);
+    bool seek = false, restore = false;
     for (size_t t = 0; t < tiles; ++t) {
         // A base holds while its strip and every strip on the tile before it matched, in both frames.
         const uint32_t after = mBaseAfter[t];
@@ -412,9 +448,12 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
         }
         if (!mTileUnsaved[t])
             SaveTile(static_cast<int>(t));
-        CopyTile(static_cast<int>(t), mBase, false);
+        mRestoring[t] = 1;
+        restore = true;
         mTileDone[t] = match + 1;
     }
+    if (restore)
+        RestoreBases();
     if (!seek)
         return;
     mLastOn.assign(tiles, NO_MATCH);

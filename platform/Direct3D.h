@@ -204,6 +204,7 @@ private:
         bool mForeign = false;
         bool mText = false; // a line of text: mFirst and mCount are its layers, mTint its colour
         bool mTextureAlpha = false;
+        bool mHashed = false; // mHash is set: a text's at once, a strip's once a match is sought by it
         int mTextureKind = 0; // 0 the white texel, 1 one colour (mFlat), 2 a texture (mSerial)
         uint32_t mFlat = 0;
         uint64_t mSerial = 0;
@@ -277,8 +278,11 @@ private:
     // The draw leaves every pixel as it is.
     static bool AddsNothing(const DrawState& state);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    // The command joins the frame; true when it waits for the frame's end, false when it is to be drawn now.
-    bool KeepWaiting(const Command& command);
+    // The frame's last command has joined it; true when it waits for the frame's end, false when it is to be
+    // drawn now.
+    bool KeepWaiting();
+    // A strip's hash, made on the first call.
+    static uint64_t StripHash(Command& strip, const Frame& frame);
     // A line of text written into the target through a device context (SurfaceDC.cpp), taken as TextOut
     // would write it in this place among the draws.
     void RecordText(const DDRect& area, uint32_t rgb, FontFace& font, int x, int y, const std::string& text);
@@ -299,7 +303,7 @@ private:
         uint32_t mFirst = 0xFFFFFFFFu; // the first not passed yet, none when all are
         uint32_t mLast = 0xFFFFFFFFu;  // none: the slot is free
     };
-    void IndexLastFrame();
+    void IndexLastFrame(uint32_t first);
     size_t HashSlotOf(uint64_t hash) const;
     uint32_t FirstWithHash(uint64_t hash, uint32_t from);
     // Tiles counted over boxes.
@@ -407,7 +411,7 @@ private:
         int mLeft, mRight;
         uint32_t mMostDone; // the most of this frame's draws already drawn on one of its tiles
     };
-    std::vector<TileRun> mRuns;                    // runs of marked tiles, row by row
+    std::vector<TileRun> mRuns;                    // runs of the tiles DrawTiles was last given, row by row
     std::vector<uint32_t> mRowRuns;                // per row of tiles: its first run, and one more at the end
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over

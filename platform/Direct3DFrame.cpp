@@ -110,6 +110,39 @@ bool SameTileRow(const uint32_t* a, const uint8_t* b, size_t bytes)
     return differ == 0;
 }
 
+// StripExtent's and ExtentBounds' work, inline where every recorded strip takes it.
+[[gnu::always_inline]] inline void ExtentOf(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
+{
+    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, vertices[i].mX);
+        maxX = std::max(maxX, vertices[i].mX);
+        minY = std::min(minY, vertices[i].mY);
+        maxY = std::max(maxY, vertices[i].mY);
+    }
+    extent[0] = std::floor(minX);
+    extent[1] = std::floor(minY);
+    extent[2] = std::ceil(maxX);
+    extent[3] = std::ceil(maxY);
+}
+
+[[gnu::always_inline]] inline void BoundsOf(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
+    auto bound = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
+        bounds[0] = bound(left - 1, view[0], view[2]);
+        bounds[1] = bound(top - 1, view[1], view[3]);
+        bounds[2] = bound(right + 2, view[0], view[2]);
+        bounds[3] = bound(bottom + 2, view[1], view[3]);
+    } else {
+        std::copy(std::begin(view), std::end(view), bounds);
+    }
+}
+
 } // namespace
 
 bool Direct3DDevice::KeepsFrames() const
@@ -176,7 +209,7 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
         return;
     }
     mFrameDrew = true;
-    Command c;
+    Command& c = mFrame.mCommands.emplace_back();
     c.mBlend = state.mBlend;
     c.mTint = state.mTint.ToInt();
     c.mVertexColors = state.mVertexColors;
@@ -197,25 +230,33 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     c.mView[1] = mViewTop;
     c.mView[2] = mViewRight;
     c.mView[3] = mViewBottom;
-    StripBounds(vertices, count, c.mView, c.mBounds);
+    float extent[4];
+    ExtentOf(vertices, count, extent);
+    BoundsOf(extent, c.mView, c.mBounds);
     c.mFirst = static_cast<uint32_t>(mFrame.mVertices.size());
     c.mCount = static_cast<uint32_t>(count);
     mFrame.mVertices.insert(mFrame.mVertices.end(), vertices, vertices + count);
-
-    uint64_t hash = Mix(static_cast<uint64_t>(c.mBlend), c.mTint);
-    hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
-                         static_cast<uint64_t>(c.mTextureKind) << 3);
-    hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
-    c.mHash = MixBytes(hash, vertices, sizeof(Lumo::TriVertex) * static_cast<size_t>(count));
-
-    if (!KeepWaiting(c))
+    // Its hash waits until a match is sought by it: a still screen's strips match in order without one.
+    if (!KeepWaiting())
         DrawNow(state, vertices, count,
                 Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop), nullptr);
 }
 
-bool Direct3DDevice::KeepWaiting(const Command& command)
+uint64_t Direct3DDevice::StripHash(Command& c, const Frame& frame)
 {
-    mFrame.mCommands.push_back(command);
+    if (!c.mHashed) {
+        uint64_t hash = Mix(static_cast<uint64_t>(c.mBlend), c.mTint);
+        hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
+                             static_cast<uint64_t>(c.mTextureKind) << 3);
+        hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
+        c.mHash = MixBytes(hash, frame.mVertices.data() + c.mFirst, sizeof(Lumo::TriVertex) * static_cast<size_t>(c.mCount));
+        c.mHashed = true;
+    }
+    return c.mHash;
+}
+
+bool Direct3DDevice::KeepWaiting()
+{
     if (!mKnowsLastFrame)
         return false;
     mWaiting = true;
@@ -228,40 +269,18 @@ void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, con
                                  int32_t (&bounds)[4])
 {
     float extent[4];
-    StripExtent(vertices, count, extent);
-    ExtentBounds(extent, view, bounds);
+    ExtentOf(vertices, count, extent);
+    BoundsOf(extent, view, bounds);
 }
 
 void Direct3DDevice::StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
 {
-    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
-    for (int i = 1; i < count; ++i) {
-        minX = std::min(minX, vertices[i].mX);
-        maxX = std::max(maxX, vertices[i].mX);
-        minY = std::min(minY, vertices[i].mY);
-        maxY = std::max(maxY, vertices[i].mY);
-    }
-    extent[0] = std::floor(minX);
-    extent[1] = std::floor(minY);
-    extent[2] = std::ceil(maxX);
-    extent[3] = std::ceil(maxY);
+    ExtentOf(vertices, count, extent);
 }
 
 void Direct3DDevice::ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
 {
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
-    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
-    auto bound = [](double value, int32_t low, int32_t high) {
-        return static_cast<int32_t>(std::clamp<double>(value, low, high));
-    };
-    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
-        bounds[0] = bound(left - 1, view[0], view[2]);
-        bounds[1] = bound(top - 1, view[1], view[3]);
-        bounds[2] = bound(right + 2, view[0], view[2]);
-        bounds[3] = bound(bottom + 2, view[1], view[3]);
-    } else {
-        std::copy(std::begin(view), std::end(view), bounds);
-    }
+    BoundsOf(extent, view, bounds);
 }
 
 void Direct3DDevice::RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -346,6 +365,14 @@ void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
         else
             std::memcpy(pixels, kept, bytes);
     }
+}
+
+// Asked for every strip of a frame, more than once.
+inline uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
+{
+    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
+    auto at = [&](int tx, int ty) { return mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx)]; };
+    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
 }
 
 // The tiles in mRestoring start from their bases, written back a run of neighbours along a row at a time: a
@@ -508,29 +535,32 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
     std::sort(mBaseTakes.begin(), mBaseTakes.end());
 }
 
-// The last frame's strips by hash, in an open table, each hash's strips chained in order.
-void Direct3DDevice::IndexLastFrame()
+// The last frame's strips from the first by hash, in an open table, each hash's strips chained in order: the
+// searches of a frame go from ever later strips, and those before the first are passed already.
+void Direct3DDevice::IndexLastFrame(uint32_t first)
 {
-    const std::vector<Command>& last = mLastFrame.mCommands;
+    std::vector<Command>& last = mLastFrame.mCommands;
     size_t size = 16;
     int shift = 60;
-    while (size < last.size() * 2) {
+    while (size < (last.size() - first) * 2) {
         size *= 2;
         --shift;
     }
     mHashShift = shift;
     mHashSlots.assign(size, HashSlot{});
-    mSameHashNext.assign(last.size(), NO_MATCH);
-    for (uint32_t k = 0; k < last.size(); ++k) {
+    mSameHashNext.resize(last.size());
+    std::fill(mSameHashNext.begin() + first, mSameHashNext.end(), NO_MATCH);
+    for (uint32_t k = first; k < last.size(); ++k) {
         if (last[k].mForeign)
             continue;
-        for (size_t at = HashSlotOf(last[k].mHash);; at = (at + 1) & (size - 1)) {
+        const uint64_t hash = StripHash(last[k], mLastFrame);
+        for (size_t at = HashSlotOf(hash);; at = (at + 1) & (size - 1)) {
             HashSlot& slot = mHashSlots[at];
             if (slot.mLast == NO_MATCH) {
-                slot = HashSlot{last[k].mHash, k, k};
+                slot = HashSlot{hash, k, k};
                 break;
             }
-            if (slot.mHash == last[k].mHash) {
+            if (slot.mHash == hash) {
                 mSameHashNext[slot.mLast] = k;
                 slot.mLast = k;
                 break;
@@ -574,13 +604,6 @@ void Direct3DDevice::SumTiles(const std::vector<uint8_t>& tiles)
                 mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx) + 1] + row;
         }
     }
-}
-
-uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
-{
-    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
-    auto at = [&](int tx, int ty) { return mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx)]; };
-    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
 }
 
 uint64_t Direct3DDevice::TextHash(const Command& text) const
@@ -654,7 +677,12 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         for (int tx = 0; tx < mTilesAcross;) {
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             if (!marked[t]) {
-                ++tx;
+                // Most tiles are not drawn again: eight at a time.
+                uint64_t eight;
+                if (tx + 8 <= mTilesAcross && (std::memcpy(&eight, &marked[t], 8), eight == 0))
+                    tx += 8;
+                else
+                    ++tx;
                 continue;
             }
             TileRun run{tx, tx, 0};
@@ -754,9 +782,12 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         }
     }
     keepBases(count);
-    for (size_t t = 0; t < marked.size(); ++t)
-        if (marked[t])
-            mTileDone[t] = std::max(mTileDone[t], count);
+    for (int ty = 0; ty < mTilesDown; ++ty)
+        for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r)
+            for (int tx = mRuns[r].mLeft; tx < mRuns[r].mRight; ++tx) {
+                uint32_t& done = mTileDone[static_cast<size_t>(ty * mTilesAcross + tx)];
+                done = std::max(done, count);
+            }
 }
 
 void Direct3DDevice::EndFrame()
@@ -783,7 +814,7 @@ void Direct3DDevice::EndFrame()
         const std::vector<Command>& now = mFrame.mCommands;
         const std::vector<Command>& last = mLastFrame.mCommands;
         auto same = [&](const Command& a, const Command& b) {
-            if (a.mHash != b.mHash || b.mForeign || a.mText != b.mText)
+            if (b.mForeign || a.mText != b.mText || (a.mHashed && b.mHashed && a.mHash != b.mHash))
                 return false;
             if (a.mText)
                 return SameText(a, b);
@@ -825,10 +856,11 @@ void Direct3DDevice::EndFrame()
                     k = next;
                 } else {
                     if (!indexed) {
-                        IndexLastFrame();
+                        IndexLastFrame(std::min(next, static_cast<uint32_t>(last.size())));
                         indexed = true;
                     }
-                    for (uint32_t j = FirstWithHash(c.mHash, next); j != NO_MATCH; j = mSameHashNext[j])
+                    const uint64_t hash = StripHash(mFrame.mCommands[i], mFrame);
+                    for (uint32_t j = FirstWithHash(hash, next); j != NO_MATCH; j = mSameHashNext[j])
                         if (same(c, last[j])) {
                             k = j;
                             break;
@@ -882,22 +914,24 @@ void Direct3DDevice::EndFrame()
         HoldBases(dirty);
         DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
         mBaseTakes.clear();
-        for (size_t t = 0; t < tiles; ++t) {
-            uint8_t changed = mTileUnsaved[t];
-            if (!dirty[t]) {
-                mChangedLastFrame[t] = 0;
-                continue;
-            }
-            mTileUnsaved[t] = 0;
-            if (!changed) {
-                const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
-                const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
-                for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
-                    changed = !SameTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                                           mTarget->Row(row) + static_cast<size_t>(x) * 4, across);
-            }
-            mChangedLastFrame[t] = changed;
-        }
+        // The tiles drawn again are those of the runs DrawTiles left; only they may have changed.
+        std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 0);
+        for (int ty = 0; ty < mTilesDown; ++ty)
+            for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r)
+                for (int tx = mRuns[r].mLeft; tx < mRuns[r].mRight; ++tx) {
+                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                    uint8_t changed = mTileUnsaved[t];
+                    mTileUnsaved[t] = 0;
+                    if (!changed) {
+                        const int x = tx * TILE, y = ty * TILE;
+                        const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+                        for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
+                            changed = !SameTileRow(
+                                mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                                mTarget->Row(row) + static_cast<size_t>(x) * 4, across);
+                    }
+                    mChangedLastFrame[t] = changed;
+                }
     }
     std::swap(mFrame, mLastFrame);
     mFrame.mCommands.clear();

@@ -408,6 +408,37 @@ TEST_F(Direct3DFrameTest, LongSpellsOfMovingFramesAreKeptLessAndLessOften)
     EXPECT_EQ(gaps(moving - 1), (std::vector<int>{1, 17, 33}));
 }
 
+// Strips that stay in place frame after frame but change in one thing alone, each in its own spell: a
+// sprite's colour, an untextured quad's one colour, the texture a sprite is drawn with (another of the same
+// size and alpha), its blend, its filter. Each is a strip of its own and must be drawn again.
+TEST_F(Direct3DFrameTest, StripsThatChangeInOneThingAloneAreDrawnAgain)
+{
+    for (Screen* s : {&mKept, &mAtOnce})
+        PaintTexture(s->mTextures[2], 1, 5); // texture 1's alpha in other colours
+    for (int f = 0; f < 60; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const int spell = f / 12, at = f % 12;
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = road == 0 ? mKept : mAtOnce;
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, 0xFFFFFFFF);
+            const uint32_t shade = spell == 0 ? 0xFF000000u | static_cast<uint32_t>(at * 0x151515) : 0xFFFFFFFFu;
+            Blend(d, spell == 3 && at % 2 == 1, spell == 4 && at % 2 == 1);
+            d->SetTexture(0, s.mTextures[spell == 2 && at % 2 == 1 ? 2 : 1]);
+            Quad(d, 20, 20, 16, 16, 0.4f, shade);
+            d->SetTexture(0, nullptr);
+            Quad(d, 52, 30, 20, 14, 0, spell == 1 ? 0xFF000000u | static_cast<uint32_t>(at * 0x0B1713) : 0xFF406080u);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        ASSERT_TRUE(SamePixels(Pixels(mKept), Pixels(mAtOnce), W));
+    }
+}
+
 // One frame without a backdrop drawn again and again from the start: its strips all match, yet its additive
 // glow brightens every frame until it saturates, so the tiles whose pixels changed are drawn again each time.
 TEST_F(Direct3DFrameTest, RepeatedFramesDrawAgainWhereTheirPixelsChanged)

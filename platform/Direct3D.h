@@ -406,10 +406,20 @@ private:
     std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
     int mHashShift = 60;
     std::vector<uint32_t> mSummed;                 // sums of tiles from the top left, a row and column more
+    // Rows of a tile, from its top, the last exclusive.
+    struct Rows
+    {
+        uint8_t mTop, mBottom;
+    };
+    // Per tile at a frame's end: the rows its unmatched strips touch, in this frame and the last; the rows
+    // drawn again.
+    std::vector<Rows> mMovingRows;
+    std::vector<Rows> mDrawRows;
     struct TileRun
     {
         int mLeft, mRight;
         uint32_t mMostDone; // the most of this frame's draws already drawn on one of its tiles
+        int mTop, mBottom;  // the rows of its tiles drawn, the same for each
     };
     std::vector<TileRun> mRuns;                    // runs of the tiles DrawTiles was last given, row by row
     std::vector<uint32_t> mRowRuns;                // per row of tiles: its first run, and one more at the end

@@ -375,8 +375,9 @@ inline uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) cons
     return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
 }
 
-// The tiles in mRestoring start from their bases, written back a run of neighbours along a row at a time: a
-// tile's rows are a stride apart, and each costs a miss where a run's row is one stretch of memory.
+// The tiles in mRestoring start from their bases over their rows to draw, written back a run of neighbours along
+// a row at a time: a tile's rows are a stride apart, and each costs a miss where a run's row is one stretch of
+// memory.
 void Direct3DDevice::RestoreBases()
 {
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
@@ -389,16 +390,20 @@ void Direct3DDevice::RestoreBases()
                 ++tx;
                 continue;
             }
+            const Rows rows = mDrawRows[static_cast<size_t>(ty * mTilesAcross + tx)];
             int end = tx + 1;
-            while (end < mTilesAcross && restoring[end])
+            while (end < mTilesAcross && restoring[end] &&
+                   mDrawRows[static_cast<size_t>(ty * mTilesAcross + end)].mTop == rows.mTop &&
+                   mDrawRows[static_cast<size_t>(ty * mTilesAcross + end)].mBottom == rows.mBottom)
                 ++end;
             const int x = tx * TILE, right = std::min(end * TILE, width);
+            const int top = y + rows.mTop, last = std::min(y + rows.mBottom, bottom);
             // Written back, the tiles are marked as a strip's pixels are: the shown surface takes only marked ones.
-            const DDRect area{x, y, right, bottom};
+            const DDRect area{x, top, right, last};
             mTarget->MarkWritten(&area);
             const size_t bytes = static_cast<size_t>(right - x) * 4;
-            const uint32_t* kept = mBase.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x);
-            for (int row = y; row < bottom; ++row, kept += stride) {
+            const uint32_t* kept = mBase.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(x);
+            for (int row = top; row < last; ++row, kept += stride) {
                 uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
                 if (bytes == TILE * 4)
                     std::memcpy(pixels, kept, TILE * 4);
@@ -457,6 +462,7 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
     mBaseTakes.clear();
     mSeeking.assign(tiles, 0);
     mRestoring.assign(tiles, 0);
+    mDrawRows.assign(tiles, Rows{0, TILE});
     bool seek = false, restore = false;
     for (size_t t = 0; t < tiles; ++t) {
         // A base holds while its strip and every strip on the tile before it matched, in both frames.
@@ -475,6 +481,15 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
         }
         if (!mTileUnsaved[t])
             SaveTile(static_cast<int>(t));
+        // Its other rows are touched by matched strips alone, in both frames, after the same base: they
+        // hold what those strips give already. A tile drawn again only as it changed in the last frame has
+        // none to draw.
+        const Rows rows = mMovingRows[t];
+        if (rows.mTop >= rows.mBottom) {
+            mTileDone[t] = static_cast<uint32_t>(now.size());
+            continue;
+        }
+        mDrawRows[t] = rows;
         mRestoring[t] = 1;
         restore = true;
         mTileDone[t] = match + 1;
@@ -685,9 +700,12 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                     ++tx;
                 continue;
             }
-            TileRun run{tx, tx, 0};
+            const Rows rows = atEnd ? mDrawRows[t] : Rows{0, TILE};
+            TileRun run{tx, tx, 0, rows.mTop, rows.mBottom};
             for (; run.mRight < mTilesAcross && marked[t + static_cast<size_t>(run.mRight - tx)]; ++run.mRight) {
                 const size_t r = t + static_cast<size_t>(run.mRight - tx);
+                if (atEnd && (mDrawRows[r].mTop != rows.mTop || mDrawRows[r].mBottom != rows.mBottom))
+                    break;
                 run.mMostDone = std::max(run.mMostDone, mTileDone[r]);
                 if (mTileDone[r] < count) {
                     if (!mTileUnsaved[r])
@@ -702,9 +720,10 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
     mRowRuns[static_cast<size_t>(mTilesDown)] = static_cast<uint32_t>(mRuns.size());
     if (from < count)
         SumTiles(marked);
+    // A rectangle of tiles taking a strip: tiles across, and pixel rows.
     struct Open
     {
-        int mLeft, mRight, mTop;
+        int mLeft, mRight, mTop, mBottom;
     };
     std::vector<Open> open, still;
     // A tile keeps its base once it has taken every strip before it and no more.
@@ -730,9 +749,9 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             return marked[t] && mTileDone[t] <= i;
         };
-        auto draw = [&](const Open& o, int bottomRow) {
+        auto draw = [&](const Open& o) {
             const int32_t left = std::max(o.mLeft * TILE, b[0]), right = std::min({o.mRight * TILE, width, b[2]});
-            const int32_t top = std::max(o.mTop * TILE, b[1]), bottom = std::min({bottomRow * TILE, height, b[3]});
+            const int32_t top = std::max(o.mTop, b[1]), bottom = std::min({o.mBottom, height, b[3]});
             if (left < right && top < bottom) {
                 const Lumo::Rect scissor(left, top, right - left, bottom - top);
                 DrawCommand(command, &scissor);
@@ -743,13 +762,16 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         for (int ty = ty0; ty <= ty1; ++ty) {
             still.clear();
             size_t k = 0;
-            auto take = [&](int tx, int end) {
+            auto take = [&](int tx, int end, const TileRun& run) {
                 while (k < open.size() && open[k].mLeft < tx)
-                    draw(open[k++], ty);
-                if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end)
+                    draw(open[k++]);
+                const int top = ty * TILE + run.mTop, bottom = ty * TILE + run.mBottom;
+                if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end && open[k].mBottom == top) {
+                    open[k].mBottom = bottom;
                     still.push_back(open[k++]);
-                else
-                    still.push_back(Open{tx, end, ty});
+                } else {
+                    still.push_back(Open{tx, end, top, bottom});
+                }
             };
             if (ty < ty1)
                 for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r) {
@@ -760,7 +782,7 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                         break;
                     const int left = std::max(run.mLeft, tx0), right = std::min(run.mRight, tx1);
                     if (run.mMostDone <= i) {
-                        take(left, right);
+                        take(left, right, run);
                         continue;
                     }
                     // Some of the run's tiles have drawn this strip already.
@@ -772,12 +794,12 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                         int end = tx;
                         while (end < right && takes(end, ty))
                             ++end;
-                        take(tx, end);
+                        take(tx, end, run);
                         tx = end;
                     }
                 }
             while (k < open.size())
-                draw(open[k++], ty);
+                draw(open[k++]);
             std::swap(open, still);
         }
     }
@@ -832,15 +854,23 @@ void Direct3DDevice::EndFrame()
         mFirstNow.assign(tiles, NO_MATCH);
         mFirstLast.assign(tiles, NO_MATCH);
         // A strip that matched none is drawn again on its tiles, and is the first such on those without one.
+        // The rows of each tile such strips touch are found on the way.
+        mMovingRows.assign(tiles, Rows{TILE, 0});
         auto markFirst = [&](std::vector<uint32_t>& first, const int32_t(&b)[4], uint32_t k) {
             if (b[0] >= b[2] || b[1] >= b[3])
                 return;
-            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty) {
+                const auto top = static_cast<uint8_t>(std::max(b[1] - ty * TILE, 0));
+                const auto bottom = static_cast<uint8_t>(std::min(b[3] - ty * TILE, TILE));
                 for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
                     const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
                     dirty[t] = 1;
                     first[t] = std::min(first[t], k);
+                    Rows& rows = mMovingRows[t];
+                    rows.mTop = std::min(rows.mTop, top);
+                    rows.mBottom = std::max(rows.mBottom, bottom);
                 }
+            }
         };
         // Each strip takes the first equal one after the last match: the matches keep their order. A still
         // screen's strips come in the last frame's order, so the one after the last match is tried first;

@@ -1016,10 +1016,11 @@ TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
     CloseWindow(shown);
 }
 
-// Bands of moving sprites over a backdrop and a grid of still ones, on a target whose last column and row of
-// tiles are cut: the tiles under the bands start from their bases, written back along runs of neighbours
-// that reach either edge, are one tile long, or are broken by a tile a fill touched in the middle of the
-// frame. Every frame's pixels, in the target and in the window, must be those drawing at once gives.
+// Bands of moving sprites over a backdrop and a grid of still ones, under a still veil, on a target whose last
+// column and row of tiles are cut: the tiles under the bands start from their bases over the rows the bands
+// touch, written back along runs of neighbours that reach either edge, are one tile long, are broken by a
+// tile a fill touched in the middle of the frame, or lie over a run of other rows across the same tiles.
+// Every frame's pixels, in the target and in the window, must be those drawing at once gives.
 TEST_F(Direct3DFrameTest, BasesWrittenBackAlongRunsOfTilesReachTheWindowUpToTheCutEdges)
 {
     constexpr int SW = 150, SH = 100;
@@ -1037,9 +1038,15 @@ TEST_F(Direct3DFrameTest, BasesWrittenBackAlongRunsOfTilesReachTheWindowUpToTheC
         for (int row = 0; row < (SH + 15) / 16; ++row) {
             if (rng() % 4 != 0)
                 continue;
-            const int kind = static_cast<int>(rng() % 4);
-            const float left = kind == 0 ? -2.0f : kind == 3 ? real(0, SW - 16) : real(0, SW - 30);
-            const float right = kind == 1 ? SW + 2.0f : kind == 3 ? left + real(2, 8) : real(left + 8, SW + 4);
+            const int kind = static_cast<int>(rng() % 5);
+            float left = kind == 0 ? -2.0f : kind == 3 ? real(0, SW - 16) : real(0, SW - 30);
+            float right = kind == 1 ? SW + 2.0f : kind == 3 ? left + real(2, 8) : real(left + 8, SW + 4);
+            // Under the band above, across the same tiles, in other rows of its own.
+            if (kind == 4 && !bands.empty()) {
+                left = bands.back()[0];
+                right = bands.back()[1];
+                row = static_cast<int>(bands.back()[2]) / 16 + 1;
+            }
             bands.push_back({left, right, static_cast<float>(row * 16) + real(rng() % 4 ? 4 : -3, 12)});
         }
         const int filled = static_cast<int>(rng() % 60);
@@ -1060,6 +1067,10 @@ TEST_F(Direct3DFrameTest, BasesWrittenBackAlongRunsOfTilesReachTheWindowUpToTheC
             d->SetTexture(0, s.mTextures[2]);
             for (const auto& [left, right, y] : bands)
                 Quad(d, (left + right) / 2, y, right - left, 4, 0, 0xC0FFFFFF);
+            // A still veil over the bands, drawn again wherever they are.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, SW / 2.0f, SH / 2.0f, SW - 20.0f, SH - 24.0f, 0, 0x70FFFFFF);
             d->EndScene();
             // A fill on one tile now and then, so a run of tiles to write back is broken there.
             if (filled < 40) {

@@ -317,9 +317,10 @@ private:
     void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
     // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them, or none.
     static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
-    // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them, and
-    // where the others drawn again from their first strip keep one.
-    void HoldBases(const std::vector<uint8_t>& dirty);
+    // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them (and
+    // those of them no unmatched strip touches taken off dirty), and where the others drawn again from their
+    // first strip keep one.
+    void HoldBases(std::vector<uint8_t>& dirty);
     void RestoreBases();
     void RetirePixels(std::vector<uint32_t>& pixels);
 

@@ -454,7 +454,7 @@ void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, 
     cover[3] = inside(end(y1), c.mView[1], c.mView[3]);
 }
 
-void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
+void Direct3DDevice::HoldBases(std::vector<uint8_t>& dirty)
 {
     const std::vector<Command>& now = mFrame.mCommands;
     const size_t tiles = dirty.size();
@@ -479,17 +479,19 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
             seek = true;
             continue;
         }
-        if (!mTileUnsaved[t])
-            SaveTile(static_cast<int>(t));
-        // Its other rows are touched by matched strips alone, in both frames, after the same base: they
-        // hold what those strips give already. A tile drawn again only as it changed in the last frame has
-        // none to draw.
+        // The rows its unmatched strips leave alone are touched by matched strips alone, in both frames, after
+        // the same base: they hold what those strips give already. A tile marked only as it changed in the
+        // last frame has none to draw. A tile with a few such rows is drawn again over those alone; one with
+        // more is drawn whole, so that its neighbours take each strip with it in one piece.
         const Rows rows = mMovingRows[t];
         if (rows.mTop >= rows.mBottom) {
-            mTileDone[t] = static_cast<uint32_t>(now.size());
+            dirty[t] = 0;
             continue;
         }
-        mDrawRows[t] = rows;
+        if (!mTileUnsaved[t])
+            SaveTile(static_cast<int>(t));
+        if (rows.mBottom - rows.mTop <= TILE / 2)
+            mDrawRows[t] = rows;
         mRestoring[t] = 1;
         restore = true;
         mTileDone[t] = match + 1;

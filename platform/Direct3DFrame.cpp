@@ -12,7 +12,8 @@
 // A tile drawn again need not start from its first strip. Where a strip wrote the whole tile without reading
 // it (an opaque backdrop), the pixels after the strips up to a later one depend on those strips alone; kept
 // as the tile's base, they hold while each of those strips matches, frame after frame, and the tile starts
-// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once.
+// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once. Such a
+// tile's rows that no unmatched strip of either frame touches hold already what they would be drawn again to.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

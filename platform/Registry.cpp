@@ -53,7 +53,11 @@ struct Root
     std::string mLoadedPath;
     FileStamp mStamp;
     RegistryStore mStore;
+    // Changes of an open batch that mStore holds and the file does not yet.
+    bool mPending = false;
 };
+
+int gBatchDepth = 0;
 
 std::mutex gLock;
 Root gRoots[] = {{HKEY_CURRENT_USER, true}, {HKEY_LOCAL_MACHINE, false}};
@@ -127,9 +131,28 @@ void Load(Root& root, const std::string& path)
 // Brings the root up to date with its file; called with gLock held before every use.
 void Refresh(Root& root)
 {
+    // Unsaved changes of a batch are newer than anything on disk.
+    if (root.mPending)
+        return;
     std::string path = FileOf(root);
     if (!root.mLoaded || path != root.mLoadedPath || StampOf(path) != root.mStamp)
         Load(root, path);
+}
+
+// Saves the store as the root's file; false (reported) when it cannot.
+bool Save(Root& root, const RegistryStore& store)
+{
+    const std::string& path = root.mLoadedPath;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        CreateFolderPath(path.substr(0, slash));
+    std::string error;
+    if (!SaveFileAtomically(path, store.Serialize(), &error)) {
+        Report(path, "cannot be saved (" + error + "); the change is dropped");
+        return false;
+    }
+    root.mStamp = StampOf(path);
+    return true;
 }
 
 template <class Change> RegResult Modify(RegRoot id, Change change)
@@ -146,19 +169,16 @@ template <class Change> RegResult Modify(RegRoot id, Change change)
         return result;
     if (!root->mWritable)
         return RegResult::AccessDenied;
-    const std::string& path = root->mLoadedPath;
-    if (path.empty())
+    if (root->mLoadedPath.empty())
         return RegResult::WriteFailed;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        CreateFolderPath(path.substr(0, slash));
-    std::string error;
-    if (!SaveFileAtomically(path, changed.Serialize(), &error)) {
-        Report(path, "cannot be saved (" + error + "); the change is dropped");
-        return RegResult::WriteFailed;
+    if (gBatchDepth > 0) {
+        root->mStore = std::move(changed);
+        root->mPending = true;
+        return RegResult::Ok;
     }
+    if (!Save(*root, changed))
+        return RegResult::WriteFailed;
     root->mStore = std::move(changed);
-    root->mStamp = StampOf(path);
     return RegResult::Ok;
 }
 
@@ -199,6 +219,8 @@ RegResult RegWriteValue(RegRoot id, std::string_view keyPath, std::string_view v
                         const void* data, uint32_t size)
 {
     return Modify(id, [&](RegistryStore& store, bool& needsSave) {
+        if (store.Holds(keyPath, valueName, type, data, size))
+            return RegResult::Ok;
         needsSave = true;
         return store.Write(keyPath, valueName, type, data, size);
     });
@@ -210,6 +232,27 @@ RegResult RegDeleteValue(RegRoot id, std::string_view keyPath, std::string_view 
         needsSave = true;
         return store.DeleteValue(keyPath, valueName);
     });
+}
+
+RegistryBatch::RegistryBatch()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    ++gBatchDepth;
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    if (--gBatchDepth > 0)
+        return;
+    for (Root& root : gRoots) {
+        if (!root.mPending)
+            continue;
+        root.mPending = false;
+        // A failed save leaves the file as it was; the next use reads it again.
+        if (!Save(root, root.mStore))
+            root.mLoaded = false;
+    }
 }
 
 std::string GetRegistryFile(RegRoot id)
@@ -225,6 +268,7 @@ void SetRegistryFile(RegRoot id, std::string_view path)
     if (Root* root = FindRoot(id)) {
         root->mFileOverride = path;
         root->mLoaded = false;
+        root->mPending = false;
     }
 }
 

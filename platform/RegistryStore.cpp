@@ -188,6 +188,14 @@ RegResult RegistryStore::Write(std::string_view keyPath, std::string_view valueN
     return RegResult::Ok;
 }
 
+bool RegistryStore::Holds(std::string_view keyPath, std::string_view valueName, uint32_t type, const void* data,
+                          uint32_t size) const
+{
+    const Value* value = FindValue(keyPath, valueName);
+    return value != nullptr && value->mType == type && value->mData.size() == size &&
+           (size == 0 || std::memcmp(value->mData.data(), data, size) == 0);
+}
+
 RegResult RegistryStore::DeleteValue(std::string_view keyPath, std::string_view valueName)
 {
     std::vector<std::string_view> parts;

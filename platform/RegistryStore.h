@@ -46,6 +46,9 @@ public:
     // REG_BINARY and REG_DWORD are refused.
     RegResult Write(std::string_view keyPath, std::string_view valueName, uint32_t type, const void* data,
                     uint32_t size);
+    // Whether the value is stored with exactly this type and data.
+    bool Holds(std::string_view keyPath, std::string_view valueName, uint32_t type, const void* data,
+               uint32_t size) const;
     // Deletes one value; the key stays.
     RegResult DeleteValue(std::string_view keyPath, std::string_view valueName);
 

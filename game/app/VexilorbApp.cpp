@@ -31,6 +31,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "raster/TriRaster.h"
 #include <filesystem>
@@ -239,6 +240,8 @@ void VexilorbApp::WriteToRegistry()
     // The screen saver runs without a profile and must leave the player's settings alone.
     if(IsScreenSaver())
         return;
+    // The settings of an exit go to disk together, in one save.
+    Platform::RegistryBatch batch;
     LumoApp::WriteToRegistry();
     RegistryWriteInteger("FeverVolume", FeverVolumeToStored(mMusic->GetFeverVolume()));
     RegistryWriteInteger("MaxStage", mKeptProgress.stage);

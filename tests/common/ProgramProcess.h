@@ -134,6 +134,13 @@ public:
     std::string Stdout() const { return ReadAll(mOutPath); }
     std::string Stderr() const { return ReadAll(mErrPath); }
 
+    // Sends a signal to a program still running (SIGTERM asks it to end as a closed window does).
+    bool Signal(int signal)
+    {
+        Reap(false);
+        return mPid > 0 && !mExited && ::kill(mPid, signal) == 0;
+    }
+
     // Ends a program still running, at once, and collects it.
     void Kill()
     {

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +215,96 @@ TEST_F(Registry, FailedSaveChangesNothing)
     EXPECT_NE(mReports.find("cannot be saved"), std::string::npos);
     SetRegistryFile(HKEY_CURRENT_USER, mUserFile);
     EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 3);
+}
+
+// Every save replaces the file by a new one, so a save shows as a new inode.
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Registry, ABatchIsReadAtOnceAndSavedOnceAtItsEnd)
+{
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    const ino_t before = InodeOf(mUserFile);
+    ASSERT_NE(before, 0u);
+    // Storing what is stored already is no change to save.
+    ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 3), RegResult::Ok);
+    EXPECT_EQ(InodeOf(mUserFile), before);
+    {
+        RegistryBatch outer;
+        {
+            RegistryBatch inner;
+            ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 4), RegResult::Ok);
+            ASSERT_EQ(RegWriteValue(HKEY_CURRENT_USER, KEY, "CurUser", REG_SZ, "Ann", 3), RegResult::Ok);
+        }
+        ASSERT_EQ(RegDeleteValue(HKEY_CURRENT_USER, KEY, "curuser"), RegResult::Ok);
+        ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxLevel", 7), RegResult::Ok);
+        EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 4);
+        ReadInt(HKEY_CURRENT_USER, "CurUser", RegResult::NotFound);
+        EXPECT_EQ(InodeOf(mUserFile), before) << "saved before the last batch ended";
+    }
+    const ino_t after = InodeOf(mUserFile);
+    EXPECT_NE(after, before);
+    Reopen();
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxStage"), 4);
+    EXPECT_EQ(ReadInt(HKEY_CURRENT_USER, "MaxLevel"), 7);
+    ReadInt(HKEY_CURRENT_USER, "CurUser", RegResult::NotFound);
+    // A batch without a change saves nothing.
+    {
+        RegistryBatch unchanged;
+        ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxLevel", 7), RegResult::Ok);
+    }
+    EXPECT_EQ(InodeOf(mUserFile), after);
+    EXPECT_EQ(mReports, "");
+
+    // A batch that cannot be saved is told, and what is read afterwards is what the disk holds.
+    WriteFile(mRoot + "/blocked", "x");
+    SetRegistryFile(HKEY_CURRENT_USER, mRoot + "/blocked/registry.dat");
+    {
+        RegistryBatch blocked;
+        ASSERT_EQ(WriteInt(HKEY_CURRENT_USER, "MaxStage", 5), RegResult::Ok);
+    }
+    EXPECT_NE(mReports.find("cannot be saved"), std::string::npos);
+    ReadInt(HKEY_CURRENT_USER, "MaxStage", RegResult::NotFound);
+}
+
+const char* const BATCH_VALUES[] = {"A", "B", "C", "D", "E"};
+
+// The five values of a batch written one call at a time, generation n in the n-th batch, as a program's
+// settings are written together at exit; each call's end is a point where the writer can be killed.
+bool WriteInBatches(int call)
+{
+    static std::optional<RegistryBatch> batch;
+    if (call % 5 == 0)
+        batch.emplace();
+    const uint32_t generation = static_cast<uint32_t>(call / 5 + 1);
+    std::string blob(64 * 1024, static_cast<char>(generation & 0xFF));
+    std::memcpy(blob.data(), &generation, 4);
+    return RegWriteValue(HKEY_CURRENT_USER, KEY, BATCH_VALUES[call % 5], REG_BINARY, blob.data(),
+                         static_cast<uint32_t>(blob.size())) == RegResult::Ok;
+}
+
+TEST_F(Registry, AWriterKilledInTheMiddleOfABatchLeavesTheWholeBatchBefore)
+{
+    // Killed after the first batches and some values of the next one.
+    for (const auto& [batches, values] : {std::pair{1, 2}, {2, 4}, {3, 1}, {2, 3}}) {
+        ASSERT_TRUE(LumoTest::KillWriterAfter(5 * batches + values, WriteInBatches)) << batches;
+        mReports.clear();
+        for (const char* name : BATCH_VALUES) {
+            std::string blob(64 * 1024, '\0');
+            uint32_t size = static_cast<uint32_t>(blob.size());
+            ASSERT_EQ(RegReadValue(HKEY_CURRENT_USER, KEY, name, nullptr, blob.data(), &size), RegResult::Ok)
+                << batches << name;
+            uint32_t generation = 0;
+            std::memcpy(&generation, blob.data(), 4);
+            EXPECT_EQ(generation, static_cast<uint32_t>(batches)) << "value " << name << " after " << batches
+                                                                 << " batches and " << values << " values";
+            EXPECT_EQ(blob.find_first_not_of(static_cast<char>(generation & 0xFF), 4), std::string::npos);
+        }
+        EXPECT_EQ(mReports, "") << batches;
+    }
 }
 
 // Writes ever larger generations of one value.

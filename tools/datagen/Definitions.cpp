@@ -13,7 +13,9 @@ struct StageText
     const char* mDesc;
     const char* mLevels[5];
     const char* mTitles[5];
-    const char* mStory[5];
+    // The story page shows a one-line introduction (slot 1) over two panels typed full of slots 2 and 3
+    // (4 and 5 once the adventure is done): a slot's lines fill a few lines of its panel.
+    const char* mStory[5][2];
     int mSpeakers[5];
 };
 
@@ -22,17 +24,32 @@ const StageText STAGES[2] = {
      "Learn to aim, bounce and clear the orange pegs.",
      {"meadow1", "meadow2", "meadow3", "meadow4", "meadow5"},
      {"First Shot", "Bounce Along", "Green Means Go", "Bucket Brigade", "Meadow Finale"},
-     {"Welcome to the Meadow! Every orange peg must go.",
-      "The orbs were scattered over the hills last night.", "Help me gather them, one clever shot at a time.",
-      "You know the Meadow by heart now.", "Shall we see how far your aim has come?"},
+     {{"Welcome to the Meadow!", nullptr},
+      {"The orbs were scattered over the hills last night, and the Meadow has gone dark without their glow.",
+       "Each orange peg holds one of them. Clear them all and the light comes back."},
+      {"Help me gather them, one clever shot at a time.",
+       "Aim where you want the ball to go and let it bounce. A ball that drops into the moving bucket comes "
+       "back to you, and a green peg wakes my power."},
+      {"You know the Meadow by heart now: every hill, every bounce, every peg hiding behind another.",
+       "The orbs shine brighter than they ever did."},
+      {"Shall we see how far your aim has come?",
+       "The pegs have moved a little since you last came by, and they sit in trickier places now. Show them "
+       "who the master of this Meadow is."}},
      {0, 0, 1, 0, 1}},
     {"The Ember Grotto",
      "Caves of glowing stone, and pegs in tricky places.",
      {"grotto1", "grotto2", "grotto3", "grotto4", "grotto5"},
      {"Warm Welcome", "Stalactites", "Crossfire", "Deep Glow", "Grotto Finale"},
-     {"The Grotto is warm and full of echoes.", "Something glows behind every rock down here.",
-      "Bank your shots off the walls and it will show itself.", "The Grotto hums a happier tune now.",
-      "One more visit, for old times' sake?"},
+     {{"The Grotto is warm and full of echoes.", nullptr},
+      {"Something glows behind every rock down here.",
+       "The walls are close and the pegs hide in the corners, where a straight shot never reaches them."},
+      {"Bank your shots off the walls and it will show itself.",
+       "Listen for the echo: a good bounce rings twice before it lands. And mind the stalactites, they have "
+       "sent many a ball the wrong way."},
+      {"The Grotto hums a happier tune now.",
+       "The embers burn steady again, and the stones still remember the paths of your best shots."},
+      {"One more visit, for old times' sake?",
+       "I saved the trickiest corners for last. Bring your steadiest hand and your boldest bounces."}},
      {1, 1, 0, 1, 0}},
 };
 
@@ -77,8 +94,10 @@ Definitions BuildDefinitions()
             s += "  Dialog: 3, \"Hit a green peg to start your power.\", \"Green Pegs\";\n";
         }
         for (int slot = 0; slot < 5; ++slot)
-            s += "  StageDialog: " + std::to_string(slot + 1) + ", \"" + stage.mStory[slot] + "\", " +
-                 std::to_string(stage.mSpeakers[slot]) + ";\n";
+            for (const char* line : stage.mStory[slot])
+                if (line != nullptr)
+                    s += "  StageDialog: " + std::to_string(slot + 1) + ", \"" + line + "\", " +
+                         std::to_string(stage.mSpeakers[slot]) + ";\n";
         s += "}\n";
     }
     for (const char* tip : TIPS)

@@ -22,9 +22,9 @@ const std::string& FontCharacters()
 
 namespace {
 
-// How much lower an OutlineLow font's boxed text hangs: clear of the descenders of a 24-pixel title whose
+// How much lower an OutlineLow font's boxed text hangs: three rows clear of the descenders of a 24-pixel title whose
 // baseline is the box's top.
-constexpr int kLowTextDrop = 7;
+constexpr int kLowTextDrop = 9;
 
 struct Glyph
 {

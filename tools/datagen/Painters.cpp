@@ -886,10 +886,15 @@ void Cursor(Cell& c)
     auto& cv = c.mCanvas;
     Box b = c.mBox;
     Canvas::Shape shape;
+    // The display draws a cursor centred on the mouse, so a pointing cursor's point is the picture's
+    // centre: the arrow's tip and the hand's fingertip stand there, the shape below and right of it.
+    const float cx = b.Cx(), cy = b.Cy();
     if (c.Is("pointer"))
-        shape = [](float x, float y) {
-            float d = std::max({-x + 1.5f, y - 1.5f - x * 1.6f, x + y * 0.2f - 14.0f});
-            return std::min(d, SdSegment(x, y, 7, 13, 11, 21, 2));
+        shape = [cx, cy](float x, float y) {
+            // Its dark rim, a pixel and a half out at the tip, is the point.
+            const float u = x - cx - 1.5f, v = y - cy - 1.5f;
+            const float d = std::max({-u, (u - v) * 0.7071f, (v - 16.0f + u * 0.4545f) * 0.91f});
+            return std::min(d, SdSegment(u, v, 5, 12, 7, 16, 2));
         };
     else if (c.Is("text"))
         shape = [b](float x, float y) {
@@ -900,7 +905,11 @@ void Cursor(Cell& c)
         };
     else {
         bool closed = c.Is("drag");
-        shape = [closed](float x, float y) {
+        // The open hand's fingertip at the centre; the closed one, which drags, holds with its middle.
+        const float dx = closed ? 0.0f : cx - 7, dy = closed ? 0.0f : cy + 0.6f;
+        shape = [closed, dx, dy](float x, float y) {
+            x -= dx;
+            y -= dy;
             float palm = SdRoundRect(x, y, 5, 11, 19, 22, 4);
             float fingers = 1e9f;
             for (int i = 0; i < 4; ++i) {

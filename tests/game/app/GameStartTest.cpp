@@ -1,7 +1,6 @@
 #include "game/fx/VexilButton.h"
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
-#include "common/Xvfb.h"
 #include "game/data/PlayerInfo.h"
 #include "game/board/Board.h"
 #include "game/fx/WidgetMover.h"
@@ -156,12 +155,9 @@ TEST(GameStartTest, FromAFreshDataFolderTheGameLoadsReachesTheMainMenuWithANewPr
 
 TEST(GameStartTest, UnderXvfbTheLoadingScreenTheMainMenuAndThePromotionAreSavedAsScreenshots)
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    LumoTest::XvfbServer server("1024x768x24");
-    if(!server.Start())
-        GTEST_SKIP() << "no X server";
-    LumoTest::ScopedXvfbDisplay display(server);
+    GameRun::RunDesktop desktop("1024x768x24");
+    if(const std::string missing = desktop.Start(); !missing.empty())
+        GTEST_SKIP() << missing;
     const GameRun::RunResult run = RunFirstStart(LumoTest::ScratchDir() + "/xvfb-start", true);
     ExpectTheFirstRunRoad(run);
     const std::string shots = run.dataFolder + "_screenshots/";

@@ -2,6 +2,7 @@
 // the command line of an application object; every run is the built program in a child process.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -25,6 +26,7 @@
 #include "game/data/ProfileMgr.h"
 #include "game/board/Board.h"
 #include "game/physics/LevelFile.h"
+#include "platform/RegistryStore.h"
 
 using LumoTest::ProgramFolders;
 using LumoTest::ProgramProcess;
@@ -339,7 +341,7 @@ TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
     const auto isSaved = [&] { return std::filesystem::exists(saved); };
     for (int attempt = 0; attempt < 20 && !isSaved(); ++attempt) {
         ASSERT_TRUE(game.Running()) << game.Stderr();
-        window.Click(765, 558);
+        window.Click(765, 476);
         if (HoldsWithin(1500, isSaved))
             break;
         window.Click(396, 409);
@@ -439,6 +441,50 @@ TEST_F(ProgramCommandLineTest, AltEnterHeldDownSwitchesToFullScreenOnce)
     windows.erase("");
     EXPECT_EQ(windows.size(), 2u) << "windows built: " << windows.size() - 1;
     EXPECT_TRUE(game.Running()) << game.Stderr();
+}
+
+// The settings an ended game writes reach the disk in one save of the store, not one (with its flushes) per
+// value, and the store they leave is whole and holds them.
+TEST_F(ProgramCommandLineTest, AnEndingGameSavesItsSettingsOnceAndWhole)
+{
+    if (!HasProgramAndData())
+        GTEST_SKIP() << "the program or its data set is not built";
+    AddProfile("Tester");
+    ProgramProcess game;
+    ASSERT_TRUE(game.Start(ProgramPath(), {}, mRoot, mEnv));
+    ASSERT_TRUE(game.WaitForOutput(LOADING_DONE, GAME_READY_MS)) << game.Stderr();
+    // Every save renames a finished temporary file of its own name over the store (equal events of the
+    // store's own name would be merged).
+    const std::string folder = mRoot + "/config/vexilorb";
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_FROM), 0) << folder;
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    ASSERT_TRUE(game.WaitForExit(QUICK_EXIT_MS)) << game.Stderr();
+    EXPECT_EQ(game.ExitCode(), 0) << game.Stderr();
+    int saves = 0;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            saves += event->len > 0 && std::string(event->name).rfind(".registry.dat.", 0) == 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    EXPECT_EQ(saves, 1);
+
+    Platform::RegistryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Parse(LumoTest::ReadFileBytes(folder + "/registry.dat"), &error)) << error;
+    const std::string key = "SOFTWARE\\Halvane\\PinzoSkarn";
+    int32_t inProgress = -1;
+    uint32_t size = 4;
+    EXPECT_EQ(store.Read(key, "InProgress", nullptr, &inProgress, &size), Platform::RegResult::Ok);
+    EXPECT_EQ(inProgress, 0) << "the run ended cleanly";
+    char user[16] = {};
+    size = sizeof user;
+    EXPECT_EQ(store.Read(key, "CurUser", nullptr, user, &size), Platform::RegResult::Ok);
+    EXPECT_EQ(std::string(user, size), "Tester");
 }
 
 TEST_F(ProgramCommandLineTest, AReplayPathOnTheCommandLineIsPlayed)

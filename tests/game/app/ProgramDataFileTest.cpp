@@ -1,64 +1,36 @@
+#include "common/ProgramProcess.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <filesystem>
-#include <spawn.h>
+#include <map>
 #include <string>
-#include <vector>
-#include <sys/syscall.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The built program in a folder of its own (it reads its data beside itself), run headless with its output
-// kept and the environment changed as given; the exit code, or -1 when it did not exit within a minute
-// (it is then killed).
-int RunProgramIn(const std::string& folder, const std::string& output, const std::vector<std::string>& env = {})
+struct Ran
 {
-    const std::string program = folder + "vexilorb";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    std::vector<std::string> settings = env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& set : env)
-            replaced = replaced || set.compare(0, name.size() + 1, name + "=") == 0;
-        if (!replaced)
-            settings.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : settings)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if(spawned != 0)
-        return -1;
-    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{handle, POLLIN, 0};
-    if(handle < 0 || poll(&ended, 1, 60000) != 1)
-        kill(pid, SIGKILL);
-    if(handle >= 0)
-        close(handle);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int mExitCode = -1; // -1 when it did not end within a minute (it is then killed)
+    std::string mSaid;  // standard output, then standard error
+};
+
+// The built program in a folder of its own (it reads its data beside itself), run there headless with the
+// environment changed as given.
+Ran RunProgramIn(const std::string& folder, const std::map<std::string, std::string>& env = {})
+{
+    LumoTest::ProgramProcess program;
+    if(!program.Start(folder + "vexilorb", {}, folder, env))
+        return {};
+    Ran ran;
+    if(program.WaitForExit(60000))
+        ran.mExitCode = program.ExitCode();
+    program.Kill();
+    ran.mSaid = program.Stdout() + program.Stderr();
+    return ran;
 }
 
 // A link where the file system allows one: the program is large.
@@ -94,9 +66,9 @@ TEST(ProgramDataFileTest, WithoutItsArchiveTheProgramNamesTheMissingFileAndWhere
     if(folder.empty())
         GTEST_SKIP() << "the program is not built";
 
-    const std::string output = LumoTest::ScratchDir() + "/no-archive.txt";
-    EXPECT_EQ(RunProgramIn(folder, output), 1);
-    const std::string said = LumoTest::ReadFileBytes(output);
+    const Ran ran = RunProgramIn(folder);
+    EXPECT_EQ(ran.mExitCode, 1);
+    const std::string& said = ran.mSaid;
     const std::string where = fs::canonical(folder).string() + "/main.pak";
     EXPECT_NE(said.find("A file of the game is missing: main.pak"), std::string::npos) << said;
     EXPECT_NE(said.find("The game looked for it here:\n" + where + "\n"), std::string::npos) << said;
@@ -114,8 +86,8 @@ TEST(ProgramDataFileTest, AFifoInPlaceOfTheSettingsStoreDoesNotHoldTheStart)
     fs::create_directories(folder + "config/vexilorb");
     ASSERT_EQ(mkfifo((folder + "config/vexilorb/registry.dat").c_str(), 0600), 0);
 
-    const std::string output = LumoTest::ScratchDir() + "/fifo-store.txt";
-    EXPECT_EQ(RunProgramIn(folder, output, {"XDG_CONFIG_HOME=" + folder + "config"}), 1);
-    EXPECT_NE(LumoTest::ReadFileBytes(output).find("A file of the game is missing: main.pak"), std::string::npos);
+    const Ran ran = RunProgramIn(folder, {{"XDG_CONFIG_HOME", folder + "config"}});
+    EXPECT_EQ(ran.mExitCode, 1);
+    EXPECT_NE(ran.mSaid.find("A file of the game is missing: main.pak"), std::string::npos) << ran.mSaid;
     fs::remove_all(folder);
 }

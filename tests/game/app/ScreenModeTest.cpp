@@ -1,27 +1,41 @@
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
-#include "common/Xvfb.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/VexilCheckbox.h"
-#include "platform/Registry.h"
 #include <gtest/gtest.h>
 
 using namespace Lumo;
 
 namespace {
 
-// The player ticks "Fullscreen" in the options and presses Done, then unticks it and presses Done again;
-// last the window-mode button is pressed. After each the run notes the window's mode, the vertical-sync
-// switches and what the box showed when the options opened.
-class ScreenModeGame : public GameRun::ScriptedGame
+// A script of the options: each update of the game, bounded in length, is followed by a step of the script,
+// given the options dialog while it is up.
+class OptionsScript : public GameRun::ScriptedGame
 {
 public:
-    void UpdateFrames() override
+    void UpdateFrames() final
     {
         VexilorbApp::UpdateFrames();
         if(mUpdateCount > 30000)
             Shutdown();
-        auto* options = dynamic_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID));
+        Step(dynamic_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID)));
+    }
+
+protected:
+    virtual void Step(OptionsDialog* options) = 0;
+
+    int mStep = 0;
+    int mWait = 0;
+};
+
+// The player ticks "Fullscreen" in the options and presses Done, then unticks it and presses Done again;
+// last the window-mode button is pressed. After each the run notes the window's mode, the vertical-sync
+// switches and what the box showed when the options opened.
+class ScreenModeGame : public OptionsScript
+{
+public:
+    void Step(OptionsDialog* options) override
+    {
         switch(mStep)
         {
         case 0:
@@ -88,9 +102,6 @@ private:
             mReport[key] = options->mFullscreenCheckbox->mChecked ? "ticked" : "clear";
         }
     }
-
-    int mStep = 0;
-    int mWait = 0;
 };
 
 GameRun::RunResult RunScreenModes(const std::string& name)
@@ -123,23 +134,17 @@ TEST(ScreenModeTest, TheFullscreenOptionSwitchesBothWaysWithVerticalSyncOnlyInFu
 
 TEST(ScreenModeTest, OnAnXDesktopTheFullscreenOptionSwitchesBothWays)
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    LumoTest::XvfbServer server("1024x768x24");
-    if(!server.Start())
-        GTEST_SKIP() << "no X server";
-    LumoTest::ScopedXvfbDisplay display(server);
+    GameRun::RunDesktop desktop("1024x768x24");
+    if(const std::string missing = desktop.Start(); !missing.empty())
+        GTEST_SKIP() << missing;
     ExpectBothWays(RunScreenModes("screen-modes-x"));
 }
 
 TEST(ScreenModeTest, OnADesktopNoLargerThanTheWindowTheGameStaysInFullScreen)
 {
-    if(!GameRun::HasDataSet())
-        GTEST_SKIP() << "the data set is not built";
-    LumoTest::XvfbServer server("800x600x24");
-    if(!server.Start())
-        GTEST_SKIP() << "no X server";
-    LumoTest::ScopedXvfbDisplay display(server);
+    GameRun::RunDesktop desktop("800x600x24");
+    if(const std::string missing = desktop.Start(); !missing.empty())
+        GTEST_SKIP() << missing;
     const GameRun::RunResult run = RunScreenModes("screen-modes-small-desktop");
     ASSERT_EQ(run["step"], "6");
     EXPECT_EQ(run["1 mode"], "full screen, vsync");
@@ -152,15 +157,11 @@ namespace {
 
 // A player who once switched hardware acceleration off ticks it again in the options: what the box shows
 // after the click, and the notice's header when one came up.
-class AccelerationBackOnGame : public GameRun::ScriptedGame
+class AccelerationBackOnGame : public OptionsScript
 {
 public:
-    void UpdateFrames() override
+    void Step(OptionsDialog* options) override
     {
-        VexilorbApp::UpdateFrames();
-        if(mUpdateCount > 30000)
-            Shutdown();
-        auto* options = dynamic_cast<OptionsDialog*>(GetDialog(OptionsDialog::OPTIONS_DIALOG_ID));
         if(mStep == 0 && FirstRunToMainMenu("Tester", 30))
             ++mStep;
         else if(mStep == 1 && !options)
@@ -183,10 +184,6 @@ public:
             Shutdown();
         }
     }
-
-private:
-    int mStep = 0;
-    int mWait = 0;
 };
 
 } // namespace
@@ -200,14 +197,7 @@ TEST(ScreenModeTest, AccelerationSwitchedOffInAnEarlierRunCanBeSwitchedOnAgain)
     const std::string folder = LumoTest::ScratchDir() + "/accel-back-on";
     const GameRun::RunResult run = GameRun::RunInChild(
         folder, [] { return std::make_unique<AccelerationBackOnGame>(); },
-        [folder] {
-            Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
-            const uint32_t off = 0;
-            EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", "Is3D",
-                                              Platform::REG_DWORD, &off, sizeof(off)),
-                      Platform::RegResult::Ok);
-            Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
-        });
+        [folder] { GameRun::SeedRegistryNumber(folder, "Is3D", 0); });
     EXPECT_EQ(run["3d at start"], "off");
     EXPECT_EQ(run["box before"], "clear");
     EXPECT_EQ(run["box after"], "ticked");

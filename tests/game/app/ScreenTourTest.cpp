@@ -6,7 +6,6 @@
 #include "OwnProgramFolder.h"
 #include "ScriptedGameRun.h"
 #include "common/TestEnv.h"
-#include "common/Xvfb.h"
 #include "game/data/PlayerStats.h"
 #include "game/data/ResourceBindings.h"
 #include "game/board/Board.h"
@@ -781,15 +780,11 @@ class ScreenTourTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if(!GameRun::HasDataSet())
-            GTEST_SKIP() << "the data set is not built";
-        if(!mServer.Start())
-            GTEST_SKIP() << "no X server";
-        mDisplay = std::make_unique<LumoTest::ScopedXvfbDisplay>(mServer);
+        if(const std::string missing = mDesktop.Start(); !missing.empty())
+            GTEST_SKIP() << missing;
     }
 
-    LumoTest::XvfbServer mServer{"1024x768x24"};
-    std::unique_ptr<LumoTest::ScopedXvfbDisplay> mDisplay;
+    GameRun::RunDesktop mDesktop{"1024x768x24"};
 };
 
 TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAndLiesInTheWindowWithItsCaptionsShown)
@@ -826,13 +821,6 @@ TEST_F(ScreenTourTest, EveryScreenAndDialogIsPicturedAtRestAndUnderThePointerAnd
 TEST_F(ScreenTourTest, WithoutDirect3DThe2DPathDrawsEveryScreenAndTheChecksHold)
 {
     const std::string folder = LumoTest::ScratchDir() + "/screen-tour-2d";
-    const GameRun::RunResult run = Tour("tour-2d", [folder] {
-        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
-        const uint32_t off = 0;
-        EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", "Is3D",
-                                          Platform::REG_DWORD, &off, sizeof(off)),
-                  Platform::RegResult::Ok);
-        Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
-    });
+    const GameRun::RunResult run = Tour("tour-2d", [folder] { GameRun::SeedRegistryNumber(folder, "Is3D", 0); });
     EXPECT_EQ(run["drawn"], "2d");
 }

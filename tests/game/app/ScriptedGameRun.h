@@ -2,6 +2,8 @@
 // The game as it ships, played by a script that reads what is on screen, in a child process of its own so
 // that the exit code is the program's and every run starts from empty data and registry folders.
 #include "app/AppTestSupport.h"
+#include "common/Xvfb.h"
+#include <gtest/gtest.h>
 #include "foundation/SystemHelpers.h"
 #include "game/app/GameMain.h"
 #include "game/app/VexilorbApp.h"
@@ -23,11 +25,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace GameRun {
+
+// The game's key in the registry.
+constexpr const char* REGISTRY_KEY = "SOFTWARE\\Halvane\\PinzoSkarn";
 
 class ScriptedGame : public Lumo::VexilorbApp
 {
@@ -202,8 +208,9 @@ inline std::string RegistryValue(const RunResult& run, const std::string& name)
     Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, run.folder + "/user.dat");
     uint32_t type = 0, size = 256;
     char bytes[256] = {};
-    const bool found = Platform::RegReadValue(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Halvane\\PinzoSkarn", name,
-                                              &type, bytes, &size) == Platform::RegResult::Ok;
+    const bool found =
+        Platform::RegReadValue(Platform::HKEY_CURRENT_USER, REGISTRY_KEY, name, &type, bytes, &size) ==
+        Platform::RegResult::Ok;
     Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
     if(!found)
         return {};
@@ -217,5 +224,37 @@ inline std::string RegistryValue(const RunResult& run, const std::string& name)
 }
 
 inline bool HasDataSet() { return std::filesystem::exists(std::string(LUMO_TEST_BIN_DIR) + "/main.pak"); }
+
+// A number in the registry of the run in folder before the game starts, as an earlier run of the player's
+// left it; for RunInChild's prepare step.
+inline void SeedRegistryNumber(const std::string& folder, const std::string& name, uint32_t value)
+{
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, folder + "/user.dat");
+    EXPECT_EQ(Platform::RegWriteValue(Platform::HKEY_CURRENT_USER, REGISTRY_KEY, name, Platform::REG_DWORD, &value,
+                                      sizeof(value)),
+              Platform::RegResult::Ok);
+    Platform::SetRegistryFile(Platform::HKEY_CURRENT_USER, "");
+}
+
+// An X desktop of the runs' own, the display of the runs made while it lives.
+class RunDesktop
+{
+public:
+    explicit RunDesktop(const char* geometry) : mServer(geometry) {}
+    // Empty once the desktop is up and the data set is there, else what is missing.
+    std::string Start()
+    {
+        if(!HasDataSet())
+            return "the data set is not built";
+        if(!mServer.Start())
+            return "no X server";
+        mDisplay.emplace(mServer);
+        return {};
+    }
+
+private:
+    LumoTest::XvfbServer mServer;
+    std::optional<LumoTest::ScopedXvfbDisplay> mDisplay;
+};
 
 } // namespace GameRun

@@ -4,6 +4,8 @@
 #include "game/fx/VexilButton.h"
 #include "SkinFixture.h"
 #include "game/screens/ReplayDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 
 using namespace Lumo;
 using namespace ScreenTest;
@@ -41,6 +43,34 @@ TEST_F(ReplayControlsTest, BrowsingNeedsTwoShotsAndChangesTheColumnsHeight)
     EXPECT_EQ(dialog.mNextButton->mY, 83);
     EXPECT_EQ(dialog.mPrevButton->mY, 83 + SegmentHeight());
     EXPECT_EQ(dialog.mDoneButton->mY, 83 + 3 * SegmentHeight());
+}
+
+// The shot number stands at its two fixed places in the long column; the buttons are placed one segment of
+// the art apart, so the segment's height decides whether the number lands on a button.
+TEST_F(ReplayControlsTest, TheShotNumberStandsClearOfEveryButtonOfTheLongColumn)
+{
+    mBoard.mSnapshots = {{1}, {2}, {3}};
+    ReplayDialog dialog(mBoard);
+    dialog.SetMode(true, false, true);
+    dialog.Resize(0, 0, 72, dialog.GetPreferredHeight(72));
+    auto* font = mHandles.Font(FONT_OVERLOAD12OUTLINE);
+    font->mCalls->clear();
+    MemoryImage picture;
+    picture.Allocate(72, dialog.mHeight);
+    Graphics g(&picture);
+    dialog.DrawOverlay(&g);
+    ASSERT_EQ(font->mCalls->size(), 2u);
+    for (const auto& call : *font->mCalls) {
+        const int top = call.mY - font->mAscent, bottom = top + font->mHeight;
+        EXPECT_LE(bottom, dialog.mHeight) << "the number at " << call.mY << " is below the column";
+        for (VexilButton* button : {dialog.mNextButton.get(), dialog.mPrevButton.get(), dialog.mSaveButton.get(),
+                                    dialog.mDoneButton.get()}) {
+            ASSERT_TRUE(button->mVisible);
+            EXPECT_TRUE(bottom <= button->mY || top >= button->mY + button->mHeight)
+                << "the number at " << call.mY << " covers \"" << button->mLabel << "\" at " << button->mY << ".."
+                << button->mY + button->mHeight;
+        }
+    }
 }
 
 TEST_F(ReplayControlsTest, PrevAndNextWrapAroundTheStoredShots)

@@ -103,12 +103,67 @@ void BM_RotatedBilinear_Lumo(benchmark::State& state)
 }
 BENCHMARK(BM_RotatedBilinear_Lumo);
 
-// The same placement: destination point p shows source point R(-angle) (p - origin - centre) + centre.
-void BM_RotatedBilinear_Pixman(benchmark::State& state)
+// A streak's picture (16 x 48, a soft blob) turned to each of 16 angles, a draw each, as the fever frame's
+// streaks are: short rows, each ending part way into a vector.
+constexpr int SMALL_W = 16, SMALL_H = 48, SMALL_TURNS = 16;
+std::vector<uint32_t> Blob()
 {
-    Fixture& f = Get();
+    std::vector<uint32_t> pixels(size_t(SMALL_W) * SMALL_H);
+    for (int y = 0; y < SMALL_H; ++y)
+        for (int x = 0; x < SMALL_W; ++x) {
+            const double dx = (x + 0.5) / SMALL_W - 0.5, dy = (y + 0.5) / SMALL_H - 0.5;
+            const double d = std::sqrt(dx * dx + dy * dy) * 2;
+            const uint32_t a = d >= 1 ? 0 : uint32_t((1 - d) * 255);
+            pixels[size_t(y * SMALL_W + x)] = a << 24 | uint32_t(x * 16) << 16 | uint32_t(y * 5) << 8 | 0x80;
+        }
+    return pixels;
+}
+struct SmallFixture : BenchDisplay, Pictures
+{
+    SmallFixture() : Pictures(&mApp, Blob(), SMALL_W, SMALL_H, 128, 128, 0xFF202020) {}
+};
+SmallFixture& GetSmall()
+{
+    static SmallFixture f;
+    return f;
+}
+double SmallAngle(int k)
+{
+    return 0.1 + k * (6.283185307 / SMALL_TURNS);
+}
+double SmallPixels()
+{
+    return double(SMALL_W) * SMALL_H * SMALL_TURNS;
+}
+void BM_RotatedSmall_Lumo(benchmark::State& state)
+{
+    SmallFixture& f = GetSmall();
+    for (auto _ : state)
+        for (int k = 0; k < SMALL_TURNS; ++k)
+            f.mDest.BlitRotated(&f.mSrc, 40, 40, Rect(0, 0, SMALL_W, SMALL_H), Rect(0, 0, 128, 128),
+                                Color::White, DRAWMODE_NORMAL, SmallAngle(k), SMALL_W / 2.0f, SMALL_H / 2.0f);
+    Rate(state, SmallPixels());
+}
+BENCHMARK(BM_RotatedSmall_Lumo);
+// Tinted and additive, as a streak is drawn.
+void BM_RotatedSmallAdditive_Lumo(benchmark::State& state)
+{
+    SmallFixture& f = GetSmall();
+    for (auto _ : state)
+        for (int k = 0; k < SMALL_TURNS; ++k)
+            f.mDest.BlitRotated(&f.mSrc, 40, 40, Rect(0, 0, SMALL_W, SMALL_H), Rect(0, 0, 128, 128),
+                                Color(255, 136, 68, 200), DRAWMODE_ADDITIVE, SmallAngle(k), SMALL_W / 2.0f,
+                                SMALL_H / 2.0f);
+    Rate(state, SmallPixels());
+}
+BENCHMARK(BM_RotatedSmallAdditive_Lumo);
+
+// The same placement as ours: destination point p shows source point R(-angle) (p - origin - centre) +
+// centre.
+pixman_transform_t TurnedAbout(double angle, double cx, double cy, double ox, double oy)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
     pixman_transform_t t;
-    double c = std::cos(ANGLE), s = std::sin(ANGLE), cx = SRC / 2.0, cy = SRC / 2.0, ox = 100, oy = 100;
     pixman_transform_init_identity(&t);
     t.matrix[0][0] = pixman_double_to_fixed(c);
     t.matrix[0][1] = pixman_double_to_fixed(-s);
@@ -116,6 +171,14 @@ void BM_RotatedBilinear_Pixman(benchmark::State& state)
     t.matrix[1][0] = pixman_double_to_fixed(s);
     t.matrix[1][1] = pixman_double_to_fixed(c);
     t.matrix[1][2] = pixman_double_to_fixed(cy - s * (ox + cx) - c * (oy + cy));
+    return t;
+}
+
+void BM_RotatedBilinear_Pixman(benchmark::State& state)
+{
+    Fixture& f = Get();
+    double c = std::cos(ANGLE), s = std::sin(ANGLE), cx = SRC / 2.0, cy = SRC / 2.0, ox = 100, oy = 100;
+    pixman_transform_t t = TurnedAbout(ANGLE, cx, cy, ox, oy);
     pixman_image_set_transform(f.mPixSrc, &t);
     pixman_image_set_filter(f.mPixSrc, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // The rotated picture's bounding box.
@@ -128,6 +191,35 @@ void BM_RotatedBilinear_Pixman(benchmark::State& state)
     Rate(state, double(SRC) * SRC);
 }
 BENCHMARK(BM_RotatedBilinear_Pixman);
+
+void BM_RotatedSmall_Pixman(benchmark::State& state)
+{
+    SmallFixture& f = GetSmall();
+    pixman_transform_t turns[SMALL_TURNS];
+    int boxes[SMALL_TURNS][4];
+    const double cx = SMALL_W / 2.0, cy = SMALL_H / 2.0, ox = 40, oy = 40;
+    for (int k = 0; k < SMALL_TURNS; ++k) {
+        const double c = std::cos(SmallAngle(k)), s = std::sin(SmallAngle(k));
+        turns[k] = TurnedAbout(SmallAngle(k), cx, cy, ox, oy);
+        // Each turned picture's bounding box, which pixman walks whole.
+        const double w = SMALL_W * std::fabs(c) + SMALL_H * std::fabs(s),
+                     h = SMALL_W * std::fabs(s) + SMALL_H * std::fabs(c);
+        boxes[k][0] = int(ox + cx - w / 2.0);
+        boxes[k][1] = int(oy + cy - h / 2.0);
+        boxes[k][2] = int(std::ceil(w));
+        boxes[k][3] = int(std::ceil(h));
+    }
+    pixman_image_set_filter(f.mPixSrc, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state)
+        for (int k = 0; k < SMALL_TURNS; ++k) {
+            pixman_image_set_transform(f.mPixSrc, &turns[k]);
+            pixman_image_composite32(PIXMAN_OP_OVER, f.mPixSrc, nullptr, f.mPixDest, boxes[k][0], boxes[k][1],
+                                     0, 0, boxes[k][0], boxes[k][1], boxes[k][2], boxes[k][3]);
+        }
+    pixman_image_set_transform(f.mPixSrc, nullptr);
+    Rate(state, SmallPixels());
+}
+BENCHMARK(BM_RotatedSmall_Pixman);
 
 void StretchLumo(benchmark::State& state, bool quick)
 {

@@ -392,6 +392,17 @@ void TexturedPair(const SpanVertex* first, const SpanVertex* second, void* dest,
     WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
 }
 
+// A strip's quad without vertex colours, its triangles (0, 1, 2) and (1, 3, 2), as TexturedPair draws them.
+template <class Store, int Bits>
+void TexturedQuad(const SpanVertex* four, void* dest, uint32_t pitch, const SpanTexture& texture,
+                  const SpanColor& color, const SpanClip& clip)
+{
+    static_assert((Bits & SPAN_VERTEX_COLORS) == 0);
+    const SpanVertex first[3] = {four[0], four[1], four[2]};
+    const SpanVertex second[3] = {four[1], four[3], four[2]};
+    WalkTrianglePair(first, second, dest, pitch, clip, TexturedKernel<Store, Bits>{texture, color});
+}
+
 // A rectangle's rows as spans of the textured kernel, each from its own texture position. Out of line, so the
 // rows of texels in order set up no kernel.
 template <class Store, int Bits>

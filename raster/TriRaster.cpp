@@ -452,6 +452,24 @@ void TriRaster::DrawStrip(const Rect& clip, const Color& color, const TriVertex*
         if (window.mLeft > window.mRight || window.mTop > window.mBottom)
             return;
     }
+    // A sprite's quad inside the window, the most common strip, goes its own road: its corners converted once.
+    if (count == 4 && textured && !vertexColors) {
+        bool inside = true;
+        for (int i = 0; i < 4; ++i)
+            inside = inside && IsFinite(verts[i], true) && Inside(verts[i], left, right, top, bottom);
+        if (inside) {
+            SpanVertex four[4];
+            for (int i = 0; i < 4; ++i) {
+                four[i] = SpanVertex{};
+                four[i].mX = ToFixed(verts[i].mX);
+                four[i].mY = ToFixed(verts[i].mY);
+                four[i].mU = ToFixed(verts[i].mU * texWidth);
+                four[i].mV = ToFixed(verts[i].mV * texHeight);
+            }
+            DrawQuad(four, dest, pitch, block, colorRecord, format, blend, tint, smooth, window);
+            return;
+        }
+    }
     // The pool (1.3 KB) is made only for a triangle that crosses the window's edges: most sprites lie inside.
     // Not an optional, whose empty state GCC clears in full.
     alignas(ClipPool) unsigned char poolBytes[sizeof(ClipPool)];

@@ -126,6 +126,12 @@ public:
                                  int format, uint8_t textured, uint8_t blend, uint8_t vertexColors,
                                  uint8_t tint, uint8_t smooth, const SpanClip& clip);
 
+    // A strip's quad of four records, textured without vertex colours: its triangles (0, 1, 2) and (1, 3, 2) as
+    // DrawTrianglePair draws them, through the table's quad road where the entry is the one start-up made.
+    static void DrawQuad(const SpanVertex* four, void* dest, uint32_t pitch, const SpanTexture& texture,
+                         const SpanColor& color, int format, bool blend, bool tint, bool smooth,
+                         const SpanClip& clip);
+
     // A rectangle of nearest texels without vertex colours through the routine the table holds for those
     // flags; false, drawing nothing, where that entry has none or was replaced since start-up.
     static bool DrawRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,
@@ -136,6 +142,18 @@ public:
 
     // A 16.16 value rounded toward minus infinity to a whole number.
     static constexpr int32_t FixedFloor(int32_t value) { return value & ~int32_t(0xFFFF); }
+
+    // ToFixedInt(double(value) * 65536.0) without doubles: a product by a power of two is exact in a float as in a
+    // double (one too large for a float saturates all the same), and a float below 2^31 truncates as its double.
+    static int32_t ToFixed(float value)
+    {
+        const float scaled = value * 65536.0f;
+        if (!(scaled < 2147483648.0f))
+            return scaled != scaled ? 0 : INT32_MAX;
+        if (scaled <= -2147483648.0f)
+            return INT32_MIN;
+        return static_cast<int32_t>(scaled);
+    }
 
     // Float to 32-bit integer by truncation, saturating out of range (NaN gives 0).
     static int32_t ToFixedInt(double value)

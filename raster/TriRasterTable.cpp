@@ -19,6 +19,7 @@ struct Entry
     SpanRoutine mOne;
     SpanPairRoutine mPair;
     SpanRectRoutine mRect = nullptr; // nearest texels without vertex colours only
+    SpanRoutine mQuad = nullptr;     // a strip's quad of four records, textured without vertex colours only
 };
 
 template <int Index> constexpr Entry MakeEntry()
@@ -37,12 +38,16 @@ template <int Index> constexpr Entry MakeEntry()
         SpanRectRoutine rect = nullptr;
         if constexpr ((bits & SPAN_SMOOTH) == 0)
             rect = &TexturedRect<StoreRgb888, bits & 0x0F>;
-        return {&TexturedSpan<StoreRgb888, bits & 0x0F>, &TexturedPair<StoreRgb888, bits & 0x0F>, rect};
+        return {&TexturedSpan<StoreRgb888, bits & 0x0F>, &TexturedPair<StoreRgb888, bits & 0x0F>, rect,
+                &TexturedQuad<StoreRgb888, bits & 0x0F>};
     } else {
         SpanRectRoutine rect = nullptr;
         if constexpr ((bits & (SPAN_SMOOTH | SPAN_VERTEX_COLORS)) == 0)
             rect = &TexturedRect<Store, bits & 0x0F>;
-        return {&TexturedSpan<Store, bits & 0x0F>, &TexturedPair<Store, bits & 0x0F>, rect};
+        SpanRoutine quad = nullptr;
+        if constexpr ((bits & SPAN_VERTEX_COLORS) == 0)
+            quad = &TexturedQuad<Store, bits & 0x0F>;
+        return {&TexturedSpan<Store, bits & 0x0F>, &TexturedPair<Store, bits & 0x0F>, rect, quad};
     }
 }
 
@@ -107,6 +112,20 @@ void TriRaster::DrawTrianglePair(const SpanVertex* first, const SpanVertex* seco
     }
     routine(first, dest, pitch, texture, color, clip);
     routine(second, dest, pitch, texture, color, clip);
+}
+
+void TriRaster::DrawQuad(const SpanVertex* four, void* dest, uint32_t pitch, const SpanTexture& texture,
+                         const SpanColor& color, int format, bool blend, bool tint, bool smooth, const SpanClip& clip)
+{
+    const int index = SpanIndex(format, true, blend, false, tint, smooth);
+    const Entry& entry = SPAN_ROUTINES[size_t(index)];
+    if (entry.mQuad != nullptr && gSpanRoutines[index] == entry.mOne) {
+        entry.mQuad(four, dest, pitch, texture, color, clip);
+        return;
+    }
+    const SpanVertex first[3] = {four[0], four[1], four[2]};
+    const SpanVertex second[3] = {four[1], four[3], four[2]};
+    DrawTrianglePair(first, second, dest, pitch, texture, color, format, true, blend, false, tint, smooth, clip);
 }
 
 bool TriRaster::DrawRect(const SpanRect& rect, void* dest, uint32_t pitch, const SpanTexture& texture,

@@ -292,6 +292,7 @@ int32_t Direct3DDevice::BeginScene()
     if (!mTarget)
         return D3DERR_INVALIDCALL;
     mInScene = true;
+    mTextureLines.Fetch();
     return D3D_OK;
 }
 
@@ -343,10 +344,11 @@ int32_t Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture)
 {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
-    if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
-        return D3DERR_INVALIDCALL;
+    // The texture set already passed the check below: its surface is not read again.
     if (texture == mTexture)
         return D3D_OK;
+    if (texture && (texture->mCaps & DDSCAPS_TEXTURE) == 0)
+        return D3DERR_INVALIDCALL;
     if (texture)
         texture->AddRef();
     if (mTexture)
@@ -397,6 +399,15 @@ const Direct3DDevice::TextureCopy* Direct3DDevice::CurrentTexture()
             surface.mDeviceCopy = mLastTextureCopy;
         }
         mLastTextureSurface = &surface;
+        // What SetTexture, this and BeginDraw read of a texture, for the next scene.
+        if (mLastTextureCopy->mFrame != mTextureLines.Frame()) {
+            mLastTextureCopy->mFrame = mTextureLines.Frame();
+            mTextureLines.Note(&surface.mCaps);
+            mTextureLines.Note(&surface.mPalette);
+            mTextureLines.Note(&surface.mContentVersion);
+            mTextureLines.Note(&surface.mDeviceCopy);
+            mTextureLines.Note(mLastTextureCopy);
+        }
     }
     TextureCopy& copy = *mLastTextureCopy;
     if (fresh)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/DirectDraw.h"
+#include "platform/FrameLines.h"
 #include "raster/TriVertex.h"
 
 namespace Lumo {
@@ -176,16 +177,20 @@ private:
     friend class Direct3D;
     friend class DirectDrawSurface;
     friend class SurfaceDC;
-    struct TextureCopy
+    // Every draw reads all of it, mostly from memory, as a frame's presenting sweeps the caches: one cache
+    // line, not the two a map node's plain alignment often spreads it over.
+    struct alignas(64) TextureCopy
     {
-        std::vector<uint32_t> mPixels; // 0xAARRGGBB
-        bool mHasAlpha = false;        // some texel is not opaque
-        bool mDrawn = false;           // the texels are followed by their drawn columns
-        uint64_t mSerial = 0;          // new with every conversion, for the whole device
         uint32_t mVersion = 0;
-        DirectDrawPalette* mPalette = nullptr; // counted
         uint32_t mPaletteVersion = 0;
+        DirectDrawPalette* mPalette = nullptr; // counted
+        uint64_t mSerial = 0;                  // new with every conversion, for the whole device
+        std::vector<uint32_t> mPixels;         // 0xAARRGGBB
+        bool mHasAlpha = false;                // some texel is not opaque
+        bool mDrawn = false;                   // the texels are followed by their drawn columns
+        uint32_t mFrame = 0;                   // the last scene that noted its lines
     };
+    static_assert(sizeof(TextureCopy) == 64, "a texture copy fills one cache line");
     enum class Blend
     {
         Replace,
@@ -356,6 +361,7 @@ private:
     // The entry of the texture drawn last, so a run of draws of one texture finds it without a look-up.
     DirectDrawSurface* mLastTextureSurface = nullptr;
     TextureCopy* mLastTextureCopy = nullptr;
+    FrameLines mTextureLines; // of the textures this scene drew, fetched when the next begins
     std::vector<uint32_t> mLayer;                        // additive draws go through it
     uint32_t mFlatTexel = 0;                             // the colour of an untextured draw in one colour
     std::vector<Lumo::TriVertex> mVertices;              // the draw's vertices for the rasterizer

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -55,6 +56,7 @@ struct LayerState
     uintptr_t mButtons = 0; // MK_ bits of the buttons held
     uint16_t mMods = 0;     // SDL modifier state of the last key event
     uint32_t mLastInput = 0;
+    std::chrono::steady_clock::time_point mLastPump{};
 };
 
 LayerState& State()
@@ -799,8 +801,16 @@ bool PeekMessage(WindowMessage& message)
 {
     LayerState& s = State();
     if (s.mQueue.empty() && IsWindowingUp()) {
+        // A pump asks the display server for its events, a handful of system calls under X11, and the main
+        // loop looks for messages several times a frame; within a millisecond of the last pump only what SDL
+        // already holds is taken. The steady clock, not the game's: a test's clock may stand still.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - s.mLastPump >= std::chrono::milliseconds(1)) {
+            s.mLastPump = now;
+            SDL_PumpEvents();
+        }
         SDL_Event event;
-        while (s.mQueue.empty() && SDL_PollEvent(&event))
+        while (s.mQueue.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             Translate(event);
     }
     if (!s.mQueue.empty()) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -400,6 +402,28 @@ TEST_F(WindowTest, PostedMessagesKeepTheirOrderAndDieWithTheWindow)
     DestroyWindow(mWindow);
     EXPECT_FALSE(IsWindow(mWindow));
     EXPECT_TRUE(Drain().empty());
+}
+
+// What the system sends comes in through a pump (here a SIGTERM, which SDL turns into a quit): a loop that
+// asks for messages many times a millisecond, on a game clock that stands still, still gets it.
+TEST_F(WindowTest, TheSystemsQuitReachesALoopThatAsksManyTimesAMillisecond)
+{
+    struct sigaction current = {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "SDL took no SIGTERM handler";
+    TestClock clock(1000);
+    Drain();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    bool closed = false;
+    int asked = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!closed && std::chrono::steady_clock::now() < end) {
+        ++asked;
+        for (const WindowMessage& m : Drain())
+            closed = closed || (m.mMessage == WM_CLOSE && m.mWindow == mWindow);
+    }
+    EXPECT_TRUE(closed) << "asked " << asked << " times";
 }
 
 TEST_F(WindowTest, KeysOfAWindowThatIsGoneReachNoOtherWindow)

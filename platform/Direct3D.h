@@ -209,6 +209,7 @@ private:
         bool mForeign = false;
         bool mText = false; // a line of text: mFirst and mCount are its layers, mTint its colour
         bool mTextureAlpha = false;
+        bool mHashed = false; // mHash is set: a text's at once, a strip's once a match is sought by it
         int mTextureKind = 0; // 0 the white texel, 1 one colour (mFlat), 2 a texture (mSerial)
         uint32_t mFlat = 0;
         uint64_t mSerial = 0;
@@ -282,8 +283,11 @@ private:
     // The draw leaves every pixel as it is.
     static bool AddsNothing(const DrawState& state);
     void RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    // The command joins the frame; true when it waits for the frame's end, false when it is to be drawn now.
-    bool KeepWaiting(const Command& command);
+    // The frame's last command has joined it; true when it waits for the frame's end, false when it is to be
+    // drawn now.
+    bool KeepWaiting();
+    // A strip's hash, made on the first call.
+    static uint64_t StripHash(Command& strip, const Frame& frame);
     // A line of text written into the target through a device context (SurfaceDC.cpp), taken as TextOut
     // would write it in this place among the draws.
     void RecordText(const DDRect& area, uint32_t rgb, FontFace& font, int x, int y, const std::string& text);
@@ -304,7 +308,7 @@ private:
         uint32_t mFirst = 0xFFFFFFFFu; // the first not passed yet, none when all are
         uint32_t mLast = 0xFFFFFFFFu;  // none: the slot is free
     };
-    void IndexLastFrame();
+    void IndexLastFrame(uint32_t first);
     size_t HashSlotOf(uint64_t hash) const;
     uint32_t FirstWithHash(uint64_t hash, uint32_t from);
     // Tiles counted over boxes.
@@ -318,9 +322,11 @@ private:
     void DrawTiles(const std::vector<uint8_t>& marked, uint32_t count, bool atEnd = false);
     // The pixels (left, top, right, bottom, exclusive) the strip writes without reading them, or none.
     static void OpaqueCover(const Command& command, const Lumo::TriVertex* vertices, int32_t (&cover)[4]);
-    // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them, and
-    // where the others drawn again from their first strip keep one.
-    void HoldBases(const std::vector<uint8_t>& dirty);
+    // At a frame's end, after matching: which tiles' bases still hold, those tiles started from them (and
+    // those of them no unmatched strip touches taken off dirty), and where the others drawn again from their
+    // first strip keep one.
+    void HoldBases(std::vector<uint8_t>& dirty);
+    void RestoreBases();
     void RetirePixels(std::vector<uint32_t>& pixels);
 
     DirectDrawSurface* mTarget = nullptr; // counted
@@ -399,6 +405,7 @@ private:
     // it is covered, and the pixels the strips so far wrote without reading them, a row in 16 bits.
     using CoverRows = std::array<uint16_t, 16>;
     std::vector<uint8_t> mSeeking;
+    std::vector<uint8_t> mRestoring; // per tile: it starts from its base in this frame
     std::vector<uint32_t> mLastOn;
     std::vector<uint32_t> mCovered;
     std::vector<CoverRows> mCoverRows;
@@ -406,12 +413,22 @@ private:
     std::vector<uint32_t> mSameHashNext;           // per strip of the last frame: the next with its hash
     int mHashShift = 60;
     std::vector<uint32_t> mSummed;                 // sums of tiles from the top left, a row and column more
+    // Rows of a tile, from its top, the last exclusive.
+    struct Rows
+    {
+        uint8_t mTop, mBottom;
+    };
+    // Per tile at a frame's end: the rows its unmatched strips touch, in this frame and the last; the rows
+    // drawn again.
+    std::vector<Rows> mMovingRows;
+    std::vector<Rows> mDrawRows;
     struct TileRun
     {
         int mLeft, mRight;
         uint32_t mMostDone; // the most of this frame's draws already drawn on one of its tiles
+        int mTop, mBottom;  // the rows of its tiles drawn, the same for each
     };
-    std::vector<TileRun> mRuns;                    // runs of marked tiles, row by row
+    std::vector<TileRun> mRuns;                    // runs of the tiles DrawTiles was last given, row by row
     std::vector<uint32_t> mRowRuns;                // per row of tiles: its first run, and one more at the end
     bool mFrameDrew = false;                       // a strip was drawn since the last frame ended
     int mAtOnceFrames = 0;                         // frames still drawn at once after one that moved nearly all over

@@ -12,7 +12,8 @@
 // A tile drawn again need not start from its first strip. Where a strip wrote the whole tile without reading
 // it (an opaque backdrop), the pixels after the strips up to a later one depend on those strips alone; kept
 // as the tile's base, they hold while each of those strips matches, frame after frame, and the tile starts
-// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once.
+// from them. The idle menu's swirl changes its tiles every frame, and its backdrop is thus drawn once. Such a
+// tile's rows that no unmatched strip of either frame touches hold already what they would be drawn again to.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,6 +111,39 @@ bool SameTileRow(const uint32_t* a, const uint8_t* b, size_t bytes)
     return differ == 0;
 }
 
+// StripExtent's and ExtentBounds' work, inline where every recorded strip takes it.
+[[gnu::always_inline]] inline void ExtentOf(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
+{
+    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, vertices[i].mX);
+        maxX = std::max(maxX, vertices[i].mX);
+        minY = std::min(minY, vertices[i].mY);
+        maxY = std::max(maxY, vertices[i].mY);
+    }
+    extent[0] = std::floor(minX);
+    extent[1] = std::floor(minY);
+    extent[2] = std::ceil(maxX);
+    extent[3] = std::ceil(maxY);
+}
+
+[[gnu::always_inline]] inline void BoundsOf(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
+{
+    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
+    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
+    auto bound = [](double value, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<double>(value, low, high));
+    };
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
+        bounds[0] = bound(left - 1, view[0], view[2]);
+        bounds[1] = bound(top - 1, view[1], view[3]);
+        bounds[2] = bound(right + 2, view[0], view[2]);
+        bounds[3] = bound(bottom + 2, view[1], view[3]);
+    } else {
+        std::copy(std::begin(view), std::end(view), bounds);
+    }
+}
+
 } // namespace
 
 bool Direct3DDevice::KeepsFrames() const
@@ -176,7 +210,7 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
         return;
     }
     mFrameDrew = true;
-    Command c;
+    Command& c = mFrame.mCommands.emplace_back();
     c.mBlend = state.mBlend;
     c.mTint = state.mTint.ToInt();
     c.mVertexColors = state.mVertexColors;
@@ -197,25 +231,33 @@ void Direct3DDevice::Record(const DrawState& state, const Lumo::TriVertex* verti
     c.mView[1] = mViewTop;
     c.mView[2] = mViewRight;
     c.mView[3] = mViewBottom;
-    StripBounds(vertices, count, c.mView, c.mBounds);
+    float extent[4];
+    ExtentOf(vertices, count, extent);
+    BoundsOf(extent, c.mView, c.mBounds);
     c.mFirst = static_cast<uint32_t>(mFrame.mVertices.size());
     c.mCount = static_cast<uint32_t>(count);
     mFrame.mVertices.insert(mFrame.mVertices.end(), vertices, vertices + count);
-
-    uint64_t hash = Mix(static_cast<uint64_t>(c.mBlend), c.mTint);
-    hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
-                         static_cast<uint64_t>(c.mTextureKind) << 3);
-    hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
-    c.mHash = MixBytes(hash, vertices, sizeof(Lumo::TriVertex) * static_cast<size_t>(count));
-
-    if (!KeepWaiting(c))
+    // Its hash waits until a match is sought by it: a still screen's strips match in order without one.
+    if (!KeepWaiting())
         DrawNow(state, vertices, count,
                 Lumo::Rect(mViewLeft, mViewTop, mViewRight - mViewLeft, mViewBottom - mViewTop), nullptr);
 }
 
-bool Direct3DDevice::KeepWaiting(const Command& command)
+uint64_t Direct3DDevice::StripHash(Command& c, const Frame& frame)
 {
-    mFrame.mCommands.push_back(command);
+    if (!c.mHashed) {
+        uint64_t hash = Mix(static_cast<uint64_t>(c.mBlend), c.mTint);
+        hash = Mix(hash, (c.mVertexColors ? 1u : 0u) | (c.mSmooth ? 2u : 0u) | (c.mTextureAlpha ? 4u : 0u) |
+                             static_cast<uint64_t>(c.mTextureKind) << 3);
+        hash = Mix(hash, c.mTextureKind == 2 ? c.mSerial : c.mFlat);
+        c.mHash = MixBytes(hash, frame.mVertices.data() + c.mFirst, sizeof(Lumo::TriVertex) * static_cast<size_t>(c.mCount));
+        c.mHashed = true;
+    }
+    return c.mHash;
+}
+
+bool Direct3DDevice::KeepWaiting()
+{
     if (!mKnowsLastFrame)
         return false;
     mWaiting = true;
@@ -228,40 +270,18 @@ void Direct3DDevice::StripBounds(const Lumo::TriVertex* vertices, int count, con
                                  int32_t (&bounds)[4])
 {
     float extent[4];
-    StripExtent(vertices, count, extent);
-    ExtentBounds(extent, view, bounds);
+    ExtentOf(vertices, count, extent);
+    BoundsOf(extent, view, bounds);
 }
 
 void Direct3DDevice::StripExtent(const Lumo::TriVertex* vertices, int count, float (&extent)[4])
 {
-    float minX = vertices[0].mX, maxX = minX, minY = vertices[0].mY, maxY = minY;
-    for (int i = 1; i < count; ++i) {
-        minX = std::min(minX, vertices[i].mX);
-        maxX = std::max(maxX, vertices[i].mX);
-        minY = std::min(minY, vertices[i].mY);
-        maxY = std::max(maxY, vertices[i].mY);
-    }
-    extent[0] = std::floor(minX);
-    extent[1] = std::floor(minY);
-    extent[2] = std::ceil(maxX);
-    extent[3] = std::ceil(maxY);
+    ExtentOf(vertices, count, extent);
 }
 
 void Direct3DDevice::ExtentBounds(const float (&extent)[4], const int32_t (&view)[4], int32_t (&bounds)[4])
 {
-    // The pixels a strip writes have their centres inside it; one more on each side is kept clear.
-    const float left = extent[0], top = extent[1], right = extent[2], bottom = extent[3];
-    auto bound = [](double value, int32_t low, int32_t high) {
-        return static_cast<int32_t>(std::clamp<double>(value, low, high));
-    };
-    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
-        bounds[0] = bound(left - 1, view[0], view[2]);
-        bounds[1] = bound(top - 1, view[1], view[3]);
-        bounds[2] = bound(right + 2, view[0], view[2]);
-        bounds[3] = bound(bottom + 2, view[1], view[3]);
-    } else {
-        std::copy(std::begin(view), std::end(view), bounds);
-    }
+    BoundsOf(extent, view, bounds);
 }
 
 void Direct3DDevice::RecordForeign(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -348,6 +368,54 @@ void Direct3DDevice::CopyTile(int tile, std::vector<uint32_t>& copy, bool out)
     }
 }
 
+// Asked for every strip of a frame, more than once.
+inline uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
+{
+    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
+    auto at = [&](int tx, int ty) { return mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx)]; };
+    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
+}
+
+// The tiles in mRestoring start from their bases over their rows to draw, written back a run of neighbours along
+// a row at a time: a tile's rows are a stride apart, and each costs a miss where a run's row is one stretch of
+// memory.
+void Direct3DDevice::RestoreBases()
+{
+    const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
+    const size_t stride = static_cast<size_t>(width);
+    for (int ty = 0; ty < mTilesDown; ++ty) {
+        const uint8_t* restoring = mRestoring.data() + static_cast<size_t>(ty) * static_cast<size_t>(mTilesAcross);
+        const int y = ty * TILE, bottom = std::min(y + TILE, height);
+        for (int tx = 0; tx < mTilesAcross;) {
+            if (!restoring[tx]) {
+                ++tx;
+                continue;
+            }
+            const Rows rows = mDrawRows[static_cast<size_t>(ty * mTilesAcross + tx)];
+            int end = tx + 1;
+            while (end < mTilesAcross && restoring[end] &&
+                   mDrawRows[static_cast<size_t>(ty * mTilesAcross + end)].mTop == rows.mTop &&
+                   mDrawRows[static_cast<size_t>(ty * mTilesAcross + end)].mBottom == rows.mBottom)
+                ++end;
+            const int x = tx * TILE, right = std::min(end * TILE, width);
+            const int top = y + rows.mTop, last = std::min(y + rows.mBottom, bottom);
+            // Written back, the tiles are marked as a strip's pixels are: the shown surface takes only marked ones.
+            const DDRect area{x, top, right, last};
+            mTarget->MarkWritten(&area);
+            const size_t bytes = static_cast<size_t>(right - x) * 4;
+            const uint32_t* kept = mBase.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(x);
+            for (int row = top; row < last; ++row, kept += stride) {
+                uint8_t* pixels = mTarget->Row(row) + static_cast<size_t>(x) * 4;
+                if (bytes == TILE * 4)
+                    std::memcpy(pixels, kept, TILE * 4);
+                else
+                    std::memcpy(pixels, kept, bytes);
+            }
+            tx = end;
+        }
+    }
+}
+
 // Nearest texels or colours, stored without a blend (nothing translucent in the texture or the colours, no
 // filter), over an upright rectangle: its pixels within the view. Its two triangles share the diagonal, and
 // each of its pixels takes one of them.
@@ -387,14 +455,16 @@ void Direct3DDevice::OpaqueCover(const Command& c, const Lumo::TriVertex* pool, 
     cover[3] = inside(end(y1), c.mView[1], c.mView[3]);
 }
 
-void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
+void Direct3DDevice::HoldBases(std::vector<uint8_t>& dirty)
 {
     const std::vector<Command>& now = mFrame.mCommands;
     const size_t tiles = dirty.size();
     const int32_t width = mTarget->mWidth, height = mTarget->mHeight;
     mBaseTakes.clear();
     mSeeking.assign(tiles, 0);
-    bool seek = false;
+    mRestoring.assign(tiles, 0);
+    mDrawRows.assign(tiles, Rows{0, TILE});
+    bool seek = false, restore = false;
     for (size_t t = 0; t < tiles; ++t) {
         // A base holds while its strip and every strip on the tile before it matched, in both frames.
         const uint32_t after = mBaseAfter[t];
@@ -410,11 +480,25 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
             seek = true;
             continue;
         }
+        // The rows its unmatched strips leave alone are touched by matched strips alone, in both frames, after
+        // the same base: they hold what those strips give already. A tile marked only as it changed in the
+        // last frame has none to draw. A tile with a few such rows is drawn again over those alone; one with
+        // more is drawn whole, so that its neighbours take each strip with it in one piece.
+        const Rows rows = mMovingRows[t];
+        if (rows.mTop >= rows.mBottom) {
+            dirty[t] = 0;
+            continue;
+        }
         if (!mTileUnsaved[t])
             SaveTile(static_cast<int>(t));
-        CopyTile(static_cast<int>(t), mBase, false);
+        if (rows.mBottom - rows.mTop <= TILE / 2)
+            mDrawRows[t] = rows;
+        mRestoring[t] = 1;
+        restore = true;
         mTileDone[t] = match + 1;
     }
+    if (restore)
+        RestoreBases();
     if (!seek)
         return;
     mLastOn.assign(tiles, NO_MATCH);
@@ -469,29 +553,32 @@ void Direct3DDevice::HoldBases(const std::vector<uint8_t>& dirty)
     std::sort(mBaseTakes.begin(), mBaseTakes.end());
 }
 
-// The last frame's strips by hash, in an open table, each hash's strips chained in order.
-void Direct3DDevice::IndexLastFrame()
+// The last frame's strips from the first by hash, in an open table, each hash's strips chained in order: the
+// searches of a frame go from ever later strips, and those before the first are passed already.
+void Direct3DDevice::IndexLastFrame(uint32_t first)
 {
-    const std::vector<Command>& last = mLastFrame.mCommands;
+    std::vector<Command>& last = mLastFrame.mCommands;
     size_t size = 16;
     int shift = 60;
-    while (size < last.size() * 2) {
+    while (size < (last.size() - first) * 2) {
         size *= 2;
         --shift;
     }
     mHashShift = shift;
     mHashSlots.assign(size, HashSlot{});
-    mSameHashNext.assign(last.size(), NO_MATCH);
-    for (uint32_t k = 0; k < last.size(); ++k) {
+    mSameHashNext.resize(last.size());
+    std::fill(mSameHashNext.begin() + first, mSameHashNext.end(), NO_MATCH);
+    for (uint32_t k = first; k < last.size(); ++k) {
         if (last[k].mForeign)
             continue;
-        for (size_t at = HashSlotOf(last[k].mHash);; at = (at + 1) & (size - 1)) {
+        const uint64_t hash = StripHash(last[k], mLastFrame);
+        for (size_t at = HashSlotOf(hash);; at = (at + 1) & (size - 1)) {
             HashSlot& slot = mHashSlots[at];
             if (slot.mLast == NO_MATCH) {
-                slot = HashSlot{last[k].mHash, k, k};
+                slot = HashSlot{hash, k, k};
                 break;
             }
-            if (slot.mHash == last[k].mHash) {
+            if (slot.mHash == hash) {
                 mSameHashNext[slot.mLast] = k;
                 slot.mLast = k;
                 break;
@@ -535,13 +622,6 @@ void Direct3DDevice::SumTiles(const std::vector<uint8_t>& tiles)
                 mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx) + 1] + row;
         }
     }
-}
-
-uint32_t Direct3DDevice::TilesIn(int tx0, int ty0, int tx1, int ty1) const
-{
-    const size_t across = static_cast<size_t>(mTilesAcross) + 1;
-    auto at = [&](int tx, int ty) { return mSummed[static_cast<size_t>(ty) * across + static_cast<size_t>(tx)]; };
-    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0);
 }
 
 uint64_t Direct3DDevice::TextHash(const Command& text) const
@@ -615,12 +695,20 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         for (int tx = 0; tx < mTilesAcross;) {
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             if (!marked[t]) {
-                ++tx;
+                // Most tiles are not drawn again: eight at a time.
+                uint64_t eight;
+                if (tx + 8 <= mTilesAcross && (std::memcpy(&eight, &marked[t], 8), eight == 0))
+                    tx += 8;
+                else
+                    ++tx;
                 continue;
             }
-            TileRun run{tx, tx, 0};
+            const Rows rows = atEnd ? mDrawRows[t] : Rows{0, TILE};
+            TileRun run{tx, tx, 0, rows.mTop, rows.mBottom};
             for (; run.mRight < mTilesAcross && marked[t + static_cast<size_t>(run.mRight - tx)]; ++run.mRight) {
                 const size_t r = t + static_cast<size_t>(run.mRight - tx);
+                if (atEnd && (mDrawRows[r].mTop != rows.mTop || mDrawRows[r].mBottom != rows.mBottom))
+                    break;
                 run.mMostDone = std::max(run.mMostDone, mTileDone[r]);
                 if (mTileDone[r] < count) {
                     if (!mTileUnsaved[r])
@@ -635,9 +723,10 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
     mRowRuns[static_cast<size_t>(mTilesDown)] = static_cast<uint32_t>(mRuns.size());
     if (from < count)
         SumTiles(marked);
+    // A rectangle of tiles taking a strip: tiles across, and pixel rows.
     struct Open
     {
-        int mLeft, mRight, mTop;
+        int mLeft, mRight, mTop, mBottom;
     };
     std::vector<Open> open, still;
     // A tile keeps its base once it has taken every strip before it and no more.
@@ -663,9 +752,9 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
             const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
             return marked[t] && mTileDone[t] <= i;
         };
-        auto draw = [&](const Open& o, int bottomRow) {
+        auto draw = [&](const Open& o) {
             const int32_t left = std::max(o.mLeft * TILE, b[0]), right = std::min({o.mRight * TILE, width, b[2]});
-            const int32_t top = std::max(o.mTop * TILE, b[1]), bottom = std::min({bottomRow * TILE, height, b[3]});
+            const int32_t top = std::max(o.mTop, b[1]), bottom = std::min({o.mBottom, height, b[3]});
             if (left < right && top < bottom) {
                 const Lumo::Rect scissor(left, top, right - left, bottom - top);
                 DrawCommand(command, &scissor);
@@ -676,13 +765,16 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
         for (int ty = ty0; ty <= ty1; ++ty) {
             still.clear();
             size_t k = 0;
-            auto take = [&](int tx, int end) {
+            auto take = [&](int tx, int end, const TileRun& run) {
                 while (k < open.size() && open[k].mLeft < tx)
-                    draw(open[k++], ty);
-                if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end)
+                    draw(open[k++]);
+                const int top = ty * TILE + run.mTop, bottom = ty * TILE + run.mBottom;
+                if (k < open.size() && open[k].mLeft == tx && open[k].mRight == end && open[k].mBottom == top) {
+                    open[k].mBottom = bottom;
                     still.push_back(open[k++]);
-                else
-                    still.push_back(Open{tx, end, ty});
+                } else {
+                    still.push_back(Open{tx, end, top, bottom});
+                }
             };
             if (ty < ty1)
                 for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r) {
@@ -693,7 +785,7 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                         break;
                     const int left = std::max(run.mLeft, tx0), right = std::min(run.mRight, tx1);
                     if (run.mMostDone <= i) {
-                        take(left, right);
+                        take(left, right, run);
                         continue;
                     }
                     // Some of the run's tiles have drawn this strip already.
@@ -705,19 +797,22 @@ void Direct3DDevice::DrawTiles(const std::vector<uint8_t>& marked, uint32_t coun
                         int end = tx;
                         while (end < right && takes(end, ty))
                             ++end;
-                        take(tx, end);
+                        take(tx, end, run);
                         tx = end;
                     }
                 }
             while (k < open.size())
-                draw(open[k++], ty);
+                draw(open[k++]);
             std::swap(open, still);
         }
     }
     keepBases(count);
-    for (size_t t = 0; t < marked.size(); ++t)
-        if (marked[t])
-            mTileDone[t] = std::max(mTileDone[t], count);
+    for (int ty = 0; ty < mTilesDown; ++ty)
+        for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r)
+            for (int tx = mRuns[r].mLeft; tx < mRuns[r].mRight; ++tx) {
+                uint32_t& done = mTileDone[static_cast<size_t>(ty * mTilesAcross + tx)];
+                done = std::max(done, count);
+            }
 }
 
 void Direct3DDevice::EndFrame()
@@ -744,7 +839,7 @@ void Direct3DDevice::EndFrame()
         const std::vector<Command>& now = mFrame.mCommands;
         const std::vector<Command>& last = mLastFrame.mCommands;
         auto same = [&](const Command& a, const Command& b) {
-            if (a.mHash != b.mHash || b.mForeign || a.mText != b.mText)
+            if (b.mForeign || a.mText != b.mText || (a.mHashed && b.mHashed && a.mHash != b.mHash))
                 return false;
             if (a.mText)
                 return SameText(a, b);
@@ -762,15 +857,23 @@ void Direct3DDevice::EndFrame()
         mFirstNow.assign(tiles, NO_MATCH);
         mFirstLast.assign(tiles, NO_MATCH);
         // A strip that matched none is drawn again on its tiles, and is the first such on those without one.
+        // The rows of each tile such strips touch are found on the way.
+        mMovingRows.assign(tiles, Rows{TILE, 0});
         auto markFirst = [&](std::vector<uint32_t>& first, const int32_t(&b)[4], uint32_t k) {
             if (b[0] >= b[2] || b[1] >= b[3])
                 return;
-            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty)
+            for (int ty = b[1] / TILE; ty <= (b[3] - 1) / TILE; ++ty) {
+                const auto top = static_cast<uint8_t>(std::max(b[1] - ty * TILE, 0));
+                const auto bottom = static_cast<uint8_t>(std::min(b[3] - ty * TILE, TILE));
                 for (int tx = b[0] / TILE; tx <= (b[2] - 1) / TILE; ++tx) {
                     const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
                     dirty[t] = 1;
                     first[t] = std::min(first[t], k);
+                    Rows& rows = mMovingRows[t];
+                    rows.mTop = std::min(rows.mTop, top);
+                    rows.mBottom = std::max(rows.mBottom, bottom);
                 }
+            }
         };
         // Each strip takes the first equal one after the last match: the matches keep their order. A still
         // screen's strips come in the last frame's order, so the one after the last match is tried first;
@@ -786,10 +889,11 @@ void Direct3DDevice::EndFrame()
                     k = next;
                 } else {
                     if (!indexed) {
-                        IndexLastFrame();
+                        IndexLastFrame(std::min(next, static_cast<uint32_t>(last.size())));
                         indexed = true;
                     }
-                    for (uint32_t j = FirstWithHash(c.mHash, next); j != NO_MATCH; j = mSameHashNext[j])
+                    const uint64_t hash = StripHash(mFrame.mCommands[i], mFrame);
+                    for (uint32_t j = FirstWithHash(hash, next); j != NO_MATCH; j = mSameHashNext[j])
                         if (same(c, last[j])) {
                             k = j;
                             break;
@@ -843,22 +947,24 @@ void Direct3DDevice::EndFrame()
         HoldBases(dirty);
         DrawTiles(dirty, static_cast<uint32_t>(now.size()), true);
         mBaseTakes.clear();
-        for (size_t t = 0; t < tiles; ++t) {
-            uint8_t changed = mTileUnsaved[t];
-            if (!dirty[t]) {
-                mChangedLastFrame[t] = 0;
-                continue;
-            }
-            mTileUnsaved[t] = 0;
-            if (!changed) {
-                const int x = static_cast<int>(t) % mTilesAcross * TILE, y = static_cast<int>(t) / mTilesAcross * TILE;
-                const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
-                for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
-                    changed = !SameTileRow(mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
-                                           mTarget->Row(row) + static_cast<size_t>(x) * 4, across);
-            }
-            mChangedLastFrame[t] = changed;
-        }
+        // The tiles drawn again are those of the runs DrawTiles left; only they may have changed.
+        std::fill(mChangedLastFrame.begin(), mChangedLastFrame.end(), 0);
+        for (int ty = 0; ty < mTilesDown; ++ty)
+            for (uint32_t r = mRowRuns[static_cast<size_t>(ty)]; r < mRowRuns[static_cast<size_t>(ty) + 1]; ++r)
+                for (int tx = mRuns[r].mLeft; tx < mRuns[r].mRight; ++tx) {
+                    const size_t t = static_cast<size_t>(ty * mTilesAcross + tx);
+                    uint8_t changed = mTileUnsaved[t];
+                    mTileUnsaved[t] = 0;
+                    if (!changed) {
+                        const int x = tx * TILE, y = ty * TILE;
+                        const size_t across = static_cast<size_t>(std::min(TILE, width - x)) * 4;
+                        for (int row = y; row < std::min(y + TILE, height) && !changed; ++row)
+                            changed = !SameTileRow(
+                                mSaved.data() + static_cast<size_t>(row) * static_cast<size_t>(width) + x,
+                                mTarget->Row(row) + static_cast<size_t>(x) * 4, across);
+                    }
+                    mChangedLastFrame[t] = changed;
+                }
     }
     std::swap(mFrame, mLastFrame);
     mFrame.mCommands.clear();

@@ -127,12 +127,16 @@ void Direct3DDevice::RecordText(const DDRect& area, uint32_t rgb, FontFace& font
     }
     c.mCount = static_cast<uint32_t>(mFrame.mLayers.size()) - c.mFirst;
     c.mHash = TextHash(c);
+    c.mHashed = true;
     mFrameDrew = true;
     const DDRect whole{0, 0, mTarget->mWidth, mTarget->mHeight};
     // A frame drawn at once that the next matches against nothing needs no record of its texts.
-    if (!mKnowsLastFrame && mAtOnceFrames > 1)
+    if (!mKnowsLastFrame && mAtOnceFrames > 1) {
         WriteText(c, whole);
-    else if (!KeepWaiting(c))
+        return;
+    }
+    mFrame.mCommands.push_back(c);
+    if (!KeepWaiting())
         WriteText(c, whole);
 }
 

@@ -255,6 +255,57 @@ protected:
                                            << atOnce[size_t(first)];
     }
 
+    // A hidden window and the primary surface that shows in it.
+    struct Shown
+    {
+        SDL_Window* mWindow = nullptr;
+        DirectDrawSurface* mPrimary = nullptr;
+    };
+    void OpenWindow(Shown& shown, int width, int height)
+    {
+        shown.mWindow = SDL_CreateWindow("kept", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(shown.mWindow, nullptr) << SDL_GetError();
+        ASSERT_EQ(mDD->SetCooperativeLevel(SDL_GetWindowID(shown.mWindow), DDSCL_NORMAL), DD_OK);
+        DDSurfaceDesc desc;
+        desc.mSize = DDSURFACEDESC2_SIZE;
+        desc.mFlags = DDSD_CAPS;
+        desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(mDD->CreateSurface(&desc, &shown.mPrimary), DD_OK);
+    }
+    static void CloseWindow(Shown& shown)
+    {
+        ReleaseRef(shown.mPrimary);
+        if (shown.mWindow)
+            SDL_DestroyWindow(shown.mWindow);
+    }
+
+    // The kept screen presented in the window: its pixels, and the window's, are those the screen drawn at
+    // once holds.
+    testing::AssertionResult ShownAsDrawnAtOnce(Shown& shown, Screen& kept, Screen& atOnce, int width, int height)
+    {
+        std::vector<uint32_t> drawn = Pixels(atOnce, width, height);
+        const DDRect whole{0, 0, width, height};
+        if (shown.mPrimary->Blt(&whole, kept.mTarget, nullptr, DDBLT_WAIT, nullptr) != DD_OK)
+            return testing::AssertionFailure() << "not presented";
+        if (testing::AssertionResult same = SamePixels(Pixels(kept, width, height), drawn, width); !same)
+            return same << " in the target";
+        SDL_Surface* out = SDL_GetWindowSurface(shown.mWindow);
+        if (!out || out->w < width || out->h < height)
+            return testing::AssertionFailure() << "no window surface of " << width << " x " << height;
+        std::vector<uint32_t> window(drawn.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
+                window[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = pixel & 0xFFFFFF;
+            }
+        for (uint32_t& pixel : drawn)
+            pixel &= 0xFFFFFF;
+        if (testing::AssertionResult same = SamePixels(window, drawn, width); !same)
+            return same << " in the window";
+        return testing::AssertionSuccess();
+    }
+
     DirectDraw* mDD = nullptr;
     Direct3D* mD3D = nullptr;
     Screen mKept;
@@ -355,6 +406,37 @@ TEST_F(Direct3DFrameTest, LongSpellsOfMovingFramesAreKeptLessAndLessOften)
     const size_t moving = kept.size();
     draw(60, true);
     EXPECT_EQ(gaps(moving - 1), (std::vector<int>{1, 17, 33}));
+}
+
+// Strips that stay in place frame after frame but change in one thing alone, each in its own spell: a
+// sprite's colour, an untextured quad's one colour, the texture a sprite is drawn with (another of the same
+// size and alpha), its blend, its filter. Each is a strip of its own and must be drawn again.
+TEST_F(Direct3DFrameTest, StripsThatChangeInOneThingAloneAreDrawnAgain)
+{
+    for (Screen* s : {&mKept, &mAtOnce})
+        PaintTexture(s->mTextures[2], 1, 5); // texture 1's alpha in other colours
+    for (int f = 0; f < 60; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const int spell = f / 12, at = f % 12;
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = road == 0 ? mKept : mAtOnce;
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, W / 2.0f - 0.5f, H / 2.0f - 0.5f, W, H, 0, 0xFFFFFFFF);
+            const uint32_t shade = spell == 0 ? 0xFF000000u | static_cast<uint32_t>(at * 0x151515) : 0xFFFFFFFFu;
+            Blend(d, spell == 3 && at % 2 == 1, spell == 4 && at % 2 == 1);
+            d->SetTexture(0, s.mTextures[spell == 2 && at % 2 == 1 ? 2 : 1]);
+            Quad(d, 20, 20, 16, 16, 0.4f, shade);
+            d->SetTexture(0, nullptr);
+            Quad(d, 52, 30, 20, 14, 0, spell == 1 ? 0xFF000000u | static_cast<uint32_t>(at * 0x0B1713) : 0xFF406080u);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        ASSERT_TRUE(SamePixels(Pixels(mKept), Pixels(mAtOnce), W));
+    }
 }
 
 // One frame without a backdrop drawn again and again from the start: its strips all match, yet its additive
@@ -807,15 +889,9 @@ TEST_F(Direct3DFrameTest, KeptBasesOfEveryKindOfBackdropDrawWhatDrawingAtOnceDra
 TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
 {
     constexpr int SW = 160, SH = 128;
-    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, SW, SH, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    ASSERT_EQ(mDD->SetCooperativeLevel(SDL_GetWindowID(window), DDSCL_NORMAL), DD_OK);
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(shown, SW, SH));
     DDSurfaceDesc desc;
-    desc.mSize = DDSURFACEDESC2_SIZE;
-    desc.mFlags = DDSD_CAPS;
-    desc.mCaps.mCaps = DDSCAPS_PRIMARYSURFACE;
-    DirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(mDD->CreateSurface(&desc, &primary), DD_OK);
     Screen screens[2];
     DirectDrawSurface* others[2] = {};
     for (int road = 0; road < 2; ++road) {
@@ -931,32 +1007,91 @@ TEST_F(Direct3DFrameTest, KeptBasesFollowWhatTheyRestOnIntoTheWindow)
                 << "on the other target";
             continue;
         }
-        const std::vector<uint32_t> atOnce = Pixels(screens[1], SW, SH);
-        const DDRect whole{0, 0, SW, SH};
-        ASSERT_EQ(primary->Blt(&whole, screens[0].mTarget, nullptr, DDBLT_WAIT, nullptr), DD_OK);
-        ASSERT_TRUE(SamePixels(Pixels(screens[0], SW, SH), atOnce, SW));
-        SDL_Surface* out = SDL_GetWindowSurface(window);
-        ASSERT_NE(out, nullptr);
-        ASSERT_GE(out->w, SW);
-        ASSERT_GE(out->h, SH);
-        std::vector<uint32_t> shown(static_cast<size_t>(SW) * SH);
-        for (int y = 0; y < SH; ++y)
-            for (int x = 0; x < SW; ++x) {
-                uint32_t pixel;
-                std::memcpy(&pixel, static_cast<const uint8_t*>(out->pixels) + y * out->pitch + x * 4, 4);
-                shown[static_cast<size_t>(y) * SW + static_cast<size_t>(x)] = pixel & 0xFFFFFF;
-            }
-        std::vector<uint32_t> drawn = atOnce;
-        for (uint32_t& pixel : drawn)
-            pixel &= 0xFFFFFF;
-        ASSERT_TRUE(SamePixels(shown, drawn, SW)) << "in the window";
+        ASSERT_TRUE(ShownAsDrawnAtOnce(shown, screens[0], screens[1], SW, SH));
     }
     for (int road = 0; road < 2; ++road) {
         ReleaseRef(others[road]);
         DropScreen(screens[road]);
     }
-    ReleaseRef(primary);
-    SDL_DestroyWindow(window);
+    CloseWindow(shown);
+}
+
+// Bands of moving sprites over a backdrop and a grid of still ones, under a still veil, on a target whose last
+// column and row of tiles are cut: the tiles under the bands start from their bases over the rows the bands
+// touch, written back along runs of neighbours that reach either edge, are one tile long, are broken by a
+// tile a fill touched in the middle of the frame, or lie over a run of other rows across the same tiles.
+// Every frame's pixels, in the target and in the window, must be those drawing at once gives.
+TEST_F(Direct3DFrameTest, BasesWrittenBackAlongRunsOfTilesReachTheWindowUpToTheCutEdges)
+{
+    constexpr int SW = 150, SH = 100;
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(shown, SW, SH));
+    Screen screens[2];
+    for (Screen& s : screens)
+        MakeScreen(s, SW, SH, 4);
+    std::mt19937 rng(29);
+    auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng); };
+    for (int f = 0; f < 120; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // A band for each row of tiles now and then, from either edge, across one tile, or in between.
+        std::vector<std::array<float, 3>> bands;
+        for (int row = 0; row < (SH + 15) / 16; ++row) {
+            if (rng() % 4 != 0)
+                continue;
+            const int kind = static_cast<int>(rng() % 5);
+            float left = kind == 0 ? -2.0f : kind == 3 ? real(0, SW - 16) : real(0, SW - 30);
+            float right = kind == 1 ? SW + 2.0f : kind == 3 ? left + real(2, 8) : real(left + 8, SW + 4);
+            // Under the band above, across the same tiles, in other rows of its own.
+            if (kind == 4 && !bands.empty()) {
+                left = bands.back()[0];
+                right = bands.back()[1];
+                row = static_cast<int>(bands.back()[2]) / 16 + 1;
+            }
+            bands.push_back({left, right, static_cast<float>(row * 16) + real(rng() % 4 ? 4 : -3, 12)});
+        }
+        const int filled = static_cast<int>(rng() % 60);
+        const float glowX = real(0, SW), glowY = real(0, SH);
+        for (int road = 0; road < 2; ++road) {
+            Screen& s = screens[road];
+            GetDirect3DFaults().mDrawAtOnce = road == 1;
+            Direct3DDevice* d = s.mDevice;
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[0]);
+            Quad(d, SW / 2.0f - 0.5f, SH / 2.0f - 0.5f, SW, SH, 0, 0xFFFFFFFF);
+            d->SetTexture(0, s.mTextures[1]);
+            for (int y = 3; y < SH; y += 11)
+                for (int x = 2; x < SW + 4; x += 13)
+                    Quad(d, static_cast<float>(x), static_cast<float>(y), 7, 6, 0, 0xFFFFFFFF);
+            Blend(d, true, true);
+            d->SetTexture(0, s.mTextures[2]);
+            for (const auto& [left, right, y] : bands)
+                Quad(d, (left + right) / 2, y, right - left, 4, 0, 0xC0FFFFFF);
+            // A still veil over the bands, drawn again wherever they are.
+            Blend(d, false, false);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, SW / 2.0f, SH / 2.0f, SW - 20.0f, SH - 24.0f, 0, 0x70FFFFFF);
+            d->EndScene();
+            // A fill on one tile now and then, so a run of tiles to write back is broken there.
+            if (filled < 40) {
+                DDBltFX fx;
+                fx.mFillColor = 0x00305070u + static_cast<uint32_t>(f);
+                const int x = filled % 10 * 16, y = filled / 10 % 7 * 16 + 2;
+                DDRect rect{x + 3, y, std::min(x + 12, SW), std::min(y + 6, SH)};
+                ASSERT_EQ(s.mTarget->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            }
+            ASSERT_EQ(d->BeginScene(), D3D_OK);
+            Blend(d, true, true);
+            d->SetTexture(0, s.mTextures[1]);
+            Quad(d, glowX, glowY, 10, 10, 0, 0x90FFFFFF);
+            d->EndScene();
+        }
+        GetDirect3DFaults().mDrawAtOnce = false;
+        ASSERT_TRUE(ShownAsDrawnAtOnce(shown, screens[0], screens[1], SW, SH));
+    }
+    for (Screen& s : screens)
+        DropScreen(s);
+    CloseWindow(shown);
 }
 
 // Frames like a board in play: a backdrop, rows of pegs (translucent, so a peg drawn twice differs from one

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -13,6 +15,20 @@ namespace {
 // Pages may be opened from the download thread while the main thread opens others.
 std::mutex gOpenerLock;
 std::function<bool(const std::string&)> gTestOpener;
+
+// Whether PATH holds the opener SDL runs on this system ("xdg-open").
+bool HasDesktopOpener()
+{
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (!folder.empty() && folder[0] == '/' && access((folder + "/xdg-open").c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool Open(const std::string& target)
 {
@@ -23,8 +39,9 @@ bool Open(const std::string& target)
     }
     if (opener)
         return opener(target);
-    // SDL starts the desktop's opener with the target as a single argument (no shell).
-    return SDL_OpenURL(target.c_str()) == 0;
+    // SDL starts the desktop's opener with the target as a single argument (no shell), and reports success
+    // once it has started its helper, even on a desktop that has no opener to run.
+    return HasDesktopOpener() && SDL_OpenURL(target.c_str()) == 0;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/FolderHelpers.h"
@@ -9,6 +11,7 @@
 #include "game/data/ResourceBindings.h"
 #include "game/fx/VexilButton.h"
 #include "game/screens/BoardScreenHost.h"
+#include "game/screens/ScreenDialogs.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenText.h"
 #include "game/screens/SkinFactories.h"
@@ -257,8 +260,19 @@ void FileBrowserDialog::OpenFolder()
     std::error_code error;
     // Made as the game makes every folder of the player's data: open to the player alone.
     CreateDirectoryPath(folder);
-    // The shell opener starts the system's file browser without waiting for it.
-    Platform::OpenFolder(std::filesystem::absolute(folder, error).string());
+    // The shell opener starts the system's file browser without waiting for it. Without one the button
+    // would do nothing at all: the player is told where the folder is instead.
+    const std::string path = std::filesystem::absolute(folder, error).string();
+    if (Platform::OpenFolder(path))
+        return;
+    // The notice is narrow: a folder in the home folder is shown from "~", as its owner reads it.
+    std::string shown = path;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
+        shown = "~" + shown.substr(std::strlen(home));
+    ShowScreenDialog(NOTICE_ID, "Open Folder",
+                     "No file browser could be started on this computer. The folder is:\n" + shown, "Ok",
+                     Dialog::BUTTONS_FOOTER, this, -1);
 }
 
 void FileBrowserDialog::Close()

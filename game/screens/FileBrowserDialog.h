@@ -51,6 +51,8 @@ class FileBrowserDialog : public VexilDialog, public ListListener, public EditLi
 public:
     static constexpr int MAX_NAME_LENGTH = 32;
     static constexpr int FOLDER_COLOR = 0x88FF88;
+    // The notice over a browser, answered by closing it.
+    static constexpr int NOTICE_ID = 31;
 
     FileBrowserDialog(ScreenHost& app, BoardScreenHost& board, int id, const std::string& header);
     ~FileBrowserDialog() override;

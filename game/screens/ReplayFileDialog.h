@@ -24,7 +24,7 @@ public:
     static constexpr int REPLAY_FILE_DIALOG_ID = 28;
     static constexpr int DELETE_QUESTION_ID = 29;
     static constexpr int RENAME_DIALOG_ID = 30;
-    static constexpr int MESSAGE_ID = 31;
+    static constexpr int MESSAGE_ID = NOTICE_ID;
     static constexpr int OVERWRITE_QUESTION_ID = 32;
     static constexpr int SAVE_ALL_QUESTION_ID = 33;
     static constexpr int REPLAY_VERSION = 82;

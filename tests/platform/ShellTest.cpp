@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,3 +65,17 @@ TEST(ShellTest, FoldersOpenOnlyWhenTheyExistAsOneEscapedAddress)
 }
 
 } // namespace
+
+// Without the desktop's opener on PATH a folder is not opened, and the caller hears so: SDL alone would
+// report success for an opener it could not start.
+TEST(ShellTest, WithoutTheDesktopsOpenerNothingOpensAndTheCallerIsTold)
+{
+    const std::string folder = LumoTest::ScratchDir() + "/no-opener";
+    std::filesystem::create_directories(folder);
+    const char* old = std::getenv("PATH");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("PATH", folder.c_str(), 1);
+    EXPECT_FALSE(Platform::OpenFolder(folder));
+    EXPECT_FALSE(Platform::OpenWebAddress("https://example.com/"));
+    setenv("PATH", saved.c_str(), 1);
+}

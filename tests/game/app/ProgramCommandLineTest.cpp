@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -112,6 +113,22 @@ bool HoldsWithin(int ms, Done done)
         ::nanosleep(&pause, nullptr);
     }
     return done();
+}
+
+// A picture's height in the data set's resource table.
+int TableHeight(const char* name)
+{
+#define RES_IMAGE(id, group, w, h, ...)                                                                            \
+    if (std::strcmp(#id, name) == 0)                                                                               \
+        return h;
+#define RES_SOUND(...)
+#define RES_FONT(...)
+#include "game/data/ResourceTable.inc"
+#undef RES_IMAGE
+#undef RES_SOUND
+#undef RES_FONT
+    ADD_FAILURE() << "no picture " << name;
+    return 0;
 }
 
 class ProgramCommandLineTest : public ::testing::Test
@@ -339,9 +356,13 @@ TEST_F(ProgramCommandLineTest, ASavedReplayAndItsFolderArePrivateToThePlayer)
     const std::string folder = GameDataFolder() + "userdata/replays";
     const std::string saved = folder + "/Replay1.rplx";
     const auto isSaved = [&] { return std::filesystem::exists(saved); };
+    // The short column (Replay, Save, Done) stands on the window's bottom edge: its top piece, then a
+    // segment per button, each piece 2 pixels over the one before; Save is the first button, 83 down.
+    const int column = TableHeight("IMAGE_DLG_REPLAYTOP") - 2 + 2 * (TableHeight("IMAGE_DLG_REPLAYSEGMENT") - 2);
+    const int saveY = 600 - column + 83 + TableHeight("IMAGE_DLG_PURPLEBUTTON") / 6;
     for (int attempt = 0; attempt < 20 && !isSaved(); ++attempt) {
         ASSERT_TRUE(game.Running()) << game.Stderr();
-        window.Click(765, 476);
+        window.Click(765, saveY);
         if (HoldsWithin(1500, isSaved))
             break;
         window.Click(396, 409);

@@ -14,6 +14,7 @@
 #include "game/screens/LevelFileDialog.h"
 #include "game/screens/ReplayFileDialog.h"
 #include "game/screens/SkinFactories.h"
+#include "platform/Shell.h"
 #include "widgets/DialogButton.h"
 #include "widgets/ListWidget.h"
 
@@ -337,6 +338,46 @@ TEST_F(FileBrowserTest, LevelFilesAreListedInTheSystemsOrderAndPlayedByName)
     EXPECT_EQ(mHost.Take(), (std::vector<std::string>{"reveal board", "close 35"}));
     EXPECT_EQ(mBoard.Take(), (std::vector<std::string>{"custom level " + mFolder + "levelpacks/Nowhere.dat", "unpause"}));
     mApp.ProcessSafeDeleteList();
+}
+
+// Open Folder hands the browser's folder to the desktop; where the desktop cannot open it, the button must
+// not do nothing at all: the player is told where the folder is.
+TEST_F(FileBrowserTest, OpenFolderOpensTheFolderOrTellsWhereItIs)
+{
+    std::vector<std::string> opened;
+    bool desktopOpens = true;
+    Platform::SetShellOpenerForTest([&](const std::string& target) {
+        opened.push_back(target);
+        return desktopOpens;
+    });
+    for (const bool levels : {false, true}) {
+        for (const bool opens : {true, false}) {
+            SCOPED_TRACE(std::string(levels ? "level browser" : "replay browser") + (opens ? ", opened" : ", refused"));
+            desktopOpens = opens;
+            opened.clear();
+            FileBrowserDialog* dialog = levels ? static_cast<FileBrowserDialog*>(new LevelFileDialog(mHost, mBoard))
+                                               : new ReplayFileDialog(mHost, mBoard, false, -1, false);
+            const int id = levels ? LevelFileDialog::LEVEL_FILE_DIALOG_ID : ReplayFileDialog::REPLAY_FILE_DIALOG_ID;
+            LayoutDialog(dialog, 400, false, -1);
+            mApp.AddDialog(id, dialog);
+            dialog->ButtonReleased(levels ? LevelFileDialog::OPEN_FOLDER_ID : ReplayFileDialog::OPEN_FOLDER_ID);
+            // Shown from "~" when it lies in the home folder.
+            const std::string folder = levels ? "levelpacks" : "userdata/replays";
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_NE(opened[0].find(levels ? "levelpacks" : "userdata"), std::string::npos) << opened[0];
+            auto* notice = dynamic_cast<VexilDialog*>(mApp.GetDialog(FileBrowserDialog::NOTICE_ID));
+            if (opens)
+                EXPECT_EQ(notice, nullptr);
+            else {
+                ASSERT_NE(notice, nullptr);
+                EXPECT_NE(notice->mDialogLines.find(folder), std::string::npos) << notice->mDialogLines;
+                mApp.KillDialog(FileBrowserDialog::NOTICE_ID);
+            }
+            mApp.KillDialog(id);
+            mApp.ProcessSafeDeleteList();
+        }
+    }
+    Platform::SetShellOpenerForTest(nullptr);
 }
 
 TEST_F(FileBrowserTest, CancellingTheLevelBrowserReturnsToTheMainMenu)

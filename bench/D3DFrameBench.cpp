@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -155,69 +156,6 @@ void StillScreenFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, Direc
     renderer.Flush();
 }
 
-void KeptFrames(benchmark::State& state, bool atOnce)
-{
-    Display3D display;
-    if (!display.mOk) {
-        state.SkipWithError("no 3D display");
-        return;
-    }
-    D3DInterface& renderer = *display.mDisplay->mD3DInterface;
-    auto texture = [&](int size, uint32_t (*texel)(int, int)) {
-        DirectDrawSurface* t = renderer.CreateTextureSurface(size, size, 1);
-        DDSurfaceDesc desc;
-        desc.mSize = DDSURFACEDESC2_SIZE;
-        t->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch)[x] = texel(x, y);
-        t->Unlock(nullptr);
-        return t;
-    };
-    DirectDrawSurface* backdrop =
-        texture(256, [](int x, int y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(x ^ y); });
-    DirectDrawSurface* sprite = texture(SIZE, [](int x, int y) {
-        const float r = SIZE * 0.5f, d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
-        return (d >= 1.0f ? 0u : uint32_t((1.0f - d) * 255.0f)) << 24 | 0x40A0FFu;
-    });
-    FontRequest request;
-    request.mFamily = "Arial";
-    request.mHeight = -14;
-    const std::unique_ptr<FontFace> font = FontFace::Open(request);
-    DirectDrawSurface* target = display.mDisplay->mDrawSurface;
-    const int moving = int(state.range(0));
-    GetDirect3DFaults().mDrawAtOnce = atOnce;
-    int frame = 0;
-    for (auto _ : state) {
-        StillScreenFrame(renderer, backdrop, sprite, frame++, moving);
-        SurfaceDC* dc = nullptr;
-        if (font && target && target->GetDC(&dc) == DD_OK) {
-            dc->SelectFont(font.get());
-            dc->SetTextColor(0xFFE080);
-            dc->TextOut(300, 20, "Welcome back: if this is not you, click here.");
-            target->ReleaseDC(dc);
-        }
-        LumoBench::EndFrame(*display.mDisplay);
-    }
-    if (!font)
-        state.SetLabel("no font: no text");
-    ResetDirect3DFaults();
-    sprite->Release();
-    backdrop->Release();
-}
-
-void BM_KeptFramesOfAStillScreen(benchmark::State& state)
-{
-    KeptFrames(state, false);
-}
-BENCHMARK(BM_KeptFramesOfAStillScreen)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
-
-void BM_StillScreenDrawnAtOnce(benchmark::State& state)
-{
-    KeptFrames(state, true);
-}
-BENCHMARK(BM_StillScreenDrawnAtOnce)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
-
 // Frames like the idle menu's: an opaque backdrop, still sprites, a swirl of a few hundred additive sprites
 // (some turned) that move every frame over the middle, a frame of still sprites drawn over the swirl and
 // still glows after it. Most of what is drawn again stands on the backdrop's kept base.
@@ -311,7 +249,8 @@ void BoardFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, DirectDrawS
     renderer.Flush();
 }
 
-using Scene = void (*)(D3DInterface&, DirectDrawSurface*, DirectDrawSurface*, DirectDrawSurface*, int);
+using Scene = std::function<void(D3DInterface&, DirectDrawSurface* backdrop, DirectDrawSurface* sprite,
+                                 DirectDrawSurface* glow, int frame)>;
 
 void KeptScenes(benchmark::State& state, Scene scene, bool atOnce)
 {
@@ -367,6 +306,26 @@ void KeptScenes(benchmark::State& state, Scene scene, bool atOnce)
     sprite->Release();
     backdrop->Release();
 }
+
+// The still screen with as many moving sprites as the bench's argument.
+Scene StillScene(const benchmark::State& state)
+{
+    const int moving = int(state.range(0));
+    return [moving](D3DInterface& renderer, DirectDrawSurface* backdrop, DirectDrawSurface* sprite,
+                    DirectDrawSurface*, int frame) { StillScreenFrame(renderer, backdrop, sprite, frame, moving); };
+}
+
+void BM_KeptFramesOfAStillScreen(benchmark::State& state)
+{
+    KeptScenes(state, StillScene(state), false);
+}
+BENCHMARK(BM_KeptFramesOfAStillScreen)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_StillScreenDrawnAtOnce(benchmark::State& state)
+{
+    KeptScenes(state, StillScene(state), true);
+}
+BENCHMARK(BM_StillScreenDrawnAtOnce)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_KeptFramesOfAMenu(benchmark::State& state)
 {

@@ -119,6 +119,21 @@ void BM_LayerDeviceRotatedQuads(benchmark::State& state)
 }
 BENCHMARK(BM_LayerDeviceRotatedQuads)->Unit(benchmark::kMillisecond);
 
+// An upright quad over the whole texture, its corners on pixel centres.
+void UprightQuad(Direct3DDevice& device, float x, float y, float w, float h, uint32_t color)
+{
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    D3DTLVertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k].mX = x + corners[k][0] * w - 0.5f;
+        v[k].mY = y + corners[k][1] * h - 0.5f;
+        v[k].mU = corners[k][0];
+        v[k].mV = corners[k][1];
+        v[k].mColor = color;
+    }
+    device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
+}
+
 // One frame of the still screen: the backdrop, QUADS still sprites, moving ones that move on each frame.
 void StillScreenFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, DirectDrawSurface* sprite, int frame,
                       int moving)
@@ -128,18 +143,7 @@ void StillScreenFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, Direc
     device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
     device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    auto quad = [&](float x, float y, float w, float h, uint32_t color) {
-        const float corners[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 1, 1}};
-        D3DTLVertex v[4];
-        for (int k = 0; k < 4; ++k) {
-            v[k].mX = x + corners[k][0] * w - 0.5f;
-            v[k].mY = y + corners[k][1] * h - 0.5f;
-            v[k].mU = corners[k][2];
-            v[k].mV = corners[k][3];
-            v[k].mColor = color;
-        }
-        device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
-    };
+    auto quad = [&](float x, float y, float w, float h, uint32_t color) { UprightQuad(device, x, y, w, h, color); };
     device.SetTexture(0, backdrop);
     quad(0, 0, 800, 600, 0xFFFFFFFF);
     device.SetTexture(0, sprite);
@@ -222,18 +226,7 @@ void BoardFrame(D3DInterface& renderer, DirectDrawSurface* backdrop, DirectDrawS
     device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
     device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    auto quad = [&](float x, float y, float w, float h, uint32_t color) {
-        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-        D3DTLVertex v[4];
-        for (int k = 0; k < 4; ++k) {
-            v[k].mX = x + corners[k][0] * w - 0.5f;
-            v[k].mY = y + corners[k][1] * h - 0.5f;
-            v[k].mU = corners[k][0];
-            v[k].mV = corners[k][1];
-            v[k].mColor = color;
-        }
-        device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
-    };
+    auto quad = [&](float x, float y, float w, float h, uint32_t color) { UprightQuad(device, x, y, w, h, color); };
     device.SetTexture(0, backdrop);
     quad(0, 0, 800, 600, 0xFFFFFFFF);
     device.SetTexture(0, sprite);
